@@ -1,0 +1,86 @@
+#include "platform/ui/dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace qv::ui {
+
+namespace {
+Dialogs *g_override = nullptr;
+}
+
+Dialogs &Dialogs::instance()
+{
+    static WidgetDialogs real;
+    return g_override ? *g_override : real;
+}
+
+void Dialogs::setInstance(Dialogs *dialogs)
+{
+    g_override = dialogs;
+}
+
+void Dialogs::information(QWidget *parent, const QString &title, const QString &text)
+{
+    instance().message(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void Dialogs::warning(QWidget *parent, const QString &title, const QString &text)
+{
+    instance().message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void Dialogs::error(QWidget *parent, const QString &title, const QString &text)
+{
+    instance().message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton Dialogs::question(QWidget *parent, const QString &title, const QString &text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
+{
+    return instance().message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton WidgetDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                   const QString &text, QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+std::optional<QString> WidgetDialogs::inputText(QWidget *parent, const QString &title, const QString &label,
+                                                const QString &text, QLineEdit::EchoMode echo)
+{
+    bool ok = false;
+    const QString value = QInputDialog::getText(parent, title, label, echo, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString WidgetDialogs::openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+}
+
+QString WidgetDialogs::saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+}
+
+QString WidgetDialogs::existingDirectory(QWidget *parent, const QString &title, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, title, dir);
+}
+
+int WidgetDialogs::exec(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+} // namespace qv::ui
