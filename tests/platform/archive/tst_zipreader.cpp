@@ -1,0 +1,156 @@
+#include "platform/archive/zipreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using qv::archive::ZipReader;
+
+class tst_ZipReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void extractsFilesAndKeepsRunBit();
+    void refusesEntriesLeavingTheFolder_data();
+    void refusesEntriesLeavingTheFolder();
+    void skipKeepsAFile();
+    void readsEncryptedEntries_data();
+    void readsEncryptedEntries();
+    void damagedArchiveIsAnError();
+
+private:
+    // Builds an archive with Python's zipfile: entries given as name -> (content, unix mode).
+    QString makeZip(const QString &name, const QString &pythonEntries);
+    QTemporaryDir m_dir;
+};
+
+QString tst_ZipReader::makeZip(const QString &name, const QString &pythonEntries)
+{
+    const QString path = m_dir.filePath(name);
+    const QString script = QStringLiteral(
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+        "for n,(c,m) in %1.items():\n"
+        "  i=zipfile.ZipInfo(n); i.create_system=3; i.external_attr=m<<16\n"
+        "  z.writestr(i,c)\n"
+        "z.close()\n").arg(pythonEntries);
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    p.waitForFinished();
+    return p.exitCode() == 0 ? path : QString();
+}
+
+void tst_ZipReader::extractsFilesAndKeepsRunBit()
+{
+    const QString zip = makeZip(QStringLiteral("ok.zip"),
+        QStringLiteral("{'a.txt':('uno',0o100644),'sub/b.bin':('dos',0o100755),'vacia/':('',0o40755)}"));
+    QVERIFY(!zip.isEmpty());
+    QString error;
+    auto reader = ZipReader::openFile(zip, &error);
+    QVERIFY2(reader, qPrintable(error));
+    QTemporaryDir out;
+    QVERIFY2(reader->extractAll(out.path(), &error), qPrintable(error));
+    QFile a(out.filePath(QStringLiteral("a.txt")));
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    QCOMPARE(a.readAll(), QByteArray("uno"));
+    QVERIFY(QFileInfo(out.filePath(QStringLiteral("sub/b.bin"))).isExecutable());
+    QVERIFY(!QFileInfo(out.filePath(QStringLiteral("a.txt"))).isExecutable());
+    QVERIFY(QFileInfo(out.filePath(QStringLiteral("vacia"))).isDir());
+}
+
+void tst_ZipReader::refusesEntriesLeavingTheFolder_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::newRow("dot-dot") << QStringLiteral("{'ok.txt':('x',0o100644),'../fuera.txt':('x',0o100644)}");
+    QTest::newRow("nested dot-dot") << QStringLiteral("{'a/../../fuera.txt':('x',0o100644)}");
+    QTest::newRow("absolute") << QStringLiteral("{'/tmp/fuera.txt':('x',0o100644)}");
+    QTest::newRow("backslash") << QStringLiteral("{'a\\\\..\\\\..\\\\fuera.txt':('x',0o100644)}");
+    QTest::newRow("drive") << QStringLiteral("{'C:/fuera.txt':('x',0o100644)}");
+    QTest::newRow("link") << QStringLiteral("{'enlace':('/etc/passwd',0o120777)}");
+}
+
+void tst_ZipReader::refusesEntriesLeavingTheFolder()
+{
+    QFETCH(QString, entries);
+    const QString zip = makeZip(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".zip"), entries);
+    QVERIFY(!zip.isEmpty());
+    QString error;
+    auto reader = ZipReader::openFile(zip, &error);
+    QVERIFY(reader);
+    QTemporaryDir parent;
+    const QString target = parent.filePath(QStringLiteral("destino"));
+    QDir().mkpath(target);
+    QVERIFY(!reader->extractAll(target, &error));
+    QVERIFY(error.contains(QStringLiteral("no permitida")));
+    // Nothing at all was written, not even the harmless entries.
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("destino")});
+}
+
+void tst_ZipReader::skipKeepsAFile()
+{
+    const QString zip = makeZip(QStringLiteral("skip.zip"),
+        QStringLiteral("{'cfg.ini':('nuevo',0o100644),'otro.txt':('x',0o100644)}"));
+    QTemporaryDir out;
+    QFile keep(out.filePath(QStringLiteral("cfg.ini")));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("viejo");
+    keep.close();
+    QString error;
+    auto reader = ZipReader::openFile(zip, &error);
+    QVERIFY(reader->extractAll(out.path(), &error,
+        [](const QString &n) { return n.compare(QStringLiteral("cfg.ini"), Qt::CaseInsensitive) == 0; }));
+    QVERIFY(keep.open(QIODevice::ReadOnly));
+    QCOMPARE(keep.readAll(), QByteArray("viejo"));
+    QVERIFY(QFile::exists(out.filePath(QStringLiteral("otro.txt"))));
+}
+
+void tst_ZipReader::readsEncryptedEntries_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("traditional") << QStringLiteral("zip") << QStringList{QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("clave")};
+    QTest::newRow("aes-256") << QStringLiteral("7z") << QStringList{QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-pclave")};
+}
+
+void tst_ZipReader::readsEncryptedEntries()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir work;
+    QFile cert(work.filePath(QStringLiteral("cert.pfx")));
+    QVERIFY(cert.open(QIODevice::WriteOnly));
+    cert.write(QByteArray(1000, '\x7f') + "fin");
+    cert.close();
+    const QString zip = work.filePath(QStringLiteral("certs.zip"));
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    p.start(program, arguments << zip << QStringLiteral("cert.pfx"));
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+
+    QFile f(zip);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString error;
+    auto reader = ZipReader::openData(f.readAll(), &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setPassword(QStringLiteral("mala"));
+    QVERIFY(!reader->read(QStringLiteral("cert.pfx"), &error));
+    reader->setPassword(QStringLiteral("clave"));
+    const auto content = reader->read(QStringLiteral("cert.pfx"), &error);
+    QVERIFY2(content, qPrintable(error));
+    QCOMPARE(*content, QByteArray(1000, '\x7f') + "fin");
+}
+
+void tst_ZipReader::damagedArchiveIsAnError()
+{
+    QString error;
+    QVERIFY(!ZipReader::openData(QByteArray("PK\x03\x04 not really a zip"), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!ZipReader::openFile(m_dir.filePath(QStringLiteral("missing.zip")), &error));
+}
+
+QTEST_GUILESS_MAIN(tst_ZipReader)
+#include "tst_zipreader.moc"
