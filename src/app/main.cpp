@@ -1,5 +1,4 @@
-#include "core/datamodulemain.h"
-#include "core/formmain.h"
+#include "core/startup.h"
 #include "core/windowclasses.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
@@ -9,12 +8,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
     qv::core::registerWindowClasses();
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
-    TDataModuleMain dataModule;
-    TFormMain formMain;
-    formMain.show();
-    return app.exec();
+    return qv::core::Startup::run();
 }

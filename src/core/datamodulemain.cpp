@@ -3,11 +3,21 @@
 #include "core/classregistry.h"
 #include "core/credentials.h"
 #include "core/expenseconcepts.h"
+#include "core/spelldictionaries.h"
+#include "core/startupconnection.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/datasource.h"
+#include "platform/data/query.h"
+#include "platform/ini/deploysettings.h"
+#include "platform/ini/inifile.h"
 #include "core/standardtexttranslator.h"
 #include "core/widgetconfigurator.h"
 #include "platform/ui/alertwindow.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -19,7 +29,7 @@ TDataModuleMain *g_dataModule = nullptr;
 // Components other windows find by name whose own Parts have not filled them yet.
 const char *const kPlaceholders[] = {
     "QueryCalendario", "DataSourceCalendario", "QueryUsuario", "QueryCombo", "FDQueryLog",
-    "FDMemTableVersion", "DataSourceGastos", "AzureConnectionInfo", "SaveDialog", "dxSpellChecker1", "dxSkin",
+    "FDMemTableVersion", "DataSourceGastos", "AzureConnectionInfo", "SaveDialog", "dxSkin",
     "cxLocalizer1", "cxStyleRepository1", "cxStyleSelection", "dxLayoutLookAndFeelList",
     "dxLayoutSkinLookAndFeel", "cxEditRepository1", "cxImageListAlert16", "cxImageListAlert48",
     "cxImageListAlert64", "cxImageListcxGridPopup", "cxImageListcxButtonsSmall", "cxImageListNavLarge",
@@ -76,6 +86,138 @@ void TDataModuleMain::createInventory()
         placeholder->setObjectName(QString::fromLatin1(name));
     }
     createExpenseConcepts();
+    createQueries();
+    dxSpellChecker1 = new SpellDictionaries(this);
+}
+
+void TDataModuleMain::createQueries()
+{
+    Connection = new qv::data::Connection(this);
+    Connection->setObjectName(QStringLiteral("Connection"));
+    auto query = [this](const char *name, const QString &sql = QString()) {
+        auto *q = new qv::data::Query(Connection, this);
+        q->setObjectName(QString::fromLatin1(name));
+        if (!sql.isEmpty())
+            q->setSQL(sql);
+        return q;
+    };
+    auto source = [this](const char *name, qv::data::DataSet *set) {
+        auto *s = new qv::data::DataSource(this);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setDataSet(set);
+        return s;
+    };
+    Query = query("Query");
+    qv::data::Query **spares[8] = {&QR1, &QR2, &QR3, &QR4, &QR5, &QR6, &QR7, &QR8};
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray name = "QR" + QByteArray::number(i + 1);
+        *spares[i] = query(name.constData());
+    }
+    QueryConfiguracion = query("QueryConfiguracion", QStringLiteral("SELECT * FROM configuracion"));
+    QueryConfiguracion->onAfterOpen = [this](qv::data::DataSet &set) { QueryConfiguracionAfterOpen(set); };
+    DataSourceConfiguracion = source("DataSourceConfiguracion", QueryConfiguracion);
+    QueryFormasPago = query("QueryFormasPago", QStringLiteral("SELECT * FROM FORMAS_PAGO"));
+    QueryPaises = query("QueryPaises", QStringLiteral("SELECT * FROM PAISES\nORDER BY Nombre"));
+    QueryBancos = query("QueryBancos", QStringLiteral("SELECT * FROM BANCOS"));
+    DataSourceFormasPago = source("DataSourceFormasPago", QueryFormasPago);
+    DataSourcePaises = source("DataSourcePaises", QueryPaises);
+    DataSourceBancos = source("DataSourceBancos", QueryBancos);
+    QueryProvincias = query("QueryProvincias",
+                            QStringLiteral("SELECT * FROM PROVINCIAS\nWHERE ID_PAISES = :ID_PAISES\nORDER BY Nombre"));
+    QueryProvincias->setMasterSource(DataSourcePaises);
+    DataSourceProvincias = source("DataSourceProvincias", QueryProvincias);
+}
+
+bool TDataModuleMain::OpenConnection(const qv::core::ConnectionParams &params, QString *error)
+{
+    try {
+        qv::data::ConnectionParams p;
+        if (params.driver == qv::core::DatabaseDriver::SQLite) {
+            p.driver = qv::data::Driver::SQLite;
+            p.databaseFile = params.database;
+        } else {
+            p.driver = qv::data::Driver::PostgreSQL;
+            p.setServer(params.server);
+            p.database = params.database;
+            p.user = params.userName;
+            p.password = params.password;
+            p.schema = params.schema;
+            p.encrypt = qv::data::ConnectionParams::encryptFromText(params.encrypt);
+            p.caFile = qv::ini::DeploySettings::value(QStringLiteral("Database"), QStringLiteral("CAFile"));
+        }
+        Connection->close();
+        Connection->open(p);
+        return true;
+    } catch (const qv::data::DatabaseError &e) {
+        *error = e.message();
+        return false;
+    }
+}
+
+void TDataModuleMain::SetQuery(qv::data::Query *&query, const QString &sSQL, QObject *pParent,
+                               qv::data::DataSource *DS, bool bCached)
+{
+    if (!query)
+        query = new qv::data::Query(Connection, pParent);
+    // The queries post straight to the database; callers that keep changes until an apply
+    // use a client dataset over the query, which reads this mark.
+    query->setProperty("cachedUpdates", bCached);
+    query->setMasterSource(DS);
+    query->setSQL(sSQL);
+}
+
+void TDataModuleMain::ExecuteQuery(const QString &sSQL)
+{
+    Connection->execSQL(sSQL);
+}
+
+void TDataModuleMain::OpenConfiguration()
+{
+    QueryConfiguracion->close();
+    QueryConfiguracion->open();
+}
+
+void TDataModuleMain::QueryConfiguracionAfterOpen(qv::data::DataSet &)
+{
+    if (m_configurationOpened)
+        return;
+    m_configurationOpened = true;
+    // The text cipher and the tax-register engine are created here once they exist; the
+    // schema upgrades close and reopen the row, which then finds the work done.
+    sIDInstalacion = InstallationNumber();
+}
+
+QString TDataModuleMain::InstallationNumber() const
+{
+    // The issuer's NIF, the software identifier and this installation's key of the data
+    // folder's cfg.ini; the key is created only in a file that exists.
+    qv::ini::IniFile ini(sPath + QStringLiteral("/cfg.ini"));
+    QString key;
+    if (ini.fileExists()) {
+        key = ini.readString(QStringLiteral("Server"), QStringLiteral("Instalacion"));
+        if (key.isEmpty()) {
+            const QDateTime now = QDateTime::currentDateTime();
+            key = QStringLiteral("E") + QString::number(QDateTime(now.date(), now.time(), QTimeZone::UTC).toSecsSinceEpoch());
+            ini.writeString(QStringLiteral("Server"), QStringLiteral("Instalacion"), key);
+        }
+    }
+    return ConfigValue(QStringLiteral("NIF")).toString() + QStringLiteral("QV") + key;
+}
+
+void TDataModuleMain::SetConfigValues(const QVariantMap &values)
+{
+    QStringList sets;
+    QVariantMap bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!QueryConfiguracion->findField(it.key()))
+            throw qv::data::DatabaseError(QStringLiteral("La configuración no tiene la columna %1").arg(it.key()));
+        sets << it.key() + QStringLiteral(" = :") + it.key();
+        bound.insert(it.key(), it.value());
+    }
+    if (sets.isEmpty())
+        return;
+    Connection->execSQL(QStringLiteral("UPDATE CONFIGURACION SET ") + sets.join(QStringLiteral(", ")), bound);
+    QueryConfiguracion->refresh();
 }
 
 void TDataModuleMain::createExpenseConcepts()
@@ -134,8 +276,10 @@ bool TDataModuleMain::OpenTranslations(QString *error)
 
 QVariant TDataModuleMain::ConfigValue(const QString &field) const
 {
-    Q_UNUSED(field)
-    return {};
+    if (!QueryConfiguracion || !QueryConfiguracion->isActive() || QueryConfiguracion->isEmpty())
+        return {};
+    const qv::data::Field *f = QueryConfiguracion->findField(field);
+    return f ? f->value() : QVariant();
 }
 
 QByteArray TDataModuleMain::EncodeDecode(const QByteArray &text)

@@ -11,9 +11,17 @@
 #include <memory>
 
 class QStandardItemModel;
+class SpellDictionaries;
 struct WindowClass;
 namespace qv::core {
 class StandardTextTranslator;
+struct ConnectionParams;
+}
+namespace qv::data {
+class Connection;
+class DataSet;
+class DataSource;
+class Query;
 }
 namespace qv::ui {
 class AlertManager;
@@ -40,6 +48,32 @@ public:
     QString sIDInstalacion;
     bool bFirstTime = false;
 
+    // The one connection and the queries other windows bind to by name.
+    qv::data::Connection *Connection = nullptr;
+    qv::data::Query *Query = nullptr;
+    qv::data::Query *QR1 = nullptr, *QR2 = nullptr, *QR3 = nullptr, *QR4 = nullptr;
+    qv::data::Query *QR5 = nullptr, *QR6 = nullptr, *QR7 = nullptr, *QR8 = nullptr;
+    qv::data::Query *QueryConfiguracion = nullptr;
+    qv::data::DataSource *DataSourceConfiguracion = nullptr;
+    qv::data::Query *QueryFormasPago = nullptr, *QueryPaises = nullptr, *QueryProvincias = nullptr, *QueryBancos = nullptr;
+    qv::data::DataSource *DataSourceFormasPago = nullptr, *DataSourcePaises = nullptr;
+    qv::data::DataSource *DataSourceProvincias = nullptr, *DataSourceBancos = nullptr;
+    SpellDictionaries *dxSpellChecker1 = nullptr;
+
+    // Opens Connection; false with the database's message.
+    bool OpenConnection(const qv::core::ConnectionParams &params, QString *error);
+    // Creates `query` on the main connection when it is null, owned by pParent; then sets its
+    // mode, master source and statement without opening it.
+    void SetQuery(qv::data::Query *&query, const QString &sSQL, QObject *pParent, qv::data::DataSource *DS,
+                  bool bCached);
+    // Runs one statement without parameters; a DatabaseError reaches the caller.
+    void ExecuteQuery(const QString &sSQL);
+    // Opens the configuration row; its first opening in a run upgrades the schema. A new
+    // database is first given its baseline. Throws DatabaseError.
+    void OpenConfiguration();
+    // Posts a change of the configuration row (edit, set the values, post).
+    void SetConfigValues(const QVariantMap &values);
+
     // Localisation.
     QString qLocalize(const QString &sText, const QString &sForceLang = QString()) const;
     void SetLocalize(const QString &sLanguage);
@@ -51,7 +85,7 @@ public:
     bool OpenTranslations(QString *error);
     const qv::core::TranslationTable &Translations() const { return m_translations; }
 
-    // A column of the configuration row; invalid while the row is not open.
+    // A column of the configuration row; invalid while the row is not open or has no such column.
     virtual QVariant ConfigValue(const QString &field) const;
 
     // The credential scrambler with the deployment's key.
@@ -71,6 +105,9 @@ public:
 
 private:
     void createInventory();
+    void createQueries();
+    void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
+    QString InstallationNumber() const;
     void createExpenseConcepts();
 
     qv::core::TranslationTable m_translations;
@@ -78,4 +115,5 @@ private:
     qv::ui::AlertManager *m_alerts = nullptr;
     QStandardItemModel *m_gastos = nullptr;
     bool m_busy = false;
+    bool m_configurationOpened = false; // the first opening's work has run (the cipher's place)
 };

@@ -2,6 +2,11 @@
 
 #include "core/datamodulemain.h"
 #include "core/formacercade.h"
+#include "core/startupconfig.h"
+#include "core/startupconnection.h"
+#include "core/startupwork.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
@@ -45,4 +50,53 @@ void TFormMain::ShowAbout()
 {
     TFormAcercaDe box(this);
     qv::ui::Dialogs::instance().exec(&box);
+}
+
+bool TFormMain::FormCreate(const QString &startFolder, QString *error, bool *reported)
+{
+    *reported = false;
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    dm->Connection->close();
+    dm->sSoftware = QStringLiteral("Quorvel Cloud");
+    dm->sVersion = QStringLiteral("2026.1");
+    setEnabled(false);
+    m_panels[3]->setText(dm->sSoftware + QLatin1Char(' ') + dm->sVersion);
+    try {
+        return connectAndConfigure(startFolder, error, reported);
+    } catch (const qv::data::DatabaseError &e) {
+        *error = e.message();
+        return false;
+    }
+}
+
+bool TFormMain::connectAndConfigure(const QString &startFolder, QString *error, bool *reported)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    qv::core::StartupConfig config(startFolder, qv::core::ConnectionDeployment::load());
+    if (!config.load(error))
+        return false;
+    dm->sPath = config.dataFolder();
+    dm->bFirstTime = config.firstTime();
+    m_debugConsole = config.debug();
+
+    qv::core::StartupConnection connection(config, [dm](const qv::core::ConnectionParams &p, QString *e) {
+        return dm->OpenConnection(p, e);
+    });
+    const qv::core::StartupConnection::Result result = connection.open(this);
+    if (!result.connected) {
+        *error = result.error;
+        *reported = result.reported;
+        return false;
+    }
+    m_panels[2]->setText(result.account.user);
+
+    dm->OpenConfiguration();
+    dm->sWLUser = m_panels[2]->text();
+    dm->sWLPass = result.account.password;
+    m_panels[1]->setText(dm->ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral("   ")
+                         + dm->ConfigValue(QStringLiteral("NIF")).toString());
+    qv::core::StartupWork(*dm, *this, config).run();
+    if (!result.warning.isEmpty())
+        dm->qShowMessage(result.warning);
+    return true;
 }

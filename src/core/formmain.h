@@ -17,6 +17,13 @@ public:
     // The four status-bar panels: free text, company, account user, product and version.
     QLabel *statusPanel(int index) const { return m_panels[index]; }
 
+    // The creation work: reads the start folder's cfg.ini, connects (one retry on PostgreSQL),
+    // opens the configuration row and runs the start-up work. False with the reason when the
+    // program cannot go on; `reported` tells whether the user has already been told.
+    bool FormCreate(const QString &startFolder, QString *error, bool *reported);
+    // The SQL console is offered only when cfg.ini says Debug=Yes.
+    bool debugConsole() const { return m_debugConsole; }
+
     // Applies a look by its TEMAS identifier; empty means the configuration row's Apariencia.
     // An unknown identifier keeps the current look.
     void ChangeStyle(const QString &sEstilo);
@@ -26,6 +33,9 @@ public:
     void ShowAbout();
 
 private:
+    bool connectAndConfigure(const QString &startFolder, QString *error, bool *reported);
+
     QLabel *m_panels[4] = {};
+    bool m_debugConsole = false;
     std::optional<qv::core::ThemeStyle> m_style;
 };

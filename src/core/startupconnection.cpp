@@ -24,6 +24,7 @@ ConnectionParams StartupConnection::params(const StartupConfig &config, const Ac
     p.driver = config.driver();
     p.driverName = s.driver;
     p.server = s.server;
+    p.encrypt = s.encrypt;
     if (p.driver == DatabaseDriver::SQLite) {
         p.database = config.dataFolder() + QLatin1Char('/') + s.database + QStringLiteral(".db");
     } else {

@@ -21,6 +21,7 @@ struct ConnectionParams
     QString userName;         // the formed login name (PostgreSQL)
     QString password;         // the formed database password (PostgreSQL)
     QString schema;           // PostgreSQL: "Quorvel_" + account user
+    QString encrypt;          // [Server] Encrypt: anything but "No" asks for TLS
     QStringList parameters;   // the parameter list in its fixed order, for display and logging without the password
 };
 
