@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QTimeZone>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -197,7 +196,7 @@ QString TDataModuleMain::InstallationNumber() const
         key = ini.readString(QStringLiteral("Server"), QStringLiteral("Instalacion"));
         if (key.isEmpty()) {
             const QDateTime now = QDateTime::currentDateTime();
-            key = QStringLiteral("E") + QString::number(QDateTime(now.date(), now.time(), QTimeZone::UTC).toSecsSinceEpoch());
+            key = QStringLiteral("E") + QString::number(QDateTime(now.date(), now.time(), Qt::UTC).toSecsSinceEpoch());
             ini.writeString(QStringLiteral("Server"), QStringLiteral("Instalacion"), key);
         }
     }
