@@ -14,7 +14,7 @@ const QStringList kLanguages = {QStringLiteral("DE"), QStringLiteral("FR"), QStr
 // Lines and instalments are always read by their document's key.
 QString detailIndexes(const TableDef &table)
 {
-    for (const QString suffix : {QStringLiteral("_DATOS"), QStringLiteral("_PLAZOS")}) {
+    for (const QString &suffix : {QStringLiteral("_DATOS"), QStringLiteral("_PLAZOS")}) {
         if (!table.name.endsWith(suffix))
             continue;
         const QString header = table.name.chopped(suffix.size());

@@ -69,6 +69,16 @@ UpgradeTable UpgradeTable::forBackend(Backend backend)
     return table;
 }
 
+UpgradeTable UpgradeTable::upTo(int version) const
+{
+    QList<UpgradeRow> rows;
+    for (const UpgradeRow &row : m_rows) {
+        if (row.version <= version)
+            rows << row;
+    }
+    return UpgradeTable(rows);
+}
+
 int UpgradeTable::lastVersion() const
 {
     return m_rows.isEmpty() ? 0 : m_rows.last().version;

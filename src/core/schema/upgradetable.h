@@ -27,6 +27,12 @@ class UpgradeTable
 {
 public:
     static UpgradeTable forBackend(Backend backend);
+    UpgradeTable() = default;
+    // A table of one's own rows, ascending by version (tests, partial upgrades).
+    explicit UpgradeTable(QList<UpgradeRow> rows) : m_rows(std::move(rows)) {}
+
+    // The same table without the rows after `version`.
+    UpgradeTable upTo(int version) const;
 
     const QList<UpgradeRow> &rows() const { return m_rows; }
     int lastVersion() const;

@@ -24,6 +24,7 @@ private slots:
     void countriesInTheAgencyOrder();
     void provinces();
     void literalsAreQuoted();
+    void everyNameHasOneSpelling();
 };
 
 void tst_SchemaCatalogue::parsesTheEmbeddedDescription()
@@ -182,6 +183,23 @@ void tst_SchemaCatalogue::literalsAreQuoted()
     QCOMPARE(sqlLiteral(QVariant(), Backend::SQLite), QString("NULL"));
     QCOMPARE(sqlLiteral(true, Backend::PostgreSQL), QString("TRUE"));
     QCOMPARE(sqlLiteral(5.2, Backend::SQLite), QString("5.2"));
+}
+
+// PostgreSQL gives names back in lower case: one lower-case name must map to one spelling.
+void tst_SchemaCatalogue::everyNameHasOneSpelling()
+{
+    QHash<QString, QString> spelling;
+    for (const TableDef &table : SchemaCatalogue::instance().tables()) {
+        QStringList names{table.name};
+        for (const ColumnDef &column : table.columns)
+            names << column.name;
+        for (const QString &name : names) {
+            const QString folded = name.toLower();
+            QVERIFY2(!spelling.contains(folded) || spelling.value(folded) == name,
+                     qPrintable(spelling.value(folded) + " / " + name));
+            spelling.insert(folded, name);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SchemaCatalogue)
