@@ -252,8 +252,10 @@ ALTER TABLE CONFIGURACION ADD ArchivosZip $blob;
 
 -- version 56 2024-10-02
 @pg ALTER TABLE CONFIGURACION ALTER COLUMN SMTPPassword TYPE $text;
--- The protected form of the certificate password is longer than the 20 characters of a clear one.
+-- The protected form of the certificate password and the salted hash of a user's password are
+-- longer than the 20 and 18 characters of a clear one.
 @pg ALTER TABLE CONFIGURACION ALTER COLUMN FirmaCertificadoPassword TYPE $text;
+@pg ALTER TABLE USUARIOS ALTER COLUMN Clave TYPE $text;
 
 -- version 57 2025-06-30
 ALTER TABLE CONFIGURACION ADD Obligatorios $text;

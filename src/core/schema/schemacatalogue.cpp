@@ -227,7 +227,7 @@ QString SchemaCatalogue::createStatement(const TableDef &table, Backend backend)
     for (const ColumnDef &c : table.columns) {
         if (c.optional || c.since != table.since)
             continue;
-        const QString type = table.inBaseline() && !c.baselineType.isEmpty() ? c.baselineType : c.type;
+        const QString type = backend == Backend::PostgreSQL && !c.baselineType.isEmpty() ? c.baselineType : c.type;
         clauses << columnClause(c, type, backend, table.keyColumns.isEmpty());
     }
     if (!table.keyColumns.isEmpty())

@@ -19,7 +19,7 @@ struct ColumnDef
 {
     QString name;             // canonical spelling
     QString type;             // type at the last version (text(n), text, int, float, bool, datetime, blob, identity)
-    QString baselineType;     // type in the baseline, when an upgrade widened it later; else empty
+    QString baselineType;     // type at the table's creation, when an upgrade widened it later; else empty
     int since = 0;            // upgrade that adds the column; 0 for the baseline
     bool key = false;
     bool notNull = false;
@@ -64,8 +64,9 @@ public:
     // Tables and the columns the schema creates (optional columns left out), canonical spellings.
     QMap<QString, QStringList> tableColumns() const;
 
-    // The CREATE TABLE statement of a table: at its creation (baseline columns, or the columns an
-    // upgrade creates it with), in the dialect of the backend.
+    // The CREATE TABLE statement of a table at its creation (baseline columns, or the columns an
+    // upgrade creates it with). PostgreSQL gets the widths of that time, which later upgrades
+    // widen; SQLite, which keeps no widths, the last ones.
     QString createStatement(const TableDef &table, Backend backend) const;
 
 private:
