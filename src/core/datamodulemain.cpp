@@ -4,6 +4,7 @@
 #include "core/credentials.h"
 #include "core/expenseconcepts.h"
 #include "core/spelldictionaries.h"
+#include "core/schema/schemaupgrader.h"
 #include "core/startupconnection.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -173,6 +174,13 @@ void TDataModuleMain::ExecuteQuery(const QString &sSQL)
 void TDataModuleMain::OpenConfiguration()
 {
     QueryConfiguracion->close();
+    if (!m_configurationOpened) {
+        // The upgrades run before the row is read rather than from its after-open handler, so
+        // the row is read once, with the columns of the last version.
+        qv::schema::addCanonicalNames(*Connection);
+        qv::schema::SchemaUpgrader upgrader(*Connection);
+        upgrader.prepareDatabase();
+    }
     QueryConfiguracion->open();
 }
 
@@ -181,8 +189,7 @@ void TDataModuleMain::QueryConfiguracionAfterOpen(qv::data::DataSet &)
     if (m_configurationOpened)
         return;
     m_configurationOpened = true;
-    // The text cipher and the tax-register engine are created here once they exist; the
-    // schema upgrades close and reopen the row, which then finds the work done.
+    // The text cipher and the tax-register engine are created here, once per run.
     sIDInstalacion = InstallationNumber();
 }
 
