@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/connectionparams.h"
+
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -7,11 +9,11 @@
 namespace qv::schema {
 
 // The two databases the schema is written for.
-enum class Backend { SQLite, PostgreSQL };
+using Backend = qv::data::Driver;
 
-// The column types the schema texts use, written once for both databases:
-// text(n), text, int, float, bool, datetime, blob and identity (an integer key the database
-// numbers). SQLite keeps no declared widths, so every text type is TEXT there.
+// The column types the schema texts use, written once for both databases and spelt by the data
+// layer's dialect: text(n), text, int, float, bool, datetime, blob and identity (an integer key
+// the database numbers). Empty for an unknown type.
 QString sqlType(QStringView neutralType, Backend backend);
 
 // A constant of the schema's own texts and seeds as an SQL literal. Only for values the program

@@ -18,7 +18,7 @@ const QString kConfiguracion = QStringLiteral("CONFIGURACION");
 } // namespace
 
 SchemaUpgrader::SchemaUpgrader(qv::data::Connection &connection)
-    : SchemaUpgrader(connection, UpgradeTable::forDriver(connection.driver()))
+    : SchemaUpgrader(connection, UpgradeTable::forBackend(connection.driver()))
 {
 }
 
