@@ -18,7 +18,7 @@ SpellDictionaries::SpellDictionaries(QObject *parent)
 
 void SpellDictionaries::configure(const QString &dataFolder)
 {
-    auto inFolder = [&](const QString &name) { return dataFolder + QLatin1Char('/') + name; };
+    auto inFolder = [&](const QString &name) -> QString { return dataFolder + QLatin1Char('/') + name; };
     for (qsizetype i = m_dictionaries.size() - 1; i >= 0; --i) {
         Dictionary &d = m_dictionaries[i];
         const bool user = d.aff.isEmpty();
