@@ -25,6 +25,16 @@ UpdateHooks withDefaults(UpdateHooks hooks)
     return hooks;
 }
 
+// An archive made where files have no run bit would leave a program that cannot be started.
+void keepRunBit(const QString &backup, const QString &program)
+{
+    constexpr auto exe = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions before = QFile::permissions(backup) & exe;
+    const QFile::Permissions now = QFile::permissions(program);
+    if (before && !(now & exe))
+        QFile::setPermissions(program, now | before);
+}
+
 } // namespace
 
 QStringList UpdateTask::programNames()
@@ -92,7 +102,9 @@ bool UpdateTask::DoUpdate(QString *error)
     m_status(QStringLiteral("Extrayendo parche..."), 50);
     if (!PatchExtractor::extract(archive, m_files.path, &why))
         return fail(error, QStringLiteral("Error al extraer ZIP: ") + why + restoreBackup(backup, program));
-    if (!QFileInfo::exists(program)) {
+    if (QFileInfo::exists(program)) {
+        keepRunBit(backup, program);
+    } else {
         if (!QFileInfo::exists(backup))
             return fail(error, QStringLiteral("No se encontró el ejecutable ni el backup."));
         const QString notRestored = restoreBackup(backup, program);

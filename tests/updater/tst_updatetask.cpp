@@ -24,6 +24,7 @@ private slots:
     void fiveFailedRenames();
     void failureForgetsInstalledPatch();
     void statusSteps();
+    void programWithoutRunBitKeepsTheOldOne();
     void programFolderIsRefused();
     void failedSwapPutsOldFilesBack();
     void waitsForRunningProgram();
@@ -105,10 +106,14 @@ void tst_UpdateTask::failureForgetsInstalledPatch()
     const QString zip = dir.filePath(QStringLiteral("patch.zip"));
     QVERIFY(makeZip(zip, {programEntry(QStringLiteral("Quorvel"), "new")}));
     QVERIFY(writeDigest(zip, false));
-    UpdateTask task(*UpdateTask::locate(dir.path(), {}), [](const QString &, int) {});
+    int renames = 0;
+    UpdateHooks hooks;
+    hooks.renameProgram = [&](const QString &from, const QString &to) { ++renames; return QFile::rename(from, to); };
+    UpdateTask task(*UpdateTask::locate(dir.path(), {}), [](const QString &, int) {}, hooks);
     QString error;
     QVERIFY(!task.DoUpdate(&error));
     QVERIFY2(error.contains(QStringLiteral("verificación de integridad")), qPrintable(error));
+    QCOMPARE(renames, 0);   // checked before the program file is touched
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("patch.txt"))));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("Quorvel"))), programScript("old"));
 }
@@ -134,6 +139,20 @@ void tst_UpdateTask::statusSteps()
     QCOMPARE(started, dir.filePath(QStringLiteral("Quorvel")));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("Quorvel"))), programScript("new"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Quorvel"))).isExecutable());
+}
+
+void tst_UpdateTask::programWithoutRunBitKeepsTheOldOne()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Quorvel")), programScript("old"), true));
+    const QString zip = dir.filePath(QStringLiteral("patch.zip"));
+    QVERIFY(makeZip(zip, {{QStringLiteral("Quorvel"), programScript("new"), 0100644}}));
+    QVERIFY(writeDigest(zip));
+    UpdateTask task(*UpdateTask::locate(dir.path(), {}), [](const QString &, int) {});
+    QString error;
+    QVERIFY2(task.DoUpdate(&error), qPrintable(error));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Quorvel"))).isExecutable());
+    QCOMPARE(waitForMarker(dir.path()), QByteArray("new"));
 }
 
 void tst_UpdateTask::programFolderIsRefused()
