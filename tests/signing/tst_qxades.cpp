@@ -137,20 +137,25 @@ ToolRun tst_QXades::verify(const QString &path) const
 void tst_QXades::signsVerifiably_data()
 {
     QTest::addColumn<QString>("certificate");
-    QTest::addColumn<QByteArray>("encoding");
-    QTest::newRow("pkcs12") << m_certificates.pkcs12() << QByteArray("UTF-8");
-    QTest::newRow("legacy pkcs12") << m_certificates.legacyPkcs12() << QByteArray("UTF-8");
-    QTest::newRow("pem with encrypted key") << m_certificates.pemWithKey() << QByteArray("UTF-8");
-    QTest::newRow("latin-1 document") << m_certificates.pkcs12() << QByteArray("ISO-8859-1");
-    QTest::newRow("utf-16 document") << m_certificates.pkcs12() << QByteArray("UTF-16");
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("pkcs12") << m_certificates.pkcs12() << invoice();
+    QTest::newRow("legacy pkcs12") << m_certificates.legacyPkcs12() << invoice();
+    QTest::newRow("pem with encrypted key") << m_certificates.pemWithKey() << invoice();
+    QTest::newRow("latin-1 document") << m_certificates.pkcs12() << invoice("ISO-8859-1");
+    QTest::newRow("utf-16 document") << m_certificates.pkcs12() << invoice("UTF-16");
+    // The signature inherits the root's default namespace; canonical XML must carry it along.
+    QTest::newRow("default namespace, no declaration")
+        << m_certificates.pkcs12()
+        << QStringLiteral("<Facturae xmlns=\"urn:facturae\" xmlns:x=\"urn:x\"><x:Texto>%1</x:Texto>"
+                          "<!-- nota --></Facturae>").arg(kInvoiceText).toUtf8();
 }
 
 void tst_QXades::signsVerifiably()
 {
     QFETCH(QString, certificate);
-    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, document);
     const QString input = m_dir + "/in.xml", output = m_dir + "/out.xml";
-    QVERIFY(writeAll(input, invoice(encoding.constData())));
+    QVERIFY(writeAll(input, document));
     QFile::remove(output);
 
     QCOMPARE(signFile(certificate, QString::fromUtf8(TestCertificates::password), input, output), int(QXadesOk));
