@@ -32,6 +32,32 @@ bool makePdf(const QString &path, int pages)
     return painter.end();
 }
 
+// A one-page PDF written by hand, with extra entries in its catalog and page dictionaries.
+QByteArray handWrittenPdf(const QByteArray &catalogExtra = {}, const QByteArray &pageExtra = {},
+                          const QByteArray &kids = "[3 0 R]")
+{
+    const QByteArray content = "BT /F1 12 Tf 72 720 Td (Factura) Tj ET";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + ">>",
+        "<< /Type /Pages /Kids " + kids + " /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R " + pageExtra + ">>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 // The signature dictionaries of a PDF as qpdf reads them, keyed by entry name.
 QList<QJsonObject> signatureDictionaries(const QString &path)
 {
@@ -71,6 +97,7 @@ private slots:
     void emptyTexts();
     void secondSignatureKeepsFirst();
     void crossReferenceStreams();
+    void handWritten();
     void failures_data();
     void failures();
     void missingPdfIsAnError();
@@ -222,6 +249,16 @@ void tst_QPdf::crossReferenceStreams()
     checkPrefix(before, compact);
 }
 
+void tst_QPdf::handWritten()
+{
+    QVERIFY(writeAll(m_pdf, handWrittenPdf()));
+    const QString before = m_work + "/hand.pdf";
+    QVERIFY(QFile::copy(m_pdf, before));
+    QCOMPARE(signFile(m_certificates.pkcs12(), QString::fromUtf8(TestCertificates::password), m_pdf), 1);
+    checkValid(m_pdf, 1);
+    checkPrefix(before, m_pdf);
+}
+
 void tst_QPdf::failures_data()
 {
     QTest::addColumn<QString>("certificate");
@@ -241,6 +278,13 @@ void tst_QPdf::failures_data()
     QTest::newRow("encrypted pdf, empty user password")
         << p12 << pass << QStringList{"--encrypt", "", "propietario", "256", "--"} << QByteArray();
     QTest::newRow("not a pdf") << p12 << pass << QStringList() << QByteArray("esto no es un PDF\n");
+    QTest::newRow("annotations not an array") << p12 << pass << QStringList() << handWrittenPdf({}, "/Annots 5 ");
+    QTest::newRow("form not a dictionary") << p12 << pass << QStringList() << handWrittenPdf("/AcroForm 7 ");
+    QTest::newRow("form fields not an array")
+        << p12 << pass << QStringList() << handWrittenPdf("/AcroForm << /Fields 3 >> ");
+    QTest::newRow("page tree without pages") << p12 << pass << QStringList() << handWrittenPdf({}, {}, "[]");
+    QTest::newRow("page tree pointing at the catalog")
+        << p12 << pass << QStringList() << handWrittenPdf({}, {}, "[1 0 R]");
     QTest::newRow("truncated pdf") << p12 << pass << QStringList() << readAll(m_original).left(200);
 }
 

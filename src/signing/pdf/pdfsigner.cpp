@@ -98,11 +98,44 @@ void describe(PdfSignatureField &field, const QString &fieldName, const Credenti
         signature.AddKey(PdfName("Name"), pdfText(signer));
 }
 
+bool isDictionary(const PdfObject *object)
+{
+    return object && object->IsDictionary();
+}
+
+// The document layer trusts the page tree and the form dictionary it finds; a damaged one must be
+// turned away here, before it is dereferenced.
+bool hasSoundStructure(PdfMemDocument &document, PdfPage *&firstPage)
+{
+    firstPage = document.GetPageCount() > 0 ? document.GetPage(0) : nullptr;
+    if (!firstPage || !isDictionary(firstPage->GetObject()))
+        return false;
+    const PdfObject *page = firstPage->GetObject();
+    if (page->GetDictionary().HasKey(PdfName("Annots"))) {
+        const PdfObject *annotations = page->GetIndirectKey(PdfName("Annots"));
+        if (!annotations || !annotations->IsArray())
+            return false;
+    }
+    const PdfObject *catalog = document.GetCatalog();
+    if (!isDictionary(catalog))
+        return false;
+    if (catalog->GetDictionary().HasKey(PdfName("AcroForm"))) {
+        const PdfObject *form = catalog->GetIndirectKey(PdfName("AcroForm"));
+        if (!isDictionary(form))
+            return false;
+        const PdfObject *fields = form->GetDictionary().GetKey(PdfName("Fields"));
+        if (fields && !fields->IsArray())
+            return false;
+    }
+    return true;
+}
+
 QByteArray signDocument(const QByteArray &pdf, const Credentials &credentials, const PdfSignatureInfo &info)
 {
     PdfMemDocument document;
     document.LoadFromBuffer(pdf.constData(), long(pdf.size()), true);
-    if (document.GetEncrypted() || document.GetPageCount() < 1)
+    PdfPage *firstPage = nullptr;
+    if (document.GetEncrypted() || !hasSoundStructure(document, firstPage))
         return {};
 
     PdfAcroForm *form = document.GetAcroForm(true, ePdfAcroFormDefaultAppearance_None);
@@ -120,7 +153,7 @@ QByteArray signDocument(const QByteArray &pdf, const Credentials &credentials, c
 
     const QString fieldName = info.fieldName.isEmpty() ? unusedFieldName(form) : info.fieldName;
     // A field with an empty rectangle: the signature has no appearance on the page.
-    PdfSignatureField field(document.GetPage(0), PdfRect(0, 0, 0, 0), &document);
+    PdfSignatureField field(firstPage, PdfRect(0, 0, 0, 0), &document);
     field.SetSignature(*signedOutput.GetSignatureBeacon());
     describe(field, fieldName, credentials, info);
 
