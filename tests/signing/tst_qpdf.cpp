@@ -311,6 +311,8 @@ void tst_QPdf::missingPdfIsAnError()
 {
     const QString pass = QString::fromUtf8(TestCertificates::password);
     QCOMPARE(signFile(m_certificates.pkcs12(), pass, m_work + "/none.pdf"), int(QPdfFileError));
+    QCOMPARE(m_signFile(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), int(QPdfFileError));
+    QCOMPARE(m_signFileStream(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), int(QPdfNotSigned));
     QVERIFY(!QFile::exists(m_work + "/none.pdf"));
     if (geteuid() != 0) { // the superuser writes read-only files all the same
         QFile::setPermissions(m_pdf, QFile::ReadOwner);

@@ -93,6 +93,7 @@ private slots:
     void failures_data();
     void failures();
     void failureKeepsSameFileInput();
+    void nullArguments();
     void streamSigning();
     void streamShorterResultIsCut();
     void streamThatCannotBeCut();
@@ -305,6 +306,16 @@ void tst_QXades::failureKeepsSameFileInput()
     QVERIFY(writeAll(file, original));
     QCOMPARE(signFile(m_certificates.pkcs12(), "wrong", file, file), int(QXadesSignError));
     QCOMPARE(readAll(file), original);
+}
+
+void tst_QXades::nullArguments()
+{
+    QCOMPARE(m_signXml(nullptr, nullptr, nullptr, nullptr), int(QXadesInputError));
+    const QString input = m_dir + "/null.xml";
+    QVERIFY(writeAll(input, invoice()));
+    QCOMPARE(signFile(m_certificates.pkcs12(), QString::fromUtf8(TestCertificates::password), input, QString()),
+             int(QXadesOutputError));
+    QCOMPARE(m_signXmlStream(nullptr, nullptr, nullptr), int(QXadesInputError));
 }
 
 void tst_QXades::streamSigning()
