@@ -3,6 +3,7 @@
 #include "core/classregistry.h"
 #include "core/credentials.h"
 #include "core/expenseconcepts.h"
+#include "core/formmain.h"
 #include "core/spelldictionaries.h"
 #include "core/schema/schemaupgrader.h"
 #include "core/startupconnection.h"
@@ -267,6 +268,11 @@ qv::core::TaxLabels TDataModuleMain::ConfigLabels() const
 void TDataModuleMain::SetMainConfig(QObject *ParentControl, bool bAll)
 {
     Q_UNUSED(bAll) // passed on by the original to nested calls and changes nothing
+    if (auto *main = qobject_cast<TFormMain *>(ParentControl)) {
+        const QByteArray picture = ConfigValue(QStringLiteral("ImagenFondo")).toByteArray();
+        if (!picture.isEmpty())
+            main->SetBackgroundPicture(picture);
+    }
     const qv::core::WidgetConfigurator configurator([this](const QString &text) { return qLocalize(text); },
                                                     ConfigLabels());
     configurator.configure(ParentControl);

@@ -28,8 +28,11 @@ TFormMain::TFormMain(QWidget *parent)
     }
     if (dm)
         m_panels[3]->setText(dm->sSoftware + QLatin1Char(' ') + dm->sVersion);
-    setCentralWidget(new QWidget(this));
-    centralWidget()->setObjectName(QStringLiteral("ImageFondo"));
+    m_background = new QLabel(this);
+    m_background->setObjectName(QStringLiteral("ImageFondo"));
+    m_background->setAlignment(Qt::AlignCenter);
+    m_background->setScaledContents(true);
+    setCentralWidget(m_background);
 }
 
 void TFormMain::ChangeStyle(const QString &sEstilo)
@@ -44,6 +47,15 @@ void TFormMain::ChangeStyle(const QString &sEstilo)
     if (app)
         style->apply(*app, dm ? dm->sPath + QLatin1Char('/') + identifier + QStringLiteral(".qss") : QString());
     m_style = std::move(style);
+}
+
+bool TFormMain::SetBackgroundPicture(const QByteArray &jpeg)
+{
+    QPixmap picture;
+    if (!picture.loadFromData(jpeg, "JPEG"))
+        return false;
+    m_background->setPixmap(picture);
+    return true;
 }
 
 void TFormMain::ShowAbout()

@@ -29,6 +29,11 @@ public:
     void ChangeStyle(const QString &sEstilo);
     const std::optional<qv::core::ThemeStyle> &currentStyle() const { return m_style; }
 
+    // The configured background picture (ImagenFondo) filling the client area; false when the
+    // bytes are no JPEG picture, and the area stays as it was.
+    bool SetBackgroundPicture(const QByteArray &jpeg);
+    QLabel *backgroundPicture() const { return m_background; }
+
     // Shows the about box modally.
     void ShowAbout();
 
@@ -36,6 +41,7 @@ private:
     bool connectAndConfigure(const QString &startFolder, QString *error, bool *reported);
 
     QLabel *m_panels[4] = {};
+    QLabel *m_background = nullptr;
     bool m_debugConsole = false;
     std::optional<qv::core::ThemeStyle> m_style;
 };

@@ -1,8 +1,11 @@
 #include "core/datamodulemain.h"
+#include "core/formmain.h"
 #include "core/localizer.h"
 #include "core/translationtable.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -188,6 +191,29 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("Name:"));
         QCOMPARE(ivaLabel->text(), QStringLiteral("Cuota IGIC"));
         QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Base IGIC"));
+        m_dm->row.clear();
+    }
+
+    void mainWindowBackgroundPicture()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPEG"));
+        TFormMain main;
+        m_dm->row = {{QStringLiteral("ImagenFondo"), QByteArray("not a picture")}};
+        m_dm->SetMainConfig(&main, true);
+        QVERIFY(main.backgroundPicture()->pixmap().isNull());
+        m_dm->row = {{QStringLiteral("ImagenFondo"), jpeg}};
+        m_dm->SetMainConfig(&main, true);
+        QCOMPARE(main.backgroundPicture()->pixmap().size(), QSize(8, 8));
+        // Other windows never take the picture.
+        QMainWindow other;
+        other.setCentralWidget(new QLabel);
+        m_dm->SetMainConfig(&other, true);
+        QVERIFY(static_cast<QLabel *>(other.centralWidget())->pixmap().isNull());
         m_dm->row.clear();
     }
 
