@@ -27,7 +27,7 @@
 namespace {
 TDataModuleMain *g_dataModule = nullptr;
 
-// Components other windows find by name whose own Parts have not filled them yet.
+// Components other windows find by name whose contents come with their own features.
 const char *const kPlaceholders[] = {
     "QueryCalendario", "DataSourceCalendario", "QueryUsuario", "QueryCombo", "FDQueryLog",
     "FDMemTableVersion", "DataSourceGastos", "AzureConnectionInfo", "SaveDialog", "dxSkin",
@@ -267,7 +267,7 @@ qv::core::TaxLabels TDataModuleMain::ConfigLabels() const
 
 void TDataModuleMain::SetMainConfig(QObject *ParentControl, bool bAll)
 {
-    Q_UNUSED(bAll) // passed on by the original to nested calls and changes nothing
+    Q_UNUSED(bAll) // callers pass it down the tree; it changes nothing
     if (auto *main = qobject_cast<TFormMain *>(ParentControl)) {
         const QByteArray picture = ConfigValue(QStringLiteral("ImagenFondo")).toByteArray();
         if (!picture.isEmpty())

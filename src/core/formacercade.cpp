@@ -137,8 +137,6 @@ void TFormAcercaDe::FormCreate()
     if (!dm)
         return;
     dm->SetMainConfig(this, true);
-    if (parentWidget())
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
     m_installation->setText(dm->sIDInstalacion);
     m_version->setText(m_version->text() + QLatin1Char(' ') + dm->sVersion);
     QFile eula(dm->sPath + QStringLiteral("/eula.es.txt"));
