@@ -44,7 +44,9 @@ $create(CAMPOS);
 
 -- version 21 2014-02-25
 ALTER TABLE CONFIGURACION ADD Series $text(255);
-ALTER TABLE CONFIGURACION ADD BIC $text(11);
+-- SQLite keeps no widths: there the column gets at once the width version 47 gives it.
+@pg ALTER TABLE CONFIGURACION ADD BIC $text(11);
+@sqlite ALTER TABLE CONFIGURACION ADD BIC $text(255);
 ALTER TABLE CLIENTES ADD BIC $text(11);
 ALTER TABLE PROVEEDORES ADD BIC $text(11);
 ALTER TABLE PRESUPUESTOS ADD BIC $text(11);

@@ -109,6 +109,7 @@ private slots:
     void failedVersionLeavesThePreviousOne();
     void freshEqualsUpgradedFromBaseline_data();
     void freshEqualsUpgradedFromBaseline();
+    void sameCatalogueOnBothBackends();
     void seedData_data();
     void seedData();
     void configuracionRowHoldsTheDefaults_data();
@@ -269,6 +270,20 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
         for (const QString &name : it.value())
             QVERIFY2(names.contains(name), qPrintable(it.key() + '.' + name)); // canonical spelling
     }
+}
+
+void tst_SchemaUpgrader::sameCatalogueOnBothBackends()
+{
+    QV_REQUIRE_PG();
+    TestDatabase sqlite(Driver::SQLite);
+    TestDatabase postgres(Driver::PostgreSQL);
+    SchemaUpgrader(sqlite.connection).prepareDatabase();
+    SchemaUpgrader(postgres.connection).prepareDatabase();
+    const auto a = catalogueOf(sqlite.connection);
+    const auto b = catalogueOf(postgres.connection);
+    QCOMPARE(a.keys(), b.keys());
+    for (const QString &table : a.keys())
+        QCOMPARE(a.value(table), b.value(table));
 }
 
 void tst_SchemaUpgrader::seedData_data()
