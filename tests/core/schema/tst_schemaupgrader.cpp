@@ -358,7 +358,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     // Two installations start together while a third holds the schema lock, so both are sure
     // to contend for every version once it is released.
     db.connection.startTransaction();
-    db.connection.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(0x51560001));
+    db.connection.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(SchemaUpgrader::kAdvisoryLockKey));
     QList<int> ran[2];
     QString errors[2];
     std::unique_ptr<QThread> threads[2];
