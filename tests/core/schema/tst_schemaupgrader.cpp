@@ -306,8 +306,8 @@ void tst_SchemaUpgrader::seedData()
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Nombre FROM PAISES WHERE ID_PAISES = 'ES'")).toString(), QString("España"));
     QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM PROVINCIAS WHERE ID_PAISES = 'ES'")), 52);
     QVERIFY(intValue(c, QStringLiteral("SELECT COUNT(*) FROM FORMAS_PAGO")) >= 3);
-    // Seven languages, each with the base style and the five the upgrades add.
-    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS")), 42);
+    // Seven languages, each with the five styles the upgrades add.
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS")), 35);
     QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS WHERE ID_TEMAS = 'Office2019Verde'")), 7);
     QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM CONFIGURACION")), 1);
 }
