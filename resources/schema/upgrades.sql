@@ -3,9 +3,9 @@
 # A statement ends with a line whose last character is ";".
 # Types and values: $text(n) $text $int $float $bool $datetime $blob $identity $true $false,
 # $nl a line break inside an expression. $create(TABLE) creates TABLE with the columns the table
-# catalogue gives it at its creation; $banks inserts the bank list. A line starting with "@pg " or
-# "@sqlite " belongs to that database only (SQLite keeps no declared widths, so widening a column
-# is a PostgreSQL statement only).
+# catalogue gives it at its creation; $banks inserts the bank list; $alter(TABLE, Column, type)
+# changes a column's type (nothing on SQLite, which keeps no declared widths). A line starting
+# with "@pg " or "@sqlite " belongs to that database only.
 
 -- version 13 2011-06-01
 ALTER TABLE CONFIGURACION ADD FirmaCertificado $text(255);
@@ -44,7 +44,9 @@ $create(CAMPOS);
 
 -- version 21 2014-02-25
 ALTER TABLE CONFIGURACION ADD Series $text(255);
-ALTER TABLE CONFIGURACION ADD BIC $text(11);
+-- SQLite keeps no widths: there the column gets at once the width version 47 gives it.
+@pg ALTER TABLE CONFIGURACION ADD BIC $text(11);
+@sqlite ALTER TABLE CONFIGURACION ADD BIC $text(255);
 ALTER TABLE CLIENTES ADD BIC $text(11);
 ALTER TABLE PROVEEDORES ADD BIC $text(11);
 ALTER TABLE PRESUPUESTOS ADD BIC $text(11);
@@ -191,8 +193,8 @@ $create(MAILINGS);
 UPDATE CONFIGURACION SET UpdateBlobs = $true;
 
 -- version 47 2019-02-26
-@pg ALTER TABLE CONFIGURACION ALTER COLUMN NumeroCuenta TYPE $text(255);
-@pg ALTER TABLE CONFIGURACION ALTER COLUMN BIC TYPE $text(255);
+$alter(CONFIGURACION, NumeroCuenta, text(255));
+$alter(CONFIGURACION, BIC, text(255));
 
 -- version 48 2019-09-06
 INSERT INTO TEMAS (ID_IDIOMAS, ID_TEMAS, Nombre) VALUES ('DE', 'Office2019Azul', 'Office 2019 Azul');
@@ -244,18 +246,18 @@ UPDATE CONFIGURACION SET UpdateBlobs = $true;
 ALTER TABLE CONFIGURACION ADD ArchivosZip $blob;
 
 -- version 55 2024-04-09
-@pg ALTER TABLE PRODUCTOS ALTER COLUMN Nombre TYPE $text(2500);
-@pg ALTER TABLE PRESUPUESTOS_DATOS ALTER COLUMN Descripcion TYPE $text(2500);
-@pg ALTER TABLE INGRESOS_DATOS ALTER COLUMN Descripcion TYPE $text(2500);
-@pg ALTER TABLE INGRESOS_PROGRAMADOS_DATOS ALTER COLUMN Descripcion TYPE $text(2500);
-@pg ALTER TABLE GASTOS_DATOS ALTER COLUMN Descripcion TYPE $text(2500);
+$alter(PRODUCTOS, Nombre, text(2500));
+$alter(PRESUPUESTOS_DATOS, Descripcion, text(2500));
+$alter(INGRESOS_DATOS, Descripcion, text(2500));
+$alter(INGRESOS_PROGRAMADOS_DATOS, Descripcion, text(2500));
+$alter(GASTOS_DATOS, Descripcion, text(2500));
 
 -- version 56 2024-10-02
-@pg ALTER TABLE CONFIGURACION ALTER COLUMN SMTPPassword TYPE $text;
+$alter(CONFIGURACION, SMTPPassword, text);
 -- The protected form of the certificate password and the salted hash of a user's password are
 -- longer than the 20 and 18 characters of a clear one.
-@pg ALTER TABLE CONFIGURACION ALTER COLUMN FirmaCertificadoPassword TYPE $text;
-@pg ALTER TABLE USUARIOS ALTER COLUMN Clave TYPE $text;
+$alter(CONFIGURACION, FirmaCertificadoPassword, text);
+$alter(USUARIOS, Clave, text);
 
 -- version 57 2025-06-30
 ALTER TABLE CONFIGURACION ADD Obligatorios $text;

@@ -8,9 +8,6 @@ namespace qv::schema {
 
 namespace {
 
-const QStringList kLanguages = {QStringLiteral("DE"), QStringLiteral("FR"), QStringLiteral("CN"), QStringLiteral("JP"),
-                                QStringLiteral("ES"), QStringLiteral("EN"), QStringLiteral("CA")};
-
 // Lines and instalments are always read by their document's key.
 QString detailIndexes(const TableDef &table)
 {
@@ -21,15 +18,6 @@ QString detailIndexes(const TableDef &table)
         return QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (ID_%2);").arg(table.name, header);
     }
     return {};
-}
-
-QString temasRows(Backend backend)
-{
-    QList<QVariantList> rows;
-    for (const QString &language : kLanguages)
-        rows << QVariantList{language, QStringLiteral("Estandar"), QStringLiteral("Estándar")};
-    return insertStatements(QStringLiteral("TEMAS"), {QStringLiteral("ID_IDIOMAS"), QStringLiteral("ID_TEMAS"), QStringLiteral("Nombre")},
-                            rows, backend);
 }
 
 QString paisesRows(Backend backend)
@@ -79,7 +67,7 @@ QStringList baselineStatements(Backend backend)
         if (const QString index = detailIndexes(table); !index.isEmpty())
             text << index;
     }
-    text << configuracionRow(backend) << temasRows(backend) << paisesRows(backend) << provinciasRows(backend);
+    text << configuracionRow(backend) << paisesRows(backend) << provinciasRows(backend);
     text << insertStatements(QStringLiteral("FORMAS_PAGO"), {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Nombre")},
                              seedRows(SeedList::FormasPago), backend);
     return UpgradeTable::splitStatements(text.join(QLatin1Char('\n')));

@@ -21,12 +21,17 @@ void initSchemaResources()
     Q_UNUSED(done);
 }
 
+const qv::data::Dialect &dialectFor(Backend backend)
+{
+    static const std::unique_ptr<qv::data::Dialect> sqlite = qv::data::Dialect::create(Backend::SQLite);
+    static const std::unique_ptr<qv::data::Dialect> postgres = qv::data::Dialect::create(Backend::PostgreSQL);
+    return backend == Backend::PostgreSQL ? *postgres : *sqlite;
+}
+
 QString sqlType(QStringView neutralType, Backend backend)
 {
     using qv::data::FieldType;
-    static const std::unique_ptr<qv::data::Dialect> sqlite = qv::data::Dialect::create(Backend::SQLite);
-    static const std::unique_ptr<qv::data::Dialect> postgres = qv::data::Dialect::create(Backend::PostgreSQL);
-    const qv::data::Dialect &dialect = backend == Backend::PostgreSQL ? *postgres : *sqlite;
+    const qv::data::Dialect &dialect = dialectFor(backend);
     const QString type = neutralType.trimmed().toString().toLower();
     static const QRegularExpression sized(QStringLiteral("^text\\((\\d+)\\)$"));
     if (const auto m = sized.match(type); m.hasMatch())
@@ -76,8 +81,14 @@ QString expandTokens(const QString &neutralSql, Backend backend)
 {
     const bool pg = backend == Backend::PostgreSQL;
     static const QRegularExpression token(QStringLiteral("\\$(text\\(\\d+\\)|text|int|float|bool|datetime|blob|identity|true|false|nl)(?![A-Za-z0-9_])"));
+    static const QRegularExpression alter(QStringLiteral("^\\$alter\\((\\w+),\\s*(\\w+),\\s*([\\w()]+)\\);$"));
     QStringList lines;
     for (QString line : neutralSql.split(QLatin1Char('\n'))) {
+        if (const auto m = alter.match(line); m.hasMatch()) {
+            for (const QString &statement : dialectFor(backend).alterColumnType(m.captured(1), m.captured(2), sqlType(m.captured(3), backend)))
+                lines << statement + QLatin1Char(';');
+            continue;
+        }
         if (line.startsWith(u"@pg ")) {
             if (!pg)
                 continue;

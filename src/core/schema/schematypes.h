@@ -6,10 +6,17 @@
 #include <QStringView>
 #include <QVariant>
 
+namespace qv::data {
+class Dialect;
+}
+
 namespace qv::schema {
 
 // The two databases the schema is written for.
 using Backend = qv::data::Driver;
+
+// The data layer's dialect of a backend, for texts written before any connection exists.
+const qv::data::Dialect &dialectFor(Backend backend);
 
 // The column types the schema texts use, written once for both databases and spelt by the data
 // layer's dialect: text(n), text, int, float, bool, datetime, blob and identity (an integer key
@@ -20,8 +27,9 @@ QString sqlType(QStringView neutralType, Backend backend);
 // carries itself: values from outside always travel as bound parameters.
 QString sqlLiteral(const QVariant &value, Backend backend);
 
-// Expands the type and value tokens ($text(n), $int, $true, $nl, ...) of a schema text and keeps
-// the lines meant for the given database ("@pg " and "@sqlite " prefixes).
+// Expands the tokens of a schema text for one backend: the types and values ($text(n), $int,
+// $true, $nl, ...), the column type changes ("$alter(TABLE, Column, type);" lines, which
+// SQLite does without) and the lines meant for one database only ("@pg " and "@sqlite ").
 QString expandTokens(const QString &neutralSql, Backend backend);
 
 // Makes the embedded schema texts available; every reader of ":/schema" calls it first.

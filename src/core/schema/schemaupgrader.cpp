@@ -10,9 +10,6 @@ namespace qv::schema {
 
 namespace {
 
-// First key of the advisory lock that serialises schema work; the second is the schema's hash.
-constexpr int kSchemaLockKey = 0x51560001;
-
 const QString kConfiguracion = QStringLiteral("CONFIGURACION");
 
 } // namespace
@@ -94,7 +91,7 @@ void SchemaUpgrader::lockAgainstOtherInstallations()
     if (m_connection.driver() != qv::data::Driver::PostgreSQL)
         return;
     m_connection.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(:key, hashtext(current_schema()))"),
-                             {{QStringLiteral("key"), kSchemaLockKey}});
+                             {{QStringLiteral("key"), kAdvisoryLockKey}});
 }
 
 void SchemaUpgrader::runVersion(const UpgradeRow &row)

@@ -16,10 +16,15 @@ namespace qv::schema {
 // Each version runs in one transaction that also writes CONFIGURACION.DBVersion, so a version
 // is applied whole or not at all; on PostgreSQL the transaction first takes an advisory lock of
 // the account's schema, so installations sharing the database upgrade one after the other.
-// Failures raise qv::data::DatabaseError; the versions committed before stay.
+// Failures raise qv::data::DatabaseError; the versions committed before stay. Call it outside
+// any transaction of the caller's.
 class SchemaUpgrader
 {
 public:
+    // PostgreSQL: first key of the transaction-level advisory lock that serialises schema work;
+    // the second key is hashtext(current_schema()), so each account's schema has its own lock.
+    static constexpr int kAdvisoryLockKey = 0x51560001;
+
     explicit SchemaUpgrader(qv::data::Connection &connection);
     // With an upgrade table of one's own (tests).
     SchemaUpgrader(qv::data::Connection &connection, UpgradeTable table);

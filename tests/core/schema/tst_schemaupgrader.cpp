@@ -109,6 +109,7 @@ private slots:
     void failedVersionLeavesThePreviousOne();
     void freshEqualsUpgradedFromBaseline_data();
     void freshEqualsUpgradedFromBaseline();
+    void sameCatalogueOnBothBackends();
     void seedData_data();
     void seedData();
     void configuracionRowHoldsTheDefaults_data();
@@ -271,6 +272,20 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     }
 }
 
+void tst_SchemaUpgrader::sameCatalogueOnBothBackends()
+{
+    QV_REQUIRE_PG();
+    TestDatabase sqlite(Driver::SQLite);
+    TestDatabase postgres(Driver::PostgreSQL);
+    SchemaUpgrader(sqlite.connection).prepareDatabase();
+    SchemaUpgrader(postgres.connection).prepareDatabase();
+    const auto a = catalogueOf(sqlite.connection);
+    const auto b = catalogueOf(postgres.connection);
+    QCOMPARE(a.keys(), b.keys());
+    for (const QString &table : a.keys())
+        QCOMPARE(a.value(table), b.value(table));
+}
+
 void tst_SchemaUpgrader::seedData_data()
 {
     addBackends();
@@ -291,8 +306,8 @@ void tst_SchemaUpgrader::seedData()
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Nombre FROM PAISES WHERE ID_PAISES = 'ES'")).toString(), QString("España"));
     QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM PROVINCIAS WHERE ID_PAISES = 'ES'")), 52);
     QVERIFY(intValue(c, QStringLiteral("SELECT COUNT(*) FROM FORMAS_PAGO")) >= 3);
-    // Seven languages, each with the base style and the five the upgrades add.
-    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS")), 42);
+    // Seven languages, each with the five styles the upgrades add.
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS")), 35);
     QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS WHERE ID_TEMAS = 'Office2019Verde'")), 7);
     QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM CONFIGURACION")), 1);
 }
@@ -343,7 +358,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     // Two installations start together while a third holds the schema lock, so both are sure
     // to contend for every version once it is released.
     db.connection.startTransaction();
-    db.connection.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(0x51560001));
+    db.connection.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(SchemaUpgrader::kAdvisoryLockKey));
     QList<int> ran[2];
     QString errors[2];
     std::unique_ptr<QThread> threads[2];

@@ -18,6 +18,8 @@ private slots:
     void pendingRows();
     void statementCounts_data();
     void statementCounts();
+    void expandTokens_data();
+    void expandTokens();
     void noTokenLeft_data();
     void noTokenLeft();
 };
@@ -124,6 +126,8 @@ void tst_UpgradeTable::statementCounts_data()
     QTest::newRow("SQLite 47") << Backend::SQLite << 47 << 0;
     QTest::newRow("PostgreSQL 55") << Backend::PostgreSQL << 55 << 5;
     QTest::newRow("SQLite 55") << Backend::SQLite << 55 << 0;
+    QTest::newRow("PostgreSQL 56: the secrets widened") << Backend::PostgreSQL << 56 << 3;
+    QTest::newRow("SQLite 56") << Backend::SQLite << 56 << 0;
 }
 
 void tst_UpgradeTable::statementCounts()
@@ -139,6 +143,33 @@ void tst_UpgradeTable::statementCounts()
         }
     }
     QFAIL("version not in the table");
+}
+
+void tst_UpgradeTable::expandTokens_data()
+{
+    QTest::addColumn<QString>("neutral");
+    QTest::addColumn<QString>("sqlite");
+    QTest::addColumn<QString>("postgres");
+
+    QTest::newRow("sized text") << "ALTER TABLE T ADD A $text(11);" << "ALTER TABLE T ADD A VARCHAR(11);"
+                                << "ALTER TABLE T ADD A VARCHAR(11);";
+    QTest::newRow("types") << "$text $int $float $bool $datetime $blob"
+                           << "TEXT INTEGER FLOAT BOOLEAN DATETIME BLOB"
+                           << "TEXT INTEGER DOUBLE PRECISION BOOLEAN TIMESTAMP(3) BYTEA";
+    QTest::newRow("values") << "SET A = $true, B = $false, C = 'x' || $nl;" << "SET A = TRUE, B = FALSE, C = 'x' || char(10);"
+                            << "SET A = TRUE, B = FALSE, C = 'x' || chr(10);";
+    QTest::newRow("a word that only starts like a type") << "$integer" << "$integer" << "$integer";
+    QTest::newRow("column type change") << "$alter(T, A, text(50));\nX;" << "X;" << "ALTER TABLE T ALTER COLUMN A TYPE VARCHAR(50);\nX;";
+    QTest::newRow("one database only") << "@pg A;\n@sqlite B;\nC;" << "B;\nC;" << "A;\nC;";
+}
+
+void tst_UpgradeTable::expandTokens()
+{
+    QFETCH(QString, neutral);
+    QFETCH(QString, sqlite);
+    QFETCH(QString, postgres);
+    QCOMPARE(qv::schema::expandTokens(neutral, Backend::SQLite), sqlite);
+    QCOMPARE(qv::schema::expandTokens(neutral, Backend::PostgreSQL), postgres);
 }
 
 void tst_UpgradeTable::noTokenLeft_data()
