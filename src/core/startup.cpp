@@ -24,6 +24,8 @@ Startup::Outcome Startup::start(const QString &startFolder)
     const bool connected = formMain->FormCreate(startFolder, &outcome.error, &reported);
     splash.reset();
     if (!connected) {
+        // Said on the terminal first, so a start without anyone at the screen still tells why.
+        std::fprintf(stderr, "Quorvel no puede arrancar: %s\n", qPrintable(outcome.error));
         if (!reported)
             qv::ui::Dialogs::error(nullptr, QStringLiteral("Quorvel Cloud"), outcome.error);
         return outcome;
@@ -40,10 +42,8 @@ int Startup::run()
 {
     QApplication::setApplicationName(QStringLiteral("Quorvel Cloud"));
     Outcome outcome = start(QDir::currentPath());
-    if (!outcome.formMain) {
-        std::fprintf(stderr, "Quorvel no puede arrancar: %s\n", qPrintable(outcome.error));
+    if (!outcome.formMain)
         return 1;
-    }
     return QApplication::exec();
 }
 
