@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialogs.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -35,6 +36,8 @@ TFormMain::TFormMain(const QString &folder, const QStringList &arguments, Update
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setFixedSize(384, 87);
+    // Where the face is not installed, the font system substitutes its nearest match.
+    setFont(QFont(QStringLiteral("Segoe UI")));
     lblStatus = new QLabel(QStringLiteral("lblStatus"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setGeometry(16, 16, 351, 17);

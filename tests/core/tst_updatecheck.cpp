@@ -212,6 +212,9 @@ void tst_UpdateCheck::versionNotice_data()
 
     QTest::newRow("same version") << QByteArray() << 0 << QByteArray("2026.1\r\nQuorvel 2026.1\r\nYa la tiene\r\n")
                                   << true << QStringList();
+    QTest::newRow("same version, byte-order mark")
+        << QByteArray() << 0 << QByteArray("\xEF\xBB\xBF" "2026.1\r\nQuorvel 2026.1\r\nYa la tiene\r\n") << true
+        << QStringList();
     QTest::newRow("newer version") << QByteArray() << 0
                                    << QByteArray("2026.2\nQuorvel 2026.2\nNueva versión disponible\nignorada\n")
                                    << true << QStringList{"Quorvel 2026.2", "Nueva versión disponible"};

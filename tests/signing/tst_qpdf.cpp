@@ -96,6 +96,7 @@ private slots:
     void signatureDictionary();
     void emptyTexts();
     void secondSignatureKeepsFirst();
+    void generatedFieldNameIsUnused();
     void crossReferenceStreams();
     void handWritten();
     void failures_data();
@@ -236,6 +237,19 @@ void tst_QPdf::secondSignatureKeepsFirst()
     checkValid(m_pdf, 2);
     checkPrefix(firstRevision, m_pdf);
     QCOMPARE(fieldNames(runTool(QStringLiteral(PDFSIG_TOOL), {m_pdf}).output), (QStringList{"Primera", "Segunda"}));
+}
+
+void tst_QPdf::generatedFieldNameIsUnused()
+{
+    // A field name that the document layer would count its way to must not be taken twice.
+    const QString pass = QString::fromUtf8(TestCertificates::password);
+    QCOMPARE(signFile(m_certificates.pkcs12(), pass, m_pdf, "Signature2"), 1);
+    QCOMPARE(signFile(m_certificates.pkcs12(), pass, m_pdf, {}), 1);
+    checkValid(m_pdf, 2);
+    const QStringList names = fieldNames(runTool(QStringLiteral(PDFSIG_TOOL), {m_pdf}).output);
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names.first(), QStringLiteral("Signature2"));
+    QVERIFY2(!names.last().isEmpty() && names.last() != names.first(), qPrintable(names.join(',')));
 }
 
 void tst_QPdf::crossReferenceStreams()

@@ -275,6 +275,9 @@ void tst_QXades::failures_data()
     QTest::newRow("missing certificate") << m_dir + "/none.p12" << pass << good << out << int(QXadesCertificateError);
     QTest::newRow("malformed document") << m_certificates.pkcs12() << pass << QByteArray("<a><b></a>") << out
                                         << int(QXadesInputError);
+    // The document is read and parsed before the certificate is looked at.
+    QTest::newRow("malformed document, missing certificate") << m_dir + "/none.p12" << pass << QByteArray("<a><b></a>")
+                                                             << out << int(QXadesInputError);
     QTest::newRow("missing document") << m_certificates.pkcs12() << pass << QByteArray() << out << int(QXadesInputError);
     QTest::newRow("output folder missing") << m_certificates.pkcs12() << pass << good << m_dir + "/no/such/out.xml"
                                            << int(QXadesOutputError);
@@ -375,12 +378,18 @@ void tst_QXades::streamFailureLeavesDocument()
     QCOMPARE(m_signXmlStream(certificateStream.stream(), password.c_str(), documentStream.stream()),
              int(QXadesInputError));
     QCOMPARE(documentStream.content(), document);
+    QCOMPARE(documentStream.position(), 5);
 
     MemoryStream wholeDocument(document);
     QCOMPARE(m_signXmlStream(certificateStream.stream(), password.c_str(), wholeDocument.stream()),
              int(QXadesSignError));
     QCOMPARE(wholeDocument.content(), document);
+    QCOMPARE(wholeDocument.position(), 0);
     QCOMPARE(m_signXmlStream(nullptr, password.c_str(), wholeDocument.stream()), int(QXadesCertificateError));
+    // The document is parsed before the certificate stream is looked at.
+    MemoryStream malformed(QByteArray("<a><b></a>"));
+    QCOMPARE(m_signXmlStream(nullptr, password.c_str(), malformed.stream()), int(QXadesInputError));
+    QCOMPARE(malformed.content(), QByteArray("<a><b></a>"));
 }
 
 QTEST_GUILESS_MAIN(tst_QXades)

@@ -28,6 +28,8 @@ void tst_UpdaterWindow::window()
     TFormMain form(dir.path(), {});
     QCOMPARE(form.windowTitle(), QStringLiteral("Actualizar software"));
     QCOMPARE(form.size(), QSize(384, 87));
+    QCOMPARE(form.font().family(), QStringLiteral("Segoe UI"));
+    QCOMPARE(form.statusLabel()->pos(), QPoint(16, 16));
     QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(form.statusLabel()->text(), QStringLiteral("lblStatus"));
     QCOMPARE(form.progressBar()->geometry(), QRect(16, 37, 351, 17));

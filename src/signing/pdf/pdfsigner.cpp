@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -65,11 +66,39 @@ QByteArray detachedPkcs7(const QByteArray &content, const Credentials &credentia
     return result;
 }
 
+bool isDictionary(const PdfObject *object)
+{
+    return object && object->IsDictionary();
+}
+
+// The names of the form's top-level fields.
+QSet<QString> fieldNames(PdfAcroForm *form)
+{
+    QSet<QString> names;
+    PdfObject *formObject = form->GetObject();
+    const PdfObject *fields = formObject->GetDictionary().GetKey(PdfName("Fields"));
+    if (!fields || !fields->IsArray())
+        return names;
+    for (const PdfObject &entry : fields->GetArray()) {
+        const PdfObject *field = entry.IsReference() && formObject->GetOwner()
+                                     ? formObject->GetOwner()->GetObject(entry.GetReference())
+                                     : &entry;
+        const PdfObject *name = isDictionary(field) ? field->GetDictionary().GetKey(PdfName("T")) : nullptr;
+        if (name && name->IsString())
+            names.insert(QString::fromStdString(name->GetString().GetStringUtf8()));
+    }
+    return names;
+}
+
+// A field name no other field of the form has: two fields of one name would be one field.
 QString unusedFieldName(PdfAcroForm *form)
 {
-    const PdfObject *fields = form->GetObject()->GetDictionary().GetKey(PdfName("Fields"));
-    const qsizetype count = fields && fields->IsArray() ? qsizetype(fields->GetArray().size()) : 0;
-    return QStringLiteral("Signature") + QString::number(count + 1);
+    const QSet<QString> taken = fieldNames(form);
+    for (qsizetype number = taken.size() + 1;; ++number) {
+        const QString name = QStringLiteral("Signature") + QString::number(number);
+        if (!taken.contains(name))
+            return name;
+    }
 }
 
 void quietPodofo()
@@ -96,11 +125,6 @@ void describe(PdfSignatureField &field, const QString &fieldName, const Credenti
     const QString signer = info.signerName.isEmpty() ? commonName(credentials.certificate.get()) : info.signerName;
     if (!signer.isEmpty())
         signature.AddKey(PdfName("Name"), pdfText(signer));
-}
-
-bool isDictionary(const PdfObject *object)
-{
-    return object && object->IsDictionary();
 }
 
 // The document layer trusts the page tree and the form dictionary it finds; a damaged one must be

@@ -54,7 +54,7 @@ QSIGN_EXPORT int32_t QSignXML(const char16_t *certificatePath, const char16_t *p
 {
     return guarded([&] {
         const QByteArray document = readFile(qsign::fromArgument(inputPath), QXadesInputError);
-        const QByteArray certificate = readFile(qsign::fromArgument(certificatePath), QXadesCertificateError);
+        const auto certificate = [&] { return readFile(qsign::fromArgument(certificatePath), QXadesCertificateError); };
         const QByteArray signedDocument = qsign::XadesSigner::sign(document, certificate,
                                                                    qsign::fromArgument(password));
         writeFile(qsign::fromArgument(outputPath), signedDocument);
@@ -67,11 +67,21 @@ QSIGN_EXPORT int32_t QSignXMLStream(const QStream *certificate, const char16_t *
         qsign::StreamSnapshot original;
         if (!qsign::snapshot(document, original))
             throw SigningError{QXadesInputError};
-        QByteArray certificateData;
-        if (!qsign::usableStream(certificate) || !qsign::readToEnd(certificate, certificateData))
-            throw SigningError{QXadesCertificateError};
-        const QByteArray signedDocument = qsign::XadesSigner::sign(original.content.mid(original.position),
-                                                                   certificateData, qsign::fromArgument(password));
+        const auto certificateData = [certificate] {
+            QByteArray data;
+            if (!qsign::usableStream(certificate) || !qsign::readToEnd(certificate, data))
+                throw SigningError{QXadesCertificateError};
+            return data;
+        };
+        QByteArray signedDocument;
+        try {
+            signedDocument = qsign::XadesSigner::sign(original.content.mid(original.position), certificateData,
+                                                      qsign::fromArgument(password));
+        } catch (...) {
+            // Nothing was written: the caller gets the stream back where it handed it over.
+            document->seek(document->context, original.position, QStreamBegin);
+            throw;
+        }
         if (!qsign::replaceContent(document, signedDocument, original))
             throw SigningError{QXadesOutputError};
     });

@@ -255,12 +255,13 @@ QByteArray serialise(xmlDocPtr doc)
 
 } // namespace
 
-QByteArray XadesSigner::sign(const QByteArray &document, const QByteArray &certificate,
+QByteArray XadesSigner::sign(const QByteArray &document, const std::function<QByteArray()> &readCertificate,
                              const QString &password)
 {
     ensureXmlSec();
     DocPtr doc = parse(document);
 
+    const QByteArray certificate = readCertificate();
     Credentials credentials;
     if (!loadCredentials(certificate, detectCertificateFormat(certificate), password, credentials))
         fail(QXadesSignError);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace qsign {
 
 // A failed signature, carrying the export's result code.
@@ -15,8 +17,9 @@ class XadesSigner
 {
 public:
     // Signs the document with the certificate (PKCS#12 or PEM with its key) and returns the
-    // signed document serialised as UTF-8. Throws SigningError.
-    static QByteArray sign(const QByteArray &document, const QByteArray &certificate,
+    // signed document serialised as UTF-8. The certificate is read only once the document has
+    // been parsed. Throws SigningError.
+    static QByteArray sign(const QByteArray &document, const std::function<QByteArray()> &readCertificate,
                            const QString &password);
 };
 
