@@ -22,6 +22,7 @@ private slots:
     void downloadWritesFileOnlyOnSuccess();
     void silentServerTimesOut();
     void refusedConnectionIsAnError();
+    void secureRequestNeverFollowsRedirectToPlainHttp();
 
 private:
     QUrl url(const QString &path) const;
@@ -115,6 +116,50 @@ void tst_HttpClient::refusedConnectionIsAnError()
     QVERIFY(!response.ok);
     QVERIFY(!response.success());
     QVERIFY(!response.error.isEmpty());
+}
+
+void tst_HttpClient::secureRequestNeverFollowsRedirectToPlainHttp()
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+
+    // An HTTPS server whose every answer redirects to the plain HTTP server of this test.
+    const QString script = QStringLiteral(
+        "import http.server,ssl,sys\n"
+        "class H(http.server.BaseHTTPRequestHandler):\n"
+        "  def do_GET(self):\n"
+        "    self.send_response(302); self.send_header('Location', sys.argv[3]); self.end_headers()\n"
+        "  def log_message(self,*a): pass\n"
+        "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
+        "c=ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER); c.load_cert_chain(sys.argv[1],sys.argv[2])\n"
+        "s.socket=c.wrap_socket(s.socket,server_side=True)\n"
+        "print(s.server_address[1],flush=True)\n"
+        "s.serve_forever()\n");
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, cert, key, url(QStringLiteral("hola.txt")).toString()});
+    QVERIFY(server.waitForReadyRead(10000));
+    const int port = server.readLine().trimmed().toInt();
+    QVERIFY(port > 0);
+
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(port));
+    request.caFile = cert;
+    request.timeoutMs = 5000;
+    const auto response = HttpClient::send(request);
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(!response.success());
+    QVERIFY(response.body != QByteArray("Hola, €"));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpClient)
