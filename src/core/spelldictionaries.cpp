@@ -34,3 +34,19 @@ void SpellDictionaries::configure(const QString &dataFolder)
         d.enabled = true;
     }
 }
+
+void SpellDictionaries::load()
+{
+    QList<qv::spell::SpellChecker::Dictionary> files;
+    for (const Dictionary &d : std::as_const(m_dictionaries))
+        if (d.enabled)
+            files.append({d.dic, d.aff});
+    m_checker.load(files);
+    m_loaded = true;
+}
+
+void SpellDictionaries::unload()
+{
+    m_checker.unload();
+    m_loaded = false;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/spell/spellchecker.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -22,12 +24,15 @@ public:
 
     // Keeps the dictionaries whose files exist in the data folder, with their full paths.
     void configure(const QString &dataFolder);
-    void load() { m_loaded = true; }
-    void unload() { m_loaded = false; }
+    // Loads the enabled dictionaries in the background.
+    void load();
+    void unload();
     bool isLoaded() const { return m_loaded; }
+    qv::spell::SpellChecker &checker() { return m_checker; }
     const QList<Dictionary> &dictionaries() const { return m_dictionaries; }
 
 private:
     QList<Dictionary> m_dictionaries;
+    qv::spell::SpellChecker m_checker;
     bool m_loaded = false;
 };
