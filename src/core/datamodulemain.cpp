@@ -338,6 +338,8 @@ void TDataModuleMain::qShowAnimate(bool bShow)
     if (bShow && !m_busy) {
         m_busy = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The busy cursor lasts until the event loop is idle again, whatever the caller does.
+        QTimer::singleShot(0, this, [this] { qShowAnimate(false); });
     } else if (!bShow && m_busy) {
         m_busy = false;
         QApplication::restoreOverrideCursor();

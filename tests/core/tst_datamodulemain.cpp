@@ -152,6 +152,11 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         m_dm->qShowAnimate(false);
         QVERIFY(!QApplication::overrideCursor());
+
+        // Nobody switches it off: the event loop's next idle moment does.
+        m_dm->qShowAnimate(true);
+        QVERIFY(QApplication::overrideCursor());
+        QTRY_VERIFY(!QApplication::overrideCursor());
     }
 };
 
