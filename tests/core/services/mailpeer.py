@@ -54,16 +54,20 @@ class Handler:
 
     async def auth_XOAUTH2(self, server, args):
         if len(args) < 2:
-            return AuthResult(success=False)
-        try:
-            raw = base64.b64decode(args[1]).decode()
-        except Exception:
-            return AuthResult(success=False)
+            response = await server.challenge_auth("", encode_to_b64=False)
+            if not isinstance(response, bytes):
+                return AuthResult(success=False, handled=False)
+            raw = response.decode(errors="replace")
+        else:
+            try:
+                raw = base64.b64decode(args[1]).decode()
+            except Exception:
+                return AuthResult(success=False, handled=False)
         fields = dict(p.split("=", 1) for p in raw.split("\x01") if "=" in p)
         token = fields.get("auth", "").removeprefix("Bearer ")
         with issued_lock:
             ok = token in issued
-        return AuthResult(success=ok, auth_data=LoginPassword(fields.get("user", "").encode(), b"xoauth2"))
+        return AuthResult(success=ok, handled=False, auth_data=LoginPassword(fields.get("user", "").encode(), b"xoauth2"))
 
     async def handle_DATA(self, server, session, envelope):
         msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
@@ -101,7 +105,7 @@ class Handler:
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == USER and auth_data.password == PASSWORD
-    return AuthResult(success=ok, auth_data=auth_data)
+    return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
 
 class TokenHandler(BaseHTTPRequestHandler):
