@@ -7,6 +7,8 @@
 
 #include <QLocale>
 #include <QUuid>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <atomic>
 #include <list>
@@ -151,6 +153,50 @@ bool IsSecretColumn(const QString &name)
     const QString n = name.toLower();
     return n.contains(QLatin1String("password")) || n.contains(QLatin1String("token")) || n.contains(QLatin1String("secret"))
         || n == QLatin1String("firmacertificadoblob");
+}
+
+QString RedactDataPacket(const QString &xml)
+{
+    QXmlStreamReader reader(xml);
+    QString out;
+    QXmlStreamWriter writer(&out);
+    int skipping = 0; // depth inside a secret FIELD definition
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (skipping > 0) {
+            if (token == QXmlStreamReader::StartElement)
+                ++skipping;
+            else if (token == QXmlStreamReader::EndElement)
+                --skipping;
+            continue;
+        }
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            writer.writeStartDocument(reader.documentVersion().toString(), reader.isStandaloneDocument());
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (reader.name() == QLatin1String("FIELD")
+                && IsSecretColumn(reader.attributes().value(QLatin1String("attrname")).toString())) {
+                skipping = 1;
+                break;
+            }
+            writer.writeStartElement(reader.name().toString());
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                if (!IsSecretColumn(a.name().toString()))
+                    writer.writeAttribute(a.name().toString(), a.value().toString());
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            writer.writeCharacters(reader.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    return reader.hasError() ? QString() : out;
 }
 
 bool SaveEntities(qv::net::BlobStorage &storage, const RecordValues &D, const QString &sTable, const QString &sOperation,

@@ -48,6 +48,9 @@ bool SaveEntities(qv::net::BlobStorage &storage, const RecordValues &D, const QS
 
 // Columns never copied into the audit log: passwords, tokens, secrets, certificate blobs.
 bool IsSecretColumn(const QString &name);
+// An XML data packet without the secret columns: their FIELD definitions and their values in
+// every row, nested rows included. Text that is not XML comes back empty.
+QString RedactDataPacket(const QString &xml);
 
 // The largest data copy kept inside the record; a longer one goes to a blob under "logs".
 constexpr int AuditCopyInlineLimit = 30000;

@@ -24,6 +24,7 @@ private slots:
     void records();
     void manyRecordsAtOnce();
     void unreachableStorage();
+    void secretsLeftOutOfCopies();
 
 private:
     AuditLogContext context(const QString &backend);
@@ -212,6 +213,28 @@ void tst_SaveLog::unreachableStorage()
     QVERIFY(SaveLogRecord(c, QStringLiteral("Alta"), {}, {}, {}, QStringLiteral("corto")));
     WaitForAuditLogWriters();
     QVERIFY(timer.elapsed() < 15000);
+}
+
+void tst_SaveLog::secretsLeftOutOfCopies()
+{
+    const QString packet = QStringLiteral(
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ID\" fieldtype=\"string\" WIDTH=\"10\"/>"
+        "<FIELD attrname=\"SMTPPassword\" fieldtype=\"string\" WIDTH=\"100\"/>"
+        "<FIELD attrname=\"FirmaCertificadoBlob\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+        "<FIELD attrname=\"Detalle\" fieldtype=\"nested\"><FIELDS>"
+        "<FIELD attrname=\"AccessToken\" fieldtype=\"string\"/><FIELD attrname=\"Nota\" fieldtype=\"string\"/>"
+        "</FIELDS></FIELD></FIELDS><PARAMS OldKeyValue=\"1\"/></METADATA><ROWDATA>"
+        "<ROW ID=\"1\" SMTPPassword=\"clave-secreta\" FirmaCertificadoBlob=\"3082\">"
+        "<Detalle><ROWDetalle AccessToken=\"eyJ-token\" Nota=\"a &amp; b\"/></Detalle></ROW>"
+        "</ROWDATA></DATAPACKET>");
+    const QString redacted = RedactDataPacket(packet);
+    QVERIFY(!redacted.isEmpty());
+    for (const char *gone : {"SMTPPassword", "clave-secreta", "FirmaCertificadoBlob", "3082", "AccessToken", "eyJ-token"})
+        QVERIFY2(!redacted.contains(QLatin1String(gone)), gone);
+    for (const char *kept : {"attrname=\"ID\"", "ID=\"1\"", "attrname=\"Nota\"", "Nota=\"a &amp; b\"", "OldKeyValue=\"1\""})
+        QVERIFY2(redacted.contains(QLatin1String(kept)), kept);
+    QCOMPARE(RedactDataPacket(QStringLiteral("<no es xml")), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_SaveLog)
