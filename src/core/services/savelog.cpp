@@ -1,6 +1,7 @@
 #include "core/services/savelog.h"
 
 #include "core/services/cloudblobs.h"
+#include "platform/data/clientdataset.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
 #include "platform/net/blobstorage.h"
@@ -260,6 +261,35 @@ bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const Q
     };
     AuditLogWriters::instance().start(context.aci, context.sWLUser, std::move(record));
     return stored;
+}
+
+namespace {
+
+QString dataPacketOf(const qv::data::DataSet &dataSet)
+{
+    if (const auto *client = qobject_cast<const qv::data::ClientDataSet *>(&dataSet))
+        return client->xmlData();
+    qv::data::ClientDataSet copy;
+    copy.copyFrom(dataSet);
+    return copy.xmlData();
+}
+
+} // namespace
+
+bool SaveLog(const AuditLogContext &context, const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
+             const qv::data::DataSet *dDSD1, const qv::data::DataSet *dDSD2, QString *rowKey)
+{
+    if (!dDSM)
+        return false;
+    const QString id = dDSM->fieldCount() > 0 && !dDSM->isEmpty() ? dDSM->field(0)->asString() : QString();
+    QString ida;
+    if (const auto *client = qobject_cast<const qv::data::ClientDataSet *>(dDSM))
+        ida = client->packetParams().value(QStringLiteral("OldKeyValue")).toString();
+    QString copy;
+    for (const qv::data::DataSet *dataSet : {dDSM, dDSD1, dDSD2})
+        if (dataSet)
+            copy += RedactDataPacket(dataPacketOf(*dataSet)) + QStringLiteral("\r\n");
+    return SaveLogRecord(context, sOper, sText, id, ida, copy, rowKey);
 }
 
 void WaitForAuditLogWriters()

@@ -61,6 +61,14 @@ constexpr int AuditCopyInlineLimit = 30000;
 bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const QString &sText, const QString &id,
                    const QString &ida, const QString &dataCopy, QString *rowKey = nullptr);
 
+// The audit record of a save: ID is the first column of the master's current record, IDA the
+// master's "OldKeyValue" packet parameter (a client dataset whose key changed), and the copy the
+// XML data packets of the master and of up to two details, each followed by CR LF, secrets left
+// out. A null master writes nothing and gives false; otherwise as SaveLogRecord.
+bool SaveLog(const AuditLogContext &context, const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
+             const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr,
+             QString *rowKey = nullptr);
+
 // Waits for every audit writer thread still running; the data module calls it before the
 // program ends, so no record is cut off half-written.
 void WaitForAuditLogWriters();

@@ -1,4 +1,7 @@
 #include "core/services/savelog.h"
+#include "databackend.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/query.h"
 #include "support/services.h"
 
 #include <QElapsedTimer>
@@ -25,6 +28,7 @@ private slots:
     void manyRecordsAtOnce();
     void unreachableStorage();
     void secretsLeftOutOfCopies();
+    void saveLogFromDataSets();
 
 private:
     AuditLogContext context(const QString &backend);
@@ -235,6 +239,53 @@ void tst_SaveLog::secretsLeftOutOfCopies()
     for (const char *kept : {"attrname=\"ID\"", "ID=\"1\"", "attrname=\"Nota\"", "Nota=\"a &amp; b\"", "OldKeyValue=\"1\""})
         QVERIFY2(redacted.contains(QLatin1String(kept)), kept);
     QCOMPARE(RedactDataPacket(QStringLiteral("<no es xml")), QString());
+}
+
+void tst_SaveLog::saveLogFromDataSets()
+{
+    qv::test::DataBackend backend(QStringLiteral("sqlite"));
+    auto db = backend.connect();
+    db->execSQL(QStringLiteral("CREATE TABLE INGRESOS (ID_INGRESOS VARCHAR(20) PRIMARY KEY, Nombre VARCHAR(50), "
+                               "SMTPPassword VARCHAR(100))"));
+    db->execSQL(QStringLiteral("INSERT INTO INGRESOS VALUES ('31A00042', 'Peña', 'no-debe-salir')"));
+    db->execSQL(QStringLiteral("CREATE TABLE INGRESOS_DATOS (ID INTEGER PRIMARY KEY, ID_INGRESOS VARCHAR(20), Concepto VARCHAR(50))"));
+    db->execSQL(QStringLiteral("INSERT INTO INGRESOS_DATOS VALUES (1, '31A00042', 'Tornillos'), (2, '31A00042', 'Tuercas')"));
+    qv::data::Query master(db.get());
+    master.setSQL(QStringLiteral("SELECT * FROM INGRESOS"));
+    master.open();
+    qv::data::Query lines(db.get());
+    lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS ORDER BY ID"));
+    lines.open();
+
+    AuditLogContext c = context(QStringLiteral("folder"));
+    QString rowKey;
+    QVERIFY(SaveLog(c, QStringLiteral("Modificar"), QStringLiteral("Factura"), &master, &lines, nullptr, &rowKey));
+    QVERIFY(!SaveLog(c, QStringLiteral("Modificar"), QStringLiteral("Factura"), nullptr));
+    WaitForAuditLogWriters();
+    const auto entity = c.aci.createClient()->getEntity(QStringLiteral("LOGS"), c.sWLUser, rowKey);
+    QVERIFY(entity);
+    QCOMPARE(entityValue(*entity, QStringLiteral("ID")), QStringLiteral("31A00042"));
+    QCOMPARE(entityValue(*entity, QStringLiteral("IDA")), QString());
+    const QString copy = entityValue(*entity, QStringLiteral("DataSet"));
+    QVERIFY(!copy.contains(QLatin1String("no-debe-salir")));
+    const QStringList packets = copy.split(QStringLiteral("\r\n"));
+    QCOMPARE(packets.size(), 3);
+    QVERIFY(packets.last().isEmpty());
+    qv::data::ClientDataSet restored;
+    restored.setXmlData(packets.at(0));
+    QCOMPARE(restored.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Peña"));
+    QVERIFY(!restored.findField(QStringLiteral("SMTPPassword")));
+    restored.setXmlData(packets.at(1));
+    QCOMPARE(restored.recordCount(), 2);
+
+    qv::data::ClientDataSet renamed;
+    renamed.copyFrom(master);
+    renamed.setPacketParam(QStringLiteral("OldKeyValue"), QStringLiteral("Borr-bxxka"));
+    QVERIFY(SaveLog(c, QStringLiteral("Modificar"), QStringLiteral("Clave"), &renamed, nullptr, nullptr, &rowKey));
+    WaitForAuditLogWriters();
+    const auto second = c.aci.createClient()->getEntity(QStringLiteral("LOGS"), c.sWLUser, rowKey);
+    QVERIFY(second);
+    QCOMPARE(entityValue(*second, QStringLiteral("IDA")), QStringLiteral("Borr-bxxka"));
 }
 
 QTEST_GUILESS_MAIN(tst_SaveLog)
