@@ -53,16 +53,20 @@ bool IsProtectedSecret(const QString &stored)
     return stored.startsWith(Prefix);
 }
 
-QString ProtectSecret(const QString &clearText)
+QString ProtectSecret(const QString &clearText, bool *ok)
 {
+    if (ok)
+        *ok = true;
     if (clearText.isEmpty())
         return {};
     const QByteArray key = protectKey();
     const QByteArray nonce = qv::crypto::AesCipher::randomBytes(NonceSize);
     const auto sealed = qv::crypto::AesCipher::encryptGcm(key, nonce, clearText.toUtf8());
-    // Without a key there is no safe form to store; an empty value is better than a clear one.
-    if (!sealed || nonce.size() != NonceSize)
+    if (!sealed || nonce.size() != NonceSize) {
+        if (ok)
+            *ok = false;
         return {};
+    }
     return Prefix + QString::fromLatin1(QByteArray(nonce + *sealed).toBase64());
 }
 

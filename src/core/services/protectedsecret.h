@@ -11,7 +11,9 @@
 // The key is the deployment setting [Secrets] ProtectKey (64 hexadecimal digits), shared by every
 // machine of an installation; without it, a key made for this user on first use and kept in the
 // user's configuration folder (readable by the user only).
-QString ProtectSecret(const QString &clearText);
+// Empty, with `ok` false, when no key can be had (the per-user key cannot be written): the caller
+// must then refuse to store rather than store the secret in clear.
+QString ProtectSecret(const QString &clearText, bool *ok = nullptr);
 QString UnprotectSecret(const QString &stored);
 
 // True when the value is in the protected form (whether or not this installation can open it).

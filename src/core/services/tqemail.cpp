@@ -118,7 +118,9 @@ bool TQEmail::SendCKEmail(const QString &sTo, const QString &sSubject, const QSt
             return fail(QStringLiteral("El token de correo no es JSON válido: %1").arg(parseError.errorString()));
         const QString refreshed = RefreshTokenMicrosoftOAUTH2(stored);
         if (!refreshed.isEmpty()) {
-            if (!pDSConfig->setValue(QStringLiteral("SMTPPassword"), ProtectSecret(refreshed)))
+            bool protectedOk = false;
+            const QString protectedToken = ProtectSecret(refreshed, &protectedOk);
+            if (!protectedOk || !pDSConfig->setValue(QStringLiteral("SMTPPassword"), protectedToken))
                 ShowMsg(QStringLiteral("No se pudo guardar el token de correo renovado."));
             token = QJsonDocument::fromJson(refreshed.toUtf8()).object();
         }

@@ -1,6 +1,8 @@
 #include "core/services/protectedsecret.h"
 
+#include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_ProtectedSecret : public QObject
@@ -15,11 +17,16 @@ private slots:
     void clearTextKeepsWorking_data();
     void clearTextKeepsWorking();
     void installationKey();
+    void noKeyNoClearText();
+
+private:
+    QTemporaryDir configHome;
 };
 
 void tst_ProtectedSecret::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // The per-user key goes to this test's own configuration folder.
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     qputenv("QUORVEL_DEPLOY_INI", QByteArray("/nonexistent/deploy.ini"));
 }
 
@@ -39,7 +46,9 @@ void tst_ProtectedSecret::roundTrip_data()
 void tst_ProtectedSecret::roundTrip()
 {
     QFETCH(QString, secret);
-    const QString stored = ProtectSecret(secret);
+    bool ok = false;
+    const QString stored = ProtectSecret(secret, &ok);
+    QVERIFY(ok);
     QVERIFY(IsProtectedSecret(stored));
     QVERIFY(!stored.contains(secret));
     QVERIFY(stored != ProtectSecret(secret)); // a fresh nonce each time
@@ -73,6 +82,22 @@ void tst_ProtectedSecret::installationKey()
     // Nor can the per-user key.
     qunsetenv("QUORVEL_SECRETS_PROTECTKEY");
     QCOMPARE(UnprotectSecret(stored), stored);
+}
+
+void tst_ProtectedSecret::noKeyNoClearText()
+{
+    // No installation key and a configuration folder that cannot be written: nothing to store.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvel");
+    const QString keyFile = dir + QStringLiteral("/secret.key");
+    QFile::remove(keyFile);
+    QDir(dir).removeRecursively();
+    QFile blocker(dir);
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    bool ok = true;
+    QCOMPARE(ProtectSecret(QStringLiteral("clave"), &ok), QString());
+    QVERIFY(!ok);
+    QFile::remove(dir);
 }
 
 QTEST_GUILESS_MAIN(tst_ProtectedSecret)

@@ -55,6 +55,7 @@ private slots:
     void relayAddresses();
 
 private:
+    QTemporaryDir configHome;
     MemoryRow row(const char *portVariable, const QString &mode);
     QString logText() const;
     QTemporaryDir dataFolder;
@@ -62,7 +63,8 @@ private:
 
 void tst_TQEmail::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // The per-user key goes to this test's own configuration folder.
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     qputenv("QUORVEL_DEPLOY_INI", QByteArray("/nonexistent/deploy.ini"));
     qputenv("QUORVEL_MAIL_CAFILE", qgetenv("QV_SMTP_CAFILE"));
     qputenv("QUORVEL_MAIL_IDENTITYPLATFORM", qgetenv("QV_SMTP_TOKEN_URL"));
