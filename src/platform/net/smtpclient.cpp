@@ -238,8 +238,9 @@ SmtpResult SmtpClient::send(const SmtpSettings &s, const MailMessage &m)
         return result;
     }
 
+    const int port = s.port > 0 ? s.port : s.security == SmtpSecurity::ImplicitTls ? 465 : 25;
     const QByteArray url = (s.security == SmtpSecurity::ImplicitTls ? "smtps://" : "smtp://")
-        + QUrl::toAce(s.host.trimmed()) + ":" + QByteArray::number(s.port);
+        + QUrl::toAce(s.host.trimmed()) + ":" + QByteArray::number(port);
     curl_easy_setopt(h.curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h.curl, CURLOPT_TIMEOUT_MS, long(s.timeoutMs));
