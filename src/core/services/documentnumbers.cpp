@@ -59,6 +59,16 @@ QString EscapeLike(const QString &text)
     return out;
 }
 
+QDateTime GetServerDateTime(qv::data::Connection &db)
+{
+    return db.serverNow();
+}
+
+QDateTime GetServerDate(qv::data::Connection &db)
+{
+    return QDateTime(db.serverNow().date(), QTime(0, 0));
+}
+
 QString qGetNextDataBaseId(qv::data::Connection &db, const QString &sTable, const QString &sField,
                            const QString &sContains)
 {

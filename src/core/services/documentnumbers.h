@@ -21,5 +21,10 @@ QString qGetNextDataBaseId(qv::data::Connection &db, const QString &sTable, cons
 QString GetInvoicingID(qv::data::Connection &db, const QString &sTabla, const QString &sClave, const QString &sSerie,
                        const QDateTime &dDate = {});
 
+// The database server's clock in Central European time, and its date at 00:00: the dates that
+// the scheduled-invoice run and the quote transfer number with.
+QDateTime GetServerDateTime(qv::data::Connection &db);
+QDateTime GetServerDate(qv::data::Connection &db);
+
 // `text` with the LIKE wildcards "%" and "_" and the escape "\" escaped, for "LIKE ... ESCAPE '\'".
 QString EscapeLike(const QString &text);

@@ -23,6 +23,7 @@ private slots:
     void fullCounterWidens();
     void draftsNeverCollide_data();
     void draftsNeverCollide();
+    void serverDate();
 
 private:
     static std::unique_ptr<qv::data::Connection> withKeys(const DataBackend &backend, const QStringList &keys);
@@ -175,6 +176,19 @@ void tst_DocumentNumbers::draftsNeverCollide()
         seen.insert(draft);
         db->execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS) VALUES (:k)"), {{QStringLiteral("k"), draft}});
     }
+}
+
+void tst_DocumentNumbers::serverDate()
+{
+    DataBackend data(QStringLiteral("sqlite"));
+    auto db = data.connect();
+    const QDateTime fixed(QDate(2031, 12, 31), QTime(23, 59, 58, 500));
+    db->setServerClock([fixed] { return fixed; });
+    QCOMPARE(GetServerDateTime(*db), fixed);
+    QCOMPARE(GetServerDate(*db), QDateTime(QDate(2031, 12, 31), QTime(0, 0)));
+    QCOMPARE(GetInvoicingID(*withKeys(data, {}), QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"),
+                            GetServerDate(*db)),
+             QStringLiteral("31A00001"));
 }
 
 QTEST_GUILESS_MAIN(tst_DocumentNumbers)
