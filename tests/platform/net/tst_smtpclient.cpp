@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -191,6 +192,16 @@ void tst_SmtpClient::unreachableServerFailsInTime()
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(timer.elapsed() < 10000);
+
+    // A server that takes the connection and never greets: the timeout ends the wait.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    s.port = silent.serverPort();
+    s.timeoutMs = 1000;
+    timer.restart();
+    const SmtpResult hung = SmtpClient::send(s, message(QStringLiteral("x")));
+    QVERIFY(!hung.ok);
+    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
 
     s.host.clear();
     QVERIFY(!SmtpClient::send(s, message(QStringLiteral("x"))).ok);
