@@ -170,6 +170,13 @@ std::shared_ptr<Row> DataSet::currentRow() const
     return m_rows->rows[size_t(m_current)];
 }
 
+std::shared_ptr<Row> DataSet::storedRow() const
+{
+    if (m_current < 0 || m_current >= int(m_rows->rows.size()))
+        return nullptr;
+    return m_rows->rows[size_t(m_current)];
+}
+
 void DataSet::scrollTo(int index)
 {
     if (index == m_current) {

@@ -92,8 +92,10 @@ public:
     void setRecNo(int recNo);
     // Moves to the first record whose fields (names separated by ';') hold the values.
     bool locate(const QString &fieldNames, const QVariantList &values, bool caseInsensitive = false);
-    // A key value of the record stays the record's own after another is posted.
+    // The current record (the edit buffer while editing or inserting); null when none.
     std::shared_ptr<Row> currentRow() const;
+    // All records and the change log, as stored.
+    const RowSet &rowSet() const { return *m_rows; }
 
     // Editing.
     void edit();
@@ -160,8 +162,8 @@ protected:
     Field &addField(const FieldDef &def);
     void setRows(std::shared_ptr<RowSet> rows);
     RowSet &rows() { return *m_rows; }
-    const RowSet &rows() const { return *m_rows; }
-    std::shared_ptr<RowSet> rowSetPointer() const { return m_rows; }
+    // The stored record under the cursor (not the edit buffer).
+    std::shared_ptr<Row> storedRow() const;
     void makeNested(DataSet *master, Field *masterField);
     // Nested detail datasets follow the master's current record.
     void syncDetails();

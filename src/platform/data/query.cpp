@@ -202,3 +202,41 @@ QString Query::updateTableName() const
 }
 
 } // namespace qv::data
+
+namespace qv::data {
+
+UpdateTarget Query::target() const
+{
+    UpdateTarget t;
+    t.table = updateTableName();
+    t.layout = this;
+    if (t.table.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: no se sabe en qué tabla guardar los cambios.").arg(objectName()));
+    return t;
+}
+
+void Query::doPost(Row &row, bool inserted)
+{
+    if (m_cachedUpdates)
+        return;
+    Resolver resolver(*m_connection);
+    if (inserted)
+        resolver.insertRow(target(), row);
+    else
+        resolver.updateRow(target(), storedRow()->values, row);
+}
+
+void Query::doDelete(Row &row)
+{
+    if (!m_cachedUpdates)
+        Resolver(*m_connection).deleteRow(target(), row.values);
+}
+
+void Query::applyUpdates()
+{
+    checkBrowseMode();
+    Resolver(*m_connection).apply(target(), rows());
+    notifyDataSetChanged();
+}
+
+} // namespace qv::data

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/data/connection.h"
 #include "platform/data/dataset.h"
+#include "platform/data/resolver.h"
 #include "platform/data/sqlstatement.h"
 
 #include "platform/data/datasource.h"
@@ -8,9 +10,6 @@
 #include <QPointer>
 
 namespace qv::data {
-
-class Connection;
-class DataSource;
 
 // An SQL statement on a connection. Values reach the SQL only as bound ":parameters". open()
 // fetches every row of a SELECT; execSQL() runs any other statement. With a master source the
@@ -44,6 +43,12 @@ public:
     void execSQL();
     qint64 rowsAffected() const { return m_rowsAffected; }
 
+    // Posting and deleting write to the table at once, unless updates are cached: then they
+    // stay in the change log until applyUpdates() writes them all in one transaction.
+    bool cachedUpdates() const { return m_cachedUpdates; }
+    void setCachedUpdates(bool cached) { m_cachedUpdates = cached; }
+    void applyUpdates();
+
     // The table that rows of this query come from: the first table after FROM, unless set.
     QString updateTableName() const;
     void setUpdateTableName(const QString &table) { m_updateTable = table; }
@@ -51,10 +56,14 @@ public:
 protected:
     void doOpen() override;
     void doClose() override;
+    void doPost(Row &row, bool inserted) override;
+    void doDelete(Row &row) override;
+    bool logsChanges() const override { return m_cachedUpdates; }
 
 private:
     QVariantMap boundValues() const;
     void masterChanged(Field *field);
+    UpdateTarget target() const;
 
     QPointer<Connection> m_connection;
     SqlStatement m_statement;
@@ -63,6 +72,7 @@ private:
     QMetaObject::Connection m_masterLink;
     qint64 m_rowsAffected = -1;
     QString m_updateTable;
+    bool m_cachedUpdates = false;
 };
 
 } // namespace qv::data

@@ -1,0 +1,90 @@
+#include "core/services/cloudblobs.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// The container and the path inside it for an upload.
+std::pair<QString, QString> uploadTarget(const QString &sWLUser, const QString &sFileName, const QString &sBaseFolder)
+{
+    if (sBaseFolder.isEmpty())
+        return {sWLUser, sFileName};
+    QString base = sBaseFolder;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return {base, sWLUser + QLatin1Char('/') + sFileName};
+}
+
+} // namespace
+
+QString CreateContainer(const AzureConnectionInfo &aci, const QString &sContainerName)
+{
+    aci.createClient()->createContainer(sContainerName);
+    return {};
+}
+
+QString UploadBlobData(const AzureConnectionInfo &aci, const QString &sWLUser, const QByteArray &data,
+                       const QString &sFileName, const QString &sBaseFolder)
+{
+    if (sFileName.isEmpty())
+        return {};
+    const auto [container, name] = uploadTarget(sWLUser, sFileName, sBaseFolder);
+    return aci.createClient()->putBlob(container, name, data) ? sFileName : QString();
+}
+
+QString UploadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const QString &sFile,
+                   const QString &sFileName, const QString &sBaseFolder, QString *error)
+{
+    QByteArray data;
+    if (!sFile.isEmpty()) {
+        QFile file(sFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("No se puede abrir %1: %2").arg(sFile, file.errorString());
+            return {};
+        }
+        data = file.readAll();
+    }
+    return UploadBlobData(aci, sWLUser, data, sFileName, sBaseFolder);
+}
+
+QString UploadBlobStream(const AzureConnectionInfo &aci, const QString &sWLUser, QIODevice *stream,
+                         const QString &sFileName, const QString &sBaseFolder)
+{
+    if (!stream || (!stream->isOpen() && !stream->open(QIODevice::ReadOnly)) || !stream->seek(0))
+        return {};
+    return UploadBlobData(aci, sWLUser, stream->readAll(), sFileName, sBaseFolder);
+}
+
+QString DownloadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const QString &sBlobId,
+                     const QString &sFileName, QString *error)
+{
+    const auto blob = aci.createClient()->getBlob(sWLUser, sBlobId);
+    if (!blob)
+        return {};
+    QSaveFile file(sFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(blob->data) != blob->data.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("No se puede escribir %1: %2").arg(sFileName, file.errorString());
+        return {};
+    }
+    return sFileName;
+}
+
+std::unique_ptr<QBuffer> DownloadBlobStream(const AzureConnectionInfo &aci, const QString &sWLUser,
+                                            const QString &sBlobId)
+{
+    const auto blob = aci.createClient()->getBlob(sWLUser, sBlobId);
+    if (!blob)
+        return nullptr;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(blob->data);
+    buffer->open(QIODevice::ReadWrite);
+    return buffer;
+}
+
+QString DeleteBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const QString &sBlobId)
+{
+    return aci.createClient()->deleteBlob(sWLUser, sBlobId) ? sBlobId : QString();
+}

@@ -1,0 +1,109 @@
+#include "core/services/identifiers.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+namespace {
+
+bool allDigits(const QString &s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !s.isEmpty();
+}
+
+// Decimal increment on the text itself: no 64-bit limit on the length of a counter.
+QString plusOne(const QString &digits)
+{
+    QString out = digits;
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        if (out[i] != QLatin1Char('9')) {
+            out[i] = QChar(out[i].unicode() + 1);
+            return out;
+        }
+        out[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + out;
+}
+
+} // namespace
+
+QString IncrementDigits(const QString &digits, int width)
+{
+    if (!allDigits(digits))
+        return {};
+    QString value = plusOne(digits);
+    // Leading zeros of the input are not part of the number ("0009" + 1 = "10", padded to "0010").
+    while (value.size() > 1 && value.startsWith(QLatin1Char('0')))
+        value.remove(0, 1);
+    return value.rightJustified(width, QLatin1Char('0'));
+}
+
+QString IncrementId(const QString &value)
+{
+    if (value.isEmpty())
+        return {};
+    if (allDigits(value))
+        return IncrementDigits(value, int(value.size()));
+
+    QString digits;
+    for (QChar c : value)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    if (digits.isEmpty())
+        return {};
+    const QString next = IncrementDigits(digits, int(digits.size()));
+    // A grown counter puts its extra leading digits before the first digit position.
+    const qsizetype extra = next.size() - digits.size();
+    QString out;
+    qsizetype taken = 0;
+    for (QChar c : value) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (taken == 0 && extra > 0) {
+                out += next.left(extra);
+                taken = extra;
+            }
+            out += next.at(taken++);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString DraftCodeStem(int width, const QDateTime &date)
+{
+    const QByteArray text = date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Md5);
+    quint64 n = qFromLittleEndian<quint64>(digest.constData());
+    QString code;
+    do {
+        code.prepend(QChar(QLatin1Char('a').unicode() + int(n % 26)));
+        n /= 26;
+    } while (n != 0 && code.size() < width);
+    return code.rightJustified(width, QLatin1Char('a'));
+}
+
+QString DraftCode(int width, const QDateTime &date)
+{
+    return DraftCodeStem(width, date) + QChar(QLatin1Char('a').unicode() + int(QRandomGenerator::global()->bounded(26)));
+}
+
+bool IsDraftSeries(const QString &sSerie)
+{
+    return sSerie.startsWith(QLatin1String("Borr"));
+}
+
+QString GetSerie(const QString &series, const QString &sIDP)
+{
+    QString found;
+    for (QString line : series.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty() && sIDP.contains(line) && line.size() >= found.size())
+            found = line;
+    }
+    return found;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+// `s` reduced to the characters SEPA files accept (Spanish letters without accents, "ª" and "º"
+// as "."), then XML-escaped.
+QString RemoveSpanishChars(const QString &s);
+
+// `sText` with each match of the case-insensitive expression `sToken` replaced by `sNewValue`.
+QString RemoveTag(const QString &sText, const QString &sToken, const QString &sNewValue);
+// The first match's first group, the whole match when the expression has no groups, or `sText`
+// itself when nothing matches (or the expression is not valid).
+QString GetTag(const QString &sText, const QString &sToken);
+
+// `sQuery` with every "'" doubled.
+QString ParseQuery(const QString &sQuery);
+// Every occurrence of `from` replaced by `to`, case-sensitively.
+QString ReplaceAll(const QString &text, const QString &from, const QString &to);
+
+// Six hexadecimal digits RRGGBB as red + green × 256 + blue × 65,536; no value for anything else.
+std::optional<int> HexToTColor(const QString &sColor);
+
+// `dValue` rounded to `ndigits` decimals, halves away from zero, with a relative tolerance that
+// makes 2.675 round to 2.68. −1 means the configured total decimals `configuredDecimals`.
+double qRound(double dValue, int ndigits, int configuredDecimals = 2);
+
+using FieldTexts = QList<QPair<QString, QString>>; // column name and its text, in column order
+
+// `sText` with every "[" + column + "]" replaced by the column's text and "[PayPal]" by the
+// payment link for the record. In an HTML text (one holding "</") the values are HTML-escaped.
+// `paymentHost` is the payment service's address, `companyEmail` the configuration's Email.
+// Without an "ID_" column the payment link cannot be made: no value.
+std::optional<QString> FillVars(const FieldTexts &fields, const QString &sText, const QString &companyEmail,
+                                const QString &paymentHost);

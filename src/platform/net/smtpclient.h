@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace qv::net {
+
+enum class SmtpSecurity {
+    None,        // plain connection; a password is only sent after a successful STARTTLS
+    ImplicitTls, // TLS from the first byte
+    StartTls,    // STARTTLS is required before anything else
+};
+
+struct MailAddress
+{
+    QString name;
+    QString address;
+};
+
+struct MailMessage
+{
+    MailAddress from;
+    QList<MailAddress> to;
+    QList<MailAddress> cc;
+    QList<MailAddress> bcc;
+    QString subject;
+    QString body;
+    bool html = false;
+    QList<QPair<QByteArray, QString>> extraHeaders; // e.g. X-Priority
+    QStringList attachmentFiles;                    // files that cannot be read are left out
+};
+
+struct SmtpSettings
+{
+    QString host;
+    int port = 25;
+    SmtpSecurity security = SmtpSecurity::None;
+    QString user;
+    QString password;
+    QString oauthToken;    // when set, signs in with XOAUTH2 instead of the password
+    QString caFile;        // extra trusted roots; the system store otherwise
+    bool verifyPeer = true;
+    int timeoutMs = 60000; // whole conversation, connection included
+};
+
+struct SmtpResult
+{
+    bool ok = false;
+    QString error;
+};
+
+// Sends one message over SMTP with libcurl. Blocking, bounded by the settings' timeout; every
+// failure comes back in the result with the server's or the connection's reason.
+class SmtpClient
+{
+public:
+    static SmtpResult send(const SmtpSettings &settings, const MailMessage &message);
+
+    // The RFC 5322 text that send() transmits. Header values never carry line breaks and are
+    // encoded when they are not plain ASCII.
+    static QByteArray buildMessage(const MailMessage &message);
+};
+
+} // namespace qv::net

@@ -1,0 +1,195 @@
+#include "core/services/documentnumbers.h"
+#include "core/services/identifiers.h"
+#include "databackend.h"
+#include "platform/data/databaseerror.h"
+
+#include <QSet>
+#include <QTest>
+
+using qv::test::DataBackend;
+
+class tst_DocumentNumbers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nextDataBaseId_data();
+    void nextDataBaseId();
+    void namesAreChecked_data();
+    void namesAreChecked();
+    void invoicingId_data();
+    void invoicingId();
+    void fullCounterWidens_data();
+    void fullCounterWidens();
+    void draftsNeverCollide_data();
+    void draftsNeverCollide();
+    void serverDate();
+
+private:
+    static std::unique_ptr<qv::data::Connection> withKeys(const DataBackend &backend, const QStringList &keys);
+};
+
+std::unique_ptr<qv::data::Connection> tst_DocumentNumbers::withKeys(const DataBackend &backend, const QStringList &keys)
+{
+    auto db = backend.connect();
+    db->execSQL(QStringLiteral("CREATE TABLE INGRESOS (ID_INGRESOS VARCHAR(30) NOT NULL PRIMARY KEY, Nombre VARCHAR(50))"));
+    for (const QString &key : keys)
+        db->execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS) VALUES (:k)"), {{QStringLiteral("k"), key}});
+    return db;
+}
+
+void tst_DocumentNumbers::nextDataBaseId_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("contains");
+    QTest::addColumn<QString>("next");
+    for (const QString &backend : qv::test::backends()) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(name))); };
+        *row("empty table") << backend << QStringList() << QString() << QString();
+        *row("longest wins") << backend << QStringList{"9", "10"} << QString() << "11";
+        *row("longest padded") << backend << QStringList{"0099", "100"} << QString() << "0100";
+        *row("no digits") << backend << QStringList{"ABC"} << QString() << QString();
+        *row("pattern") << backend << QStringList{"F-0007", "R-0100", "F-0003"} << "F-%" << "F-0008";
+        *row("pattern without match") << backend << QStringList{"F-0007"} << "X%" << QString();
+    }
+}
+
+void tst_DocumentNumbers::nextDataBaseId()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, contains);
+    QFETCH(QString, next);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = withKeys(data, keys);
+    QCOMPARE(qGetNextDataBaseId(*db, QStringLiteral("ingresos"), QStringLiteral("id_ingresos"), contains), next);
+}
+
+void tst_DocumentNumbers::namesAreChecked_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    for (const QString &backend : qv::test::backends()) {
+        QTest::newRow(qPrintable(backend + QLatin1String(": injection"))) << backend << "INGRESOS; DROP TABLE INGRESOS" << "ID_INGRESOS";
+        QTest::newRow(qPrintable(backend + QLatin1String(": missing table"))) << backend << "NOEXISTE" << "ID";
+        QTest::newRow(qPrintable(backend + QLatin1String(": missing field"))) << backend << "INGRESOS" << "Numero";
+        QTest::newRow(qPrintable(backend + QLatin1String(": expression as field"))) << backend << "INGRESOS" << "1) OR (1";
+    }
+}
+
+void tst_DocumentNumbers::namesAreChecked()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = withKeys(data, {QStringLiteral("0001")});
+    QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, qGetNextDataBaseId(*db, table, field));
+    QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, GetInvoicingID(*db, table, field, QStringLiteral("A")));
+    QCOMPARE(qGetNextDataBaseId(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS")), QStringLiteral("0002"));
+}
+
+void tst_DocumentNumbers::invoicingId_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("serie");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("next");
+    const QDate d2031(2031, 3, 4);
+    for (const QString &backend : qv::test::backends()) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(name))); };
+        *row("first of all") << backend << QStringList() << "A" << d2031 << "31A00001";
+        *row("continues") << backend << QStringList{"31A00040", "31A00041", "30A00099"} << "A" << d2031 << "31A00042";
+        *row("new year") << backend << QStringList{"31A00041"} << "A" << QDate(2032, 1, 1) << "32A00001";
+        *row("longer series not taken") << backend << QStringList{"31AB00007"} << "A" << d2031 << "31A00001";
+        *row("longer series own count") << backend << QStringList{"31AB00007", "31A00002"} << "AB" << d2031 << "31AB00008";
+        *row("wildcards in series") << backend << QStringList{"31AX00005"} << "A_" << d2031 << "31A_00001";
+        *row("percent in series") << backend << QStringList{"31AXY00005"} << "A%" << d2031 << "31A%00001";
+        *row("case does not matter, as on the server") << backend << QStringList{"31a00009"} << "A" << d2031 << "31A00010";
+    }
+}
+
+void tst_DocumentNumbers::invoicingId()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, serie);
+    QFETCH(QDate, date);
+    QFETCH(QString, next);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = withKeys(data, keys);
+    QCOMPARE(GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), serie, QDateTime(date, QTime(10, 0))),
+             next);
+}
+
+void tst_DocumentNumbers::fullCounterWidens_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_DocumentNumbers::fullCounterWidens()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = withKeys(data, {QStringLiteral("31A99998"), QStringLiteral("31A99999")});
+    const QDateTime when(QDate(2031, 6, 1), QTime(9, 0));
+    const QString next = GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"), when);
+    QCOMPARE(next, QStringLiteral("31A100000"));
+    db->execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS) VALUES (:k)"), {{QStringLiteral("k"), next}});
+    QCOMPARE(GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"), when),
+             QStringLiteral("31A100001"));
+}
+
+void tst_DocumentNumbers::draftsNeverCollide_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_DocumentNumbers::draftsNeverCollide()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = withKeys(data, {});
+    const QDateTime midnight(QDate(2031, 1, 2), QTime(0, 0));
+    QSet<QString> seen;
+    // More drafts of the same instant than there are fifth letters: every one is new.
+    for (int i = 0; i < 30; ++i) {
+        const QString draft = GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"),
+                                             QStringLiteral("Borr"), midnight);
+        QCOMPARE(draft.size(), 10);
+        QVERIFY(draft.startsWith(QLatin1String("Borr-")));
+        if (i < 26)
+            QVERIFY2(draft.startsWith(QLatin1String("Borr-bxxk")), qPrintable(draft));
+        QVERIFY(!seen.contains(draft));
+        seen.insert(draft);
+        db->execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS) VALUES (:k)"), {{QStringLiteral("k"), draft}});
+    }
+}
+
+void tst_DocumentNumbers::serverDate()
+{
+    DataBackend data(QStringLiteral("sqlite"));
+    auto db = data.connect();
+    const QDateTime fixed(QDate(2031, 12, 31), QTime(23, 59, 58, 500));
+    db->setServerClock([fixed] { return fixed; });
+    QCOMPARE(GetServerDateTime(*db), fixed);
+    QCOMPARE(GetServerDate(*db), QDateTime(QDate(2031, 12, 31), QTime(0, 0)));
+    QCOMPARE(GetInvoicingID(*withKeys(data, {}), QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"),
+                            GetServerDate(*db)),
+             QStringLiteral("31A00001"));
+}
+
+QTEST_GUILESS_MAIN(tst_DocumentNumbers)
+#include "tst_documentnumbers.moc"

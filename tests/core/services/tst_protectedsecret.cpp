@@ -1,0 +1,104 @@
+#include "core/services/protectedsecret.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_ProtectedSecret : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void roundTrip_data();
+    void roundTrip();
+    void clearTextKeepsWorking_data();
+    void clearTextKeepsWorking();
+    void installationKey();
+    void noKeyNoClearText();
+
+private:
+    QTemporaryDir configHome;
+};
+
+void tst_ProtectedSecret::initTestCase()
+{
+    // The per-user key goes to this test's own configuration folder.
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    qputenv("QUORVEL_DEPLOY_INI", QByteArray("/nonexistent/deploy.ini"));
+}
+
+void tst_ProtectedSecret::init()
+{
+    qunsetenv("QUORVEL_SECRETS_PROTECTKEY");
+}
+
+void tst_ProtectedSecret::roundTrip_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::newRow("password") << "Contraseña-1234";
+    QTest::newRow("token json") << "{\n  \"access_token\": \"a\",\n  \"refresh_token\": \"r\"\n}";
+    QTest::newRow("looks protected") << "qvp1:not really";
+}
+
+void tst_ProtectedSecret::roundTrip()
+{
+    QFETCH(QString, secret);
+    bool ok = false;
+    const QString stored = ProtectSecret(secret, &ok);
+    QVERIFY(ok);
+    QVERIFY(IsProtectedSecret(stored));
+    QVERIFY(!stored.contains(secret));
+    QVERIFY(stored != ProtectSecret(secret)); // a fresh nonce each time
+    QCOMPARE(UnprotectSecret(stored), secret);
+    QCOMPARE(ProtectSecret(QString()), QString());
+}
+
+void tst_ProtectedSecret::clearTextKeepsWorking_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("clear") << "secreto";
+    QTest::newRow("empty") << "";
+    QTest::newRow("damaged") << "qvp1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    QTest::newRow("not base64") << "qvp1:***";
+}
+
+void tst_ProtectedSecret::clearTextKeepsWorking()
+{
+    QFETCH(QString, stored);
+    QCOMPARE(UnprotectSecret(stored), stored);
+}
+
+void tst_ProtectedSecret::installationKey()
+{
+    qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
+    const QString stored = ProtectSecret(QStringLiteral("clave"));
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("clave"));
+    // Another installation's key cannot open it: the value is handed back as it is.
+    qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'b'));
+    QCOMPARE(UnprotectSecret(stored), stored);
+    // Nor can the per-user key.
+    qunsetenv("QUORVEL_SECRETS_PROTECTKEY");
+    QCOMPARE(UnprotectSecret(stored), stored);
+}
+
+void tst_ProtectedSecret::noKeyNoClearText()
+{
+    // No installation key and a configuration folder that cannot be written: nothing to store.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvel");
+    const QString keyFile = dir + QStringLiteral("/secret.key");
+    QFile::remove(keyFile);
+    QDir(dir).removeRecursively();
+    QFile blocker(dir);
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    bool ok = true;
+    QCOMPARE(ProtectSecret(QStringLiteral("clave"), &ok), QString());
+    QVERIFY(!ok);
+    QFile::remove(dir);
+}
+
+QTEST_GUILESS_MAIN(tst_ProtectedSecret)
+#include "tst_protectedsecret.moc"

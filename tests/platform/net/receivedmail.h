@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+// The messages the mail peer received, as its Python reader parsed them. Tests run in parallel
+// against one peer, so each test finds its own message by a subject nobody else uses.
+namespace qv::test {
+
+inline QString mailDir()
+{
+    return qEnvironmentVariable("QV_SMTP_MAILDIR");
+}
+
+inline bool mailPeerRunning()
+{
+    return !mailDir().isEmpty() && !qEnvironmentVariable("QV_SMTP_PLAIN_PORT").isEmpty();
+}
+
+inline int mailPort(const char *flavour)
+{
+    return qEnvironmentVariableIntValue(flavour);
+}
+
+// The received message with that subject, or an empty object after a short wait.
+inline QJsonObject receivedMail(const QString &subject, int waitMs = 3000)
+{
+    QDeadlineTimer deadline(waitMs);
+    do {
+        const QDir dir(mailDir());
+        for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonObject mail = QJsonDocument::fromJson(file.readAll()).object();
+            if (mail.value(QStringLiteral("subject")).toString() == subject)
+                return mail;
+        }
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return {};
+}
+
+} // namespace qv::test
