@@ -5,7 +5,15 @@
 #include "core/expenseconcepts.h"
 #include "core/formmain.h"
 #include "core/spelldictionaries.h"
+#include "core/schema/configuracioncolumns.h"
 #include "core/schema/schemaupgrader.h"
+#include "core/services/cloudblobs.h"
+#include "core/services/datasethelpers.h"
+#include "core/services/documentnumbers.h"
+#include "core/services/protectedsecret.h"
+#include "core/services/savelog.h"
+#include "core/services/tqcrypt.h"
+#include "core/services/tqemail.h"
 #include "core/startupconnection.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -16,8 +24,10 @@
 #include "core/standardtexttranslator.h"
 #include "core/widgetconfigurator.h"
 #include "platform/ui/alertwindow.h"
+#include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDateTime>
 #include <QFile>
 #include <QStandardItemModel>
@@ -25,6 +35,12 @@
 #include <QUrl>
 
 namespace {
+
+bool isProtectedColumn(const QString &field)
+{
+    const qv::schema::ConfigColumn *column = qv::schema::configuracionColumn(field);
+    return column && column->isProtected;
+}
 TDataModuleMain *g_dataModule = nullptr;
 
 // Components other windows find by name whose contents come with their own features.
@@ -51,6 +67,8 @@ TDataModuleMain::TDataModuleMain(QObject *parent)
 
 TDataModuleMain::~TDataModuleMain()
 {
+    // Audit records still on their way are written before the program ends.
+    WaitForAuditLogWriters();
     if (QCoreApplication::instance())
         QCoreApplication::removeTranslator(m_standardTexts.get());
     if (g_dataModule == this)
@@ -190,7 +208,10 @@ void TDataModuleMain::QueryConfiguracionAfterOpen(qv::data::DataSet &)
     if (m_configurationOpened)
         return;
     m_configurationOpened = true;
-    // The text cipher and the tax-register engine are created here, once per run.
+    m_azure = ::AzureConnectionInfo::fromDeploySettings(sPath);
+    m_configRow = std::make_unique<DataSetConfigurationRow>(QueryConfiguracion);
+    qCrypt = std::make_unique<TQCrypt>(&m_azure, m_configRow.get(), sPath);
+    qCrypt->setMessageHandler([](const QString &text) { qv::ui::Dialogs::information(nullptr, QString(), text); });
     sIDInstalacion = InstallationNumber();
 }
 
@@ -218,8 +239,16 @@ void TDataModuleMain::SetConfigValues(const QVariantMap &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!QueryConfiguracion->findField(it.key()))
             throw qv::data::DatabaseError(QStringLiteral("La configuración no tiene la columna %1").arg(it.key()));
+        QVariant value = it.value();
+        if (isProtectedColumn(it.key()) && !value.isNull()) {
+            bool ok = false;
+            value = ProtectSecret(value.toString(), &ok);
+            if (!ok)
+                throw qv::data::DatabaseError(
+                    QStringLiteral("No se ha podido proteger el valor de %1; no se ha guardado.").arg(it.key()));
+        }
         sets << it.key() + QStringLiteral(" = :") + it.key();
-        bound.insert(it.key(), it.value());
+        bound.insert(it.key(), value);
     }
     if (sets.isEmpty())
         return;
@@ -291,7 +320,59 @@ QVariant TDataModuleMain::ConfigValue(const QString &field) const
     if (!QueryConfiguracion || !QueryConfiguracion->isActive() || QueryConfiguracion->isEmpty())
         return {};
     const qv::data::Field *f = QueryConfiguracion->findField(field);
-    return f ? f->value() : QVariant();
+    if (!f)
+        return {};
+    if (isProtectedColumn(field) && !f->value().isNull())
+        return UnprotectSecret(f->value().toString());
+    return f->value();
+}
+
+TQEmail &TDataModuleMain::qEmail()
+{
+    if (!m_email) {
+        if (!m_configRow)
+            m_configRow = std::make_unique<DataSetConfigurationRow>(QueryConfiguracion);
+        m_email = std::make_unique<TQEmail>(m_configRow.get(), sPath);
+        m_email->setMessageHandler([](const QString &text) { qv::ui::Dialogs::information(nullptr, QString(), text); });
+        m_email->setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    }
+    return *m_email;
+}
+
+QString TDataModuleMain::qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains)
+{
+    return ::qGetNextDataBaseId(*Connection, sTable, sField, sContains);
+}
+
+QString TDataModuleMain::GetInvoicingID(const QString &sTabla, const QString &sClave, const QString &sSerie,
+                                        const QDateTime &dDate)
+{
+    return ::GetInvoicingID(*Connection, sTabla, sClave, sSerie, dDate);
+}
+
+QDateTime TDataModuleMain::GetServerDateTime()
+{
+    return ::GetServerDateTime(*Connection);
+}
+
+QDateTime TDataModuleMain::GetServerDate()
+{
+    return ::GetServerDate(*Connection);
+}
+
+bool TDataModuleMain::SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
+                              const qv::data::DataSet *dDSD1, const qv::data::DataSet *dDSD2)
+{
+    // Without a login the records name the administrator; the logged-in user's NIF comes with
+    // the login window.
+    const AuditLogContext context{m_azure, sWLUser, QString()};
+    return ::SaveLog(context, sOper, sText, dDSM, dDSD1, dDSD2);
+}
+
+void TDataModuleMain::CreateAccountContainer()
+{
+    if (!sWLUser.isEmpty())
+        ::CreateContainer(m_azure, sWLUser);
 }
 
 QByteArray TDataModuleMain::EncodeDecode(const QByteArray &text)

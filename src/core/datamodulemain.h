@@ -1,17 +1,22 @@
 #pragma once
 
 #include "core/localizer.h"
+#include "core/services/azureconnectioninfo.h"
 #include "core/translationtable.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 
+class DataSetConfigurationRow;
 class QStandardItemModel;
 class SpellDictionaries;
+class TQCrypt;
+class TQEmail;
 struct WindowClass;
 namespace qv::core {
 class StandardTextTranslator;
@@ -60,6 +65,13 @@ public:
     qv::data::DataSource *DataSourceProvincias = nullptr, *DataSourceBancos = nullptr;
     SpellDictionaries *dxSpellChecker1 = nullptr;
 
+    // The service objects: the text cipher is created at the configuration row's first opening,
+    // the mail transport on first use.
+    std::unique_ptr<TQCrypt> qCrypt;
+    TQEmail &qEmail();
+    // The storage account settings (blob and table storage, or the folder store).
+    const ::AzureConnectionInfo &AzureConnectionInfo() const { return m_azure; }
+
     // Opens Connection; false with the database's message.
     bool OpenConnection(const qv::core::ConnectionParams &params, QString *error);
     // Creates `query` on the main connection when it is null, owned by pParent; then sets its
@@ -86,7 +98,20 @@ public:
     const qv::core::TranslationTable &Translations() const { return m_translations; }
 
     // A column of the configuration row; invalid while the row is not open or has no such column.
+    // Protected secrets come back decrypted.
     virtual QVariant ConfigValue(const QString &field) const;
+
+    // Identifiers, document numbers and the server's clock.
+    QString qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains = QString());
+    QString GetInvoicingID(const QString &sTabla, const QString &sClave, const QString &sSerie,
+                           const QDateTime &dDate = QDateTime());
+    QDateTime GetServerDateTime();
+    QDateTime GetServerDate();
+    // The audit record of a save; written by a short-lived thread, so it returns at once.
+    bool SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
+                 const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr);
+    // The account's blob container, named after the account user.
+    void CreateAccountContainer();
 
     // The credential scrambler with the deployment's key.
     static QByteArray EncodeDecode(const QByteArray &text);
@@ -113,6 +138,9 @@ private:
     qv::core::TranslationTable m_translations;
     std::unique_ptr<qv::core::StandardTextTranslator> m_standardTexts;
     qv::ui::AlertManager *m_alerts = nullptr;
+    ::AzureConnectionInfo m_azure;
+    std::unique_ptr<DataSetConfigurationRow> m_configRow;
+    std::unique_ptr<TQEmail> m_email;
     QStandardItemModel *m_gastos = nullptr;
     bool m_busy = false;
     bool m_configurationOpened = false; // the first opening's work has run (the cipher's place)

@@ -105,6 +105,7 @@ bool TFormMain::connectAndConfigure(const QString &startFolder, QString *error, 
     dm->OpenConfiguration();
     dm->sWLUser = m_panels[2]->text();
     dm->sWLPass = result.account.password;
+    dm->CreateAccountContainer();
     m_panels[1]->setText(dm->ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral("   ")
                          + dm->ConfigValue(QStringLiteral("NIF")).toString());
     qv::core::StartupWork(*dm, *this, config).run();

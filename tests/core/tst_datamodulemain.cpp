@@ -142,6 +142,38 @@ private slots:
         QCOMPARE(alerts->options().width, 350);
     }
 
+    void configurationOpeningCreatesTheServices()
+    {
+        qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
+        m_dm->sPath = m_dir.path();
+        m_dm->OpenConfiguration();
+        QVERIFY(m_dm->qCrypt);
+        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+        QCOMPARE(m_dm->GetServerDate().time(), QTime(0, 0));
+    }
+
+    void protectedSecretsAreStoredProtectedAndReadClear_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("mail password") << QStringLiteral("SMTPPassword");
+        QTest::newRow("certificate password") << QStringLiteral("FirmaCertificadoPassword");
+    }
+
+    void protectedSecretsAreStoredProtectedAndReadClear()
+    {
+        QFETCH(QString, column);
+        m_dm->SetConfigValues({{column, QStringLiteral("clave|ñ")}});
+        const QString stored =
+            m_dm->Connection->selectValue(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM CONFIGURACION")).toString();
+        QVERIFY(!stored.contains(QStringLiteral("clave")));
+        QCOMPARE(m_dm->ConfigValue(column).toString(), QStringLiteral("clave|ñ"));
+
+        // A value written in clear by an older installation keeps working.
+        m_dm->ExecuteQuery(QStringLiteral("UPDATE CONFIGURACION SET ") + column + QStringLiteral(" = 'enclaro'"));
+        m_dm->QueryConfiguracion->refresh();
+        QCOMPARE(m_dm->ConfigValue(column).toString(), QStringLiteral("enclaro"));
+    }
+
     void busyCursor()
     {
         m_dm->qShowAnimate(true);
