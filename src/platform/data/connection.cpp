@@ -1,0 +1,349 @@
+#include "platform/data/connection.h"
+
+#include "platform/data/databaseerror.h"
+#include "platform/data/sqlstatement.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace qv::data {
+
+namespace {
+
+constexpr int MaxCachedStatements = 64;
+const QString SystemCaBundle = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+
+QString conninfoValue(const QString &value)
+{
+    // The Qt driver splits its options at ';', so such a path could not pass intact.
+    if (value.contains(QLatin1Char(';')))
+        throw DatabaseError(QStringLiteral("La ruta \"%1\" no puede contener \";\".").arg(value));
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+QString postgresOptions(const ConnectionParams &p)
+{
+    QStringList o;
+    o << QStringLiteral("connect_timeout=%1").arg(qMax(1, p.connectTimeoutSeconds));
+    o << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=30")
+      << QStringLiteral("tcp_user_timeout=%1").arg(60000);
+    if (p.encrypt) {
+        o << QStringLiteral("sslmode=verify-full");
+        o << QStringLiteral("sslrootcert=") + conninfoValue(p.caFile.isEmpty() ? SystemCaBundle : p.caFile);
+    } else {
+        o << QStringLiteral("sslmode=prefer");
+    }
+    return o.join(QLatin1Char(';'));
+}
+
+QString messageOf(const QSqlError &error)
+{
+    const QString db = error.databaseText().trimmed();
+    return db.isEmpty() ? error.text().trimmed() : db;
+}
+
+} // namespace
+
+struct Connection::CachedQuery
+{
+    QString sql;
+    std::unique_ptr<QSqlQuery> query;
+    // PostgreSQL prepares only plain DML; a statement without values (DDL, SET, ...) runs as is.
+    bool direct = false;
+};
+
+Connection::Connection(QObject *parent)
+    : QObject(parent)
+    , m_dialect(Dialect::create(Driver::SQLite))
+    , m_name(QStringLiteral("qv-data-") + QUuid::createUuid().toString(QUuid::Id128))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+void Connection::open(const ConnectionParams &params)
+{
+    close();
+    m_params = params;
+    m_dialect = Dialect::create(params.driver);
+    openDatabase();
+}
+
+void Connection::openDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            m_params.driver == Driver::PostgreSQL ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
+        if (!db.isValid())
+            throw DatabaseError(QStringLiteral("El controlador de base de datos no está instalado."));
+        if (m_params.driver == Driver::PostgreSQL) {
+            db.setHostName(m_params.host);
+            db.setPort(m_params.port);
+            db.setDatabaseName(m_params.database);
+            db.setUserName(m_params.user);
+            db.setPassword(m_params.password);
+            db.setConnectOptions(postgresOptions(m_params));
+        } else {
+            if (m_params.databaseFile.isEmpty())
+                throw DatabaseError(QStringLiteral("No se ha indicado el archivo de la base de datos."));
+            db.setDatabaseName(m_params.databaseFile);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        }
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            fail(error);
+        }
+    }
+    try {
+        m_dialect->prepareSession(*this, m_params);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close()
+{
+    clearCache();
+    m_transactionDepth = 0;
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::clearCache()
+{
+    m_cache.clear();
+}
+
+void Connection::fail(const QSqlError &error) const
+{
+    throw DatabaseError(messageOf(error), error.nativeErrorCode());
+}
+
+QSqlQuery &Connection::prepared(const SqlStatement &statement)
+{
+    const QString &sql = statement.positionalSql();
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if ((*it)->sql == sql) {
+            m_cache.splice(m_cache.begin(), m_cache, it);
+            return *m_cache.front()->query;
+        }
+    }
+    if (!isOpen()) {
+        if (m_transactionDepth > 0 || !isDropped())
+            throw DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta."));
+        reconnect();
+    }
+    auto entry = std::make_unique<CachedQuery>();
+    entry->sql = sql;
+    entry->query = std::make_unique<QSqlQuery>(database());
+    entry->query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    entry->direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty();
+    if (!entry->direct && !entry->query->prepare(sql)) {
+        const QSqlError error = entry->query->lastError();
+        if (m_transactionDepth > 0 || !isDropped())
+            fail(error);
+        reconnect();
+        entry->query = std::make_unique<QSqlQuery>(database());
+        entry->query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!entry->query->prepare(sql))
+            fail(entry->query->lastError());
+    }
+    m_cache.push_front(std::move(entry));
+    if (m_cache.size() > MaxCachedStatements)
+        m_cache.pop_back();
+    return *m_cache.front()->query;
+}
+
+bool Connection::runOnce(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values)
+{
+    if (m_cache.front()->direct)
+        return query.exec(statement.positionalSql());
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, m_dialect->toDatabase(values.at(i)));
+    return query.exec();
+}
+
+void Connection::run(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values)
+{
+    if (runOnce(query, statement, values))
+        return;
+    const QSqlError error = query.lastError();
+    if (m_transactionDepth > 0 || !isDropped())
+        fail(error);
+    reconnect();
+    QSqlQuery &again = prepared(statement);
+    if (!runOnce(again, statement, values))
+        fail(again.lastError());
+}
+
+bool Connection::isDropped()
+{
+    if (m_params.driver != Driver::PostgreSQL || !QSqlDatabase::contains(m_name))
+        return false;
+    if (!database().isOpen())
+        return true;
+    QSqlQuery probe(database());
+    return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
+void Connection::reconnect()
+{
+    close();
+    openDatabase();
+}
+
+QSqlQuery &Connection::executePositional(const SqlStatement &statement, const QVariantList &values)
+{
+    QSqlQuery &query = prepared(statement);
+    query.finish();
+    run(query, statement, values);
+    // A reconnection replaces the cached query; hand back the one that ran.
+    return prepared(statement);
+}
+
+QSqlQuery &Connection::execute(const SqlStatement &statement, const QVariantMap &values)
+{
+    QHash<QString, QVariant> byName;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        byName.insert(it.key().toLower(), it.value());
+    QVariantList positional;
+    positional.reserve(statement.markers().size());
+    for (const QString &marker : statement.markers())
+        positional << byName.value(marker.toLower());
+    return executePositional(statement, positional);
+}
+
+QSqlQuery &Connection::execute(const QString &sql, const QVariantMap &values)
+{
+    return execute(SqlStatement(sql), values);
+}
+
+qint64 Connection::execSQL(const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery &q = execute(sql, values);
+    const qint64 rows = q.numRowsAffected();
+    q.finish();
+    return rows;
+}
+
+QVariant Connection::selectValue(const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery &q = execute(sql, values);
+    QVariant v;
+    if (q.next() && !q.isNull(0))
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+void Connection::execPlain(const QString &sql)
+{
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        fail(q.lastError());
+}
+
+void Connection::startTransaction()
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta."));
+    if (m_transactionDepth == 0) {
+        const QString begin = m_params.driver == Driver::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+        QSqlQuery q(database());
+        if (!q.exec(begin)) {
+            if (!isDropped())
+                fail(q.lastError());
+            reconnect();
+            execPlain(begin);
+        }
+    } else {
+        execPlain(QStringLiteral("SAVEPOINT qv_savepoint_%1").arg(m_transactionDepth));
+    }
+    ++m_transactionDepth;
+}
+
+void Connection::commit()
+{
+    if (m_transactionDepth == 0)
+        throw DatabaseError(QStringLiteral("No hay ninguna transacción en curso."));
+    if (m_transactionDepth == 1) {
+        try {
+            execPlain(QStringLiteral("COMMIT"));
+        } catch (const DatabaseError &) {
+            // A failed COMMIT leaves nothing written; the transaction is over either way.
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+            m_transactionDepth = 0;
+            throw;
+        }
+    } else {
+        execPlain(QStringLiteral("RELEASE SAVEPOINT qv_savepoint_%1").arg(m_transactionDepth - 1));
+    }
+    --m_transactionDepth;
+}
+
+void Connection::rollback()
+{
+    if (m_transactionDepth == 0)
+        return;
+    const int depth = m_transactionDepth--;
+    if (depth == 1) {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("ROLLBACK")) && !isDropped())
+            fail(q.lastError());
+        return;
+    }
+    const QString name = QStringLiteral("qv_savepoint_%1").arg(depth - 1);
+    execPlain(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    execPlain(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+QDateTime Connection::serverNow()
+{
+    if (m_clock)
+        return m_clock();
+    return m_dialect->serverNow(*this);
+}
+
+void Connection::setServerClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+void Connection::addCanonicalNames(const QStringList &names)
+{
+    for (const QString &n : names)
+        m_canonical.insert(n.toLower(), n);
+}
+
+QString Connection::canonicalName(const QString &name) const
+{
+    return m_canonical.value(name.toLower(), name);
+}
+
+} // namespace qv::data

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/data/connectionparams.h"
+#include "platform/data/dialect.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QVariantMap>
+
+#include <functional>
+#include <list>
+#include <memory>
+
+class QSqlQuery;
+
+namespace qv::data {
+
+class SqlStatement;
+
+// The program's database connection: SQLite or PostgreSQL behind one dialect. Every failure
+// raises DatabaseError with the database's message. A PostgreSQL connection that the server
+// dropped is opened again before the next statement, unless a transaction was in progress
+// (its work is lost, so that statement fails).
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void open(const ConnectionParams &params);
+    void close();
+    bool isOpen() const;
+    Driver driver() const { return m_params.driver; }
+    const Dialect &dialect() const { return *m_dialect; }
+    // PostgreSQL: the account's schema, the search path.
+    QString schema() const { return m_params.schema; }
+    QSqlDatabase database() const;
+
+    // Runs one statement with named values (":name" in the text); returns the rows it changed.
+    qint64 execSQL(const QString &sql, const QVariantMap &values = {});
+    // The first column of the first row, NULL when there is no row.
+    QVariant selectValue(const QString &sql, const QVariantMap &values = {});
+
+    // Transactions; the Transaction guard is the usual way in. A transaction started inside
+    // another is a savepoint: its rollback undoes only its own work.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // The server clock: the wall clock of Europe/Madrid on the database server (SQLite: this
+    // machine's clock). Tests set their own clock; an empty function goes back to the server.
+    QDateTime serverNow();
+    void setServerClock(std::function<QDateTime()> clock);
+
+    // PostgreSQL gives every name back in lower case; the names registered here (tables and
+    // columns the program carries, user-defined fields) get their own spelling back.
+    void addCanonicalNames(const QStringList &names);
+    QString canonicalName(const QString &name) const;
+
+    // For the data layer: runs a statement and returns the executed query, positioned before
+    // its first row, valid until the same SQL text runs again. Values by name (any case) or,
+    // for the positional form, one per marker in order.
+    QSqlQuery &execute(const QString &sql, const QVariantMap &values = {});
+    QSqlQuery &execute(const SqlStatement &statement, const QVariantMap &values);
+    QSqlQuery &executePositional(const SqlStatement &statement, const QVariantList &values);
+
+    int transactionDepth() const { return m_transactionDepth; }
+
+private:
+    struct CachedQuery;
+    QSqlQuery &prepared(const SqlStatement &statement);
+    bool runOnce(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values);
+    void run(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values);
+    bool isDropped();
+    void reconnect();
+    void openDatabase();
+    void execPlain(const QString &sql);
+    void clearCache();
+    [[noreturn]] void fail(const class QSqlError &error) const;
+
+    ConnectionParams m_params;
+    std::unique_ptr<Dialect> m_dialect;
+    QString m_name;
+    int m_transactionDepth = 0;
+    std::function<QDateTime()> m_clock;
+    QHash<QString, QString> m_canonical;
+    std::list<std::unique_ptr<CachedQuery>> m_cache;
+};
+
+} // namespace qv::data

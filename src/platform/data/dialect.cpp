@@ -1,0 +1,61 @@
+#include "platform/data/dialect.h"
+
+#include "platform/data/databaseerror.h"
+#include "platform/data/postgresdialect.h"
+#include "platform/data/sqlitedialect.h"
+
+#include <QRegularExpression>
+
+namespace qv::data {
+
+std::unique_ptr<Dialect> Dialect::create(Driver driver)
+{
+    if (driver == Driver::PostgreSQL)
+        return std::make_unique<PostgresDialect>();
+    return std::make_unique<SqliteDialect>();
+}
+
+QString Dialect::limitClause(qint64 rows, qint64 offset) const
+{
+    QString s = QStringLiteral(" LIMIT ") + QString::number(rows);
+    if (offset > 0)
+        s += QStringLiteral(" OFFSET ") + QString::number(offset);
+    return s;
+}
+
+QString Dialect::concat(const QStringList &expressions) const
+{
+    return QLatin1Char('(') + expressions.join(QLatin1String(" || ")) + QLatin1Char(')');
+}
+
+bool Dialect::hasTable(Connection &connection, const QString &table) const
+{
+    const QStringList all = tables(connection);
+    return std::any_of(all.begin(), all.end(),
+                       [&](const QString &t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
+}
+
+QVariant Dialect::fromDatabase(const QVariant &value, FieldType type) const
+{
+    if (type == FieldType::DateTime && value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
+            return dt.toLocalTime();
+    }
+    return normalizedValue(type, value);
+}
+
+bool Dialect::isValidIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString Dialect::checkedIdentifier(const QString &name)
+{
+    if (!isValidIdentifier(name))
+        throw DatabaseError(QStringLiteral("El nombre \"%1\" no es un nombre válido de tabla o campo.").arg(name));
+    return name;
+}
+
+} // namespace qv::data

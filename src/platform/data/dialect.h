@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/data/connectionparams.h"
+#include "platform/data/fielddef.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlQuery;
+
+namespace qv::data {
+
+class Connection;
+
+// What differs between the backends, so the program's SQL is written once. Identifiers stay
+// unquoted: PostgreSQL folds them to lower case and the connection gives them back their
+// canonical spelling.
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+    static std::unique_ptr<Dialect> create(Driver driver);
+
+    virtual Driver driver() const = 0;
+
+    // Column types for CREATE TABLE and ALTER TABLE.
+    virtual QString typeName(FieldType type, int size = 0, int scale = 0) const = 0;
+    // The whole definition of an integer identity key column, after its name.
+    virtual QString identityColumn() const = 0;
+    // " LIMIT n" (and " OFFSET m"), to append to a SELECT; the TOP of the original.
+    QString limitClause(qint64 rows, qint64 offset = 0) const;
+    // The operator of a LIKE that ignores case, accented capitals and Ñ included.
+    virtual QString likeOperator() const = 0;
+    // Concatenation of SQL expressions.
+    QString concat(const QStringList &expressions) const;
+    // The statements that change a column's type; none on SQLite, whose columns take any value.
+    virtual QStringList alterColumnType(const QString &table, const QString &column, const QString &type) const = 0;
+
+    // Catalogue of the connection's database (PostgreSQL: the account's schema), names in
+    // their canonical spelling.
+    virtual QStringList tables(Connection &connection) const = 0;
+    virtual QList<FieldDef> columns(Connection &connection, const QString &table) const = 0;
+    bool hasTable(Connection &connection, const QString &table) const;
+
+    // Values on their way in and out of the database (see FieldType).
+    virtual QVariant toDatabase(const QVariant &value) const = 0;
+    QVariant fromDatabase(const QVariant &value, FieldType type) const;
+    // The fields of an executed query, types and sizes as the backend reports them.
+    virtual QList<FieldDef> describe(const QSqlQuery &query) const = 0;
+
+    // Session set-up right after the connection opens (and after a reconnection).
+    virtual void prepareSession(Connection &connection, const ConnectionParams &params) const = 0;
+    // The wall clock of Europe/Madrid as the database server sees it.
+    virtual QDateTime serverNow(Connection &connection) const = 0;
+
+    // Table and column names that come from data pass this check before they reach SQL.
+    static bool isValidIdentifier(const QString &name);
+    // The name itself; throws DatabaseError when it is not a plain identifier.
+    static QString checkedIdentifier(const QString &name);
+};
+
+} // namespace qv::data

@@ -1,0 +1,156 @@
+#include "platform/data/field.h"
+
+#include "platform/data/dataset.h"
+
+#include <QLocale>
+
+namespace qv::data {
+
+namespace {
+
+const QLocale &spanish()
+{
+    static const QLocale locale = [] {
+        QLocale l(QLocale::Spanish, QLocale::Spain);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return locale;
+}
+
+} // namespace
+
+Field::Field(DataSet *dataSet, const FieldDef &def, int index)
+    : m_dataSet(dataSet)
+    , m_def(def)
+    , m_index(index)
+{
+}
+
+QVariant Field::value() const
+{
+    return m_dataSet->fieldValue(m_index);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_dataSet->setFieldValue(m_index, value);
+}
+
+QVariant Field::oldValue() const
+{
+    return m_dataSet->fieldOldValue(m_index);
+}
+
+bool Field::isNull() const
+{
+    return !value().isValid();
+}
+
+void Field::clear()
+{
+    setValue(QVariant());
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return {};
+    switch (m_def.type) {
+    case FieldType::Float:
+        return spanish().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::Decimal:
+        return v.toString().replace(QLatin1Char('.'), QLatin1Char(','));
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Date:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                        : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case FieldType::Time:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldType::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+void Field::setAsString(const QString &text)
+{
+    if (text.isEmpty() && m_def.type != FieldType::String && m_def.type != FieldType::Memo) {
+        clear();
+        return;
+    }
+    switch (m_def.type) {
+    case FieldType::Float: {
+        bool ok = false;
+        double d = spanish().toDouble(text, &ok);
+        if (!ok)
+            d = text.toDouble(&ok);
+        setValue(ok ? QVariant(d) : QVariant(text));
+        return;
+    }
+    case FieldType::Decimal:
+        setValue(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
+        return;
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        for (const char *format : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
+            const QDateTime dt = QDateTime::fromString(text.trimmed(), QLatin1String(format));
+            if (dt.isValid()) {
+                setValue(dt);
+                return;
+            }
+        }
+        setValue(text);
+        return;
+    }
+    default:
+        setValue(text);
+    }
+}
+
+int Field::asInteger() const
+{
+    return value().toInt();
+}
+
+qlonglong Field::asLargeInt() const
+{
+    return value().toLongLong();
+}
+
+double Field::asFloat() const
+{
+    return value().toDouble();
+}
+
+bool Field::asBoolean() const
+{
+    return value().toBool();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    return v.metaType().id() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    return v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+}
+
+} // namespace qv::data

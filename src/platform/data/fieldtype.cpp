@@ -1,0 +1,116 @@
+#include "platform/data/fieldtype.h"
+
+#include <QDateTime>
+
+namespace qv::data {
+
+QDateTime parseDateTime(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.size() == 10) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
+        dt = QDateTime(dt.date(), dt.time());
+    return dt;
+}
+
+namespace {
+
+QVariant toDate(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v;
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QDateTime dt = parseDateTime(v.toString());
+    return dt.isValid() ? QVariant(dt.date()) : QVariant();
+}
+
+QVariant toDateTime(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v;
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    const QDateTime dt = parseDateTime(v.toString());
+    return dt.isValid() ? QVariant(dt) : QVariant();
+}
+
+QVariant toTime(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QTime)
+        return v;
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    const QTime t = QTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+    return t.isValid() ? QVariant(t) : QVariant();
+}
+
+QVariant toBoolean(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1"))
+            return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0"))
+            return false;
+        return {};
+    }
+    return v.toBool();
+}
+
+QVariant toDecimal(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return v.toString().trimmed();
+}
+
+template<typename T, typename Convert>
+QVariant converted(const QVariant &v, Convert convert)
+{
+    bool ok = false;
+    const T value = convert(v, &ok);
+    return ok ? QVariant::fromValue(value) : QVariant();
+}
+
+} // namespace
+
+QVariant normalizedValue(FieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return value.metaType().id() == QMetaType::QString ? value : QVariant(value.toString());
+    case FieldType::Integer:
+        return converted<int>(value, [](const QVariant &v, bool *ok) { return v.toInt(ok); });
+    case FieldType::LargeInt:
+        return converted<qlonglong>(value, [](const QVariant &v, bool *ok) { return v.toLongLong(ok); });
+    case FieldType::Float:
+        return converted<double>(value, [](const QVariant &v, bool *ok) { return v.toDouble(ok); });
+    case FieldType::Decimal:
+        return toDecimal(value);
+    case FieldType::Boolean:
+        return toBoolean(value);
+    case FieldType::Date:
+        return toDate(value);
+    case FieldType::Time:
+        return toTime(value);
+    case FieldType::DateTime:
+        return toDateTime(value);
+    case FieldType::Blob:
+        return value.metaType().id() == QMetaType::QByteArray ? value : QVariant(value.toString().toUtf8());
+    case FieldType::DataSet:
+        return {};
+    }
+    return {};
+}
+
+} // namespace qv::data

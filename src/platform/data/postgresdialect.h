@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/data/dialect.h"
+
+namespace qv::data {
+
+// PostgreSQL: one schema per account, set as the search path.
+class PostgresDialect : public Dialect
+{
+public:
+    Driver driver() const override { return Driver::PostgreSQL; }
+    QString typeName(FieldType type, int size, int scale) const override;
+    QString identityColumn() const override;
+    QString likeOperator() const override;
+    QStringList alterColumnType(const QString &table, const QString &column, const QString &type) const override;
+    QStringList tables(Connection &connection) const override;
+    QList<FieldDef> columns(Connection &connection, const QString &table) const override;
+    QVariant toDatabase(const QVariant &value) const override;
+    QList<FieldDef> describe(const QSqlQuery &query) const override;
+    void prepareSession(Connection &connection, const ConnectionParams &params) const override;
+    QDateTime serverNow(Connection &connection) const override;
+
+    // The schema name quoted, so an account name with any character stays one identifier.
+    static QString quotedIdentifier(const QString &name);
+};
+
+} // namespace qv::data

@@ -1,0 +1,204 @@
+#include "platform/data/query.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/datasource.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace qv::data {
+
+namespace {
+
+QList<Query *> &allQueries()
+{
+    static QList<Query *> queries;
+    return queries;
+}
+
+bool sameFields(const DataSet &set, const QList<FieldDef> &defs)
+{
+    if (set.fieldCount() != defs.size())
+        return false;
+    for (int i = 0; i < defs.size(); ++i) {
+        const Field *f = set.field(i);
+        if (f->fieldName() != defs[i].name || f->dataType() != defs[i].type)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Query::Query(QObject *parent)
+    : Query(nullptr, parent)
+{
+}
+
+Query::Query(Connection *connection, QObject *parent)
+    : DataSet(parent)
+    , m_connection(connection)
+{
+    allQueries() << this;
+}
+
+Query::~Query()
+{
+    allQueries().removeAll(this);
+}
+
+void Query::setConnection(Connection *connection)
+{
+    close();
+    m_connection = connection;
+}
+
+void Query::setSQL(const QString &sql)
+{
+    close();
+    m_statement = SqlStatement(sql);
+    QList<QPair<QString, QVariant>> params;
+    for (const QString &name : m_statement.paramNames())
+        params.append({name, param(name)});
+    m_params = params;
+}
+
+QStringList Query::paramNames() const
+{
+    return m_statement.paramNames();
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    for (auto &p : m_params) {
+        if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    }
+    throw DatabaseError(QStringLiteral("%1: no se encuentra el parámetro '%2'.").arg(objectName(), name));
+}
+
+QVariant Query::param(const QString &name) const
+{
+    for (const auto &p : m_params) {
+        if (p.first.compare(name, Qt::CaseInsensitive) == 0)
+            return p.second;
+    }
+    return {};
+}
+
+void Query::clearParams()
+{
+    for (auto &p : m_params)
+        p.second = QVariant();
+}
+
+void Query::setMasterSource(DataSource *source)
+{
+    if (m_masterLink)
+        disconnect(m_masterLink);
+    m_masterSource = source;
+    if (source)
+        m_masterLink = connect(source, &DataSource::dataChange, this, &Query::masterChanged);
+}
+
+QList<Query *> Query::detailQueries() const
+{
+    QList<Query *> details;
+    for (Query *q : std::as_const(allQueries())) {
+        if (q->m_masterSource && q->m_masterSource->dataSet() == this)
+            details << q;
+    }
+    return details;
+}
+
+void Query::masterChanged(Field *field)
+{
+    if (field || !isActive() || !m_masterSource || !m_masterSource->dataSet())
+        return;
+    const DataSet *master = m_masterSource->dataSet();
+    if (!master->isActive()) {
+        close();
+        return;
+    }
+    // Only a move to another record (or new rows) changes what the detail shows.
+    if (master->state() == DataSetState::Edit || master->state() == DataSetState::Insert)
+        return;
+    refresh();
+}
+
+QVariantMap Query::boundValues() const
+{
+    QVariantMap values;
+    for (const auto &p : m_params)
+        values.insert(p.first, p.second);
+    const DataSet *master = m_masterSource ? m_masterSource->dataSet() : nullptr;
+    if (master && master->isActive()) {
+        for (const auto &p : m_params) {
+            if (const Field *f = master->findField(p.first))
+                values.insert(p.first, f->value());
+        }
+    }
+    return values;
+}
+
+void Query::doOpen()
+{
+    if (!m_connection)
+        throw DatabaseError(QStringLiteral("%1: la consulta no tiene conexión.").arg(objectName()));
+    if (m_statement.sql().trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: la consulta no tiene SQL.").arg(objectName()));
+    QSqlQuery &q = m_connection->execute(m_statement, boundValues());
+    if (!q.isSelect()) {
+        q.finish();
+        throw DatabaseError(QStringLiteral("%1: la instrucción no devuelve filas.").arg(objectName()));
+    }
+    const Dialect &dialect = m_connection->dialect();
+    QList<FieldDef> defs = dialect.describe(q);
+    for (FieldDef &def : defs)
+        def.name = m_connection->canonicalName(def.name);
+    if (!sameFields(*this, defs)) {
+        clearFields();
+        for (const FieldDef &def : defs)
+            addField(def);
+    }
+    auto rows = std::make_shared<RowSet>();
+    const int columns = int(defs.size());
+    while (q.next()) {
+        auto row = std::make_shared<Row>();
+        row->values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row->values << (q.isNull(i) ? QVariant() : dialect.fromDatabase(q.value(i), defs[i].type));
+        rows->rows.push_back(std::move(row));
+    }
+    q.finish();
+    setRows(std::move(rows));
+}
+
+void Query::doClose()
+{
+    setRows(nullptr);
+}
+
+void Query::execSQL()
+{
+    if (!m_connection)
+        throw DatabaseError(QStringLiteral("%1: la consulta no tiene conexión.").arg(objectName()));
+    QSqlQuery &q = m_connection->execute(m_statement, boundValues());
+    m_rowsAffected = q.numRowsAffected();
+    q.finish();
+}
+
+QString Query::updateTableName() const
+{
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = from.match(m_statement.sql());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace qv::data

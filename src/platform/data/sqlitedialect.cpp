@@ -1,0 +1,260 @@
+#include "platform/data/sqlitedialect.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/madridclock.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <string_view>
+
+namespace qv::data {
+
+namespace {
+
+// LIKE as the original server's default collation had it: case does not matter, for accented
+// capitals and Ñ as much as for plain letters; accents do matter.
+using Text = std::u32string;
+
+Text folded(const unsigned char *utf8)
+{
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(utf8));
+    Text out;
+    out.reserve(s.size());
+    for (char32_t c : s.toUcs4())
+        out.push_back(QChar::toCaseFolded(c));
+    return out;
+}
+
+bool likeMatch(const Text &text, const Text &pattern, char32_t escape)
+{
+    size_t t = 0, p = 0;
+    size_t starP = Text::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            const char32_t pc = pattern[p];
+            if (escape && pc == escape && p + 1 < pattern.size()) {
+                if (pattern[p + 1] == text[t]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (pc == U'%') {
+                starP = p++;
+                starT = t;
+                continue;
+            } else if (pc == U'_' || pc == text[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
+        }
+        if (starP == Text::npos)
+            return false;
+        p = starP + 1;
+        t = ++starT;
+    }
+    while (p < pattern.size() && pattern[p] == U'%')
+        ++p;
+    return p == pattern.size();
+}
+
+void sqlLike(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    const unsigned char *pattern = sqlite3_value_text(argv[0]);
+    const unsigned char *text = sqlite3_value_text(argv[1]);
+    if (!pattern || !text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    char32_t escape = 0;
+    if (argc == 3) {
+        const Text e = folded(sqlite3_value_text(argv[2]));
+        if (e.size() != 1) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(context, likeMatch(folded(text), folded(pattern), escape) ? 1 : 0);
+}
+
+sqlite3 *handleOf(Connection &connection)
+{
+    const QVariant h = connection.database().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+sqlite3_stmt *statementOf(const QSqlQuery &query)
+{
+    const QVariant h = query.result() ? query.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(h.constData());
+}
+
+FieldType typeOfMeta(const QSqlField &f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Int:
+        return FieldType::Integer;
+    case QMetaType::LongLong:
+        return FieldType::LargeInt;
+    case QMetaType::Double:
+        return FieldType::Float;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::Memo;
+    }
+}
+
+} // namespace
+
+QString SqliteDialect::typeName(FieldType type, int size, int scale) const
+{
+    switch (type) {
+    case FieldType::String:
+        return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
+    case FieldType::Memo:
+        return QStringLiteral("TEXT");
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::LargeInt:
+        return QStringLiteral("BIGINT");
+    case FieldType::Float:
+        return QStringLiteral("FLOAT");
+    case FieldType::Decimal:
+        // Text affinity keeps the exact digits; the declared name still says "decimal".
+        return QStringLiteral("DECIMAL_TEXT(%1,%2)").arg(size > 0 ? size : 18).arg(scale);
+    case FieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Time:
+        return QStringLiteral("TIME");
+    case FieldType::DateTime:
+        return QStringLiteral("DATETIME");
+    case FieldType::Blob:
+        return QStringLiteral("BLOB");
+    case FieldType::DataSet:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString SqliteDialect::identityColumn() const
+{
+    return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+}
+
+QString SqliteDialect::likeOperator() const
+{
+    return QStringLiteral("LIKE");
+}
+
+QStringList SqliteDialect::alterColumnType(const QString &, const QString &, const QString &) const
+{
+    return {};
+}
+
+QStringList SqliteDialect::tables(Connection &connection) const
+{
+    QSqlQuery &q = connection.execute(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    return names;
+}
+
+QList<FieldDef> SqliteDialect::columns(Connection &connection, const QString &table) const
+{
+    QSqlQuery &q = connection.execute(QStringLiteral("PRAGMA table_info(") + checkedIdentifier(table) + QLatin1Char(')'));
+    QList<FieldDef> defs;
+    int keyColumns = 0;
+    while (q.next()) {
+        FieldDef def = fieldDefFromDeclaration(q.value(1).toString(), q.value(2).toString());
+        def.required = q.value(3).toInt() != 0;
+        def.primaryKey = q.value(5).toInt() > 0;
+        keyColumns += def.primaryKey ? 1 : 0;
+        defs << def;
+    }
+    q.finish();
+    // An INTEGER PRIMARY KEY column is SQLite's row id: the database gives its value.
+    for (FieldDef &def : defs) {
+        if (keyColumns == 1 && def.primaryKey && def.type == FieldType::Integer)
+            def.autoIncrement = true;
+    }
+    return defs;
+}
+
+QVariant SqliteDialect::toDatabase(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+QList<FieldDef> SqliteDialect::describe(const QSqlQuery &query) const
+{
+    const QSqlRecord rec = query.record();
+    sqlite3_stmt *stmt = statementOf(query);
+    QList<FieldDef> defs;
+    for (int i = 0; i < rec.count(); ++i) {
+        const char *declared = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+        FieldDef def;
+        if (declared) {
+            def = fieldDefFromDeclaration(rec.fieldName(i), QString::fromUtf8(declared));
+        } else {
+            def.name = rec.fieldName(i);
+            def.type = typeOfMeta(rec.field(i));
+        }
+        defs << def;
+    }
+    return defs;
+}
+
+void SqliteDialect::prepareSession(Connection &connection, const ConnectionParams &) const
+{
+    connection.execSQL(QStringLiteral("PRAGMA journal_mode=WAL"));
+    connection.execSQL(QStringLiteral("PRAGMA foreign_keys=ON"));
+    sqlite3 *db = handleOf(connection);
+    if (!db)
+        throw DatabaseError(QStringLiteral("No se puede acceder a la base de datos SQLite."));
+    for (int args : {2, 3}) {
+        const int rc = sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  &sqlLike, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), QString::number(rc));
+    }
+}
+
+QDateTime SqliteDialect::serverNow(Connection &) const
+{
+    return madridWallClock(QDateTime::currentDateTimeUtc());
+}
+
+} // namespace qv::data

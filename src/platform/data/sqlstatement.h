@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qv::data {
+
+// An SQL text with named ":parameters" turned into positional "?" markers, so every value is
+// bound and never pasted into the text. Markers inside quotes and comments, and PostgreSQL's
+// "::" casts, are left alone.
+class SqlStatement
+{
+public:
+    SqlStatement() = default;
+    explicit SqlStatement(const QString &sql);
+
+    const QString &sql() const { return m_sql; }
+    const QString &positionalSql() const { return m_positional; }
+    // The name of each marker in order of appearance (a name used twice appears twice).
+    const QStringList &markers() const { return m_markers; }
+    // Each name once, in order of first appearance.
+    QStringList paramNames() const;
+
+private:
+    QString m_sql;
+    QString m_positional;
+    QStringList m_markers;
+};
+
+} // namespace qv::data
