@@ -141,11 +141,6 @@ QDateTime HoraMuro(const QVariant &value)
     return QDateTime(dt.date(), dt.time(), Qt::UTC);
 }
 
-QString TextoHoraMuro(const QDateTime &wall)
-{
-    return wall.isValid() ? wall.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
-}
-
 QString HuellaRegistroAlta::cadena() const
 {
     return u"IDEmisorFactura="_s + IDEmisorFactura + u"&NumSerieFactura="_s + NumSerieFactura

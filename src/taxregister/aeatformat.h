@@ -36,8 +36,6 @@ QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid);
 // A date-time column as a wall-clock time, fields only (held with a UTC spec so no conversion
 // ever applies to it); invalid for NULL, an unreadable value or the zero date.
 QDateTime HoraMuro(const QVariant &value);
-// A wall-clock time as stored in date-time columns ("yyyy-MM-dd HH:mm:ss"); empty when invalid.
-QString TextoHoraMuro(const QDateTime &wall);
 
 // The values of a record that enter its fingerprint, already in their agency form.
 struct HuellaRegistroAlta

@@ -45,11 +45,11 @@ struct Tipo
     QString RectificaAbono;
 };
 
-QString textoFecha(const QVariant &value)
+// A document date as stored in the register: the date at midnight. FechaAEAT refuses what is
+// not a date.
+QDateTime fechaRegistro(const QVariant &value)
 {
-    // FechaAEAT refuses what is not a date; the stored form is the date at midnight.
-    const QDate date = QDate::fromString(FechaAEAT(value), u"dd-MM-yyyy"_s);
-    return date.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
+    return QDateTime(QDate::fromString(FechaAEAT(value), u"dd-MM-yyyy"_s), QTime(0, 0), Qt::UTC);
 }
 
 bool fueraDelTerritorio(const DocumentoSource &doc, bool ticket, const QString &impuesto)
@@ -83,13 +83,14 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     QVariant encaFecha;
     QString encaHuella;
     {
-        QSqlQuery last = d->ejecutar(u"SELECT NumSerieFactura, FechaExpedicionFactura, Huella FROM RF "
-                                     "WHERE SISoftwareInstalacion = ? ORDER BY ID_RF DESC LIMIT 1"_s, {instalacion});
-        if (last.next()) {
-            encaNum = last.value(0).toString();
-            const QDateTime fecha = HoraMuro(last.value(1));
-            encaFecha = fecha.isValid() ? QVariant(TextoHoraMuro(fecha)) : QVariant();
-            encaHuella = last.value(2).toString();
+        const auto last = d->abrir(u"SELECT NumSerieFactura, FechaExpedicionFactura, Huella FROM RF "
+                                   "WHERE SISoftwareInstalacion = :Instalacion ORDER BY ID_RF DESC"_s + d->limite1(),
+                                   {{u"Instalacion"_s, instalacion}});
+        if (!last->eof()) {
+            encaNum = last->value(u"NumSerieFactura"_s).toString();
+            const QDateTime fecha = HoraMuro(last->value(u"FechaExpedicionFactura"_s));
+            encaFecha = fecha.isValid() ? QVariant(fecha) : QVariant();
+            encaHuella = last->value(u"Huella"_s).toString();
         }
     }
 
@@ -105,11 +106,12 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
             if (!bTicket)
                 tipo.TipoFactura = u"R4"_s;
             // The credit note: the first document correcting the same one that is not itself corrective.
-            QSqlQuery abono = d->ejecutar(u"SELECT ID_%1, Rectificativa FROM %1 WHERE ID_%1Rectificacion = ? ORDER BY ID_%1"_s.arg(table),
-                                          {tipo.RectificaFactura});
-            while (abono.next()) {
-                if (abono.value(1).isNull() || !abono.value(1).toBool()) {
-                    tipo.RectificaAbono = abono.value(0).toString();
+            const auto abono = d->abrir(u"SELECT ID_%1, Rectificativa FROM %1 WHERE ID_%1Rectificacion = :ID ORDER BY ID_%1"_s.arg(table),
+                                        {{u"ID"_s, tipo.RectificaFactura}});
+            for (abono->first(); !abono->eof(); abono->next()) {
+                const QVariant corrective = abono->value(u"Rectificativa"_s);
+                if (corrective.isNull() || !corrective.toBool()) {
+                    tipo.RectificaAbono = abono->value(u"ID_"_s + table).toString();
                     break;
                 }
             }
@@ -120,13 +122,13 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     const QDateTime generacion = GetServerDateTime();
     const QDateTime generacionSegundos(generacion.date(), QTime(generacion.time().hour(), generacion.time().minute(),
                                                                 generacion.time().second()), Qt::UTC);
-    rf.set(u"FechaGeneracion"_s, TextoHoraMuro(generacionSegundos));
+    rf.set(u"FechaGeneracion"_s, generacionSegundos);
     rf.set(u"RefExterna"_s, QString());
     rf.set(u"NIFEmisor"_s, ObligadoEmisionNIF);
     rf.set(u"NumSerieFactura"_s, id);
-    rf.set(u"FechaExpedicionFactura"_s, textoFecha(doc(u"Fecha"_s)));
+    rf.set(u"FechaExpedicionFactura"_s, fechaRegistro(doc(u"Fecha"_s)));
     if (const QDateTime operacion = HoraMuro(doc(u"FechaOperacion"_s)); operacion.isValid())
-        rf.set(u"FechaOperacion"_s, textoFecha(QVariant(operacion.date())));
+        rf.set(u"FechaOperacion"_s, fechaRegistro(QVariant(operacion.date())));
 
     QString pais = u"ES"_s;
     if (!bTicket) {
@@ -156,7 +158,7 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     if (rectificativa) {
         rf.set(u"RectificaFactura"_s, tipo.RectificaFactura);
         rf.set(u"RectificaFacturaFecha"_s, tipo.RectificaFacturaFecha.isNull() || tipo.RectificaFacturaFecha.toString().isEmpty()
-                                               ? QVariant() : QVariant(textoFecha(tipo.RectificaFacturaFecha)));
+                                               ? QVariant() : QVariant(fechaRegistro(tipo.RectificaFacturaFecha)));
         rf.set(u"RectificaAbono"_s, tipo.RectificaAbono);
         rf.set(u"TipoRectificativa"_s, doc(u"TipoRectificativa"_s).toString());
     }
@@ -252,25 +254,28 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     }
 
     if (!sSubsano.isEmpty()) {
-        QSqlQuery previo = d->ejecutar(u"SELECT EstadoAEAT, Subsanacion, ErrorID FROM RF WHERE NumSerieFactura = ? ORDER BY ID_RF DESC LIMIT 1"_s,
-                                       {id});
+        const auto previo = d->abrir(u"SELECT EstadoAEAT, Subsanacion, ErrorID FROM RF WHERE NumSerieFactura = :IDFT ORDER BY ID_RF DESC"_s
+                                         + d->limite1(), {{u"IDFT"_s, id}});
         rf.set(u"Subsanacion"_s, u"S"_s);
-        if (previo.next()) {
-            const QString estado = previo.value(0).toString();
+        if (!previo->eof()) {
+            const QString estado = previo->value(u"EstadoAEAT"_s).toString();
             rf.set(u"Estado"_s, estado);
             if (estado == u"Incorrecto"_s)
                 rf.set(u"RechazoPrevio"_s, u"X"_s);
-            else if (previo.value(1).toString() == u"S"_s)
+            else if (previo->value(u"Subsanacion"_s).toString() == u"S"_s)
                 rf.set(u"RechazoPrevio"_s, u"S"_s);
-            if (previo.value(2).toInt() == 2001)
+            if (previo->value(u"ErrorID"_s).toInt() == 2001)
                 rf.set(u"DestinatarioTipo"_s, u"07"_s);
         }
     }
 
     QStringList marks;
-    for (qsizetype i = 0; i < rf.columns().size(); ++i)
-        marks << u"?"_s;
-    d->ejecutar(u"INSERT INTO RF (%1) VALUES (%2)"_s.arg(rf.columns().join(u", "_s), marks.join(u", "_s)), rf.values());
+    QVariantMap values;
+    for (qsizetype i = 0; i < rf.columns().size(); ++i) {
+        marks << u':' + rf.columns().at(i);
+        values.insert(rf.columns().at(i), rf.values().at(i));
+    }
+    d->db->execSQL(u"INSERT INTO RF (%1) VALUES (%2)"_s.arg(rf.columns().join(u", "_s), marks.join(u", "_s)), values);
     ++Pendientes;
     return true;
 }

@@ -21,17 +21,11 @@ const QString crlf = u"\r\n"_s;
 QString productorNombre() { return ajuste(u"ProducerName"_s, u"MORVANE INGENIERIA INFORMATICA SL"_s); }
 QString productorNIF() { return ajuste(u"ProducerNIF"_s, u"B00000000"_s); }
 
-QDateTime soloCampos(const QDateTime &dt)
-{
-    return dt.isValid() ? QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second(), dt.time().msec()), Qt::UTC)
-                        : QDateTime();
-}
-
 } // namespace
 
 TQVeriFactu::TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const QString &sSIFVersion,
                          CertificadoSource *pCrypt, const ConfiguracionSource *pDS, const QString &sPath,
-                         const QSqlDatabase &pConnection, Entorno entorno)
+                         qv::data::Connection &pConnection, Entorno entorno)
     : d(std::make_unique<Private>())
 {
     d->sifId = sSIFId;
@@ -39,7 +33,7 @@ TQVeriFactu::TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const
     d->sifVersion = sSIFVersion;
     d->cert = pCrypt;
     d->config = pDS;
-    d->db = pConnection;
+    d->db = &pConnection;
     d->entorno = std::move(entorno);
     m_savePath = sPath.endsWith(u'/') || sPath.endsWith(u'\\') ? sPath : sPath + u'/';
 
@@ -69,12 +63,12 @@ TQVeriFactu::TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const
     pSistemaInformatico = sistema;
 
     // The chain head must be readable now: a missing RF table is a fault of the start-up.
-    d->ejecutar(u"SELECT ID_RF FROM RF WHERE SISoftwareInstalacion = ? ORDER BY ID_RF DESC LIMIT 1"_s,
-                {sistema->NumeroInstalacion});
+    d->abrir(u"SELECT ID_RF FROM RF WHERE SISoftwareInstalacion = :Instalacion ORDER BY ID_RF DESC"_s + d->limite1(),
+             {{u"Instalacion"_s, sistema->NumeroInstalacion}});
 
-    QSqlQuery paises = d->ejecutar(u"SELECT ID_PAISES, Nombre FROM PAISES"_s);
-    while (paises.next())
-        FDTablePaises << Pais{paises.value(0).toString(), paises.value(1).toString()};
+    const auto paises = d->abrir(u"SELECT ID_PAISES, Nombre FROM PAISES"_s);
+    for (paises->first(); !paises->eof(); paises->next())
+        FDTablePaises << Pais{paises->value(u"ID_PAISES"_s).toString(), paises->value(u"Nombre"_s).toString()};
 
     FDTableL8A = TablaL8A();
     FDTableL8B = TablaL8B();
@@ -89,16 +83,8 @@ TQVeriFactu::~TQVeriFactu() = default;
 
 QDateTime TQVeriFactu::GetServerDateTime() const
 {
-    if (d->entorno.horaServidor)
-        return soloCampos(d->entorno.horaServidor());
-    if (d->db.driverName() == u"QPSQL"_s) {
-        QSqlQuery query = d->ejecutar(u"SELECT CAST(now() AT TIME ZONE 'Europe/Madrid' AS text)"_s);
-        if (query.next())
-            return HoraMuro(query.value(0).toString().left(19));
-        throw TaxRegisterError(u"Error de base de datos: el servidor no dio la hora"_s);
-    }
-    // A file database has no server: its clock is this computer's, taken in Madrid.
-    return soloCampos(QDateTime::currentDateTimeUtc().toTimeZone(ZonaHorariaAEAT()));
+    const QDateTime now = d->db->serverNow();
+    return QDateTime(now.date(), now.time());
 }
 
 QDate TQVeriFactu::GetServerDate() const
@@ -111,7 +97,7 @@ bool TQVeriFactu::VeriFactuActivado() const
     if (d->config_(u"RRSIF"_s).toString() != u"VERI*FACTU"_s)
         return false;
     const QDateTime activo = HoraMuro(d->config_(u"VeriFactuActivo"_s));
-    return activo.isValid() && GetServerDateTime() >= activo;
+    return activo.isValid() && HoraMuro(GetServerDateTime()) >= activo;
 }
 
 QString TQVeriFactu::ObtenerIdInstalacion()
@@ -185,17 +171,18 @@ QString TQVeriFactu::ObtenerQR(const QString &sIDFT, const QDateTime &Fecha, dou
 {
     QString fecha;
     QString importe;
-    if (Fecha.isValid()) {
+    if (Fecha.isValid() && Fecha.date().year() > 1899) {
         fecha = FechaAEAT(Fecha.date());
         importe = ImporteAEAT(DiezMilesimas(Importe));
     } else {
-        QSqlQuery query = d->ejecutar(u"SELECT FechaExpedicionFactura, ImporteTotal FROM RF WHERE NumSerieFactura = ? ORDER BY ID_RF"_s,
-                                      {sIDFT});
-        if (!query.next())
+        const auto query = d->abrir(u"SELECT FechaExpedicionFactura, ImporteTotal FROM RF WHERE NumSerieFactura = :IDFT ORDER BY ID_RF"_s
+                                        + d->limite1(), {{u"IDFT"_s, sIDFT}});
+        if (query->eof())
             return {};
-        const QDateTime stored = HoraMuro(query.value(0));
-        fecha = FechaAEAT(stored.isValid() ? QVariant(stored.date()) : query.value(0));
-        importe = ImporteAEAT(DiezMilesimas(query.value(1).toDouble()));
+        const QVariant stored = query->value(u"FechaExpedicionFactura"_s);
+        const QDateTime wall = HoraMuro(stored);
+        fecha = FechaAEAT(wall.isValid() ? QVariant(wall.date()) : stored);
+        importe = ImporteAEAT(DiezMilesimas(query->value(u"ImporteTotal"_s).toDouble()));
     }
     const auto enc = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
     QString url = m_urlEndPointQR + u"?nif="_s + enc(ObligadoEmisionNIF) + u"&numserie="_s + enc(sIDFT)
@@ -266,22 +253,21 @@ bool TQVeriFactu::ValidarVIES(const QString &sVAT, const QString &sPais)
 
 int TQVeriFactu::ObtenerPendientes()
 {
-    QSqlQuery query = d->ejecutar(u"SELECT COUNT(*) FROM RF WHERE EstadoAEAT = '' OR EstadoAEAT IS NULL "_s);
-    Pendientes = query.next() ? query.value(0).toInt() : 0;
+    Pendientes = d->db->selectValue(u"SELECT COUNT(*) FROM RF WHERE EstadoAEAT = '' OR EstadoAEAT IS NULL "_s).toInt();
     return Pendientes;
 }
 
 QString TQVeriFactu::ObtenerInformacionError(const QString &sIDFT) const
 {
-    QSqlQuery query = d->ejecutar(u"SELECT ErrorID, ErrorDetalle FROM RF WHERE NumSerieFactura = ? ORDER BY ID_RF DESC LIMIT 1"_s,
-                                  {sIDFT});
-    if (!query.next())
+    const auto query = d->abrir(u"SELECT ErrorID, ErrorDetalle FROM RF WHERE NumSerieFactura = :IDFT ORDER BY ID_RF DESC"_s
+                                    + d->limite1(), {{u"IDFT"_s, sIDFT}});
+    if (query->eof())
         return {};
-    const QVariant code = query.value(0);
+    const QVariant code = query->value(u"ErrorID"_s);
     std::optional<int> errorId;
     if (!code.isNull() && code.toInt() != 0)
         errorId = code.toInt();
-    return InformacionError(errorId, query.value(1).toString());
+    return InformacionError(errorId, query->value(u"ErrorDetalle"_s).toString());
 }
 
 verifactu::RegistroFacturacionAltaType TQVeriFactu::CrearRegistroFactura(const QVariantMap &rf) const

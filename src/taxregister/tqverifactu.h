@@ -5,10 +5,13 @@
 #include "taxregister/verifactuentorno.h"
 
 #include <QDateTime>
-#include <QSqlDatabase>
 #include <QStringList>
 
 #include <memory>
+
+namespace qv::data {
+class Connection;
+}
 
 // The tax-register engine: turns issued sales invoices into chained records of table RF, builds
 // the QR check address and the installation number, checks tax identifiers and explains the
@@ -30,12 +33,13 @@ public:
         QString Nombre;
     };
 
-    // pCrypt and pDS are not owned and must outlive the engine. pConnection is the connection of
-    // the configuration row: records are written through it, inside the caller's transaction.
-    // Throws TaxRegisterError when a table it needs (PAISES, RF) cannot be read.
+    // pCrypt, pDS and pConnection are not owned and must outlive the engine. pConnection is the
+    // connection of the configuration row: records are written through it, inside the caller's
+    // transaction, and its server clock is the time of every record. Database failures raise
+    // qv::data::DatabaseError (a missing PAISES or RF table here).
     TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const QString &sSIFVersion,
                 verifactu::CertificadoSource *pCrypt, const verifactu::ConfiguracionSource *pDS,
-                const QString &sPath, const QSqlDatabase &pConnection, verifactu::Entorno entorno = {});
+                const QString &sPath, qv::data::Connection &pConnection, verifactu::Entorno entorno = {});
     ~TQVeriFactu();
 
     TQVeriFactu(const TQVeriFactu &) = delete;
@@ -43,14 +47,16 @@ public:
 
     bool VeriFactuActivado() const;
     QString ObtenerIdInstalacion();
-    // The database server's clock as a Madrid wall-clock time (fields only, UTC spec).
+    // The database server's clock: Madrid's wall-clock time, without a zone as every date-time
+    // of the data layer.
     QDateTime GetServerDateTime() const;
     QDate GetServerDate() const;
 
     // Appends the record of the document at the current row of pDataSet. False when the register
     // is off or there is no row. Throws TaxRegisterError when the record cannot be made (a date
-    // that is not a date, a country not in PAISES, a breakdown the agency would refuse, a database
-    // error), so the caller's transaction rolls back the document with it.
+    // that is not a date, a country not in PAISES, a breakdown the agency would refuse) and
+    // qv::data::DatabaseError when the database fails, so the caller's transaction rolls back
+    // the document with it.
     bool GenerarRegistro(const verifactu::DocumentoSource &pDataSet, bool bTicket, const QString &sSubsano,
                          const QString &sRechazo, int nErrorId);
 

@@ -6,8 +6,9 @@
 #include "platform/net/soapclient.h"
 #include "taxregister/taxregistererror.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "platform/data/connection.h"
+#include "platform/data/query.h"
+
 #include <QUrl>
 
 namespace verifactu::detail {
@@ -27,21 +28,20 @@ struct TQVeriFactu::Private
     QString sifVersion;
     verifactu::CertificadoSource *cert = nullptr;
     const verifactu::ConfiguracionSource *config = nullptr;
-    QSqlDatabase db;
+    qv::data::Connection *db = nullptr;
     verifactu::Entorno entorno;
 
-    QSqlQuery ejecutar(const QString &sql, const QVariantList &binds = {}) const
+    // An open query on the connection, every row fetched.
+    std::unique_ptr<qv::data::Query> abrir(const QString &sql, const QVariantMap &params = {}) const
     {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throw TaxRegisterError(QStringLiteral("Error de base de datos: ") + query.lastError().text());
-        for (const QVariant &value : binds)
-            query.addBindValue(value);
-        if (!query.exec())
-            throw TaxRegisterError(QStringLiteral("Error de base de datos: ") + query.lastError().text());
+        auto query = std::make_unique<qv::data::Query>(db);
+        query->setSQL(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query->setParam(it.key(), it.value());
+        query->open();
         return query;
     }
+    QString limite1() const { return db->dialect().limitClause(1); }
 
     QVariant config_(const QString &column) const { return config ? config->value(column) : QVariant(); }
 

@@ -50,8 +50,6 @@ struct Entorno
 {
     // A modal message box; messages are lost to the log only when none is given.
     std::function<void(const QString &)> mostrarMensaje;
-    // The server clock as a Madrid wall-clock time; by default read from the connection.
-    std::function<QDateTime()> horaServidor;
     // The local wall clock (installation key); the system clock by default.
     std::function<QDateTime()> horaLocal;
 };

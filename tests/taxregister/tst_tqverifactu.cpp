@@ -2,13 +2,15 @@
 #include "taxregister/taxregistererror.h"
 #include "taxregister/tqverifactu.h"
 
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/query.h"
+
+#include "platform/data/databackend.h"
 #include "rfschema.h"
 #include "taxregistertestutil.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -50,9 +52,10 @@ public:
     int calls = 0;
 };
 
+// A Madrid wall-clock time, as the data layer gives date-times.
 QDateTime wall(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, mi, s), Qt::UTC);
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s));
 }
 
 // A sales invoice of 100 at 21% to a Spanish customer.
@@ -80,9 +83,13 @@ MapaDocumento factura(const QString &id)
 
 } // namespace
 
+// Runs on SQLite and on the PostgreSQL test cluster.
 class tst_TQVeriFactu : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit tst_TQVeriFactu(const QString &backend) : m_backendName(backend) {}
 
 private slots:
     void init();
@@ -125,9 +132,12 @@ private:
     QVariantMap lastRecord() const;
     QVariantMap record(int id) const;
     int recordCount() const;
+    void addDocument(const QString &table, const QString &id, const QString &corrected, bool corrective);
 
+    QString m_backendName;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QSqlDatabase m_db;
+    std::unique_ptr<qv::test::DataBackend> m_backend;
+    std::unique_ptr<qv::data::Connection> m_db;
     MapaConfiguracion m_config;
     Certificado m_cert;
     QDateTime m_now;
@@ -141,11 +151,11 @@ void tst_TQVeriFactu::init()
     QVERIFY(cfg.open(QIODevice::WriteOnly));
     cfg.write("[Server]\r\nDatabase=quorvel\r\n");
     cfg.close();
-    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"verifactu"_s);
-    m_db.setDatabaseName(m_dir->filePath(u"quorvel.db"_s));
-    QVERIFY(m_db.open());
-    const QString error = qv::test::crearTablasRegistro(m_db);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QV_REQUIRE_BACKEND(m_backendName);
+    m_backend = std::make_unique<qv::test::DataBackend>(m_backendName);
+    m_db = m_backend->connect();
+    qv::test::crearTablasRegistro(*m_db);
+    m_db->setServerClock([this] { return m_now; });
     m_config.values = {{u"Nombre"_s, u"Empresa de Prueba SL"_s}, {u"NIF"_s, u"B-12345674"_s}, {u"EtiquetaIVA"_s, u"IVA"_s},
                        {u"RRSIF"_s, u"VERI*FACTU"_s}, {u"VeriFactuActivo"_s, u"2026-01-01 00:00:00"_s}};
     m_now = wall(2026, 1, 15, 10, 30, 5);
@@ -154,9 +164,8 @@ void tst_TQVeriFactu::init()
 
 void tst_TQVeriFactu::cleanup()
 {
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(u"verifactu"_s);
+    m_db.reset();
+    m_backend.reset();
     m_dir.reset();
 }
 
@@ -164,36 +173,39 @@ std::unique_ptr<TQVeriFactu> tst_TQVeriFactu::engine(const QString &dataFolder)
 {
     Entorno entorno;
     entorno.mostrarMensaje = [this](const QString &text) { m_messages << text; };
-    entorno.horaServidor = [this] { return m_now; };
     entorno.horaLocal = [] { return QDateTime(QDate(2025, 1, 15), QTime(10, 10, 5)); };
     return std::make_unique<TQVeriFactu>(u"QV"_s, u"Quorvel Cloud"_s, u"2026.1"_s, &m_cert, &m_config,
-                                         dataFolder.isEmpty() ? m_dir->path() : dataFolder, m_db, entorno);
+                                         dataFolder.isEmpty() ? m_dir->path() : dataFolder, *m_db, entorno);
 }
 
 QVariantMap tst_TQVeriFactu::record(int id) const
 {
-    QSqlQuery query(m_db);
-    query.prepare(u"SELECT * FROM RF WHERE ID_RF = ?"_s);
-    query.addBindValue(id);
+    qv::data::Query query(m_db.get());
+    query.setSQL(u"SELECT * FROM RF WHERE ID_RF = :id"_s);
+    query.setParam(u"id"_s, id);
+    query.open();
     QVariantMap row;
-    if (query.exec() && query.next())
-        for (int i = 0; i < query.record().count(); ++i)
-            row.insert(query.record().fieldName(i), query.value(i));
+    if (!query.eof())
+        for (const QString &name : query.fieldNames())
+            row.insert(name, query.value(name));
     return row;
 }
 
 QVariantMap tst_TQVeriFactu::lastRecord() const
 {
-    QSqlQuery query(m_db);
-    query.exec(u"SELECT MAX(ID_RF) FROM RF"_s);
-    return query.next() ? record(query.value(0).toInt()) : QVariantMap();
+    return record(m_db->selectValue(u"SELECT MAX(ID_RF) FROM RF"_s).toInt());
+}
+
+void tst_TQVeriFactu::addDocument(const QString &table, const QString &id, const QString &corrected, bool corrective)
+{
+    m_db->execSQL(u"INSERT INTO %1 (ID_%1, ID_%1Rectificacion, Rectificativa) VALUES (:id, :corrected, :corrective)"_s.arg(table),
+                  {{u"id"_s, id}, {u"corrected"_s, corrected.isEmpty() ? QVariant() : QVariant(corrected)},
+                   {u"corrective"_s, corrective}});
 }
 
 int tst_TQVeriFactu::recordCount() const
 {
-    QSqlQuery query(m_db);
-    query.exec(u"SELECT COUNT(*) FROM RF"_s);
-    return query.next() ? query.value(0).toInt() : -1;
+    return m_db->selectValue(u"SELECT COUNT(*) FROM RF"_s).toInt();
 }
 
 void tst_TQVeriFactu::construction_data()
@@ -236,7 +248,7 @@ void tst_TQVeriFactu::construction()
     QCOMPARE(vf->FDTableErroresAEAT.size(), 234);
     QCOMPARE(vf->MaxIVAs(), 3);
     QCOMPARE(vf->SegundosEspera, 0);
-    QCOMPARE(vf->FechaHoy, m_now);
+    QCOMPARE(vf->FechaHoy.toString(Qt::ISODate), m_now.toString(Qt::ISODate));
     QVERIFY(vf->URLEndPoint().endsWith(u"/wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP"_s));
     QVERIFY(vf->URLEndPointQR().endsWith(u"/wlpl/TIKE-CONT/ValidarQR"_s));
     const SistemaInformaticoType &si = *vf->pSistemaInformatico;
@@ -260,8 +272,8 @@ void tst_TQVeriFactu::construction()
 
 void tst_TQVeriFactu::missingTableRefused()
 {
-    QSqlQuery(m_db).exec(u"DROP TABLE PAISES"_s);
-    QVERIFY_THROWS_EXCEPTION(TaxRegisterError, engine());
+    m_db->execSQL(u"DROP TABLE PAISES"_s);
+    QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, engine());
 }
 
 void tst_TQVeriFactu::activation_data()
@@ -305,9 +317,8 @@ void tst_TQVeriFactu::installationKeyWrittenOnce()
     cfg.close();
     // A later start, at another time, keeps the key.
     Entorno later;
-    later.horaServidor = [this] { return m_now; };
     later.horaLocal = [] { return QDateTime(QDate(2030, 6, 1), QTime(12, 0)); };
-    TQVeriFactu second(u"QV"_s, u"Quorvel Cloud"_s, u"2026.1"_s, &m_cert, &m_config, m_dir->path(), m_db, later);
+    TQVeriFactu second(u"QV"_s, u"Quorvel Cloud"_s, u"2026.1"_s, &m_cert, &m_config, m_dir->path(), *m_db, later);
     QCOMPARE(second.ObtenerIdInstalacion(), first);
     QCOMPARE(second.pSistemaInformatico->NumeroInstalacion, first);
     QVERIFY(m_messages.isEmpty());
@@ -334,8 +345,8 @@ void tst_TQVeriFactu::firstRecord()
     const QVariantMap rf = lastRecord();
     QCOMPARE(rf.value(u"NumSerieFactura"_s).toString(), u"2600001"_s);
     QCOMPARE(rf.value(u"NIFEmisor"_s).toString(), u"B12345674"_s);
-    QCOMPARE(rf.value(u"FechaGeneracion"_s).toString(), u"2026-01-15 10:30:05"_s);
-    QCOMPARE(rf.value(u"FechaExpedicionFactura"_s).toString(), u"2026-01-15 00:00:00"_s);
+    QCOMPARE(rf.value(u"FechaGeneracion"_s).toDateTime(), wall(2026, 1, 15, 10, 30, 5));
+    QCOMPARE(rf.value(u"FechaExpedicionFactura"_s).toDateTime(), wall(2026, 1, 15));
     QCOMPARE(rf.value(u"TipoFactura"_s).toString(), u"F1"_s);
     QCOMPARE(rf.value(u"DestinatarioNIF"_s).toString(), u"A12345674"_s);
     QCOMPARE(rf.value(u"DestinatarioTipo"_s).toString(), u"02"_s);
@@ -368,7 +379,7 @@ void tst_TQVeriFactu::chainOfRecords()
     const QVariantMap rf = lastRecord();
     QCOMPARE(rf.value(u"EncaHuella"_s).toString(), first.value(u"Huella"_s).toString());
     QCOMPARE(rf.value(u"EncaNumSerieFactura"_s).toString(), u"2600001"_s);
-    QCOMPARE(rf.value(u"EncaFechaExpedicionFactura"_s).toString(), u"2026-01-15 00:00:00"_s);
+    QCOMPARE(rf.value(u"EncaFechaExpedicionFactura"_s).toDateTime(), wall(2026, 1, 15));
     const QString text = u"IDEmisorFactura=B12345674&NumSerieFactura=2600002&FechaExpedicionFactura=16-01-2026&TipoFactura=F1"
                          "&CuotaTotal=259.25&ImporteTotal=1493.75&Huella="_s + first.value(u"Huella"_s).toString()
                        + u"&FechaHoraHusoGenRegistro=2026-01-15T10:31:10+01:00"_s;
@@ -400,13 +411,13 @@ void tst_TQVeriFactu::twoInstallationsTwoChains()
 void tst_TQVeriFactu::insideCallersTransaction()
 {
     const auto vf = engine();
-    QVERIFY(m_db.transaction());
+    m_db->startTransaction();
     QVERIFY(vf->GenerarRegistro(factura(u"2600001"_s), false, QString(), QString(), 0));
     QCOMPARE(recordCount(), 1);
-    QVERIFY(m_db.rollback());
+    m_db->rollback();
     QCOMPARE(recordCount(), 0);
 
-    QVERIFY(m_db.transaction());
+    m_db->startTransaction();
     MapaDocumento bad = factura(u"2600001"_s);
     bad.values[u"Fecha"_s] = u"no es una fecha"_s;
     try {
@@ -415,7 +426,7 @@ void tst_TQVeriFactu::insideCallersTransaction()
     } catch (const TaxRegisterError &e) {
         QCOMPARE(e.message(), u"Fecha inválida"_s);
     }
-    QVERIFY(m_db.rollback());
+    m_db->rollback();
     QCOMPARE(recordCount(), 0);
 }
 
@@ -567,8 +578,9 @@ void tst_TQVeriFactu::breakdown()
 
 void tst_TQVeriFactu::correctiveInvoices()
 {
-    QSqlQuery(m_db).exec(u"INSERT INTO INGRESOS VALUES ('2600001', NULL, 0, NULL), ('2600002', '2600001', 1, NULL), "
-                         "('2600003', '2600001', 0, NULL)"_s);
+    addDocument(u"INGRESOS"_s, u"2600001"_s, QString(), false);
+    addDocument(u"INGRESOS"_s, u"2600002"_s, u"2600001"_s, true);
+    addDocument(u"INGRESOS"_s, u"2600003"_s, u"2600001"_s, false);
     const auto vf = engine();
     MapaDocumento substitution = factura(u"2600004"_s);
     substitution.values[u"Rectificativa"_s] = true;
@@ -579,7 +591,7 @@ void tst_TQVeriFactu::correctiveInvoices()
     QVariantMap rf = lastRecord();
     QCOMPARE(rf.value(u"TipoFactura"_s).toString(), u"R4"_s);
     QCOMPARE(rf.value(u"RectificaFactura"_s).toString(), u"2600001"_s);
-    QCOMPARE(rf.value(u"RectificaFacturaFecha"_s).toString(), u"2026-01-02 00:00:00"_s);
+    QCOMPARE(rf.value(u"RectificaFacturaFecha"_s).toDateTime(), wall(2026, 1, 2));
     QCOMPARE(rf.value(u"RectificaAbono"_s).toString(), u"2600003"_s);
     QCOMPARE(rf.value(u"TipoRectificativa"_s).toString(), u"S"_s);
     QCOMPARE(rf.value(u"DescripcionOperacion"_s).toString(), u"VENTAS R4"_s);
@@ -618,7 +630,7 @@ void tst_TQVeriFactu::ticket()
     QCOMPARE(rf.value(u"Clave1"_s).toString(), u"01"_s);
     QCOMPARE(rf.value(u"OperacionExenta1"_s).toString(), u"E1"_s);
 
-    QSqlQuery(m_db).exec(u"INSERT INTO TPV VALUES ('T2600003', 'T2600001', 0, NULL)"_s);
+    addDocument(u"TPV"_s, u"T2600003"_s, u"T2600001"_s, false);
     doc.values[u"ID_TPV"_s] = u"T2600004"_s;
     doc.values[u"SinIVA"_s] = false;
     doc.values[u"Rectificativa"_s] = true;
@@ -662,7 +674,7 @@ void tst_TQVeriFactu::correctionRecord()
     const auto vf = engine();
     MapaDocumento doc = factura(u"2600001"_s);
     QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
-    QSqlQuery(m_db).exec(u"UPDATE RF SET EstadoAEAT = 'Incorrecto', ErrorID = 2001 WHERE ID_RF = 1"_s);
+    m_db->execSQL(u"UPDATE RF SET EstadoAEAT = 'Incorrecto', ErrorID = 2001 WHERE ID_RF = 1"_s);
     const QString huella = record(1).value(u"Huella"_s).toString();
     QVERIFY(vf->GenerarRegistro(doc, false, u"S"_s, QString(), 0));
     const QVariantMap rf = lastRecord();
@@ -681,7 +693,8 @@ void tst_TQVeriFactu::correctionRecord()
 
 void tst_TQVeriFactu::generatedRecordsValidate()
 {
-    QSqlQuery(m_db).exec(u"INSERT INTO INGRESOS VALUES ('2600001', NULL, 0, NULL), ('2600003', '2600001', 0, NULL)"_s);
+    addDocument(u"INGRESOS"_s, u"2600001"_s, QString(), false);
+    addDocument(u"INGRESOS"_s, u"2600003"_s, u"2600001"_s, false);
     const auto vf = engine();
     QList<MapaDocumento> docs{factura(u"2600001"_s), factura(u"26/0002&B"_s)};
     MapaDocumento foreign = factura(u"2600003"_s);
@@ -744,11 +757,11 @@ void tst_TQVeriFactu::pendientesAndErrorInformation()
     QCOMPARE(vf->ObtenerInformacionError(u"2600001"_s), QString());
     QVERIFY(vf->GenerarRegistro(factura(u"2600001"_s), false, QString(), QString(), 0));
     QVERIFY(vf->GenerarRegistro(factura(u"2600002"_s), false, QString(), QString(), 0));
-    QSqlQuery(m_db).exec(u"UPDATE RF SET EstadoAEAT = '' WHERE ID_RF = 2"_s);
+    m_db->execSQL(u"UPDATE RF SET EstadoAEAT = '' WHERE ID_RF = 2"_s);
     QCOMPARE(vf->ObtenerPendientes(), 2);
     QCOMPARE(vf->ObtenerInformacionError(u"2600001"_s), u"Error recibido: \r\n\r\n\r\nRecomendaciones:\r\n"_s);
-    QSqlQuery(m_db).exec(u"UPDATE RF SET EstadoAEAT = 'Correcto' WHERE ID_RF = 2"_s);
-    QSqlQuery(m_db).exec(u"UPDATE RF SET EstadoAEAT = 'Incorrecto', ErrorID = 1110, ErrorDetalle = 'NIF no censado' WHERE ID_RF = 1"_s);
+    m_db->execSQL(u"UPDATE RF SET EstadoAEAT = 'Correcto' WHERE ID_RF = 2"_s);
+    m_db->execSQL(u"UPDATE RF SET EstadoAEAT = 'Incorrecto', ErrorID = 1110, ErrorDetalle = 'NIF no censado' WHERE ID_RF = 1"_s);
     QCOMPARE(vf->ObtenerPendientes(), 0);
     QCOMPARE(vf->Pendientes, 0);
     QCOMPARE(vf->ObtenerInformacionError(u"2600001"_s),
@@ -820,5 +833,14 @@ void tst_TQVeriFactu::saveMsg()
     QCOMPARE(QString::fromUtf8(file.readAll()), u"línea 1\nlínea 2"_s);
 }
 
-QTEST_GUILESS_MAIN(tst_TQVeriFactu)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    for (const QString &backend : qv::test::backends()) {
+        tst_TQVeriFactu test(backend);
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    return failures;
+}
 #include "tst_tqverifactu.moc"
