@@ -142,14 +142,15 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
                                        "Corrija el país del cliente antes de expedir la factura."_s.arg(nombrePais, id));
             pais = it->ID_PAISES;
         }
-        rf.set(u"Destinatario"_s, doc(u"Nombre"_s).toString());
+        // Cut to the column and the agency's limits, as the issuer's name is.
+        rf.set(u"Destinatario"_s, doc(u"Nombre"_s).toString().left(120));
         rf.set(u"DestinatarioPais"_s, pais);
         if (pais == u"ES"_s) {
             rf.set(u"DestinatarioTipo"_s, u"02"_s);
-            rf.set(u"DestinatarioNIF"_s, verifactu::FormatNIF(doc(u"NIF"_s).toString()));
+            rf.set(u"DestinatarioNIF"_s, verifactu::FormatNIF(doc(u"NIF"_s).toString()).left(20));
         } else {
             rf.set(u"DestinatarioTipo"_s, EsPaisUE(pais) ? u"04"_s : u"06"_s);
-            rf.set(u"DestinatarioNIF"_s, doc(u"NIF"_s).toString());
+            rf.set(u"DestinatarioNIF"_s, doc(u"NIF"_s).toString().left(20));
         }
     }
     rf.set(u"Subsanacion"_s, sSubsano);
@@ -166,7 +167,7 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     QString descripcion = u"VENTAS "_s + tipo.TipoFactura;
     if (pDataSet.hasField(u"DescripcionOperacion"_s) && !doc(u"DescripcionOperacion"_s).toString().isEmpty())
         descripcion = doc(u"DescripcionOperacion"_s).toString();
-    rf.set(u"DescripcionOperacion"_s, descripcion);
+    rf.set(u"DescripcionOperacion"_s, descripcion.left(500));
     rf.set(u"SIRazon"_s, pSistemaInformatico->NombreRazon);
     rf.set(u"SINIF"_s, pSistemaInformatico->NIF.value_or(QString()));
     rf.set(u"SISoftware"_s, pSistemaInformatico->NombreSistemaInformatico);

@@ -606,6 +606,18 @@ void tst_TQVeriFactu::correctiveInvoices()
     QCOMPARE(rf.value(u"RectificaAbono"_s).toString(), QString());
     QCOMPARE(rf.value(u"TipoRectificativa"_s).toString(), u"I"_s);
     QCOMPARE(rf.value(u"DescripcionOperacion"_s).toString(), u"Abono por devolución"_s);
+
+    // Texts longer than the columns and the agency allow are cut, not refused by the database.
+    MapaDocumento longTexts = factura(u"2600006"_s);
+    longTexts.values[u"Nombre"_s] = QString(150, u'N');
+    longTexts.values[u"Pais"_s] = u"Estados Unidos"_s;
+    longTexts.values[u"NIF"_s] = QString(30, u'9');
+    longTexts.values[u"DescripcionOperacion"_s] = QString(600, u'D');
+    QVERIFY(vf->GenerarRegistro(longTexts, false, QString(), QString(), 0));
+    rf = lastRecord();
+    QCOMPARE(rf.value(u"Destinatario"_s).toString().size(), 120);
+    QCOMPARE(rf.value(u"DestinatarioNIF"_s).toString().size(), 20);
+    QCOMPARE(rf.value(u"DescripcionOperacion"_s).toString().size(), 500);
 }
 
 void tst_TQVeriFactu::ticket()
