@@ -1,18 +1,58 @@
 #include "core/datamodulemain.h"
 
+#include "core/classregistry.h"
+#include "core/credentials.h"
+#include "core/expenseconcepts.h"
+#include "core/formmain.h"
+#include "core/spelldictionaries.h"
+#include "core/schema/schemaupgrader.h"
+#include "core/startupconnection.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/datasource.h"
+#include "platform/data/query.h"
+#include "platform/ini/deploysettings.h"
+#include "platform/ini/inifile.h"
+#include "core/standardtexttranslator.h"
+#include "core/widgetconfigurator.h"
+#include "platform/ui/alertwindow.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QUrl>
+
 namespace {
 TDataModuleMain *g_dataModule = nullptr;
-}
+
+// Components other windows find by name whose contents come with their own features.
+const char *const kPlaceholders[] = {
+    "QueryCalendario", "DataSourceCalendario", "QueryUsuario", "QueryCombo", "FDQueryLog",
+    "FDMemTableVersion", "DataSourceGastos", "AzureConnectionInfo", "SaveDialog", "dxSkin",
+    "cxLocalizer1", "cxStyleRepository1", "cxStyleSelection", "dxLayoutLookAndFeelList",
+    "dxLayoutSkinLookAndFeel", "cxEditRepository1", "cxImageListAlert16", "cxImageListAlert48",
+    "cxImageListAlert64", "cxImageListcxGridPopup", "cxImageListcxButtonsSmall", "cxImageListNavLarge",
+    "cxImageListMainLarge", "cxImageListMainSmall", "cxImageListGridSmall", "dxAlertWindowManager",
+    "dxAlertWindowManagerVersion", "dxAlertWindowVeriFactu", "FDPhysMSSQLDriverLink1", "FDGUIxWaitCursor1",
+    "FDStanStorageJSONLink1", "FDStanStorageXMLLink1",
+};
+} // namespace
 
 TDataModuleMain::TDataModuleMain(QObject *parent)
     : QObject(parent)
+    , m_standardTexts(std::make_unique<qv::core::StandardTextTranslator>())
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     g_dataModule = this;
+    createInventory();
 }
 
 TDataModuleMain::~TDataModuleMain()
 {
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(m_standardTexts.get());
     if (g_dataModule == this)
         g_dataModule = nullptr;
 }
@@ -20,4 +60,287 @@ TDataModuleMain::~TDataModuleMain()
 TDataModuleMain *TDataModuleMain::instance()
 {
     return g_dataModule;
+}
+
+void TDataModuleMain::createInventory()
+{
+    m_alerts = new qv::ui::AlertManager(this);
+    m_alerts->setObjectName(QStringLiteral("dxAlertWindowManagerGenerar"));
+    QFont caption(QStringLiteral("Segoe UI"));
+    caption.setPixelSize(13);
+    caption.setBold(true);
+    QFont text(QStringLiteral("Segoe UI"));
+    text.setPixelSize(12);
+    m_alerts->options().captionFont = caption;
+    m_alerts->options().textFont = text;
+    m_alerts->options().width = 350;
+    m_alerts->options().displayTimeMs = 0;
+
+    for (const char *name : {"TimerComboEdit", "TimerLookupCombo"}) {
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(750);
+        timer->setSingleShot(true);
+    }
+    for (const char *name : kPlaceholders) {
+        auto *placeholder = new QObject(this);
+        placeholder->setObjectName(QString::fromLatin1(name));
+    }
+    createExpenseConcepts();
+    createQueries();
+    dxSpellChecker1 = new SpellDictionaries(this);
+}
+
+void TDataModuleMain::createQueries()
+{
+    Connection = new qv::data::Connection(this);
+    Connection->setObjectName(QStringLiteral("Connection"));
+    auto query = [this](const char *name, const QString &sql = QString()) {
+        auto *q = new qv::data::Query(Connection, this);
+        q->setObjectName(QString::fromLatin1(name));
+        if (!sql.isEmpty())
+            q->setSQL(sql);
+        return q;
+    };
+    auto source = [this](const char *name, qv::data::DataSet *set) {
+        auto *s = new qv::data::DataSource(this);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setDataSet(set);
+        return s;
+    };
+    Query = query("Query");
+    qv::data::Query **spares[8] = {&QR1, &QR2, &QR3, &QR4, &QR5, &QR6, &QR7, &QR8};
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray name = "QR" + QByteArray::number(i + 1);
+        *spares[i] = query(name.constData());
+    }
+    QueryConfiguracion = query("QueryConfiguracion", QStringLiteral("SELECT * FROM configuracion"));
+    QueryConfiguracion->onAfterOpen = [this](qv::data::DataSet &set) { QueryConfiguracionAfterOpen(set); };
+    DataSourceConfiguracion = source("DataSourceConfiguracion", QueryConfiguracion);
+    QueryFormasPago = query("QueryFormasPago", QStringLiteral("SELECT * FROM FORMAS_PAGO"));
+    QueryPaises = query("QueryPaises", QStringLiteral("SELECT * FROM PAISES\nORDER BY Nombre"));
+    QueryBancos = query("QueryBancos", QStringLiteral("SELECT * FROM BANCOS"));
+    DataSourceFormasPago = source("DataSourceFormasPago", QueryFormasPago);
+    DataSourcePaises = source("DataSourcePaises", QueryPaises);
+    DataSourceBancos = source("DataSourceBancos", QueryBancos);
+    QueryProvincias = query("QueryProvincias",
+                            QStringLiteral("SELECT * FROM PROVINCIAS\nWHERE ID_PAISES = :ID_PAISES\nORDER BY Nombre"));
+    QueryProvincias->setMasterSource(DataSourcePaises);
+    DataSourceProvincias = source("DataSourceProvincias", QueryProvincias);
+}
+
+bool TDataModuleMain::OpenConnection(const qv::core::ConnectionParams &params, QString *error)
+{
+    try {
+        qv::data::ConnectionParams p;
+        if (params.driver == qv::core::DatabaseDriver::SQLite) {
+            p.driver = qv::data::Driver::SQLite;
+            p.databaseFile = params.database;
+        } else {
+            p.driver = qv::data::Driver::PostgreSQL;
+            p.setServer(params.server);
+            p.database = params.database;
+            p.user = params.userName;
+            p.password = params.password;
+            p.schema = params.schema;
+            p.encrypt = qv::data::ConnectionParams::encryptFromText(params.encrypt);
+            p.caFile = qv::ini::DeploySettings::value(QStringLiteral("Database"), QStringLiteral("CAFile"));
+        }
+        Connection->close();
+        Connection->open(p);
+        return true;
+    } catch (const qv::data::DatabaseError &e) {
+        *error = e.message();
+        return false;
+    }
+}
+
+void TDataModuleMain::SetQuery(qv::data::Query *&query, const QString &sSQL, QObject *pParent,
+                               qv::data::DataSource *DS, bool bCached)
+{
+    if (!query)
+        query = new qv::data::Query(Connection, pParent);
+    // The queries post straight to the database; callers that keep changes until an apply
+    // use a client dataset over the query, which reads this mark.
+    query->setProperty("cachedUpdates", bCached);
+    query->setMasterSource(DS);
+    query->setSQL(sSQL);
+}
+
+void TDataModuleMain::ExecuteQuery(const QString &sSQL)
+{
+    Connection->execSQL(sSQL);
+}
+
+void TDataModuleMain::OpenConfiguration()
+{
+    QueryConfiguracion->close();
+    if (!m_configurationOpened) {
+        // The upgrades run before the row is read rather than from its after-open handler, so
+        // the row is read once, with the columns of the last version.
+        qv::schema::addCanonicalNames(*Connection);
+        qv::schema::SchemaUpgrader upgrader(*Connection);
+        upgrader.prepareDatabase();
+    }
+    QueryConfiguracion->open();
+}
+
+void TDataModuleMain::QueryConfiguracionAfterOpen(qv::data::DataSet &)
+{
+    if (m_configurationOpened)
+        return;
+    m_configurationOpened = true;
+    // The text cipher and the tax-register engine are created here, once per run.
+    sIDInstalacion = InstallationNumber();
+}
+
+QString TDataModuleMain::InstallationNumber() const
+{
+    // The issuer's NIF, the software identifier and this installation's key of the data
+    // folder's cfg.ini; the key is created only in a file that exists.
+    qv::ini::IniFile ini(sPath + QStringLiteral("/cfg.ini"));
+    QString key;
+    if (ini.fileExists()) {
+        key = ini.readString(QStringLiteral("Server"), QStringLiteral("Instalacion"));
+        if (key.isEmpty()) {
+            const QDateTime now = QDateTime::currentDateTime();
+            key = QStringLiteral("E") + QString::number(QDateTime(now.date(), now.time(), Qt::UTC).toSecsSinceEpoch());
+            ini.writeString(QStringLiteral("Server"), QStringLiteral("Instalacion"), key);
+        }
+    }
+    return ConfigValue(QStringLiteral("NIF")).toString() + QStringLiteral("QV") + key;
+}
+
+void TDataModuleMain::SetConfigValues(const QVariantMap &values)
+{
+    QStringList sets;
+    QVariantMap bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!QueryConfiguracion->findField(it.key()))
+            throw qv::data::DatabaseError(QStringLiteral("La configuración no tiene la columna %1").arg(it.key()));
+        sets << it.key() + QStringLiteral(" = :") + it.key();
+        bound.insert(it.key(), it.value());
+    }
+    if (sets.isEmpty())
+        return;
+    Connection->execSQL(QStringLiteral("UPDATE CONFIGURACION SET ") + sets.join(QStringLiteral(", ")), bound);
+    QueryConfiguracion->refresh();
+}
+
+void TDataModuleMain::createExpenseConcepts()
+{
+    m_gastos = new QStandardItemModel(0, 2, this);
+    m_gastos->setObjectName(QStringLiteral("FDMemTableGastos"));
+    m_gastos->setHorizontalHeaderLabels({QStringLiteral("Id"), QStringLiteral("texto")});
+    for (const QString &texto : qv::core::expenseConceptTexts())
+        m_gastos->appendRow({new QStandardItem(texto.left(3)), new QStandardItem(texto)});
+}
+
+QString TDataModuleMain::qLocalize(const QString &sText, const QString &sForceLang) const
+{
+    const QString language = sForceLang.isEmpty() ? sLang : sForceLang;
+    return qv::core::localize(m_translations, sText, language);
+}
+
+void TDataModuleMain::SetLocalize(const QString &sLanguage)
+{
+    const qv::core::LanguageInfo info = qv::core::LanguageInfo::of(sLanguage);
+    sLang = info.name;
+    QHash<QString, QString> texts;
+    for (const auto &[spanish, platformTexts] : qv::core::StandardTextTranslator::sources())
+        for (const QString &platform : platformTexts)
+            texts.insert(platform, qLocalize(spanish));
+    m_standardTexts->setTexts(std::move(texts));
+    if (QCoreApplication::instance()) {
+        QCoreApplication::removeTranslator(m_standardTexts.get());
+        QCoreApplication::installTranslator(m_standardTexts.get());
+    }
+    if (!info.code.isEmpty())
+        sID_IDIOMAS = info.code;
+}
+
+qv::core::TaxLabels TDataModuleMain::ConfigLabels() const
+{
+    return {ConfigValue(QStringLiteral("EtiquetaIVA")).toString(), ConfigValue(QStringLiteral("EtiquetaNIF")).toString(),
+            ConfigValue(QStringLiteral("EtiquetaIRPF")).toString(), ConfigValue(QStringLiteral("EtiquetaLote")).toString()};
+}
+
+void TDataModuleMain::SetMainConfig(QObject *ParentControl, bool bAll)
+{
+    Q_UNUSED(bAll) // callers pass it down the tree; it changes nothing
+    if (auto *main = qobject_cast<TFormMain *>(ParentControl)) {
+        const QByteArray picture = ConfigValue(QStringLiteral("ImagenFondo")).toByteArray();
+        if (!picture.isEmpty())
+            main->SetBackgroundPicture(picture);
+    }
+    const qv::core::WidgetConfigurator configurator([this](const QString &text) { return qLocalize(text); },
+                                                    ConfigLabels());
+    configurator.configure(ParentControl);
+}
+
+bool TDataModuleMain::OpenTranslations(QString *error)
+{
+    m_translations.close();
+    if (!qv::core::TranslationTable::install(sPath, error))
+        return false;
+    return m_translations.open(qv::core::TranslationTable::fileName(sPath), error);
+}
+
+QVariant TDataModuleMain::ConfigValue(const QString &field) const
+{
+    if (!QueryConfiguracion || !QueryConfiguracion->isActive() || QueryConfiguracion->isEmpty())
+        return {};
+    const qv::data::Field *f = QueryConfiguracion->findField(field);
+    return f ? f->value() : QVariant();
+}
+
+QByteArray TDataModuleMain::EncodeDecode(const QByteArray &text)
+{
+    return qv::core::CredentialScrambler(qv::core::ConnectionDeployment::load().scrambleKey).encodeDecode(text);
+}
+
+bool TDataModuleMain::qIsDebug()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith("TracerPid:"))
+            return line.mid(10).trimmed().toLongLong() != 0;
+    }
+    return false;
+}
+
+QString TDataModuleMain::NetEncode(const QString &Str)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(Str));
+}
+
+const WindowClass *TDataModuleMain::FindAnyClass(const QString &Name) const
+{
+    return ClassRegistry::find(Name);
+}
+
+void TDataModuleMain::qShowMessage(const QString &sText, int nImage)
+{
+    Q_UNUSED(nImage) // the product's messages carry no image
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops)
+        if (w->objectName() == QLatin1String("FormMain"))
+            m_alerts->setAnchor(w);
+    m_alerts->show(sSoftware, sText);
+    QCoreApplication::processEvents();
+}
+
+void TDataModuleMain::qShowAnimate(bool bShow)
+{
+    if (bShow && !m_busy) {
+        m_busy = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!bShow && m_busy) {
+        m_busy = false;
+        QApplication::restoreOverrideCursor();
+        QTimer::singleShot(0, this, [] { QCoreApplication::processEvents(); });
+    }
 }

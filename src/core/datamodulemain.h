@@ -1,7 +1,31 @@
 #pragma once
 
+#include "core/localizer.h"
+#include "core/translationtable.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QStandardItemModel;
+class SpellDictionaries;
+struct WindowClass;
+namespace qv::core {
+class StandardTextTranslator;
+struct ConnectionParams;
+}
+namespace qv::data {
+class Connection;
+class DataSet;
+class DataSource;
+class Query;
+}
+namespace qv::ui {
+class AlertManager;
+}
 
 // The central data module: created before the main window, owns the connection, the shared
 // queries and the service objects, and carries the program's identity and data folder.
@@ -18,8 +42,78 @@ public:
     QString sVersion = QStringLiteral("2026.1");
     QString sPath;            // data folder, without a trailing separator
     QString sLang;
+    QString sID_IDIOMAS;
     QString sWLUser;
     QString sWLPass;
     QString sIDInstalacion;
     bool bFirstTime = false;
+
+    // The one connection and the queries other windows bind to by name.
+    qv::data::Connection *Connection = nullptr;
+    qv::data::Query *Query = nullptr;
+    qv::data::Query *QR1 = nullptr, *QR2 = nullptr, *QR3 = nullptr, *QR4 = nullptr;
+    qv::data::Query *QR5 = nullptr, *QR6 = nullptr, *QR7 = nullptr, *QR8 = nullptr;
+    qv::data::Query *QueryConfiguracion = nullptr;
+    qv::data::DataSource *DataSourceConfiguracion = nullptr;
+    qv::data::Query *QueryFormasPago = nullptr, *QueryPaises = nullptr, *QueryProvincias = nullptr, *QueryBancos = nullptr;
+    qv::data::DataSource *DataSourceFormasPago = nullptr, *DataSourcePaises = nullptr;
+    qv::data::DataSource *DataSourceProvincias = nullptr, *DataSourceBancos = nullptr;
+    SpellDictionaries *dxSpellChecker1 = nullptr;
+
+    // Opens Connection; false with the database's message.
+    bool OpenConnection(const qv::core::ConnectionParams &params, QString *error);
+    // Creates `query` on the main connection when it is null, owned by pParent; then sets its
+    // mode, master source and statement without opening it.
+    void SetQuery(qv::data::Query *&query, const QString &sSQL, QObject *pParent, qv::data::DataSource *DS,
+                  bool bCached);
+    // Runs one statement without parameters; a DatabaseError reaches the caller.
+    void ExecuteQuery(const QString &sSQL);
+    // Opens the configuration row; its first opening in a run upgrades the schema. A new
+    // database is first given its baseline. Throws DatabaseError.
+    void OpenConfiguration();
+    // Posts a change of the configuration row (edit, set the values, post).
+    void SetConfigValues(const QVariantMap &values);
+
+    // Localisation.
+    QString qLocalize(const QString &sText, const QString &sForceLang = QString()) const;
+    void SetLocalize(const QString &sLanguage);
+    void SetMainConfig(QObject *ParentControl, bool bAll);
+    // The configured words for "IVA", "NIF", "IRPF" and "Lote".
+    qv::core::TaxLabels ConfigLabels() const;
+    // Opens the data folder's translation table (QueryIdioma), writing the shipped one first
+    // when the folder has none.
+    bool OpenTranslations(QString *error);
+    const qv::core::TranslationTable &Translations() const { return m_translations; }
+
+    // A column of the configuration row; invalid while the row is not open or has no such column.
+    virtual QVariant ConfigValue(const QString &field) const;
+
+    // The credential scrambler with the deployment's key.
+    static QByteArray EncodeDecode(const QByteArray &text);
+    static bool qIsDebug();
+    static QString NetEncode(const QString &Str);
+
+    // The window class of that name, case-insensitively, the last registration winning.
+    const WindowClass *FindAnyClass(const QString &Name) const;
+    // A non-modal alert captioned with the product name, centred on the main window.
+    void qShowMessage(const QString &sText, int nImage = 0);
+    // The busy cursor while a command runs; off again once the event loop is idle.
+    void qShowAnimate(bool bShow);
+
+    // FDMemTableGastos: the expense concepts, columns Id and texto.
+    QStandardItemModel *FDMemTableGastos() const { return m_gastos; }
+
+private:
+    void createInventory();
+    void createQueries();
+    void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
+    QString InstallationNumber() const;
+    void createExpenseConcepts();
+
+    qv::core::TranslationTable m_translations;
+    std::unique_ptr<qv::core::StandardTextTranslator> m_standardTexts;
+    qv::ui::AlertManager *m_alerts = nullptr;
+    QStandardItemModel *m_gastos = nullptr;
+    bool m_busy = false;
+    bool m_configurationOpened = false; // the first opening's work has run (the cipher's place)
 };

@@ -1,0 +1,77 @@
+// Start to main window shown, on a new data folder and on an existing one, inside one process
+// and in a process of its own (QApplication creation included). Run by hand:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [rounds]
+#include "core/startup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double startOnce(const QString &folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qv::core::Startup::Outcome outcome = qv::core::Startup::start(folder);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!outcome.formMain) {
+        std::fprintf(stderr, "start failed: %s\n", qPrintable(outcome.error));
+        std::exit(1);
+    }
+    return ms;
+}
+
+void report(const char *what, QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    std::printf("%-22s min %8.1f ms   median %8.1f ms   max %8.1f ms   (%lld runs)\n", what, times.first(),
+                times.at(times.size() / 2), times.last(), static_cast<long long>(times.size()));
+}
+
+} // namespace
+
+// A process of its own: prints the milliseconds from before QApplication to the window shown.
+int startInOwnProcess(int argc, char *argv[])
+{
+    QElapsedTimer timer;
+    timer.start();
+    QApplication app(argc, argv);
+    qv::core::Startup::Outcome outcome = qv::core::Startup::start(QString::fromLocal8Bit(argv[2]));
+    std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
+    return outcome.formMain ? 0 : 1;
+}
+
+double ownProcess(const QString &folder)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--once"), folder});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && qstrcmp(argv[1], "--once") == 0)
+        return startInOwnProcess(argc, argv);
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    QList<double> fresh, existing, freshProcess, existingProcess;
+    for (int i = 0; i < rounds; ++i) {
+        QTemporaryDir dir;
+        fresh << startOnce(dir.path());
+        existing << startOnce(dir.path());
+        QTemporaryDir other;
+        freshProcess << ownProcess(other.path());
+        existingProcess << ownProcess(other.path());
+    }
+    report("new data folder", fresh);
+    report("existing data folder", existing);
+    report("new, own process", freshProcess);
+    report("existing, own process", existingProcess);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#include "core/localizer.h"
+
+#include "core/translationtable.h"
+
+#include <array>
+
+namespace qv::core {
+
+QString TaxLabels::apply(QString caption) const
+{
+    const std::array<std::pair<QLatin1String, const QString *>, 4> words{{
+        {QLatin1String("IVA"), &iva},
+        {QLatin1String("NIF"), &nif},
+        {QLatin1String("IRPF"), &irpf},
+        {QLatin1String("Lote"), &lote},
+    }};
+    for (const auto &[word, label] : words)
+        if (!label->isEmpty())
+            caption.replace(word, *label, Qt::CaseSensitive);
+    return caption;
+}
+
+QString localize(const TranslationTable &table, const QString &text, const QString &language)
+{
+    const QString column = language.isEmpty() ? QStringLiteral("Español") : language;
+    const bool hadColon = text.contains(QLatin1Char(':'));
+    QString search = text;
+    if (search.startsWith(QLatin1Char(' ')))
+        search.remove(0, 1);
+    if (search.endsWith(QLatin1Char(':')))
+        search.chop(1);
+    QString result = table.translate(search, column).value_or(text);
+    if (hadColon && !result.contains(QLatin1Char(':')))
+        result += QLatin1Char(':');
+    return result;
+}
+
+LanguageInfo LanguageInfo::of(const QString &idioma)
+{
+    static const std::array<LanguageInfo, 7> known{{
+        {QStringLiteral("Español"), QStringLiteral("ES"), 1034},
+        {QStringLiteral("English"), QStringLiteral("EN"), 1033},
+        {QStringLiteral("Català"), QStringLiteral("CA"), 1027},
+        {QStringLiteral("Deutsch"), QStringLiteral("DE"), 1031},
+        {QStringLiteral("Français"), QStringLiteral("FR"), 1036},
+        {QStringLiteral("Chinese"), QStringLiteral("CN"), 2052},
+        {QStringLiteral("Japanese"), QStringLiteral("JP"), 1041},
+    }};
+    QString name = idioma;
+    if (name == QStringLiteral("中文"))
+        name = QStringLiteral("Chinese");
+    else if (name == QStringLiteral("日本語"))
+        name = QStringLiteral("Japanese");
+    for (const LanguageInfo &info : known)
+        if (info.name == name)
+            return info;
+    return {name, QString(), 0};
+}
+
+} // namespace qv::core

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace qv::core {
+
+class TranslationTable;
+
+// The configured words that replace "IVA", "NIF", "IRPF" and "Lote" in captions.
+struct TaxLabels
+{
+    QString iva;
+    QString nif;
+    QString irpf;
+    QString lote;
+
+    // Case-sensitive, in this order, also inside longer words. An empty label leaves its word
+    // alone: a caption never loses its tax name to an unset column.
+    QString apply(QString caption) const;
+};
+
+// The translation of a Spanish text into `language` by the table, keeping the text's leading
+// blank and trailing colon rules; a text without a translation comes back unchanged.
+QString localize(const TranslationTable &table, const QString &text, const QString &language);
+
+// The language's identity: the column name ("中文" is "Chinese", "日本語" is "Japanese") and its
+// code ("ES", "EN", ...); an unknown language keeps its name and has no code.
+struct LanguageInfo
+{
+    QString name;
+    QString code;
+    int locale = 0;
+
+    static LanguageInfo of(const QString &idioma);
+};
+
+} // namespace qv::core

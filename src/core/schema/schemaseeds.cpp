@@ -1,0 +1,77 @@
+#include "core/schema/schemaseeds.h"
+
+#include <QFile>
+
+namespace qv::schema {
+
+namespace {
+
+struct SeedFile
+{
+    const char *path;
+    int columns;
+};
+
+SeedFile seedFile(SeedList list)
+{
+    switch (list) {
+    case SeedList::Bancos:
+        return {":/schema/bancos-es.tsv", 3};
+    case SeedList::Paises:
+        return {":/schema/paises.tsv", 2};
+    case SeedList::Provincias:
+        return {":/schema/provincias.tsv", 2};
+    case SeedList::FormasPago:
+        return {":/schema/formaspago.tsv", 2};
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+QList<QStringList> seedRows(SeedList list)
+{
+    initSchemaResources();
+    const SeedFile seed = seedFile(list);
+    QFile file(QString::fromLatin1(seed.path));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("embedded seed list %s is missing", seed.path);
+    QList<QStringList> rows;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(1)) { // the first line names the columns
+        if (line.trimmed().isEmpty())
+            continue;
+        QStringList fields = line.split(QLatin1Char('\t'));
+        while (fields.size() < seed.columns)
+            fields << QString();
+        rows << fields.mid(0, seed.columns);
+    }
+    return rows;
+}
+
+QString insertStatements(const QString &table, const QStringList &columns, const QList<QVariantList> &rows, Backend backend)
+{
+    QStringList statements;
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(table, columns.join(QStringLiteral(", ")));
+    for (const QVariantList &row : rows) {
+        QStringList values;
+        for (const QVariant &value : row)
+            values << sqlLiteral(value, backend);
+        statements << head + values.join(QStringLiteral(", ")) + QStringLiteral(");");
+    }
+    return statements.join(QLatin1Char('\n'));
+}
+
+QString insertStatements(const QString &table, const QStringList &columns, const QList<QStringList> &rows, Backend backend)
+{
+    QList<QVariantList> values;
+    for (const QStringList &row : rows) {
+        QVariantList v;
+        for (const QString &text : row)
+            v << QVariant(text.isNull() ? QStringLiteral("") : text);
+        values << v;
+    }
+    return insertStatements(table, columns, values, backend);
+}
+
+} // namespace qv::schema

@@ -1,0 +1,121 @@
+#include "core/schema/upgradetable.h"
+
+#include "core/schema/schemacatalogue.h"
+#include "core/schema/schemaseeds.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace qv::schema {
+
+namespace {
+
+QString readResource(const QString &path)
+{
+    initSchemaResources();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("embedded schema text %s is missing", qPrintable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+// Replaces the macros that stand for whole statements: $create(TABLE) and $banks.
+QString expandMacros(const QString &text, Backend backend)
+{
+    static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
+    QStringList out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (const auto m = create.match(line); m.hasMatch()) {
+            const TableDef *table = SchemaCatalogue::instance().table(m.captured(1));
+            if (!table)
+                qFatal("the upgrade table creates unknown table %s", qPrintable(m.captured(1)));
+            out << SchemaCatalogue::instance().createStatement(*table, backend);
+        } else if (line == u"$banks") {
+            out << insertStatements(QStringLiteral("BANCOS"), {QStringLiteral("ID_BANCOS"), QStringLiteral("Nombre"), QStringLiteral("BIC")},
+                                    seedRows(SeedList::Bancos), backend);
+        } else {
+            out << line;
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QStringList UpgradeRow::statements() const
+{
+    return UpgradeTable::splitStatements(sql);
+}
+
+UpgradeTable UpgradeTable::forBackend(Backend backend)
+{
+    static const QRegularExpression header(QStringLiteral("^-- version (\\d+) (\\d{4}-\\d{2}-\\d{2})$"));
+    UpgradeTable table;
+    QStringList body;
+    auto finish = [&] {
+        if (!table.m_rows.isEmpty())
+            table.m_rows.last().sql = expandTokens(expandMacros(body.join(QLatin1Char('\n')), backend), backend);
+        body.clear();
+    };
+    for (const QString &line : readResource(QStringLiteral(":/schema/upgrades.sql")).split(QLatin1Char('\n'))) {
+        if (const auto m = header.match(line); m.hasMatch()) {
+            finish();
+            table.m_rows << UpgradeRow{m.captured(1).toInt(), QDate::fromString(m.captured(2), Qt::ISODate), {}};
+        } else if (!line.startsWith(u"--") && !line.startsWith(QLatin1Char('#')) && !table.m_rows.isEmpty()) {
+            body << line;
+        }
+    }
+    finish();
+    return table;
+}
+
+UpgradeTable UpgradeTable::upTo(int version) const
+{
+    QList<UpgradeRow> rows;
+    for (const UpgradeRow &row : m_rows) {
+        if (row.version <= version)
+            rows << row;
+    }
+    return UpgradeTable(rows);
+}
+
+int UpgradeTable::lastVersion() const
+{
+    return m_rows.isEmpty() ? 0 : m_rows.last().version;
+}
+
+QList<UpgradeRow> UpgradeTable::pendingRows(int currentVersion) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).version == currentVersion)
+            return m_rows.mid(i + 1);
+    }
+    return {};
+}
+
+std::optional<UpgradeRow> UpgradeTable::nextRow(int currentVersion) const
+{
+    const QList<UpgradeRow> pending = pendingRows(currentVersion);
+    if (pending.isEmpty())
+        return std::nullopt;
+    return pending.first();
+}
+
+QStringList UpgradeTable::splitStatements(const QString &sql)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\n|\\r"));
+    QStringList statements;
+    QString statement;
+    for (const QString &line : sql.split(lineBreak)) {
+        statement += line;
+        if (statement.endsWith(QLatin1Char(';'))) {
+            statements << statement;
+            statement = QStringLiteral("\n\n");
+        } else {
+            statement += QLatin1Char('\n');
+        }
+    }
+    return statements;
+}
+
+} // namespace qv::schema

@@ -1,0 +1,50 @@
+#include "core/startup.h"
+
+#include "core/formsplash.h"
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace qv::core {
+
+Startup::Outcome Startup::start(const QString &startFolder)
+{
+    Outcome outcome;
+    auto splash = std::make_unique<TFormSplash>();
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    outcome.dataModule = std::make_unique<TDataModuleMain>();
+    auto formMain = std::make_unique<TFormMain>();
+    bool reported = false;
+    const bool connected = formMain->FormCreate(startFolder, &outcome.error, &reported);
+    splash.reset();
+    if (!connected) {
+        // Said on the terminal first, so a start without anyone at the screen still tells why.
+        std::fprintf(stderr, "Quorvel no puede arrancar: %s\n", qPrintable(outcome.error));
+        if (!reported)
+            qv::ui::Dialogs::error(nullptr, QStringLiteral("Quorvel Cloud"), outcome.error);
+        return outcome;
+    }
+    outcome.dataModule->SetMainConfig(formMain.get(), true);
+    formMain->setEnabled(true);
+    formMain->show();
+    formMain->repaint();
+    outcome.formMain = std::move(formMain);
+    return outcome;
+}
+
+int Startup::run()
+{
+    QApplication::setApplicationName(QStringLiteral("Quorvel Cloud"));
+    Outcome outcome = start(QDir::currentPath());
+    if (!outcome.formMain)
+        return 1;
+    return QApplication::exec();
+}
+
+} // namespace qv::core

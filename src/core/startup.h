@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/datamodulemain.h"
+#include "core/formmain.h"
+
+#include <memory>
+
+namespace qv::core {
+
+// The program's entry order: splash, data module, main window with its connection work, then
+// the main window configured, enabled and shown.
+class Startup
+{
+public:
+    struct Outcome
+    {
+        std::unique_ptr<TDataModuleMain> dataModule;
+        std::unique_ptr<TFormMain> formMain; // shown; null when the start failed
+        QString error;                       // why the start failed
+    };
+
+    // Starts in `startFolder` (the folder whose cfg.ini is read) and returns with the main
+    // window shown, or with the reason it could not be. The reason has been shown to the user.
+    static Outcome start(const QString &startFolder);
+
+    // The whole program: start, then the message loop; the process exit code.
+    static int run();
+};
+
+} // namespace qv::core

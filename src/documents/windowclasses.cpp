@@ -1,0 +1,21 @@
+#include "documents/windowclasses.h"
+
+#include "core/classregistry.h"
+#include "documents/tqdbformlistingresos.h"
+#include "documents/tqdbformlistgastos.h"
+#include "documents/tqdbformlistpresupuestos.h"
+#include "documents/tqdbformlistingresosprogramados.h"
+#include "documents/tqdbformlistmailings.h"
+
+namespace qv::documents {
+
+void registerWindowClasses()
+{
+    ClassRegistry::registerClass<TQDBFormListIngresos>();
+    ClassRegistry::registerClass<TQDBFormListGastos>();
+    ClassRegistry::registerClass<TQDBFormListPresupuestos>();
+    ClassRegistry::registerClass<TQDBFormListIngresosProgramados>();
+    ClassRegistry::registerClass<TQDBFormListMailings>();
+}
+
+} // namespace qv::documents

@@ -1,0 +1,25 @@
+#include "forms/windowclasses.h"
+
+#include "core/classregistry.h"
+#include "forms/tqdbformlistdocumentos.h"
+#include "forms/tqdbformlistclientes.h"
+#include "forms/tqdbformlistproveedores.h"
+#include "forms/tqdbformlistproductos.h"
+#include "forms/tqdbformlistformaspago.h"
+#include "forms/tqdbformlistpaises.h"
+#include "forms/tqdbformlistprovincias.h"
+
+namespace qv::forms {
+
+void registerWindowClasses()
+{
+    ClassRegistry::registerClass<TQDBFormListDocumentos>();
+    ClassRegistry::registerClass<TQDBFormListClientes>();
+    ClassRegistry::registerClass<TQDBFormListProveedores>();
+    ClassRegistry::registerClass<TQDBFormListProductos>();
+    ClassRegistry::registerClass<TQDBFormListFormasPago>();
+    ClassRegistry::registerClass<TQDBFormListPaises>();
+    ClassRegistry::registerClass<TQDBFormListProvincias>();
+}
+
+} // namespace qv::forms

@@ -1,0 +1,159 @@
+#include "platform/ui/alertwindow.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv::ui {
+
+AlertWindow::AlertWindow(const AlertOptions &options, const QString &caption, const QString &text, int image,
+                         QWidget *parent)
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("AlertWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFrameShape(QFrame::Box);
+    setAutoFillBackground(true);
+    setMinimumWidth(options.width);
+    setFixedWidth(options.width);
+
+    m_caption = new QLabel(caption, this);
+    m_caption->setFont(options.captionFont);
+    m_pin = new QToolButton(this);
+    m_pin->setObjectName(QStringLiteral("Pin"));
+    m_pin->setCheckable(true);
+    m_pin->setText(QStringLiteral("📌"));
+    m_pin->setAutoRaise(true);
+    auto *closeButton = new QToolButton(this);
+    closeButton->setObjectName(QStringLiteral("Close"));
+    closeButton->setText(QStringLiteral("✕"));
+    closeButton->setAutoRaise(true);
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+
+    auto *captionRow = new QHBoxLayout;
+    captionRow->addWidget(m_caption, 1);
+    captionRow->addWidget(m_pin);
+    captionRow->addWidget(closeButton);
+
+    m_text = new QLabel(text, this);
+    m_text->setFont(options.textFont);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto *body = new QHBoxLayout;
+    if (image >= 0 && image < options.images.size()) {
+        auto *picture = new QLabel(this);
+        picture->setPixmap(options.images.at(image).pixmap(48, 48));
+        body->addWidget(picture, 0, Qt::AlignTop);
+    }
+    body->addWidget(m_text, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 8);
+    layout->addLayout(captionRow);
+    layout->addLayout(body);
+    if (!options.buttons.isEmpty()) {
+        auto *buttons = new QHBoxLayout;
+        for (int i = 0; i < options.buttons.size(); ++i) {
+            auto *button = new QToolButton(this);
+            button->setIcon(options.buttons.at(i));
+            button->setAutoRaise(true);
+            connect(button, &QToolButton::clicked, this, [this, i] { emit buttonClicked(i); });
+            buttons->addWidget(button);
+        }
+        buttons->addStretch();
+        layout->addLayout(buttons);
+    }
+    adjustSize();
+
+    if (options.displayTimeMs > 0) {
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(options.displayTimeMs);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            if (!isPinned())
+                close();
+        });
+    }
+}
+
+QString AlertWindow::caption() const
+{
+    return m_caption->text();
+}
+
+QString AlertWindow::text() const
+{
+    return m_text->text();
+}
+
+bool AlertWindow::isPinned() const
+{
+    return m_pin->isChecked();
+}
+
+void AlertWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        close();
+    else
+        QFrame::mousePressEvent(event);
+}
+
+void AlertWindow::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (m_timer)
+        m_timer->start();
+}
+
+AlertManager::AlertManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QList<AlertWindow *> AlertManager::visibleAlerts() const
+{
+    QList<AlertWindow *> result;
+    for (const auto &alert : m_alerts)
+        if (alert && alert->isVisible())
+            result.append(alert);
+    return result;
+}
+
+QPoint AlertManager::placeFor(const QSize &size) const
+{
+    QRect area;
+    if (m_anchor && m_options.placement == AlertOptions::Placement::CenterOnAnchor)
+        area = m_anchor->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    QPoint pos = m_options.placement == AlertOptions::Placement::TopRightOfScreen
+        ? QPoint(area.right() - size.width(), area.top())
+        : QPoint(area.left() + area.width() / 2 - size.width() / 2, area.top() + area.height() / 2 - size.height() / 2);
+    // Alerts that are already up keep their place; a new one goes below the lowest of them.
+    int bottom = -1;
+    for (AlertWindow *alert : visibleAlerts())
+        bottom = qMax(bottom, alert->frameGeometry().bottom());
+    if (bottom >= 0 && pos.y() <= bottom)
+        pos.setY(bottom + 1);
+    return pos;
+}
+
+AlertWindow *AlertManager::show(const QString &caption, const QString &text, int image)
+{
+    auto *alert = new AlertWindow(m_options, caption, text, image);
+    connect(alert, &AlertWindow::buttonClicked, this, [this, alert](int index) { emit buttonClicked(alert, index); });
+    alert->move(placeFor(alert->size()));
+    m_alerts.removeAll(nullptr);
+    m_alerts.append(alert);
+    alert->show();
+    return alert;
+}
+
+} // namespace qv::ui

@@ -1,0 +1,393 @@
+#include "core/schema/configuracioncolumns.h"
+#include "core/schema/schemacatalogue.h"
+#include "core/schema/schemaupgrader.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/dialect.h"
+#include "support/pgserver.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using qv::data::Connection;
+using qv::data::Driver;
+using namespace qv::schema;
+
+namespace {
+
+// One empty database per test on the chosen backend.
+class TestDatabase
+{
+public:
+    explicit TestDatabase(Driver driver)
+        : m_driver(driver)
+    {
+        qv::data::ConnectionParams params;
+        params.driver = driver;
+        if (driver == Driver::SQLite) {
+            params.databaseFile = m_dir.filePath(QStringLiteral("test.db"));
+        } else {
+            m_pgDatabase = qv::test::PgServer::createDatabase(QStringLiteral("schema"));
+            params.host = qv::test::PgServer::host();
+            params.port = qv::test::PgServer::port();
+            params.user = qv::test::PgServer::user();
+            params.password = qv::test::PgServer::password();
+            params.caFile = qv::test::PgServer::sslRootCert();
+            params.database = m_pgDatabase;
+            params.schema = QStringLiteral("quorvel_prueba");
+        }
+        m_params = params;
+        connection.open(params);
+    }
+    ~TestDatabase()
+    {
+        connection.close();
+        if (!m_pgDatabase.isEmpty())
+            qv::test::PgServer::dropDatabase(m_pgDatabase);
+    }
+
+    // Another connection to the same database, as a second installation would open it.
+    std::unique_ptr<Connection> openAnother() const
+    {
+        auto other = std::make_unique<Connection>();
+        other->open(m_params);
+        return other;
+    }
+
+    Connection connection;
+
+private:
+    Driver m_driver;
+    QTemporaryDir m_dir;
+    QString m_pgDatabase;
+    qv::data::ConnectionParams m_params;
+};
+
+// Tables → "column type size" lines, as the database's catalogue reports them.
+QMap<QString, QStringList> catalogueOf(Connection &connection)
+{
+    QMap<QString, QStringList> result;
+    for (const QString &table : connection.dialect().tables(connection)) {
+        QStringList columns;
+        for (const auto &c : connection.dialect().columns(connection, table))
+            columns << QStringLiteral("%1 %2 %3").arg(c.name).arg(int(c.type)).arg(c.size);
+        columns.sort(Qt::CaseInsensitive);
+        result.insert(table.toUpper(), columns);
+    }
+    return result;
+}
+
+int intValue(Connection &connection, const QString &sql)
+{
+    return connection.selectValue(sql).toInt();
+}
+
+void bringTo(Connection &connection, int version)
+{
+    SchemaUpgrader upgrader(connection, UpgradeTable::forBackend(connection.driver()).upTo(version));
+    upgrader.createBaseline();
+    upgrader.upgrade();
+    QCOMPARE(upgrader.storedVersion(), version);
+}
+
+} // namespace
+
+class tst_SchemaUpgrader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionRules_data();
+    void versionRules();
+    void missingVersionColumnRunsNothing_data();
+    void missingVersionColumnRunsNothing();
+    void failedVersionLeavesThePreviousOne_data();
+    void failedVersionLeavesThePreviousOne();
+    void freshEqualsUpgradedFromBaseline_data();
+    void freshEqualsUpgradedFromBaseline();
+    void sameCatalogueOnBothBackends();
+    void seedData_data();
+    void seedData();
+    void configuracionRowHoldsTheDefaults_data();
+    void configuracionRowHoldsTheDefaults();
+    void twoInstallationsUpgradeOnce();
+
+private:
+    void addBackends();
+};
+
+void tst_SchemaUpgrader::addBackends()
+{
+    QTest::addColumn<Driver>("driver");
+    QTest::newRow("SQLite") << Driver::SQLite;
+    QTest::newRow("PostgreSQL") << Driver::PostgreSQL;
+}
+
+#define REQUIRE_BACKEND(driver)            \
+    do {                                   \
+        if ((driver) == Driver::PostgreSQL) \
+            QV_REQUIRE_PG();               \
+    } while (false)
+
+void tst_SchemaUpgrader::versionRules_data()
+{
+    QTest::addColumn<Driver>("driver");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QList<int>>("ran");
+    QTest::addColumn<int>("after");
+
+    for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
+        const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
+        QTest::addRow("%s 62 runs only 63", name) << d << 62 << QList<int>{63} << 63;
+        QTest::addRow("%s 58 runs 59 to 63", name) << d << 58 << QList<int>{59, 60, 61, 62, 63} << 63;
+        for (int v : {63, 0, 12, 17, 64})
+            QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
+    }
+}
+
+void tst_SchemaUpgrader::versionRules()
+{
+    QFETCH(Driver, driver);
+    QFETCH(int, stored);
+    QFETCH(QList<int>, ran);
+    QFETCH(int, after);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    const bool real = stored >= 13 && stored <= 63 && stored != 17;
+    bringTo(db.connection, real ? stored : 63);
+    if (!real)
+        db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
+    const auto before = catalogueOf(db.connection);
+
+    SchemaUpgrader upgrader(db.connection);
+    QCOMPARE(upgrader.upgrade(), ran);
+    QCOMPARE(upgrader.storedVersion(), after);
+    QCOMPARE(intValue(db.connection, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")), after);
+    if (ran.isEmpty())
+        QCOMPARE(catalogueOf(db.connection), before);
+    else
+        QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
+}
+
+void tst_SchemaUpgrader::missingVersionColumnRunsNothing_data()
+{
+    addBackends();
+}
+
+void tst_SchemaUpgrader::missingVersionColumnRunsNothing()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 62);
+    db.connection.execSQL(QStringLiteral("ALTER TABLE CONFIGURACION DROP COLUMN DBVersion"));
+    SchemaUpgrader upgrader(db.connection);
+    QCOMPARE(upgrader.storedVersion(), 0);
+    QCOMPARE(upgrader.upgrade(), QList<int>{});
+    QVERIFY(!catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
+}
+
+void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne_data()
+{
+    addBackends();
+}
+
+void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 61);
+
+    // Version 63 fails at its second statement, after its first one has run.
+    QList<UpgradeRow> rows = UpgradeTable::forBackend(driver).rows();
+    rows.last().sql += QStringLiteral("\nUPDATE TABLA_QUE_NO_EXISTE SET A = 1;");
+    SchemaUpgrader failing(db.connection, UpgradeTable(rows));
+    try {
+        failing.upgrade();
+        QFAIL("the failing version reported success");
+    } catch (const qv::data::DatabaseError &e) {
+        QVERIFY2(e.message().contains(u"versión 63"), qPrintable(e.message()));
+    }
+    QVERIFY(!db.connection.inTransaction());
+    QCOMPARE(failing.storedVersion(), 62);
+    QVERIFY(!catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
+
+    // The next start runs version 63 whole.
+    SchemaUpgrader next(db.connection);
+    QCOMPARE(next.upgrade(), QList<int>{63});
+    QCOMPARE(next.storedVersion(), 63);
+    QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
+}
+
+void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline_data()
+{
+    addBackends();
+}
+
+void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase fresh(driver);
+    SchemaUpgrader freshUpgrader(fresh.connection);
+    QVERIFY(!freshUpgrader.hasSchema());
+    QCOMPARE(freshUpgrader.prepareDatabase().size(), 45);
+    QCOMPARE(freshUpgrader.storedVersion(), 63);
+
+    // A database that lived at version 13 with data of its own.
+    TestDatabase old(driver);
+    bringTo(old.connection, 13);
+    Connection &c = old.connection;
+    c.execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Pais) VALUES ('0001', 'Cliente', 'Portugal')"));
+    c.execSQL(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre, Pais) VALUES ('0001', 'Proveedor', 'Francia')"));
+    c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0001', '0001', 'Cliente')"));
+    c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
+    c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
+    SchemaUpgrader oldUpgrader(c);
+    QCOMPARE(oldUpgrader.upgrade().size(), 45);
+
+    QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
+    QVERIFY(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0002'")).isNull());
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM GASTOS")).toString(), QString("Francia"));
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Deducible FROM GASTOS")).toDouble(), 100.0);
+
+    // Every table and column the program carries, and nothing else.
+    const auto expected = SchemaCatalogue::instance().tableColumns();
+    const auto actual = catalogueOf(fresh.connection);
+    QCOMPARE(actual.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(actual.contains(it.key()), qPrintable(it.key()));
+        QStringList names;
+        for (const auto &c : fresh.connection.dialect().columns(fresh.connection, it.key()))
+            names << c.name;
+        QCOMPARE(names.size(), it.value().size());
+        for (const QString &name : it.value())
+            QVERIFY2(names.contains(name), qPrintable(it.key() + '.' + name)); // canonical spelling
+    }
+}
+
+void tst_SchemaUpgrader::sameCatalogueOnBothBackends()
+{
+    QV_REQUIRE_PG();
+    TestDatabase sqlite(Driver::SQLite);
+    TestDatabase postgres(Driver::PostgreSQL);
+    SchemaUpgrader(sqlite.connection).prepareDatabase();
+    SchemaUpgrader(postgres.connection).prepareDatabase();
+    const auto a = catalogueOf(sqlite.connection);
+    const auto b = catalogueOf(postgres.connection);
+    QCOMPARE(a.keys(), b.keys());
+    for (const QString &table : a.keys())
+        QCOMPARE(a.value(table), b.value(table));
+}
+
+void tst_SchemaUpgrader::seedData_data()
+{
+    addBackends();
+}
+
+void tst_SchemaUpgrader::seedData()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    SchemaUpgrader(db.connection).prepareDatabase();
+    Connection &c = db.connection;
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM BANCOS")), 257);
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM BANCOS WHERE Nombre = '' AND BIC = ''")), 51);
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM BANCOS WHERE Nombre IS NULL OR BIC IS NULL")), 0);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Nombre FROM BANCOS WHERE ID_BANCOS = '0019'")).toString(), QString("DEUTSCHE BANK, S.A.E."));
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM PAISES")), 245);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Nombre FROM PAISES WHERE ID_PAISES = 'ES'")).toString(), QString("España"));
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM PROVINCIAS WHERE ID_PAISES = 'ES'")), 52);
+    QVERIFY(intValue(c, QStringLiteral("SELECT COUNT(*) FROM FORMAS_PAGO")) >= 3);
+    // Seven languages, each with the five styles the upgrades add.
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS")), 35);
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM TEMAS WHERE ID_TEMAS = 'Office2019Verde'")), 7);
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM CONFIGURACION")), 1);
+}
+
+void tst_SchemaUpgrader::configuracionRowHoldsTheDefaults_data()
+{
+    addBackends();
+}
+
+void tst_SchemaUpgrader::configuracionRowHoldsTheDefaults()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    SchemaUpgrader(db.connection).prepareDatabase();
+    for (const ConfigColumn &column : configuracionColumns()) {
+        if (column.optional)
+            continue;
+        const QVariant value = db.connection.selectValue(QStringLiteral("SELECT %1 FROM CONFIGURACION").arg(column.name));
+        const QVariant &expected = column.defaultValue;
+        const QString what = column.name + QStringLiteral(": ") + value.toString();
+        if (expected.isNull()) {
+            QVERIFY2(value.isNull(), qPrintable(what));
+            continue;
+        }
+        switch (column.valueType) {
+        case QMetaType::Bool:
+            QVERIFY2(!value.isNull() && value.toBool() == expected.toBool(), qPrintable(what));
+            break;
+        case QMetaType::Double:
+            QCOMPARE(value.toDouble(), expected.toDouble());
+            break;
+        case QMetaType::Int:
+            QCOMPARE(value.toInt(), expected.toInt());
+            break;
+        default:
+            QCOMPARE(value.toString(), expected.toString());
+        }
+    }
+}
+
+void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
+{
+    QV_REQUIRE_PG();
+    TestDatabase db(Driver::PostgreSQL);
+    bringTo(db.connection, 13);
+
+    // Two installations start together while a third holds the schema lock, so both are sure
+    // to contend for every version once it is released.
+    db.connection.startTransaction();
+    db.connection.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(SchemaUpgrader::kAdvisoryLockKey));
+    QList<int> ran[2];
+    QString errors[2];
+    std::unique_ptr<QThread> threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i].reset(QThread::create([&, i] {
+            try {
+                auto connection = db.openAnother();
+                ran[i] = SchemaUpgrader(*connection).upgrade();
+            } catch (const qv::data::DatabaseError &e) {
+                errors[i] = e.message();
+            }
+        }));
+        threads[i]->start();
+    }
+    QVERIFY(!threads[0]->wait(300));
+    db.connection.rollback();
+    for (auto &thread : threads)
+        QVERIFY(thread->wait(60000));
+
+    QCOMPARE(errors[0], QString());
+    QCOMPARE(errors[1], QString());
+    QList<int> all = ran[0] + ran[1];
+    std::sort(all.begin(), all.end());
+    QList<int> expected;
+    for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
+        expected << row.version;
+    QCOMPARE(all, expected); // every version once, by one installation or the other
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 63);
+}
+
+QTEST_GUILESS_MAIN(tst_SchemaUpgrader)
+#include "tst_schemaupgrader.moc"

@@ -1,0 +1,67 @@
+#include "core/classregistry.h"
+#include "core/windowclasses.h"
+#include "documents/windowclasses.h"
+#include "forms/windowclasses.h"
+
+#include <QLabel>
+#include <QTest>
+
+class tst_ClassRegistry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void listClassesAreFoundWithoutRegardToCase_data();
+    void listClassesAreFoundWithoutRegardToCase();
+    void unknownNameGivesNone();
+    void lastRegistrationWins();
+};
+
+void tst_ClassRegistry::initTestCase()
+{
+    qv::core::registerWindowClasses();
+    qv::forms::registerWindowClasses();
+    qv::documents::registerWindowClasses();
+}
+
+void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("exact") << "TQDBFormListClientes" << "TQDBFormListClientes";
+    QTest::newRow("lower case") << "tqdbformlistclientes" << "TQDBFormListClientes";
+    QTest::newRow("upper case") << "TQDBFORMLISTINGRESOSPROGRAMADOS" << "TQDBFormListIngresosProgramados";
+    QTest::newRow("users") << "tqdbFormListUsuarios" << "TQDBFormListUsuarios";
+    QTest::newRow("newsletters") << "TQDBFormListMailings" << "TQDBFormListMailings";
+}
+
+void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    const WindowClass *found = ClassRegistry::find(name);
+    QVERIFY(found);
+    QCOMPARE(found->name, className);
+    std::unique_ptr<QWidget> window(found->create(nullptr));
+    QCOMPARE(QString::fromLatin1(window->metaObject()->className()), className);
+}
+
+void tst_ClassRegistry::unknownNameGivesNone()
+{
+    QVERIFY(!ClassRegistry::find(QStringLiteral("TQDBFormListNoExiste")));
+    QVERIFY(!ClassRegistry::find(QString()));
+    QCOMPARE(ClassRegistry::names().size(), 14);
+}
+
+void tst_ClassRegistry::lastRegistrationWins()
+{
+    ClassRegistry::registerClass(QStringLiteral("TFORMPRUEBA"), [](QWidget *p) -> QWidget * { return new QWidget(p); });
+    ClassRegistry::registerClass(QStringLiteral("TFormPrueba"), [](QWidget *p) -> QWidget * { return new QLabel(p); });
+    const WindowClass *found = ClassRegistry::find(QStringLiteral("tformprueba"));
+    QVERIFY(found);
+    std::unique_ptr<QWidget> window(found->create(nullptr));
+    QVERIFY(qobject_cast<QLabel *>(window.get()));
+}
+
+QTEST_MAIN(tst_ClassRegistry)
+#include "tst_classregistry.moc"

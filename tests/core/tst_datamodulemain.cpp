@@ -1,0 +1,159 @@
+#include "core/classregistry.h"
+#include "core/datamodulemain.h"
+#include "core/startupconnection.h"
+#include "core/windowclasses.h"
+#include "forms/windowclasses.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/datasource.h"
+#include "platform/data/query.h"
+#include "platform/ui/alertwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class tst_DataModuleMain : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TDataModuleMain> m_dm;
+
+private slots:
+    void initTestCase()
+    {
+        qv::core::registerWindowClasses();
+        qv::forms::registerWindowClasses();
+        m_dm = std::make_unique<TDataModuleMain>();
+        qv::core::ConnectionParams p;
+        p.database = m_dir.filePath(QStringLiteral("t.db"));
+        QString error;
+        QVERIFY2(m_dm->OpenConnection(p, &error), qPrintable(error));
+    }
+
+    void inventoryByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"Connection", "Query", "QR1", "QR8", "QueryConfiguracion", "DataSourceConfiguracion",
+                                 "QueryFormasPago", "QueryPaises", "QueryProvincias", "QueryBancos", "DataSourcePaises",
+                                 "DataSourceProvincias", "QueryCalendario", "QueryUsuario", "QueryCombo", "TimerComboEdit",
+                                 "TimerLookupCombo", "FDQueryLog", "FDMemTableVersion", "FDMemTableGastos",
+                                 "DataSourceGastos", "AzureConnectionInfo", "SaveDialog", "dxSpellChecker1",
+                                 "dxAlertWindowManagerGenerar", "cxImageListMainLarge", "dxAlertWindowVeriFactu"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void inventoryByName()
+    {
+        QFETCH(QString, name);
+        QVERIFY(m_dm->findChild<QObject *>(name, Qt::FindDirectChildrenOnly));
+    }
+
+    void sparesAreQueriesOnTheConnection()
+    {
+        auto *qr3 = m_dm->findChild<qv::data::Query *>(QStringLiteral("QR3"));
+        QVERIFY(qr3);
+        QCOMPARE(qr3, m_dm->QR3);
+        QCOMPARE(qr3->connection(), m_dm->Connection);
+        QCOMPARE(m_dm->QueryProvincias->masterSource(), m_dm->DataSourcePaises);
+    }
+
+    void setQueryCreatesOnceAndReuses()
+    {
+        QObject owner;
+        qv::data::Query *q = nullptr;
+        m_dm->SetQuery(q, QStringLiteral("SELECT 1 AS A"), &owner, nullptr, true);
+        QVERIFY(q);
+        QCOMPARE(q->parent(), &owner);
+        QVERIFY(!q->isActive());
+        QCOMPARE(q->property("cachedUpdates").toBool(), true);
+        qv::data::Query *first = q;
+        qv::data::DataSource source;
+        m_dm->SetQuery(q, QStringLiteral("SELECT 2 AS A"), &owner, &source, false);
+        QCOMPARE(q, first);
+        QCOMPARE(q->sql(), QStringLiteral("SELECT 2 AS A"));
+        QCOMPARE(q->masterSource(), &source);
+        QCOMPARE(q->property("cachedUpdates").toBool(), false);
+        q->setMasterSource(nullptr);
+        q->open();
+        QCOMPARE(q->value(QStringLiteral("A")).toInt(), 2);
+    }
+
+    void executeQueryPropagatesErrors()
+    {
+        m_dm->ExecuteQuery(QStringLiteral("CREATE TABLE T1 (A INTEGER)"));
+        m_dm->ExecuteQuery(QStringLiteral("INSERT INTO T1 VALUES (7)"));
+        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT A FROM T1")).toInt(), 7);
+        QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, m_dm->ExecuteQuery(QStringLiteral("INSERT INTO NOPE VALUES (1)")));
+    }
+
+    void configValueWithoutRow()
+    {
+        QVERIFY(!m_dm->ConfigValue(QStringLiteral("Nombre")).isValid());
+    }
+
+    void expenseConcepts()
+    {
+        QStandardItemModel *gastos = m_dm->FDMemTableGastos();
+        QCOMPARE(gastos->rowCount(), 48);
+        QCOMPARE(gastos->columnCount(), 2);
+        QCOMPARE(gastos->item(0, 0)->text(), QStringLiteral("GX1"));
+        QCOMPARE(gastos->item(0, 1)->text(), QStringLiteral("GX1 Consumos de explotación"));
+        QCOMPARE(gastos->item(47, 0)->text(), QStringLiteral("G39"));
+        QCOMPARE(gastos->item(42, 0)->text(), QStringLiteral("G38"));
+        for (int r = 0; r < gastos->rowCount(); ++r)
+            QCOMPARE(gastos->item(r, 0)->text(), gastos->item(r, 1)->text().left(3));
+    }
+
+    void findAnyClass()
+    {
+        const WindowClass *c = m_dm->FindAnyClass(QStringLiteral("tqdbformlistclientes"));
+        QVERIFY(c);
+        QCOMPARE(c->name, QStringLiteral("TQDBFormListClientes"));
+        QVERIFY(!m_dm->FindAnyClass(QStringLiteral("TNoSuchWindow")));
+    }
+
+    void netEncode()
+    {
+        QCOMPARE(TDataModuleMain::NetEncode(QStringLiteral("Calle Mayor 1, Málaga&x")),
+                 QStringLiteral("Calle%20Mayor%201%2C%20M%C3%A1laga%26x"));
+    }
+
+    void notDebuggedUnderTest()
+    {
+        QVERIFY(!TDataModuleMain::qIsDebug());
+    }
+
+    void showMessageReturnsAtOnceAndStacks()
+    {
+        auto *alerts = m_dm->findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
+        QVERIFY(alerts);
+        const qsizetype before = alerts->visibleAlerts().size();
+        m_dm->qShowMessage(QStringLiteral("uno"));
+        m_dm->qShowMessage(QStringLiteral("dos"), 3);
+        const QList<qv::ui::AlertWindow *> shown = alerts->visibleAlerts();
+        QCOMPARE(shown.size(), before + 2);
+        QCOMPARE(shown.last()->caption(), QStringLiteral("Quorvel Cloud"));
+        QCOMPARE(shown.last()->text(), QStringLiteral("dos"));
+        QCOMPARE(alerts->options().width, 350);
+    }
+
+    void busyCursor()
+    {
+        m_dm->qShowAnimate(true);
+        m_dm->qShowAnimate(true);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        m_dm->qShowAnimate(false);
+        QVERIFY(!QApplication::overrideCursor());
+        m_dm->qShowAnimate(false);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(tst_DataModuleMain)
+#include "tst_datamodulemain.moc"

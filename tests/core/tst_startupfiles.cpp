@@ -1,0 +1,146 @@
+#include "core/startupfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qv::core;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Builds a zip with Python's zipfile so entry names can be anything, "../x" included.
+QByteArray makeZip(const QList<QPair<QString, QByteArray>> &entries)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("a.zip"));
+    QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
+    for (const auto &[name, data] : entries)
+        script += QStringLiteral("z.writestr(bytes.fromhex('%1').decode(), bytes.fromhex('%2'))\n")
+                      .arg(QString::fromLatin1(name.toUtf8().toHex()), QString::fromLatin1(data.toHex()));
+    script += QStringLiteral("z.close()\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, out});
+    p.waitForFinished();
+    return readFile(out);
+}
+
+} // namespace
+
+class tst_StartupFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void templateLanguage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("idioma");
+        QTest::newRow("numbered template") << "12.fr3" << "";
+        QTest::newRow("numbered parameters") << "12.txt" << "";
+        QTest::newRow("named") << "Factura.fr3" << "Español";
+        QTest::newRow("no extension") << "12" << "";
+        QTest::newRow("negative number") << "-3.fr3" << "";
+        QTest::newRow("double extension") << "2.fr3.fr3" << "Español";
+    }
+
+    void templateLanguage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, idioma);
+        QCOMPARE(StartupFiles::templateLanguage(name), idioma);
+    }
+
+    void templateFilesOnlyDirectly()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("INFORMES/12.fr3")), "<a/>");
+        writeFile(dir.filePath(QStringLiteral("INFORMES/12.txt")), "p");
+        writeFile(dir.filePath(QStringLiteral("INFORMES/Factura.fr3")), "<f/>");
+        writeFile(dir.filePath(QStringLiteral("INFORMES/sub/99.fr3")), "<no/>");
+        writeFile(dir.filePath(QStringLiteral("outside.txt")), "secret");
+        QFile::link(dir.filePath(QStringLiteral("outside.txt")), dir.filePath(QStringLiteral("INFORMES/7.fr3")));
+        const QList<TemplateFile> files = StartupFiles::templateFiles(dir.path());
+        QStringList names;
+        for (const TemplateFile &f : files)
+            names << f.nombre + QLatin1Char('=') + f.idioma + QLatin1Char('=') + QString::fromLatin1(f.informe);
+        QCOMPARE(names, QStringList({QStringLiteral("12.fr3==<a/>"), QStringLiteral("12.txt==p"),
+                                     QStringLiteral("Factura.fr3=Español=<f/>")}));
+    }
+
+    void fileArchiveExtractsAndKeepsCfgIni()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=x\n");
+        writeFile(dir.filePath(QStringLiteral("logo.png")), "old");
+        const QByteArray zip = makeZip({{QStringLiteral("logo.png"), "new"},
+                                        {QStringLiteral("cfg.ini"), "[Directory]\nPath=/evil\n"},
+                                        {QStringLiteral("./cfg.ini"), "[Directory]\nPath=/evil2\n"},
+                                        {QStringLiteral("es_ES.dic"), "dic"}});
+        QVERIFY(!zip.isEmpty());
+        QString error;
+        QVERIFY2(StartupFiles::extractFileArchive(zip, dir.path(), &error), qPrintable(error));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("logo.png"))), QByteArray("new"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("es_ES.dic"))), QByteArray("dic"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("cfg.ini"))), QByteArray("[Directory]\nPath=x\n"));
+    }
+
+    void archivesThatLeaveTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("dot dot") << "../escaped.txt";
+        QTest::newRow("nested dot dot") << "a/../../escaped.txt";
+        QTest::newRow("absolute") << "/tmp/escaped.txt";
+    }
+
+    void archivesThatLeaveTheFolderAreRefused()
+    {
+        QFETCH(QString, entry);
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("data"));
+        QDir().mkpath(data);
+        const QByteArray zip = makeZip({{QStringLiteral("ok.txt"), "ok"}, {entry, "bad"}});
+        QString error;
+        QVERIFY(!StartupFiles::extractFileArchive(zip, data, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(root.filePath(QStringLiteral("escaped.txt"))));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/ok.txt")));
+        // The template archive follows the same rule.
+        writeFile(data + QStringLiteral("/INFORMES.zip"), zip);
+        QVERIFY(!StartupFiles::extractTemplateArchive(data, &error));
+        QVERIFY(!QFile::exists(root.filePath(QStringLiteral("escaped.txt"))));
+    }
+
+    void missingTemplateArchiveIsNoError()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(StartupFiles::extractTemplateArchive(dir.path(), &error));
+    }
+
+    void damagedArchiveIsReported()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!StartupFiles::extractFileArchive("not a zip", dir.path(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_StartupFiles)
+#include "tst_startupfiles.moc"
