@@ -6,7 +6,7 @@
 #include "platform/data/transaction.h"
 #include "taxregister/tqverifactu.h"
 
-#include "rfschema.h"
+#include "baseprueba.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,11 +56,14 @@ int main(int argc, char *argv[])
     params.driver = qv::data::Driver::SQLite;
     params.databaseFile = dir.filePath(u"bench.db"_s);
     db.open(params);
-    qv::test::crearTablasRegistro(db);
+    qv::test::crearBaseRegistro(db);
     Configuracion config;
     TQVeriFactu engine(u"QV"_s, u"Quorvel Cloud"_s, u"2026.1"_s, nullptr, &config, dir.path(), db);
 
+    // Each phase starts with an empty write-ahead log, so neither pays the other's checkpoint.
+    const auto checkpoint = [&db] { db.selectValue(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); };
     Documento doc;
+    checkpoint();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
@@ -89,6 +92,7 @@ int main(int argc, char *argv[])
     for (const QString &name : names)
         marks << u':' + name;
     const QString insert = u"INSERT INTO RF_COPIA (%1) VALUES (%2)"_s.arg(names.join(u", "_s), marks.join(u", "_s));
+    checkpoint();
     timer.restart();
     for (const QVariantMap &row : copies) {
         qv::data::Transaction t(db);

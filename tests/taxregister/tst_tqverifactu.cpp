@@ -7,7 +7,7 @@
 #include "platform/data/query.h"
 
 #include "platform/data/databackend.h"
-#include "rfschema.h"
+#include "baseprueba.h"
 #include "taxregistertestutil.h"
 
 #include <QFile>
@@ -154,7 +154,7 @@ void tst_TQVeriFactu::init()
     QV_REQUIRE_BACKEND(m_backendName);
     m_backend = std::make_unique<qv::test::DataBackend>(m_backendName);
     m_db = m_backend->connect();
-    qv::test::crearTablasRegistro(*m_db);
+    qv::test::crearBaseRegistro(*m_db);
     m_db->setServerClock([this] { return m_now; });
     m_config.values = {{u"Nombre"_s, u"Empresa de Prueba SL"_s}, {u"NIF"_s, u"B-12345674"_s}, {u"EtiquetaIVA"_s, u"IVA"_s},
                        {u"RRSIF"_s, u"VERI*FACTU"_s}, {u"VeriFactuActivo"_s, u"2026-01-01 00:00:00"_s}};
@@ -244,7 +244,7 @@ void tst_TQVeriFactu::construction()
     QCOMPARE(vf->Impuesto(), impuesto);
     QCOMPARE(vf->FDTableL10OperacionExenta.count(), exenciones);
     QCOMPARE(vf->FDTableL8ClaveRegimen().count(), impuesto == u"3"_s ? 18 : 17);
-    QCOMPARE(vf->FDTablePaises.size(), 4);
+    QCOMPARE(vf->FDTablePaises.size(), 245);
     QCOMPARE(vf->FDTableErroresAEAT.size(), 234);
     QCOMPARE(vf->MaxIVAs(), 3);
     QCOMPARE(vf->SegundosEspera, 0);
