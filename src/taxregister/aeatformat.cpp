@@ -98,15 +98,15 @@ QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid)
                                                   horaMadrid.time().second()), Qt::UTC);
     const QTimeZone zone = ZonaHorariaAEAT();
     // The offset whose instant, under Madrid's rules, has that offset. Two fit in the repeated
-    // autumn hour (standard time is taken), none in the skipped spring hour (standard time too).
+    // autumn hour: summer time is taken, so the stated instant is never later than the true one
+    // (a generation time in the future would be refused). None fits in the skipped spring hour,
+    // which no Madrid clock shows: standard time.
     const int standard = zone.standardTimeOffset(wall);
     int offset = standard;
-    const int candidates[] = {standard, standard + 3600};
-    int fits = 0;
-    for (const int candidate : candidates) {
+    for (const int candidate : {standard + 3600, standard}) {
         if (zone.offsetFromUtc(wall.addSecs(-candidate)) == candidate) {
-            if (fits++ == 0)
-                offset = candidate;
+            offset = candidate;
+            break;
         }
     }
     QString text = wall.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);

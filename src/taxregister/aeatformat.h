@@ -29,8 +29,8 @@ QTimeZone ZonaHorariaAEAT();
 
 // A wall-clock time of Madrid as an xs:dateTime with the offset that Madrid's rules give it,
 // to the second ("2026-01-15T10:30:05+01:00"). The same wall time always gives the same text,
-// so the submission rebuilds exactly what was hashed; in the repeated autumn hour standard
-// time is taken.
+// so the submission rebuilds exactly what was hashed; in the repeated autumn hour summer time
+// is taken.
 QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid);
 
 // A date-time column as a wall-clock time, fields only (held with a UTC spec so no conversion

@@ -170,7 +170,9 @@ void tst_AeatFormat::husoMadrid_data()
     QTest::newRow("summer") << wall(2026, 7, 1, 8, 0, 0) << u"2026-07-01T08:00:00+02:00"_s;
     QTest::newRow("before spring change") << wall(2026, 3, 29, 1, 59, 59) << u"2026-03-29T01:59:59+01:00"_s;
     QTest::newRow("after spring change") << wall(2026, 3, 29, 3, 0, 0) << u"2026-03-29T03:00:00+02:00"_s;
-    QTest::newRow("repeated autumn hour") << wall(2026, 10, 25, 2, 30, 0) << u"2026-10-25T02:30:00+01:00"_s;
+    QTest::newRow("repeated autumn hour") << wall(2026, 10, 25, 2, 30, 0) << u"2026-10-25T02:30:00+02:00"_s;
+    QTest::newRow("skipped spring hour") << wall(2026, 3, 29, 2, 30, 0) << u"2026-03-29T02:30:00+01:00"_s;
+    QTest::newRow("before autumn change") << wall(2026, 10, 25, 1, 59, 59) << u"2026-10-25T01:59:59+02:00"_s;
     QTest::newRow("after autumn change") << wall(2026, 10, 25, 3, 0, 0) << u"2026-10-25T03:00:00+01:00"_s;
     QTest::newRow("milliseconds dropped") << QDateTime(QDate(2026, 1, 15), QTime(10, 30, 5, 999), Qt::UTC)
                                           << u"2026-01-15T10:30:05+01:00"_s;
