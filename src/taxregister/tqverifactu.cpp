@@ -1,0 +1,285 @@
+#include "taxregister/tqverifactu_p.h"
+
+#include "platform/ini/inifile.h"
+#include "taxregister/aeatformat.h"
+#include "taxregister/checkvatservice.h"
+#include "taxregister/nif.h"
+#include "taxregister/registroalta.h"
+#include "taxregister/taxregistererror.h"
+#include "taxregister/vnifv2.h"
+
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+using namespace verifactu;
+using verifactu::detail::ajuste;
+
+namespace {
+
+const QString crlf = u"\r\n"_s;
+
+QString productorNombre() { return ajuste(u"ProducerName"_s, u"MORVANE INGENIERIA INFORMATICA SL"_s); }
+QString productorNIF() { return ajuste(u"ProducerNIF"_s, u"B00000000"_s); }
+
+} // namespace
+
+TQVeriFactu::TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const QString &sSIFVersion,
+                         CertificadoSource *pCrypt, const ConfiguracionSource *pDS, const QString &sPath,
+                         qv::data::Connection &pConnection, Entorno entorno)
+    : d(std::make_unique<Private>())
+{
+    d->sifId = sSIFId;
+    d->sifNombre = sSIFNombre;
+    d->sifVersion = sSIFVersion;
+    d->cert = pCrypt;
+    d->config = pDS;
+    d->db = &pConnection;
+    d->entorno = std::move(entorno);
+    m_savePath = sPath.endsWith(u'/') || sPath.endsWith(u'\\') ? sPath : sPath + u'/';
+
+    ObligadoEmisionNombreRazon = d->config_(u"Nombre"_s).toString().left(120);
+    ObligadoEmisionNIF = verifactu::FormatNIF(d->config_(u"NIF"_s).toString()).left(9);
+    if (ObligadoEmisionNIF != productorNIF()) {
+        RepresentanteNombreRazon = productorNombre();
+        RepresentanteNIF = productorNIF();
+    }
+    const QString etiqueta = d->config_(u"EtiquetaIVA"_s).toString().toUpper();
+    m_impuesto = etiqueta == u"IVA"_s ? u"1"_s : etiqueta == u"IPSI"_s ? u"2"_s : etiqueta == u"IGIC"_s ? u"3"_s : u"5"_s;
+    FechaHoy = GetServerDateTime();
+    m_urlEndPoint = ajuste(u"SubmissionHost"_s, u"https://www1.agenciatributaria.gob.es"_s)
+                  + u"/wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP"_s;
+    m_urlEndPointQR = ajuste(u"QRHost"_s, u"https://www2.agenciatributaria.gob.es"_s) + u"/wlpl/TIKE-CONT/ValidarQR"_s;
+
+    auto sistema = std::make_shared<SistemaInformaticoType>();
+    sistema->NombreRazon = productorNombre();
+    sistema->NIF = productorNIF();
+    sistema->NombreSistemaInformatico = sSIFNombre;
+    sistema->IdSistemaInformatico = sSIFId;
+    sistema->Version = sSIFVersion;
+    sistema->NumeroInstalacion = ObtenerIdInstalacion();
+    sistema->TipoUsoPosibleSoloVerifactu = u"S"_s;
+    sistema->TipoUsoPosibleMultiOT = u"S"_s;
+    sistema->IndicadorMultiplesOT = u"N"_s;
+    pSistemaInformatico = sistema;
+
+    // The chain head must be readable now: a missing RF table is a fault of the start-up.
+    d->abrir(u"SELECT ID_RF FROM RF WHERE SISoftwareInstalacion = :Instalacion ORDER BY ID_RF DESC"_s + d->limite1(),
+             {{u"Instalacion"_s, sistema->NumeroInstalacion}});
+
+    const auto paises = d->abrir(u"SELECT ID_PAISES, Nombre FROM PAISES"_s);
+    for (paises->first(); !paises->eof(); paises->next())
+        FDTablePaises << Pais{paises->value(u"ID_PAISES"_s).toString(), paises->value(u"Nombre"_s).toString()};
+
+    FDTableL8A = TablaL8A();
+    FDTableL8B = TablaL8B();
+    FDTableL9CalificacionOperacion = TablaL9CalificacionOperacion();
+    FDTableL10OperacionExenta = TablaL10OperacionExenta(m_impuesto == u"3"_s);
+    FDTableL2TipoFactura = TablaL2TipoFactura();
+    FDTableL3TipoRectificativa = TablaL3TipoRectificativa();
+    FDTableErroresAEAT = ErroresAEAT();
+}
+
+TQVeriFactu::~TQVeriFactu() = default;
+
+QDateTime TQVeriFactu::GetServerDateTime() const
+{
+    const QDateTime now = d->db->serverNow();
+    return QDateTime(now.date(), now.time());
+}
+
+QDate TQVeriFactu::GetServerDate() const
+{
+    return GetServerDateTime().date();
+}
+
+bool TQVeriFactu::VeriFactuActivado() const
+{
+    if (d->config_(u"RRSIF"_s).toString() != u"VERI*FACTU"_s)
+        return false;
+    const QDateTime activo = HoraMuro(d->config_(u"VeriFactuActivo"_s));
+    return activo.isValid() && HoraMuro(GetServerDateTime()) >= activo;
+}
+
+QString TQVeriFactu::ObtenerIdInstalacion()
+{
+    const QString numero = ObligadoEmisionNIF + d->sifId;
+    qv::ini::IniFile ini(m_savePath + u"cfg.ini"_s);
+    if (!ini.fileExists())
+        ShowMsg(u"Error de instalación: No se encuentra fichero de inicio"_s);
+    QString clave = ini.readString(u"Server"_s, u"Instalacion"_s);
+    if (clave.isEmpty()) {
+        // Seconds since 1970 of the local wall clock, taken without any zone conversion.
+        const QDateTime local = d->entorno.horaLocal ? d->entorno.horaLocal() : QDateTime::currentDateTime();
+        clave = u"E"_s + QString::number(QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch());
+        if (!ini.writeString(u"Server"_s, u"Instalacion"_s, clave))
+            ShowMsg(u"No se pudo guardar el número de instalación en "_s + ini.fileName() + u": "_s + ini.errorString());
+    }
+    return numero + clave;
+}
+
+bool TQVeriFactu::ValidarPais(const QString &pais) const
+{
+    return PaisEnLista(pais);
+}
+
+void TQVeriFactu::Paises(QStringList &aPaises) const
+{
+    aPaises = ListaPaises(TipoListaPaises::Todos);
+}
+
+void TQVeriFactu::PaisesEU(QStringList &aPaises) const
+{
+    aPaises = ListaPaises(TipoListaPaises::UE);
+}
+
+void TQVeriFactu::PaisesEXPORT(QStringList &aPaises) const
+{
+    aPaises = ListaPaises(TipoListaPaises::Exportacion);
+}
+
+void TQVeriFactu::ShowMsg(const QString &sText) const
+{
+    if (d->entorno.mostrarMensaje)
+        d->entorno.mostrarMensaje(sText);
+    else
+        qWarning("%s", qPrintable(sText));
+}
+
+void TQVeriFactu::SaveMsg(const QString &sText) const
+{
+    QSaveFile file(m_savePath + u"verifactu.txt"_s);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        ShowMsg(file.errorString());
+        return;
+    }
+    file.write(sText.toUtf8());
+    if (!file.commit())
+        ShowMsg(file.errorString());
+}
+
+QString TQVeriFactu::FormatNIF(const QString &s) const
+{
+    return verifactu::FormatNIF(s);
+}
+
+bool TQVeriFactu::ValidarSintaxisNIF(const QString &sNIF) const
+{
+    return verifactu::ValidarSintaxisNIF(sNIF);
+}
+
+QString TQVeriFactu::ObtenerQR(const QString &sIDFT, const QDateTime &Fecha, double Importe, bool bJSON) const
+{
+    QString fecha;
+    QString importe;
+    if (Fecha.isValid() && Fecha.date().year() > 1899) {
+        fecha = FechaAEAT(Fecha.date());
+        importe = ImporteAEAT(DiezMilesimas(Importe));
+    } else {
+        const auto query = d->abrir(u"SELECT FechaExpedicionFactura, ImporteTotal FROM RF WHERE NumSerieFactura = :IDFT ORDER BY ID_RF"_s
+                                        + d->limite1(), {{u"IDFT"_s, sIDFT}});
+        if (query->eof())
+            return {};
+        const QVariant stored = query->value(u"FechaExpedicionFactura"_s);
+        const QDateTime wall = HoraMuro(stored);
+        fecha = FechaAEAT(wall.isValid() ? QVariant(wall.date()) : stored);
+        importe = ImporteAEAT(DiezMilesimas(query->value(u"ImporteTotal"_s).toDouble()));
+    }
+    const auto enc = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    QString url = m_urlEndPointQR + u"?nif="_s + enc(ObligadoEmisionNIF) + u"&numserie="_s + enc(sIDFT)
+                + u"&fecha="_s + enc(fecha) + u"&importe="_s + enc(importe);
+    if (bJSON)
+        url += u"&formato=json"_s;
+    return url;
+}
+
+QString TQVeriFactu::ValidarNIF(const QString &sNIF, const QString &sNombre)
+{
+    if (!ValidarSintaxisNIF(sNIF))
+        return u"NIF erróneo"_s;
+    VNifV2Ent request;
+    request.items << Contribuyente{verifactu::FormatNIF(sNIF), sNombre};
+    const QString url = ajuste(u"NIFCheckHost"_s, u"https://www1.agenciatributaria.gob.es"_s) + VNifV2Path;
+    const qv::net::SoapResponse answer = d->soap(url, EscribirVNifV2Ent(request), true);
+    std::optional<VNifV2Sal> sal;
+    QString error = answer.message;
+    if (answer.ok())
+        sal = LeerVNifV2Sal(answer.envelope, &error);
+    if (!sal) {
+        ShowMsg(u"Sin respuesta: \n\r"_s + error);
+        return u"NO IDENTIFICADO"_s;
+    }
+    if (sal->items.isEmpty())
+        return u"NO IDENTIFICADO"_s;
+    return sal->items.first().Resultado.toUpper() + crlf + sal->items.first().Nombre.toUpper();
+}
+
+QString TQVeriFactu::ValidarListaNIF(const QList<Tercero> &pDS, const QString &sFiltrarResultado, bool bExcluir)
+{
+    VNifV2Ent request;
+    for (const Tercero &t : pDS)
+        if (t.Pais.toLower() == u"españa"_s && !t.NIF.isEmpty())
+            request.items << Contribuyente{verifactu::FormatNIF(t.NIF), t.Nombre};
+    const QString url = ajuste(u"NIFCheckHost"_s, u"https://www1.agenciatributaria.gob.es"_s) + VNifV2Path;
+    const qv::net::SoapResponse answer = d->soap(url, EscribirVNifV2Ent(request), true);
+    std::optional<VNifV2Sal> sal;
+    QString error = answer.message;
+    if (answer.ok())
+        sal = LeerVNifV2Sal(answer.envelope, &error);
+    if (!sal) {
+        ShowMsg(u"Sin respuesta: \n\r"_s + error);
+        return {};
+    }
+    QString result;
+    for (const Contribuyente2 &c : sal->items) {
+        if (!sFiltrarResultado.isEmpty() && (c.Resultado == sFiltrarResultado) == bExcluir)
+            continue;
+        result += c.Resultado.toUpper() + u' ' + c.Nif.toUpper() + u' ' + c.Nombre.toUpper() + crlf;
+    }
+    return result;
+}
+
+bool TQVeriFactu::ValidarVIES(const QString &sVAT, const QString &sPais)
+{
+    const QString url = ajuste(u"VIESHost"_s, u"https://ec.europa.eu"_s) + CheckVatPath;
+    const qv::net::SoapResponse answer = d->soap(url, EscribirCheckVat(checkVat{sPais, sVAT}), false);
+    QString error = answer.message;
+    std::optional<checkVatResponse> response;
+    if (answer.ok())
+        response = LeerCheckVatResponse(answer.envelope, &error);
+    if (!response)
+        throw TaxRegisterError(u"Sin respuesta del servicio VIES: "_s + error);
+    return response->valid;
+}
+
+int TQVeriFactu::ObtenerPendientes()
+{
+    Pendientes = d->db->selectValue(u"SELECT COUNT(*) FROM RF WHERE EstadoAEAT = '' OR EstadoAEAT IS NULL "_s).toInt();
+    return Pendientes;
+}
+
+QString TQVeriFactu::ObtenerInformacionError(const QString &sIDFT) const
+{
+    const auto query = d->abrir(u"SELECT ErrorID, ErrorDetalle FROM RF WHERE NumSerieFactura = :IDFT ORDER BY ID_RF DESC"_s
+                                    + d->limite1(), {{u"IDFT"_s, sIDFT}});
+    if (query->eof())
+        return {};
+    const QVariant code = query->value(u"ErrorID"_s);
+    std::optional<int> errorId;
+    if (!code.isNull() && code.toInt() != 0)
+        errorId = code.toInt();
+    return InformacionError(errorId, query->value(u"ErrorDetalle"_s).toString());
+}
+
+verifactu::RegistroFacturacionAltaType TQVeriFactu::CrearRegistroFactura(const QVariantMap &rf) const
+{
+    return verifactu::CrearRegistroFactura(rf, {ObligadoEmisionNIF, ObligadoEmisionNombreRazon, m_impuesto, pSistemaInformatico});
+}
+
+verifactu::CabeceraType TQVeriFactu::Cabecera() const
+{
+    CabeceraType cabecera;
+    cabecera.ObligadoEmision = {ObligadoEmisionNombreRazon, ObligadoEmisionNIF};
+    if (!RepresentanteNIF.isEmpty())
+        cabecera.Representante = PersonaFisicaJuridicaESType{RepresentanteNombreRazon, RepresentanteNIF};
+    return cabecera;
+}

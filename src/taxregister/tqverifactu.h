@@ -1,0 +1,123 @@
+#pragma once
+
+#include "taxregister/codelists.h"
+#include "taxregister/sistemafacturacion.h"
+#include "taxregister/verifactuentorno.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <memory>
+
+namespace qv::data {
+class Connection;
+}
+
+// The tax-register engine: turns issued sales invoices into chained records of table RF, builds
+// the QR check address and the installation number, checks tax identifiers and explains the
+// agency's error codes. One instance per program, created when the configuration row opens.
+class TQVeriFactu
+{
+public:
+    struct Pais
+    {
+        QString ID_PAISES;
+        QString Nombre;
+    };
+
+    // A party of ValidarListaNIF.
+    struct Tercero
+    {
+        QString Pais;
+        QString NIF;
+        QString Nombre;
+    };
+
+    // pCrypt, pDS and pConnection are not owned and must outlive the engine. pConnection is the
+    // connection of the configuration row: records are written through it, inside the caller's
+    // transaction, and its server clock is the time of every record. Database failures raise
+    // qv::data::DatabaseError (a missing PAISES or RF table here).
+    TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const QString &sSIFVersion,
+                verifactu::CertificadoSource *pCrypt, const verifactu::ConfiguracionSource *pDS,
+                const QString &sPath, qv::data::Connection &pConnection, verifactu::Entorno entorno = {});
+    ~TQVeriFactu();
+
+    TQVeriFactu(const TQVeriFactu &) = delete;
+    TQVeriFactu &operator=(const TQVeriFactu &) = delete;
+
+    bool VeriFactuActivado() const;
+    QString ObtenerIdInstalacion();
+    // The database server's clock: Madrid's wall-clock time, without a zone as every date-time
+    // of the data layer.
+    QDateTime GetServerDateTime() const;
+    QDate GetServerDate() const;
+
+    // Appends the record of the document at the current row of pDataSet. False when the register
+    // is off or there is no row. Throws TaxRegisterError when the record cannot be made (a date
+    // that is not a date, a country not in PAISES, a breakdown the agency would refuse) and
+    // qv::data::DatabaseError when the database fails, so the caller's transaction rolls back
+    // the document with it.
+    bool GenerarRegistro(const verifactu::DocumentoSource &pDataSet, bool bTicket, const QString &sSubsano,
+                         const QString &sRechazo, int nErrorId);
+
+    bool ValidarPais(const QString &pais) const;
+    void Paises(QStringList &aPaises) const;
+    void PaisesEU(QStringList &aPaises) const;
+    void PaisesEXPORT(QStringList &aPaises) const;
+
+    void ShowMsg(const QString &sText) const;
+    // Writes the text to "verifactu.txt" in the data folder, replacing it.
+    void SaveMsg(const QString &sText) const;
+
+    QString FormatNIF(const QString &s) const;
+    // A null Fecha takes date and amount from the invoice's record.
+    QString ObtenerQR(const QString &sIDFT, const QDateTime &Fecha, double Importe, bool bJSON) const;
+    bool ValidarSintaxisNIF(const QString &sNIF) const;
+    QString ValidarNIF(const QString &sNIF, const QString &sNombre);
+    QString ValidarListaNIF(const QList<Tercero> &pDS, const QString &sFiltrarResultado, bool bExcluir);
+    // Throws TaxRegisterError when the service does not answer.
+    bool ValidarVIES(const QString &sVAT, const QString &sPais);
+    int ObtenerPendientes();
+    QString ObtenerInformacionError(const QString &sIDFT) const;
+
+    // The record of table RF (column to value) as the agency receives it.
+    verifactu::RegistroFacturacionAltaType CrearRegistroFactura(const QVariantMap &rf) const;
+    // The header of every submission: issuer, and the representative when there is one.
+    verifactu::CabeceraType Cabecera() const;
+
+    QString Impuesto() const { return m_impuesto; }
+    int MaxIVAs() const { return 3; }
+    QString URLEndPoint() const { return m_urlEndPoint; }
+    QString URLEndPointQR() const { return m_urlEndPointQR; }
+    QString sSavePath() const { return m_savePath; }
+    const verifactu::TablaCodigos &FDTableL8ClaveRegimen() const { return m_impuesto == u"3" ? FDTableL8B : FDTableL8A; }
+
+    QString ObligadoEmisionNombreRazon;
+    QString ObligadoEmisionNIF;
+    QString RepresentanteNombreRazon;
+    QString RepresentanteNIF;
+    int Pendientes = 0;
+    std::shared_ptr<const verifactu::SistemaInformaticoType> pSistemaInformatico;
+    QDateTime FechaHoy;
+    QDateTime FechaHoraEspera;
+    int SegundosEspera = 0;
+    bool EnvioOk = false;
+    QString ErrorDetalle;
+    QStringList pSLErrores;
+    QList<Pais> FDTablePaises;
+    verifactu::TablaCodigos FDTableL8A;
+    verifactu::TablaCodigos FDTableL8B;
+    verifactu::TablaCodigos FDTableL9CalificacionOperacion;
+    verifactu::TablaCodigos FDTableL10OperacionExenta;
+    verifactu::TablaCodigos FDTableL2TipoFactura;
+    verifactu::TablaCodigos FDTableL3TipoRectificativa;
+    QList<verifactu::ErrorAEAT> FDTableErroresAEAT;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    QString m_impuesto;
+    QString m_urlEndPoint;
+    QString m_urlEndPointQR;
+    QString m_savePath;
+};

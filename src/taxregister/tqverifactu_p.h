@@ -1,0 +1,63 @@
+#pragma once
+
+#include "taxregister/tqverifactu.h"
+
+#include "platform/ini/deploysettings.h"
+#include "platform/net/soapclient.h"
+#include "taxregister/taxregistererror.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/query.h"
+
+#include <QUrl>
+
+namespace verifactu::detail {
+
+// Deployment settings of the register; the defaults are the agency's production hosts.
+inline QString ajuste(const QString &key, const QString &defaultValue = {})
+{
+    return qv::ini::DeploySettings::value(QStringLiteral("TaxRegister"), key, defaultValue);
+}
+
+} // namespace verifactu::detail
+
+struct TQVeriFactu::Private
+{
+    QString sifId;
+    QString sifNombre;
+    QString sifVersion;
+    verifactu::CertificadoSource *cert = nullptr;
+    const verifactu::ConfiguracionSource *config = nullptr;
+    qv::data::Connection *db = nullptr;
+    verifactu::Entorno entorno;
+
+    // An open query on the connection, every row fetched.
+    std::unique_ptr<qv::data::Query> abrir(const QString &sql, const QVariantMap &params = {}) const
+    {
+        auto query = std::make_unique<qv::data::Query>(db);
+        query->setSQL(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query->setParam(it.key(), it.value());
+        query->open();
+        return query;
+    }
+    QString limite1() const { return db->dialect().limitClause(1); }
+
+    QVariant config_(const QString &column) const { return config ? config->value(column) : QVariant(); }
+
+    qv::net::SoapResponse soap(const QString &url, const QByteArray &envelope, bool withCertificate) const
+    {
+        qv::net::SoapRequest request;
+        request.url = QUrl(url);
+        request.envelope = envelope;
+        request.timeoutMs = qBound(1000, verifactu::detail::ajuste(QStringLiteral("TimeoutMs"), QStringLiteral("60000")).toInt(), 300000);
+        request.caFile = verifactu::detail::ajuste(QStringLiteral("CAFile"));
+        if (withCertificate && cert) {
+            if (std::optional<verifactu::CertificadoCliente> c = cert->certificado()) {
+                request.clientCertPkcs12 = c->pkcs12;
+                request.clientCertPassword = c->password;
+            }
+        }
+        return qv::net::SoapClient::call(request);
+    }
+};

@@ -1,0 +1,21 @@
+#include "baseprueba.h"
+
+#include "core/schema/schemaupgrader.h"
+#include "platform/data/connection.h"
+
+using namespace Qt::StringLiterals;
+using qv::data::FieldType;
+
+namespace qv::test {
+
+void crearBaseRegistro(qv::data::Connection &db)
+{
+    qv::schema::SchemaUpgrader(db).prepareDatabase();
+    qv::schema::addCanonicalNames(db);
+    const qv::data::Dialect &d = db.dialect();
+    db.execSQL(u"CREATE TABLE TPV (ID_TPV %1 PRIMARY KEY, ID_TPVRectificacion %1, Rectificativa %2, Estado %3)"_s
+                   .arg(d.typeName(FieldType::String, 50), d.typeName(FieldType::Boolean), d.typeName(FieldType::String, 20)));
+    db.addCanonicalNames({u"TPV"_s, u"ID_TPV"_s, u"ID_TPVRectificacion"_s});
+}
+
+} // namespace qv::test

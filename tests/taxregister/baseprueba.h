@@ -1,0 +1,14 @@
+#pragma once
+
+namespace qv::data {
+class Connection;
+}
+
+namespace qv::test {
+
+// Makes the connection's database as the program does (baseline and upgrades, names in their
+// spelling) and adds the tickets table TPV, which the program's schema does not carry, with the
+// columns the register reads. Throws DatabaseError.
+void crearBaseRegistro(qv::data::Connection &db);
+
+} // namespace qv::test

@@ -1,0 +1,99 @@
+#include "taxregistertestutil.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+using namespace Qt::StringLiterals;
+
+namespace qv::test {
+
+QString validarConEsquema(const QByteArray &xml)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return u"no temporary file"_s;
+    file.write(xml);
+    file.flush();
+    QProcess xmllint;
+    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, QStringLiteral(SRCDIR "/schemas/all.xsd"), file.fileName()});
+    if (!xmllint.waitForFinished(60000))
+        return u"xmllint did not run: "_s + xmllint.errorString();
+    if (xmllint.exitCode() == 0)
+        return {};
+    return QString::fromUtf8(xmllint.readAllStandardError());
+}
+
+QString sha256Python(const QString &text)
+{
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import hashlib,sys; print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest().upper())"_s});
+    python.waitForStarted();
+    python.write(text.toUtf8());
+    python.closeWriteChannel();
+    python.waitForFinished(30000);
+    return QString::fromLatin1(python.readAllStandardOutput()).trimmed();
+}
+
+TestCertificates::TestCertificates()
+{
+    if (!m_dir.isValid()) {
+        m_error = u"no temporary folder"_s;
+        return;
+    }
+    QFile ext(m_dir.filePath(u"server.ext"_s));
+    ext.open(QIODevice::WriteOnly);
+    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+    ext.close();
+    const QString pass = u"pass:"_s + clientPassword();
+    m_ok = run({u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Prueba CA"_s,
+                u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s})
+        && run({u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-subj"_s, u"/CN=127.0.0.1"_s,
+                u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s})
+        && run({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
+                u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s, u"-out"_s, u"server.pem"_s})
+        && run({u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-subj"_s, u"/CN=Representante"_s,
+                u"-keyout"_s, u"client.key"_s, u"-out"_s, u"client.csr"_s})
+        && run({u"x509"_s, u"-req"_s, u"-in"_s, u"client.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
+                u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-out"_s, u"client.pem"_s})
+        && run({u"pkcs12"_s, u"-export"_s, u"-legacy"_s, u"-inkey"_s, u"client.key"_s, u"-in"_s, u"client.pem"_s,
+                u"-passout"_s, pass, u"-out"_s, u"client.p12"_s});
+}
+
+bool TestCertificates::run(const QStringList &args)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(m_dir.path());
+    openssl.start(u"openssl"_s, args);
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+        m_error = u"openssl "_s + args.join(u' ') + u": "_s + QString::fromUtf8(openssl.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QByteArray TestCertificates::clientPkcs12() const
+{
+    QFile file(m_dir.filePath(u"client.p12"_s));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+FakeAgency::FakeAgency(const TestCertificates &certs)
+{
+    m_process.start(u"/usr/bin/python3"_s, {QStringLiteral(SRCDIR "/fake_agency.py"), certs.serverCert(), certs.serverKey(), certs.caFile()});
+    if (!m_process.waitForStarted(10000))
+        return;
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+    }
+    m_port = m_process.readLine().trimmed().toInt();
+}
+
+FakeAgency::~FakeAgency()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+} // namespace qv::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace qv::test {
+
+// Validates a document with xmllint against the agency's schemas kept beside the tests.
+// Returns xmllint's complaints, empty when the document is valid.
+QString validarConEsquema(const QByteArray &xml);
+
+// SHA-256 of the UTF-8 text computed by Python's hashlib, upper-case hex: a reference made
+// outside the program.
+QString sha256Python(const QString &text);
+
+// A test CA, a server certificate for 127.0.0.1 and a client certificate as PKCS#12, made with
+// the openssl command in a temporary folder.
+class TestCertificates
+{
+public:
+    TestCertificates();
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
+    QString serverCert() const { return m_dir.filePath(QStringLiteral("server.pem")); }
+    QString serverKey() const { return m_dir.filePath(QStringLiteral("server.key")); }
+    // Written with the legacy PKCS#12 ciphers that older certificate files use.
+    QByteArray clientPkcs12() const;
+    QString clientPassword() const { return QStringLiteral("prueba-1234"); }
+
+private:
+    bool run(const QStringList &args);
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// The fake NIF-check service (fake_agency.py) on 127.0.0.1.
+class FakeAgency
+{
+public:
+    explicit FakeAgency(const TestCertificates &certs);
+    ~FakeAgency();
+    bool ok() const { return m_port > 0; }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+} // namespace qv::test

@@ -1,0 +1,418 @@
+#include "taxregister/aeatformat.h"
+#include "taxregister/checkvatservice.h"
+#include "taxregister/registroalta.h"
+#include "taxregister/sistemafacturacion.h"
+#include "taxregister/soapxml.h"
+#include "taxregister/taxregistererror.h"
+#include "taxregister/vnifv2.h"
+
+#include "taxregistertestutil.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace verifactu;
+
+class tst_SistemaFacturacion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestsValidate_data();
+    void requestsValidate();
+    void fullBatchValidates();
+    void optionalElementsOnlyWhenSet();
+    void foreignRecipient();
+    void correctiveBySubstitution();
+    void codesOutsideTheSchema();
+    void fingerprintRebuiltFromRow();
+    void bothQualificationAndExemptionRefused();
+    void answerRead();
+    void answerWithoutOptionalElements();
+    void notAnAnswer();
+    void nifCheckMessages();
+    void checkVatMessages();
+};
+
+namespace {
+
+ContextoRegistro contexto()
+{
+    auto sistema = std::make_shared<SistemaInformaticoType>();
+    sistema->NombreRazon = u"MORVANE INGENIERIA INFORMATICA SL"_s;
+    sistema->NIF = u"B00000000"_s;
+    sistema->NombreSistemaInformatico = u"Quorvel Cloud"_s;
+    sistema->IdSistemaInformatico = u"QV"_s;
+    sistema->Version = u"2026.1"_s;
+    sistema->NumeroInstalacion = u"B12345674QVE1736935805"_s;
+    sistema->TipoUsoPosibleSoloVerifactu = u"S"_s;
+    sistema->TipoUsoPosibleMultiOT = u"S"_s;
+    sistema->IndicadorMultiplesOT = u"N"_s;
+    return {u"B12345674"_s, u"Empresa de Prueba SL"_s, u"1"_s, sistema};
+}
+
+// A pending row of RF as GenerarRegistro leaves it.
+QVariantMap fila(int id = 1)
+{
+    return {
+        {u"ID_RF"_s, id},
+        {u"FechaGeneracion"_s, u"2026-01-15 10:30:05"_s},
+        {u"NIFEmisor"_s, u"B12345674"_s},
+        {u"NumSerieFactura"_s, u"26/0001&A"_s},
+        {u"FechaExpedicionFactura"_s, u"2026-01-15 00:00:00"_s},
+        {u"Destinatario"_s, u"Cliente Nacional SA"_s},
+        {u"DestinatarioNIF"_s, u"A12345674"_s},
+        {u"DestinatarioPais"_s, u"ES"_s},
+        {u"DestinatarioTipo"_s, u"02"_s},
+        {u"CuotaTotal"_s, 21.0},
+        {u"ImporteTotal"_s, 121.0},
+        {u"TipoFactura"_s, u"F1"_s},
+        {u"DescripcionOperacion"_s, u"VENTAS F1"_s},
+        {u"EncaHuella"_s, QString()},
+        {u"Huella"_s, QString(64, u'A')},
+        {u"Impuesto1"_s, u"1"_s},
+        {u"Clave1"_s, u"01"_s},
+        {u"CalificacionOperacion1"_s, u"S1"_s},
+        {u"Tipo1"_s, 21.0},
+        {u"Base1"_s, 100.0},
+        {u"CuotaTipo1"_s, 21.0},
+        {u"RE1"_s, 0.0},
+        {u"CuotaRE1"_s, 0.0},
+    };
+}
+
+QByteArray request(const QList<QVariantMap> &rows)
+{
+    RegFactuSistemaFacturacion r;
+    r.Cabecera.ObligadoEmision = {u"Empresa de Prueba SL"_s, u"B12345674"_s};
+    r.Cabecera.Representante = PersonaFisicaJuridicaESType{u"MORVANE INGENIERIA INFORMATICA SL"_s, u"B00000000"_s};
+    for (const QVariantMap &row : rows)
+        r.RegistroFactura << RegistroFacturaType{CrearRegistroFactura(row, contexto())};
+    return EscribirRegFactuSistemaFacturacion(r);
+}
+
+QString readFixture(const QString &name)
+{
+    QFile file(QStringLiteral(SRCDIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+void tst_SistemaFacturacion::requestsValidate_data()
+{
+    QTest::addColumn<QVariantMap>("row");
+    QVariantMap first = fila();
+    QTest::newRow("first record") << first;
+
+    QVariantMap chained = fila(2);
+    chained[u"EncaHuella"_s] = QString(64, u'B');
+    chained[u"EncaNumSerieFactura"_s] = u"26/0000"_s;
+    chained[u"EncaFechaExpedicionFactura"_s] = u"2026-01-14 00:00:00"_s;
+    QTest::newRow("chained record") << chained;
+
+    QVariantMap foreign = fila();
+    foreign[u"DestinatarioPais"_s] = u"US"_s;
+    foreign[u"DestinatarioTipo"_s] = u"06"_s;
+    foreign[u"DestinatarioNIF"_s] = u"98-7654321"_s;
+    QTest::newRow("foreign recipient") << foreign;
+
+    QVariantMap eu = fila();
+    eu[u"DestinatarioPais"_s] = u"FR"_s;
+    eu[u"DestinatarioTipo"_s] = u"04"_s;
+    eu[u"DestinatarioNIF"_s] = u"FR12345678901"_s;
+    eu[u"CalificacionOperacion1"_s] = QVariant();
+    eu[u"OperacionExenta1"_s] = u"E5"_s;
+    eu[u"Tipo1"_s] = QVariant();
+    eu[u"CuotaTipo1"_s] = QVariant();
+    eu[u"CuotaTotal"_s] = 0.0;
+    eu[u"ImporteTotal"_s] = 100.0;
+    QTest::newRow("exempt EU recipient") << eu;
+
+    QVariantMap r1 = fila();
+    r1[u"TipoFactura"_s] = u"R1"_s;
+    r1[u"RectificaFactura"_s] = u"26/0000"_s;
+    r1[u"RectificaFacturaFecha"_s] = u"2026-01-02 00:00:00"_s;
+    r1[u"TipoRectificativa"_s] = u"I"_s;
+    r1[u"CuotaTotal"_s] = -21.0;
+    r1[u"ImporteTotal"_s] = -121.0;
+    r1[u"Base1"_s] = -100.0;
+    r1[u"CuotaTipo1"_s] = -21.0;
+    QTest::newRow("corrective by differences") << r1;
+
+    QVariantMap r4 = fila();
+    r4[u"TipoFactura"_s] = u"R4"_s;
+    r4[u"RectificaFactura"_s] = u"26/0000"_s;
+    r4[u"RectificaFacturaFecha"_s] = u"2026-01-02 00:00:00"_s;
+    r4[u"RectificaAbono"_s] = u"26/0003"_s;
+    r4[u"TipoRectificativa"_s] = u"S"_s;
+    QTest::newRow("corrective by substitution") << r4;
+
+    QVariantMap ticket = fila();
+    ticket[u"TipoFactura"_s] = u"F2"_s;
+    ticket[u"Destinatario"_s] = QVariant();
+    ticket[u"DestinatarioNIF"_s] = QVariant();
+    ticket[u"DestinatarioPais"_s] = QVariant();
+    ticket[u"DestinatarioTipo"_s] = QVariant();
+    QTest::newRow("ticket without recipient") << ticket;
+
+    QVariantMap surcharge = fila();
+    surcharge[u"Clave1"_s] = u"18"_s;
+    surcharge[u"RE1"_s] = 5.2;
+    surcharge[u"CuotaRE1"_s] = 5.2;
+    surcharge[u"CuotaTotal"_s] = 26.2;
+    surcharge[u"ImporteTotal"_s] = 126.2;
+    surcharge[u"Base3"_s] = 50.0;
+    surcharge[u"Clave3"_s] = u"01"_s;
+    surcharge[u"CalificacionOperacion3"_s] = u"S1"_s;
+    surcharge[u"Tipo3"_s] = 10.0;
+    surcharge[u"CuotaTipo3"_s] = 5.0;
+    QTest::newRow("surcharge and two slots") << surcharge;
+
+    QVariantMap reverse = fila();
+    reverse[u"CalificacionOperacion1"_s] = u"S2"_s;
+    reverse[u"CuotaTotal"_s] = 0.0;
+    reverse[u"ImporteTotal"_s] = 100.0;
+    QTest::newRow("reverse charge") << reverse;
+
+    QVariantMap correction = fila();
+    correction[u"Subsanacion"_s] = u"S"_s;
+    correction[u"RechazoPrevio"_s] = u"X"_s;
+    correction[u"FechaOperacion"_s] = u"2026-01-10 00:00:00"_s;
+    QTest::newRow("correction after rejection") << correction;
+}
+
+void tst_SistemaFacturacion::requestsValidate()
+{
+    QFETCH(QVariantMap, row);
+    const QByteArray xml = request({row});
+    const QString complaints = qv::test::validarConEsquema(xml);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints + QString::fromUtf8(xml)));
+}
+
+void tst_SistemaFacturacion::fullBatchValidates()
+{
+    QList<QVariantMap> rows;
+    for (int i = 1; i <= 1000; ++i) {
+        QVariantMap row = fila(i);
+        row[u"NumSerieFactura"_s] = u"26%1"_s.arg(i, 5, 10, QChar(u'0'));
+        if (i > 1) {
+            row[u"EncaHuella"_s] = QString(64, u'C');
+            row[u"EncaNumSerieFactura"_s] = u"26%1"_s.arg(i - 1, 5, 10, QChar(u'0'));
+            row[u"EncaFechaExpedicionFactura"_s] = u"2026-01-15 00:00:00"_s;
+        }
+        rows << row;
+    }
+    const QByteArray xml = request(rows);
+    QCOMPARE(xml.count("<sum:RegistroFactura>"), 1000);
+    const QString complaints = qv::test::validarConEsquema(xml);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints.left(2000)));
+}
+
+void tst_SistemaFacturacion::optionalElementsOnlyWhenSet()
+{
+    const QString xml = QString::fromUtf8(request({fila()}));
+    for (const QString &absent : {u"Subsanacion"_s, u"RechazoPrevio"_s, u"FechaOperacion"_s, u"FacturasRectificadas"_s,
+                                  u"TipoRectificativa"_s, u"Macrodato"_s, u"Cupon"_s, u"RemisionVoluntaria"_s,
+                                  u"FacturaSinIdentifDestinatarioArt61d"_s, u"TipoRecargoEquivalencia"_s, u"RegistroAnterior"_s})
+        QVERIFY2(!xml.contains(u":"_s + absent + u">"_s), qPrintable(absent));
+    QVERIFY(xml.contains(u"<sum1:PrimerRegistro>S</sum1:PrimerRegistro>"_s));
+    QVERIFY(xml.contains(u"<sum1:IDVersion>1.0</sum1:IDVersion>"_s));
+    QVERIFY(xml.contains(u"<sum1:TipoHuella>01</sum1:TipoHuella>"_s));
+    QVERIFY(xml.contains(u"<sum1:Impuesto>01</sum1:Impuesto><sum1:ClaveRegimen>01</sum1:ClaveRegimen>"_s));
+    QVERIFY(xml.contains(u"<sum1:NumSerieFactura>26/0001&amp;A</sum1:NumSerieFactura>"_s));
+    QVERIFY(xml.contains(u"<sum1:RefExterna>1</sum1:RefExterna>"_s));
+    QVERIFY(xml.contains(u"<sum1:FechaHoraHusoGenRegistro>2026-01-15T10:30:05+01:00</sum1:FechaHoraHusoGenRegistro>"_s));
+}
+
+void tst_SistemaFacturacion::foreignRecipient()
+{
+    QVariantMap row = fila();
+    row[u"DestinatarioPais"_s] = u"US"_s;
+    row[u"DestinatarioTipo"_s] = u"06"_s;
+    row[u"DestinatarioNIF"_s] = u"98-7654321"_s;
+    const RegistroFacturacionAltaType r = CrearRegistroFactura(row, contexto());
+    QVERIFY(r.Destinatarios);
+    const PersonaFisicaJuridicaType &d = r.Destinatarios->first();
+    QVERIFY(!d.NIF);
+    QVERIFY(d.IDOtro);
+    QCOMPARE(d.IDOtro->CodigoPais.value(), u"US"_s);
+    QCOMPARE(d.IDOtro->IDType, u"06"_s);
+    QCOMPARE(d.IDOtro->ID, u"98-7654321"_s);
+
+    row[u"DestinatarioPais"_s] = u"ES"_s;
+    row[u"DestinatarioTipo"_s] = u"07"_s;
+    const RegistroFacturacionAltaType unregistered = CrearRegistroFactura(row, contexto());
+    QVERIFY(unregistered.Destinatarios->first().IDOtro);
+    QCOMPARE(unregistered.Destinatarios->first().IDOtro->IDType, u"07"_s);
+}
+
+void tst_SistemaFacturacion::correctiveBySubstitution()
+{
+    QVariantMap row = fila();
+    row[u"TipoFactura"_s] = u"R4"_s;
+    row[u"RectificaFactura"_s] = u"26/0000"_s;
+    row[u"RectificaFacturaFecha"_s] = u"2026-01-02 00:00:00"_s;
+    row[u"RectificaAbono"_s] = u"26/0003"_s;
+    row[u"TipoRectificativa"_s] = u"S"_s;
+    const RegistroFacturacionAltaType r = CrearRegistroFactura(row, contexto());
+    QCOMPARE(r.TipoRectificativa.value(), u"S"_s);
+    QCOMPARE(r.FacturasRectificadas->size(), 2);
+    QCOMPARE(r.FacturasRectificadas->at(0).NumSerieFactura, u"26/0000"_s);
+    QCOMPARE(r.FacturasRectificadas->at(0).FechaExpedicionFactura, u"02-01-2026"_s);
+    QCOMPARE(r.FacturasRectificadas->at(1).NumSerieFactura, u"26/0003"_s);
+    QCOMPARE(r.FacturasRectificadas->at(1).FechaExpedicionFactura, u"15-01-2026"_s);
+    QCOMPARE(r.ImporteRectificacion->BaseRectificada, u"0.00"_s);
+    QCOMPARE(r.ImporteRectificacion->CuotaRecargoRectificado.value(), u"0.00"_s);
+}
+
+void tst_SistemaFacturacion::codesOutsideTheSchema()
+{
+    QVariantMap row = fila();
+    row[u"Clave1"_s] = u"21"_s;
+    row[u"CalificacionOperacion1"_s] = u"XX"_s;
+    row[u"TipoFactura"_s] = u"Z9"_s;
+    row[u"DestinatarioPais"_s] = u"QQ"_s;
+    row[u"DestinatarioTipo"_s] = u"99"_s;
+    const RegistroFacturacionAltaType r = CrearRegistroFactura(row, contexto());
+    QCOMPARE(r.Desglose.first().ClaveRegimen.value(), u"01"_s);
+    QCOMPARE(r.Desglose.first().CalificacionOperacion.value(), u"S1"_s);
+    QCOMPARE(r.TipoFactura, u"F1"_s);
+    QCOMPARE(r.Destinatarios->first().IDOtro->CodigoPais.value(), u"AW"_s);
+    QCOMPARE(r.Destinatarios->first().IDOtro->IDType, u"02"_s);
+
+    QVariantMap exempt = fila();
+    exempt[u"CalificacionOperacion1"_s] = QVariant();
+    exempt[u"OperacionExenta1"_s] = u"E7"_s;
+    QCOMPARE(CrearRegistroFactura(exempt, contexto()).Desglose.first().OperacionExenta.value(), u"E6"_s);
+}
+
+void tst_SistemaFacturacion::fingerprintRebuiltFromRow()
+{
+    // The text of the fingerprint rebuilt from what is sent equals what was hashed.
+    const RegistroFacturacionAltaType r = CrearRegistroFactura(fila(), contexto());
+    HuellaRegistroAlta h{r.IDFactura.IDEmisorFactura, r.IDFactura.NumSerieFactura, r.IDFactura.FechaExpedicionFactura,
+                         r.TipoFactura, r.CuotaTotal, r.ImporteTotal, QString(), r.FechaHoraHusoGenRegistro};
+    QCOMPARE(h.cadena(), u"IDEmisorFactura=B12345674&NumSerieFactura=26/0001&A&FechaExpedicionFactura=15-01-2026"
+                         "&TipoFactura=F1&CuotaTotal=21.00&ImporteTotal=121.00&Huella=&FechaHoraHusoGenRegistro=2026-01-15T10:30:05+01:00"_s);
+}
+
+void tst_SistemaFacturacion::bothQualificationAndExemptionRefused()
+{
+    QVariantMap row = fila();
+    row[u"OperacionExenta1"_s] = u"E1"_s;
+    QVERIFY_THROWS_EXCEPTION(TaxRegisterError, CrearRegistroFactura(row, contexto()));
+    QVariantMap badDate = fila();
+    badDate[u"FechaExpedicionFactura"_s] = u"no es fecha"_s;
+    QVERIFY_THROWS_EXCEPTION(TaxRegisterError, CrearRegistroFactura(badDate, contexto()));
+}
+
+void tst_SistemaFacturacion::answerRead()
+{
+    const QString xml = readFixture(u"respuesta.xml"_s);
+    QVERIFY(!xml.isEmpty());
+    const QString complaints = qv::test::validarConEsquema(xml.toUtf8());
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+    QString error;
+    const auto answer = LeerRespuestaRegFactuSistemaFacturacion(xml.toUtf8(), &error);
+    QVERIFY2(answer, qPrintable(error));
+    QCOMPARE(answer->CSV.value(), u"A-YDSW8NLFLANWPM"_s);
+    QCOMPARE(answer->TiempoEsperaEnvio, u"60"_s);
+    QCOMPARE(answer->EstadoEnvio, u"ParcialmenteCorrecto"_s);
+    QCOMPARE(answer->Cabecera.ObligadoEmision.NIF, u"B12345674"_s);
+    QCOMPARE(answer->RespuestaLinea.size(), 2);
+    const RespuestaExpedidaType &ok = answer->RespuestaLinea.at(0);
+    QCOMPARE(ok.IDFactura.NumSerieFactura, u"2600001"_s);
+    QCOMPARE(ok.RefExterna.value(), u"1"_s);
+    QCOMPARE(ok.EstadoRegistro, u"Correcto"_s);
+    QVERIFY(!ok.CodigoErrorRegistro);
+    QCOMPARE(ok.CodigoErrorRegistro.value_or(0), 0);
+    const RespuestaExpedidaType &bad = answer->RespuestaLinea.at(1);
+    QCOMPARE(bad.EstadoRegistro, u"Incorrecto"_s);
+    QCOMPARE(bad.CodigoErrorRegistro.value(), 1110);
+    QCOMPARE(bad.DescripcionErrorRegistro.value(), u"El NIF no está identificado en el censo."_s);
+    QCOMPARE(bad.Operacion.TipoOperacion, u"Alta"_s);
+}
+
+void tst_SistemaFacturacion::answerWithoutOptionalElements()
+{
+    const QByteArray xml = R"(<?xml version="1.0"?>
+<env:Envelope xmlns:env="http://schemas.xmlsoap.org/soap/envelope/"><env:Body>
+<tikR:RespuestaRegFactuSistemaFacturacion xmlns:tikR="https://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/tike/cont/ws/RespuestaSuministro.xsd"
+  xmlns:tik="https://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/tike/cont/ws/SuministroInformacion.xsd">
+<tikR:Cabecera><tik:ObligadoEmision><tik:NombreRazon>X</tik:NombreRazon><tik:NIF>B12345674</tik:NIF></tik:ObligadoEmision></tikR:Cabecera>
+<tikR:TiempoEsperaEnvio>60</tikR:TiempoEsperaEnvio><tikR:EstadoEnvio>Incorrecto</tikR:EstadoEnvio>
+</tikR:RespuestaRegFactuSistemaFacturacion></env:Body></env:Envelope>)";
+    QString error;
+    const auto answer = LeerRespuestaRegFactuSistemaFacturacion(xml, &error);
+    QVERIFY2(answer, qPrintable(error));
+    QVERIFY(!answer->CSV);
+    QVERIFY(!answer->DatosPresentacion);
+    QVERIFY(answer->RespuestaLinea.isEmpty());
+}
+
+void tst_SistemaFacturacion::notAnAnswer()
+{
+    QString error;
+    QVERIFY(!LeerRespuestaRegFactuSistemaFacturacion("<a><b>", &error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!LeerRespuestaRegFactuSistemaFacturacion("<html><body>Mantenimiento</body></html>", &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_SistemaFacturacion::nifCheckMessages()
+{
+    VNifV2Ent request;
+    request.items << Contribuyente{u"12345678Z"_s, u"García & Hijos"_s};
+    const QByteArray xml = EscribirVNifV2Ent(request);
+    QString error;
+    const auto doc = ParseXml(xml, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const XmlNode *ent = doc->find(u"VNifV2Ent"_s);
+    QVERIFY(ent);
+    QCOMPARE(ent->ns, ns::VNifV2Ent);
+    QCOMPARE(ent->all(u"Contribuyente"_s).size(), 1);
+    QCOMPARE(ent->child(u"Contribuyente"_s)->childText(u"Nombre"_s), u"García & Hijos"_s);
+    QCOMPARE(doc->child(u"Body"_s)->children.size(), 1);
+
+    const QByteArray answer = R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>
+<VNifV2Sal:VNifV2Sal xmlns:VNifV2Sal="http://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/burt/jdit/ws/VNifV2Sal.xsd">
+<VNifV2Sal:Contribuyente><VNifV2Sal:Nif>12345678Z</VNifV2Sal:Nif><VNifV2Sal:Nombre>GARCIA</VNifV2Sal:Nombre>
+<VNifV2Sal:Resultado>Identificado</VNifV2Sal:Resultado></VNifV2Sal:Contribuyente></VNifV2Sal:VNifV2Sal></s:Body></s:Envelope>)";
+    const auto sal = LeerVNifV2Sal(answer, &error);
+    QVERIFY2(sal, qPrintable(error));
+    QCOMPARE(sal->items.size(), 1);
+    QCOMPARE(sal->items.first().Resultado, u"Identificado"_s);
+    QCOMPARE(sal->items.first().Nombre, u"GARCIA"_s);
+    const auto empty = LeerVNifV2Sal(R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body><VNifV2Sal/></s:Body></s:Envelope>)", &error);
+    QVERIFY(empty);
+    QVERIFY(empty->items.isEmpty());
+}
+
+void tst_SistemaFacturacion::checkVatMessages()
+{
+    const QByteArray xml = EscribirCheckVat(checkVat{u"FR"_s, u"12345678901"_s});
+    QString error;
+    const auto doc = ParseXml(xml, &error);
+    QVERIFY(doc);
+    const XmlNode *check = doc->find(u"checkVat"_s);
+    QVERIFY(check);
+    QCOMPARE(check->ns, ns::CheckVatTypes);
+    QCOMPARE(check->childText(u"vatNumber"_s), u"12345678901"_s);
+
+    const QByteArray answer = R"(<env:Envelope xmlns:env="http://schemas.xmlsoap.org/soap/envelope/"><env:Body>
+<ns2:checkVatResponse xmlns:ns2="urn:ec.europa.eu:taxud:vies:services:checkVat:types"><ns2:countryCode>FR</ns2:countryCode>
+<ns2:vatNumber>12345678901</ns2:vatNumber><ns2:requestDate>2026-01-15+01:00</ns2:requestDate><ns2:valid>true</ns2:valid>
+</ns2:checkVatResponse></env:Body></env:Envelope>)";
+    const auto response = LeerCheckVatResponse(answer, &error);
+    QVERIFY2(response, qPrintable(error));
+    QVERIFY(response->valid);
+    QVERIFY(!response->name_);
+    QVERIFY(!response->address);
+    QCOMPARE(response->requestDate, u"2026-01-15+01:00"_s);
+}
+
+QTEST_GUILESS_MAIN(tst_SistemaFacturacion)
+#include "tst_sistemafacturacion.moc"
