@@ -15,6 +15,7 @@
 #include "core/services/tqcrypt.h"
 #include "core/services/tqemail.h"
 #include "core/startupconnection.h"
+#include "core/taxregistersources.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
@@ -25,6 +26,8 @@
 #include "core/widgetconfigurator.h"
 #include "platform/ui/alertwindow.h"
 #include "platform/ui/dialogs.h"
+#include "taxregister/tqverifactu.h"
+#include "taxregister/verifactudialogos.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -69,6 +72,8 @@ TDataModuleMain::~TDataModuleMain()
 {
     // Audit records still on their way are written before the program ends.
     WaitForAuditLogWriters();
+    // The engine reads through the sources and the cipher: it goes first.
+    qVeriFactu.reset();
     if (QCoreApplication::instance())
         QCoreApplication::removeTranslator(m_standardTexts.get());
     if (g_dataModule == this)
@@ -212,24 +217,12 @@ void TDataModuleMain::QueryConfiguracionAfterOpen(qv::data::DataSet &)
     m_configRow = std::make_unique<DataSetConfigurationRow>(QueryConfiguracion);
     qCrypt = std::make_unique<TQCrypt>(&m_azure, m_configRow.get(), sPath);
     qCrypt->setMessageHandler([](const QString &text) { qv::ui::Dialogs::information(nullptr, QString(), text); });
-    sIDInstalacion = InstallationNumber();
-}
-
-QString TDataModuleMain::InstallationNumber() const
-{
-    // The issuer's NIF, the software identifier and this installation's key of the data
-    // folder's cfg.ini; the key is created only in a file that exists.
-    qv::ini::IniFile ini(sPath + QStringLiteral("/cfg.ini"));
-    QString key;
-    if (ini.fileExists()) {
-        key = ini.readString(QStringLiteral("Server"), QStringLiteral("Instalacion"));
-        if (key.isEmpty()) {
-            const QDateTime now = QDateTime::currentDateTime();
-            key = QStringLiteral("E") + QString::number(QDateTime(now.date(), now.time(), Qt::UTC).toSecsSinceEpoch());
-            ini.writeString(QStringLiteral("Server"), QStringLiteral("Instalacion"), key);
-        }
-    }
-    return ConfigValue(QStringLiteral("NIF")).toString() + QStringLiteral("QV") + key;
+    m_configSource = std::make_unique<ConfigurationRowSource>(*this);
+    m_certificate = std::make_unique<RepresentativeCertificate>(*qCrypt);
+    qVeriFactu = std::make_unique<TQVeriFactu>(QStringLiteral("QV"), sSoftware, sVersion, m_certificate.get(),
+                                               m_configSource.get(), sPath, *Connection,
+                                               verifactu::Entorno{verifactu::MensajeEnDialogo(sSoftware), {}});
+    sIDInstalacion = qVeriFactu->ObtenerIdInstalacion();
 }
 
 void TDataModuleMain::SetConfigValues(const QVariantMap &values)

@@ -12,11 +12,14 @@
 
 #include <memory>
 
+class ConfigurationRowSource;
 class DataSetConfigurationRow;
+class RepresentativeCertificate;
 class QStandardItemModel;
 class SpellDictionaries;
 class TQCrypt;
 class TQEmail;
+class TQVeriFactu;
 struct WindowClass;
 namespace qv::core {
 class StandardTextTranslator;
@@ -68,6 +71,8 @@ public:
     // The service objects: the text cipher is created at the configuration row's first opening,
     // the mail transport on first use.
     std::unique_ptr<TQCrypt> qCrypt;
+    // The tax-register engine, created at the configuration row's first opening.
+    std::unique_ptr<TQVeriFactu> qVeriFactu;
     TQEmail &qEmail();
     // The storage account settings (blob and table storage, or the folder store).
     const ::AzureConnectionInfo &AzureConnectionInfo() const { return m_azure; }
@@ -132,7 +137,6 @@ private:
     void createInventory();
     void createQueries();
     void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
-    QString InstallationNumber() const;
     void createExpenseConcepts();
 
     qv::core::TranslationTable m_translations;
@@ -141,6 +145,8 @@ private:
     ::AzureConnectionInfo m_azure;
     std::unique_ptr<DataSetConfigurationRow> m_configRow;
     std::unique_ptr<TQEmail> m_email;
+    std::unique_ptr<ConfigurationRowSource> m_configSource;
+    std::unique_ptr<RepresentativeCertificate> m_certificate;
     QStandardItemModel *m_gastos = nullptr;
     bool m_busy = false;
     bool m_configurationOpened = false; // the first opening's work has run (the cipher's place)

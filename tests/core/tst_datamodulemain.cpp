@@ -146,8 +146,13 @@ private slots:
     {
         qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
         m_dm->sPath = m_dir.path();
+        QFile cfg(m_dir.filePath(QStringLiteral("cfg.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.close();
         m_dm->OpenConfiguration();
         QVERIFY(m_dm->qCrypt);
+        QVERIFY(m_dm->qVeriFactu);
+        QVERIFY(m_dm->sIDInstalacion.contains(QStringLiteral("QVE")));
         QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
         QCOMPARE(m_dm->GetServerDate().time(), QTime(0, 0));
     }

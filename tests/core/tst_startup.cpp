@@ -89,6 +89,7 @@ private slots:
     {
         QTemporaryDir dir;
         qv::test::ScriptedDialogs dialogs;
+        dialogs.answerMessage(QMessageBox::Ok);
         Startup::Outcome o = Startup::start(dir.path());
         QVERIFY2(o.formMain, qPrintable(o.error));
         QVERIFY(o.formMain->isVisible());
@@ -105,9 +106,13 @@ private slots:
         QCOMPARE(o.dataModule->sLang, QStringLiteral("Español"));
         QCOMPARE(o.dataModule->sID_IDIOMAS, QStringLiteral("ES"));
         QVERIFY(o.formMain->currentStyle().has_value());
-        QCOMPARE(dialogs.asked(), QStringList());
-        // No cfg.ini was there, so none is made: the start folder stays as it was.
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("cfg.ini"))));
+        // Without cfg.ini the installation has no key yet: the user is told once, and the file
+        // is made with a key of its own, so no two such installations share one chain.
+        QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Quorvel Cloud: Error de instalación: No se encuentra fichero de inicio")});
+        const QString key = qv::ini::IniFile(dir.filePath(QStringLiteral("cfg.ini"))).readString(QStringLiteral("Server"), QStringLiteral("Instalacion"));
+        QVERIFY(key.startsWith(QLatin1Char('E')));
+        QVERIFY(o.dataModule->sIDInstalacion.endsWith(key));
+        const QString installation = o.dataModule->sIDInstalacion;
 
         // The same folder again: an existing database.
         o = {};
@@ -115,6 +120,8 @@ private slots:
         QVERIFY2(again.formMain, qPrintable(again.error));
         QCOMPARE(value(again, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
         QCOMPARE(value(again, QStringLiteral("SELECT COUNT(*) FROM BANCOS")).toInt(), 257);
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(again.dataModule->sIDInstalacion, installation);
     }
 
     void firstRunLanguageAndLook()
@@ -158,6 +165,8 @@ private slots:
     {
         QTemporaryDir dir;
         {
+            qv::test::ScriptedDialogs dialogs;
+            dialogs.answerMessage(QMessageBox::Ok); // no cfg.ini yet
             Startup::Outcome o = Startup::start(dir.path());
             QVERIFY2(o.formMain, qPrintable(o.error));
             auto *db = o.dataModule->Connection;
@@ -193,6 +202,8 @@ private slots:
         const QString data = root.filePath(QStringLiteral("data"));
         QDir().mkpath(data);
         {
+            qv::test::ScriptedDialogs dialogs;
+            dialogs.answerMessage(QMessageBox::Ok); // no cfg.ini yet
             Startup::Outcome o = Startup::start(data);
             QVERIFY2(o.formMain, qPrintable(o.error));
             o.dataModule->Connection->execSQL(QStringLiteral("UPDATE CONFIGURACION SET UpdateBlobs = :on"),
