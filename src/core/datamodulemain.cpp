@@ -31,6 +31,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QStyle>
+#include <QUrlQuery>
 #include <QDateTime>
 #include <QFile>
 #include <QStandardItemModel>
@@ -44,6 +46,7 @@ bool isProtectedColumn(const QString &field)
     const qv::schema::ConfigColumn *column = qv::schema::configuracionColumn(field);
     return column && column->isProtected;
 }
+
 TDataModuleMain *g_dataModule = nullptr;
 
 // Components other windows find by name whose contents come with their own features.
@@ -54,7 +57,7 @@ const char *const kPlaceholders[] = {
     "dxLayoutSkinLookAndFeel", "cxEditRepository1", "cxImageListAlert16", "cxImageListAlert48",
     "cxImageListAlert64", "cxImageListcxGridPopup", "cxImageListcxButtonsSmall", "cxImageListNavLarge",
     "cxImageListMainLarge", "cxImageListMainSmall", "cxImageListGridSmall", "dxAlertWindowManager",
-    "dxAlertWindowManagerVersion", "dxAlertWindowVeriFactu", "FDPhysMSSQLDriverLink1", "FDGUIxWaitCursor1",
+    "dxAlertWindowVeriFactu", "FDPhysMSSQLDriverLink1", "FDGUIxWaitCursor1",
     "FDStanStorageJSONLink1", "FDStanStorageXMLLink1",
 };
 } // namespace
@@ -85,6 +88,51 @@ TDataModuleMain *TDataModuleMain::instance()
     return g_dataModule;
 }
 
+void TDataModuleMain::createVersionNotice()
+{
+    dxAlertWindowManagerVersion = new qv::ui::AlertManager(this);
+    dxAlertWindowManagerVersion->setObjectName(QStringLiteral("dxAlertWindowManagerVersion"));
+    qv::ui::AlertOptions &options = dxAlertWindowManagerVersion->options();
+    options.placement = qv::ui::AlertOptions::Placement::TopRightOfScreen;
+    options.displayTimeMs = 10000;
+    options.captionFont = QFont(QStringLiteral("Tahoma"));
+    options.captionFont.setPixelSize(13);
+    options.captionFont.setBold(true);
+    options.textFont = QFont(QStringLiteral("Tahoma"));
+    options.textFont.setPixelSize(11);
+    const QStyle *style = QApplication::style();
+    options.images = {style->standardIcon(QStyle::SP_MessageBoxInformation)};
+    options.buttons = {style->standardIcon(QStyle::SP_DirHomeIcon), style->standardIcon(QStyle::SP_DialogHelpButton)};
+    connect(dxAlertWindowManagerVersion, &qv::ui::AlertManager::buttonClicked, this,
+            &TDataModuleMain::dxAlertWindowManagerVersionButtonClick);
+}
+
+void TDataModuleMain::ShowVersionNotice(const QString &caption, const QString &text)
+{
+    dxAlertWindowManagerVersion->show(caption, text, 0);
+}
+
+void TDataModuleMain::dxAlertWindowManagerVersionButtonClick(qv::ui::AlertWindow *, int AButtonIndex)
+{
+    if (AButtonIndex == 0) {
+        const QString page = qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("ProductPage"));
+        if (!page.isEmpty())
+            QDesktopServices::openUrl(QUrl(page));
+        return;
+    }
+    // The enquiry goes to the support address in the user's own mail program.
+    const QString support = qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("SupportEmail"));
+    if (support.isEmpty())
+        return;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Solicitud de información sobre la actualización"));
+    query.addQueryItem(QStringLiteral("body"), ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral(" - ")
+                                                   + ConfigValue(QStringLiteral("Email")).toString());
+    QUrl mail(QStringLiteral("mailto:") + support);
+    mail.setQuery(query);
+    QDesktopServices::openUrl(mail);
+}
+
 void TDataModuleMain::createInventory()
 {
     m_alerts = new qv::ui::AlertManager(this);
@@ -98,6 +146,7 @@ void TDataModuleMain::createInventory()
     m_alerts->options().textFont = text;
     m_alerts->options().width = 350;
     m_alerts->options().displayTimeMs = 0;
+    createVersionNotice();
 
     for (const char *name : {"TimerComboEdit", "TimerLookupCombo"}) {
         auto *timer = new QTimer(this);

@@ -33,6 +33,7 @@ class Query;
 }
 namespace qv::ui {
 class AlertManager;
+class AlertWindow;
 }
 
 // The central data module: created before the main window, owns the connection, the shared
@@ -130,11 +131,18 @@ public:
     // The busy cursor while a command runs; off again once the event loop is idle.
     void qShowAnimate(bool bShow);
 
+    // The notice of a newer version, at the top right of the screen: its first button opens the
+    // product page, the second writes an enquiry to the support address.
+    qv::ui::AlertManager *dxAlertWindowManagerVersion = nullptr;
+    void ShowVersionNotice(const QString &caption, const QString &text);
+    void dxAlertWindowManagerVersionButtonClick(qv::ui::AlertWindow *alert, int AButtonIndex);
+
     // FDMemTableGastos: the expense concepts, columns Id and texto.
     QStandardItemModel *FDMemTableGastos() const { return m_gastos; }
 
 private:
     void createInventory();
+    void createVersionNotice();
     void createQueries();
     void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
     void createExpenseConcepts();

@@ -5,12 +5,15 @@
 #include "core/startupconfig.h"
 #include "core/startupconnection.h"
 #include "core/startupwork.h"
+#include "core/updatecheck.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 
 TFormMain::TFormMain(QWidget *parent)
     : QMainWindow(parent)
@@ -33,6 +36,45 @@ TFormMain::TFormMain(QWidget *parent)
     m_background->setAlignment(Qt::AlignCenter);
     m_background->setScaledContents(true);
     setCentralWidget(m_background);
+
+    TimerAlert = new QTimer(this);
+    TimerAlert->setObjectName(QStringLiteral("TimerAlert"));
+    TimerAlert->setInterval(30000);
+    connect(TimerAlert, &QTimer::timeout, this, &TFormMain::TimerAlertTimer);
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown || event->spontaneous())
+        return;
+    m_shown = true;
+    TimerAlert->start();
+}
+
+void TFormMain::TimerAlertTimer()
+{
+    // Once per run.
+    TimerAlert->stop();
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (!dm)
+        return;
+    TUpdateCheck::Setup setup;
+    setup.programFolder = QCoreApplication::applicationDirPath();
+    setup.programFile = QCoreApplication::applicationFilePath();
+    setup.version = dm->sVersion;
+    setup.productName = dm->sSoftware;
+    setup.parent = this;
+    setup.showNotice = [dm](const QString &caption, const QString &text) { dm->ShowVersionNotice(caption, text); };
+    // A statement is the ping: a dropped connection is opened again on the way.
+    setup.pingDatabase = [dm] {
+        try {
+            if (dm->Connection)
+                dm->Connection->selectValue(QStringLiteral("SELECT 1"));
+        } catch (const qv::data::DatabaseError &) {
+        }
+    };
+    TUpdateCheck(setup).run();
 }
 
 void TFormMain::ChangeStyle(const QString &sEstilo)

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMainWindow>
 
+class QTimer;
+
 #include <optional>
 
 // The ribbon main window; list windows open in it as tabs.
@@ -37,11 +39,19 @@ public:
     // Shows the about box modally.
     void ShowAbout();
 
+    // Thirty seconds after the first show, the one look at the update site of a run.
+    QTimer *TimerAlert = nullptr;
+    void TimerAlertTimer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool connectAndConfigure(const QString &startFolder, QString *error, bool *reported);
 
     QLabel *m_panels[4] = {};
     QLabel *m_background = nullptr;
     bool m_debugConsole = false;
+    bool m_shown = false;
     std::optional<qv::core::ThemeStyle> m_style;
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/alertwindow.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -177,6 +178,22 @@ private slots:
         m_dm->ExecuteQuery(QStringLiteral("UPDATE CONFIGURACION SET ") + column + QStringLiteral(" = 'enclaro'"));
         m_dm->QueryConfiguracion->refresh();
         QCOMPARE(m_dm->ConfigValue(column).toString(), QStringLiteral("enclaro"));
+    }
+
+    void versionNoticeAtTheTopRight()
+    {
+        qv::ui::AlertManager *notices = m_dm->dxAlertWindowManagerVersion;
+        QCOMPARE(notices->objectName(), QStringLiteral("dxAlertWindowManagerVersion"));
+        QCOMPARE(notices->options().displayTimeMs, 10000);
+        QCOMPARE(notices->options().buttons.size(), 2);
+        m_dm->ShowVersionNotice(QStringLiteral("Quorvel 2027.1"), QStringLiteral("Ya está disponible"));
+        const QList<qv::ui::AlertWindow *> shown = notices->visibleAlerts();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->caption(), QStringLiteral("Quorvel 2027.1"));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(shown.first()->frameGeometry().right(), screen.right());
+        QCOMPARE(shown.first()->y(), screen.top());
+        shown.first()->close();
     }
 
     void busyCursor()

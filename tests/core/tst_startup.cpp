@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 using qv::core::Startup;
@@ -106,6 +107,11 @@ private slots:
         QCOMPARE(o.dataModule->sLang, QStringLiteral("Español"));
         QCOMPARE(o.dataModule->sID_IDIOMAS, QStringLiteral("ES"));
         QVERIFY(o.formMain->currentStyle().has_value());
+        // The update check waits thirty seconds after the first show, once.
+        QVERIFY(o.formMain->TimerAlert->isActive());
+        QCOMPARE(o.formMain->TimerAlert->interval(), 30000);
+        o.formMain->TimerAlertTimer();
+        QVERIFY(!o.formMain->TimerAlert->isActive());
         // Without cfg.ini the installation has no key yet: the user is told once, and the file
         // is made with a key of its own, so no two such installations share one chain.
         QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Quorvel Cloud: Error de instalación: No se encuentra fichero de inicio")});

@@ -134,7 +134,7 @@ QPoint AlertManager::placeFor(const QSize &size) const
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
     QPoint pos = m_options.placement == AlertOptions::Placement::TopRightOfScreen
-        ? QPoint(area.right() - size.width(), area.top())
+        ? QPoint(area.right() + 1 - size.width(), area.top())
         : QPoint(area.left() + area.width() / 2 - size.width() / 2, area.top() + area.height() / 2 - size.height() / 2);
     // Alerts that are already up keep their place; a new one goes below the lowest of them.
     int bottom = -1;
