@@ -198,17 +198,8 @@ QString TQVeriFactu::ValidarNIF(const QString &sNIF, const QString &sNombre)
         return u"NIF erróneo"_s;
     VNifV2Ent request;
     request.items << Contribuyente{verifactu::FormatNIF(sNIF), sNombre};
-    const QString url = ajuste(u"NIFCheckHost"_s, u"https://www1.agenciatributaria.gob.es"_s) + VNifV2Path;
-    const qv::net::SoapResponse answer = d->soap(url, EscribirVNifV2Ent(request), true);
-    std::optional<VNifV2Sal> sal;
-    QString error = answer.message;
-    if (answer.ok())
-        sal = LeerVNifV2Sal(answer.envelope, &error);
-    if (!sal) {
-        ShowMsg(u"Sin respuesta: \n\r"_s + error);
-        return u"NO IDENTIFICADO"_s;
-    }
-    if (sal->items.isEmpty())
+    const std::optional<VNifV2Sal> sal = d->consultarNIF(request, *this);
+    if (!sal || sal->items.isEmpty())
         return u"NO IDENTIFICADO"_s;
     return sal->items.first().Resultado.toUpper() + crlf + sal->items.first().Nombre.toUpper();
 }
@@ -219,16 +210,9 @@ QString TQVeriFactu::ValidarListaNIF(const QList<Tercero> &pDS, const QString &s
     for (const Tercero &t : pDS)
         if (t.Pais.toLower() == u"españa"_s && !t.NIF.isEmpty())
             request.items << Contribuyente{verifactu::FormatNIF(t.NIF), t.Nombre};
-    const QString url = ajuste(u"NIFCheckHost"_s, u"https://www1.agenciatributaria.gob.es"_s) + VNifV2Path;
-    const qv::net::SoapResponse answer = d->soap(url, EscribirVNifV2Ent(request), true);
-    std::optional<VNifV2Sal> sal;
-    QString error = answer.message;
-    if (answer.ok())
-        sal = LeerVNifV2Sal(answer.envelope, &error);
-    if (!sal) {
-        ShowMsg(u"Sin respuesta: \n\r"_s + error);
+    const std::optional<VNifV2Sal> sal = d->consultarNIF(request, *this);
+    if (!sal)
         return {};
-    }
     QString result;
     for (const Contribuyente2 &c : sal->items) {
         if (!sFiltrarResultado.isEmpty() && (c.Resultado == sFiltrarResultado) == bExcluir)

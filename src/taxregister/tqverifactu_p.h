@@ -5,6 +5,7 @@
 #include "platform/ini/deploysettings.h"
 #include "platform/net/soapclient.h"
 #include "taxregister/taxregistererror.h"
+#include "taxregister/vnifv2.h"
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
@@ -59,5 +60,21 @@ struct TQVeriFactu::Private
             }
         }
         return qv::net::SoapClient::call(request);
+    }
+
+    // Asks the agency's NIF-check service; no value, with the reason shown, when it does not answer.
+    std::optional<verifactu::VNifV2Sal> consultarNIF(const verifactu::VNifV2Ent &request, const TQVeriFactu &engine) const
+    {
+        const QString url = verifactu::detail::ajuste(QStringLiteral("NIFCheckHost"),
+                                                      QStringLiteral("https://www1.agenciatributaria.gob.es"))
+            + verifactu::VNifV2Path;
+        const qv::net::SoapResponse answer = soap(url, verifactu::EscribirVNifV2Ent(request), true);
+        std::optional<verifactu::VNifV2Sal> sal;
+        QString error = answer.message;
+        if (answer.ok())
+            sal = verifactu::LeerVNifV2Sal(answer.envelope, &error);
+        if (!sal)
+            engine.ShowMsg(QStringLiteral("Sin respuesta: \n\r") + error);
+        return sal;
     }
 };

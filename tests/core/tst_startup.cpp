@@ -15,6 +15,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/testfiles.h"
 #include <QTimer>
 #include <QUuid>
 
@@ -23,30 +25,6 @@ using qv::core::Startup;
 namespace {
 
 const QByteArray kKey = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray makeZip(const QList<QPair<QString, QByteArray>> &entries)
-{
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("a.zip"));
-    QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
-    for (const auto &[name, data] : entries)
-        script += QStringLiteral("z.writestr(bytes.fromhex('%1').decode(), bytes.fromhex('%2'))\n")
-                      .arg(QString::fromLatin1(name.toUtf8().toHex()), QString::fromLatin1(data.toHex()));
-    script += QStringLiteral("z.close()\n");
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, out});
-    p.waitForFinished();
-    QFile f(out);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QVariant value(const Startup::Outcome &o, const QString &sql)
 {
@@ -133,9 +111,9 @@ private slots:
     void firstRunLanguageAndLook()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("cfg.ini")),
-                  "[Directory]\nPath=\n[Server]\nUser=ana\nPass=x\nIdiom=English\nLook=Office2019Naranja\n");
-        writeFile(dir.filePath(QStringLiteral("ribbon.ini")), "[x]\n");
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")),
+                  "[Directory]\nPath=\n[Server]\nUser=ana\nPass=x\nIdiom=English\nLook=Office2019Naranja\n"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("ribbon.ini")), "[x]\n"));
         Startup::Outcome o = Startup::start(dir.path());
         QVERIFY2(o.formMain, qPrintable(o.error));
         QVERIFY(o.dataModule->bFirstTime);
@@ -160,7 +138,7 @@ private slots:
     void firstRunWithoutLookKeepsTheConfiguredOne()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=\n[Server]\nUser=ana\nPass=x\n");
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=\n[Server]\nUser=ana\nPass=x\n"));
         Startup::Outcome o = Startup::start(dir.path());
         QVERIFY2(o.formMain, qPrintable(o.error));
         QCOMPARE(o.dataModule->ConfigValue(QStringLiteral("Apariencia")).toString(), QStringLiteral("Office2019Verde"));
@@ -181,12 +159,12 @@ private slots:
                         {{QStringLiteral("b"), QByteArray("old")}});
             db->execSQL(QStringLiteral("UPDATE CONFIGURACION SET UpdateBlobs = :on"), {{QStringLiteral("on"), true}});
         }
-        writeFile(dir.filePath(QStringLiteral("INFORMES/12.fr3")), "<twelve/>");
-        writeFile(dir.filePath(QStringLiteral("INFORMES/Factura.fr3")), "<factura/>");
-        writeFile(dir.filePath(QStringLiteral("INFORMES/sub/99.fr3")), "<no/>");
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES/12.fr3")), "<twelve/>"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES/Factura.fr3")), "<factura/>"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES/sub/99.fr3")), "<no/>"));
         // The archive brings 12.txt into the folder before the folder is read; an entry that
         // would leave the data folder makes the archive refused, the folder is still imported.
-        writeFile(dir.filePath(QStringLiteral("INFORMES.zip")), makeZip({{QStringLiteral("INFORMES/12.txt"), "param"}}));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES.zip")), qv::test::makeZipData({{QStringLiteral("INFORMES/12.txt"), "param"}})));
         Startup::Outcome o = Startup::start(dir.path());
         QVERIFY2(o.formMain, qPrintable(o.error));
         auto *db = o.dataModule->Connection;
@@ -215,9 +193,9 @@ private slots:
             o.dataModule->Connection->execSQL(QStringLiteral("UPDATE CONFIGURACION SET UpdateBlobs = :on"),
                                               {{QStringLiteral("on"), true}});
         }
-        writeFile(data + QStringLiteral("/INFORMES.zip"),
-                  makeZip({{QStringLiteral("INFORMES/5.fr3"), "five"}, {QStringLiteral("../escaped.fr3"), "bad"}}));
-        writeFile(data + QStringLiteral("/INFORMES/7.fr3"), "seven");
+        QVERIFY(qv::test::writeFile(data + QStringLiteral("/INFORMES.zip"),
+                  qv::test::makeZipData({{QStringLiteral("INFORMES/5.fr3"), "five"}, {QStringLiteral("../escaped.fr3"), "bad"}})));
+        QVERIFY(qv::test::writeFile(data + QStringLiteral("/INFORMES/7.fr3"), "seven"));
         Startup::Outcome o = Startup::start(data);
         QVERIFY2(o.formMain, qPrintable(o.error));
         QVERIFY(!QFile::exists(root.filePath(QStringLiteral("escaped.fr3"))));
@@ -229,11 +207,11 @@ private slots:
     void fileArchiveAtEveryStart()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=.\n");
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=.\n"));
         {
             Startup::Outcome o = Startup::start(dir.path());
             QVERIFY2(o.formMain, qPrintable(o.error));
-            const QByteArray zip = makeZip({{QStringLiteral("logo.txt"), "logo"},
+            const QByteArray zip = qv::test::makeZipData({{QStringLiteral("logo.txt"), "logo"},
                                             {QStringLiteral("cfg.ini"), "[Directory]\nPath=/elsewhere\n"}});
             o.dataModule->Connection->execSQL(QStringLiteral("UPDATE CONFIGURACION SET ArchivosZip = :z"),
                                               {{QStringLiteral("z"), zip}});
@@ -251,7 +229,7 @@ private slots:
     void unsupportedDriverEndsTheStart()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Server]\nDriver=MSSQL\n");
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Server]\nDriver=MSSQL\n"));
         qv::test::ScriptedDialogs dialogs;
         dialogs.answerMessage(QMessageBox::Ok);
         Startup::Outcome o = Startup::start(dir.path());
@@ -273,9 +251,9 @@ private slots:
 
         QTemporaryDir dir;
         const QString server = qv::test::PgServer::host() + QLatin1Char(':') + QString::number(qv::test::PgServer::port());
-        writeFile(dir.filePath(QStringLiteral("cfg.ini")),
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")),
                   QStringLiteral("[Directory]\nPath=\n[Server]\nDriver=PostgreSQL\nServer=%1\nDatabase=%2\nUser=%3\nPass=wrong\n")
-                      .arg(server, database, user).toUtf8());
+                      .arg(server, database, user).toUtf8()));
         {
             qv::test::ScriptedDialogs dialogs;
             dialogs.answerExec([&](QDialog *d) {
@@ -305,9 +283,9 @@ private slots:
         const QString database = qv::test::PgServer::createDatabase(QStringLiteral("startupfail"));
         QTemporaryDir dir;
         const QString server = qv::test::PgServer::host() + QLatin1Char(':') + QString::number(qv::test::PgServer::port());
-        writeFile(dir.filePath(QStringLiteral("cfg.ini")),
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")),
                   QStringLiteral("[Directory]\nPath=\n[Server]\nDriver=PostgreSQL\nServer=%1\nDatabase=%2\nUser=nobody\nPass=no\n")
-                      .arg(server, database).toUtf8());
+                      .arg(server, database).toUtf8()));
         qputenv("QUORVEL_DATABASE_CAFILE", qv::test::PgServer::sslRootCert().toUtf8());
         qv::test::ScriptedDialogs dialogs;
         dialogs.answerExec([](QDialog *d) {

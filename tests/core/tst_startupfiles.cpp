@@ -7,41 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/testfiles.h"
+
 using namespace qv::core;
-
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Builds a zip with Python's zipfile so entry names can be anything, "../x" included.
-QByteArray makeZip(const QList<QPair<QString, QByteArray>> &entries)
-{
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("a.zip"));
-    QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
-    for (const auto &[name, data] : entries)
-        script += QStringLiteral("z.writestr(bytes.fromhex('%1').decode(), bytes.fromhex('%2'))\n")
-                      .arg(QString::fromLatin1(name.toUtf8().toHex()), QString::fromLatin1(data.toHex()));
-    script += QStringLiteral("z.close()\n");
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, out});
-    p.waitForFinished();
-    return readFile(out);
-}
-
-} // namespace
 
 class tst_StartupFiles : public QObject
 {
@@ -69,11 +37,11 @@ private slots:
     void templateFilesOnlyDirectly()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("INFORMES/12.fr3")), "<a/>");
-        writeFile(dir.filePath(QStringLiteral("INFORMES/12.txt")), "p");
-        writeFile(dir.filePath(QStringLiteral("INFORMES/Factura.fr3")), "<f/>");
-        writeFile(dir.filePath(QStringLiteral("INFORMES/sub/99.fr3")), "<no/>");
-        writeFile(dir.filePath(QStringLiteral("outside.txt")), "secret");
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES/12.fr3")), "<a/>"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES/12.txt")), "p"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES/Factura.fr3")), "<f/>"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES/sub/99.fr3")), "<no/>"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("outside.txt")), "secret"));
         QFile::link(dir.filePath(QStringLiteral("outside.txt")), dir.filePath(QStringLiteral("INFORMES/7.fr3")));
         const QList<TemplateFile> files = StartupFiles::templateFiles(dir.path());
         QStringList names;
@@ -86,18 +54,18 @@ private slots:
     void fileArchiveExtractsAndKeepsCfgIni()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=x\n");
-        writeFile(dir.filePath(QStringLiteral("logo.png")), "old");
-        const QByteArray zip = makeZip({{QStringLiteral("logo.png"), "new"},
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=x\n"));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("logo.png")), "old"));
+        const QByteArray zip = qv::test::makeZipData({{QStringLiteral("logo.png"), "new"},
                                         {QStringLiteral("cfg.ini"), "[Directory]\nPath=/evil\n"},
                                         {QStringLiteral("./cfg.ini"), "[Directory]\nPath=/evil2\n"},
                                         {QStringLiteral("es_ES.dic"), "dic"}});
         QVERIFY(!zip.isEmpty());
         QString error;
         QVERIFY2(StartupFiles::extractFileArchive(zip, dir.path(), &error), qPrintable(error));
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("logo.png"))), QByteArray("new"));
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("es_ES.dic"))), QByteArray("dic"));
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("cfg.ini"))), QByteArray("[Directory]\nPath=x\n"));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("logo.png"))), QByteArray("new"));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("es_ES.dic"))), QByteArray("dic"));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("cfg.ini"))), QByteArray("[Directory]\nPath=x\n"));
     }
 
     void archivesThatLeaveTheFolderAreRefused_data()
@@ -114,14 +82,14 @@ private slots:
         QTemporaryDir root;
         const QString data = root.filePath(QStringLiteral("data"));
         QDir().mkpath(data);
-        const QByteArray zip = makeZip({{QStringLiteral("ok.txt"), "ok"}, {entry, "bad"}});
+        const QByteArray zip = qv::test::makeZipData({{QStringLiteral("ok.txt"), "ok"}, {entry, "bad"}});
         QString error;
         QVERIFY(!StartupFiles::extractFileArchive(zip, data, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(root.filePath(QStringLiteral("escaped.txt"))));
         QVERIFY(!QFile::exists(data + QStringLiteral("/ok.txt")));
         // The template archive follows the same rule.
-        writeFile(data + QStringLiteral("/INFORMES.zip"), zip);
+        QVERIFY(qv::test::writeFile(data + QStringLiteral("/INFORMES.zip"), zip));
         QVERIFY(!StartupFiles::extractTemplateArchive(data, &error));
         QVERIFY(!QFile::exists(root.filePath(QStringLiteral("escaped.txt"))));
     }

@@ -1,5 +1,6 @@
 #include "core/updatecheck.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -374,16 +375,7 @@ void tst_UpdateCheck::installsThroughTheRealUpdater()
 
     QTemporaryDir work;
     const QString zip = work.filePath(QStringLiteral("p.zip"));
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import zipfile,sys\n"
-                                 "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-                                 "i=zipfile.ZipInfo('Quorvel Cloud'); i.create_system=3; i.external_attr=0o100755<<16\n"
-                                 "z.writestr(i,sys.argv[2])\n"
-                                 "z.close()\n"),
-                  zip, QString::fromUtf8(newScript)});
-    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+    QVERIFY(qv::test::makeZip(zip, {{QStringLiteral("Quorvel Cloud"), newScript, 0100755}}));
 
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::Yes);

@@ -6,7 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/testfiles.h"
+
 using qv::archive::ZipReader;
+using qv::test::ZipEntry;
+using Entries = QList<ZipEntry>;
+Q_DECLARE_METATYPE(Entries)
 
 class tst_ZipReader : public QObject
 {
@@ -21,31 +26,20 @@ private slots:
     void damagedArchiveIsAnError();
 
 private:
-    // Builds an archive with Python's zipfile: entries given as name -> (content, unix mode).
-    QString makeZip(const QString &name, const QString &pythonEntries);
+    QString makeZip(const QString &name, const Entries &entries);
     QTemporaryDir m_dir;
 };
 
-QString tst_ZipReader::makeZip(const QString &name, const QString &pythonEntries)
+QString tst_ZipReader::makeZip(const QString &name, const Entries &entries)
 {
     const QString path = m_dir.filePath(name);
-    const QString script = QStringLiteral(
-        "import zipfile,sys\n"
-        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-        "for n,(c,m) in %1.items():\n"
-        "  i=zipfile.ZipInfo(n); i.create_system=3; i.external_attr=m<<16\n"
-        "  z.writestr(i,c)\n"
-        "z.close()\n").arg(pythonEntries);
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    p.waitForFinished();
-    return p.exitCode() == 0 ? path : QString();
+    return qv::test::makeZip(path, entries) ? path : QString();
 }
 
 void tst_ZipReader::extractsFilesAndKeepsRunBit()
 {
     const QString zip = makeZip(QStringLiteral("ok.zip"),
-        QStringLiteral("{'a.txt':('uno',0o100644),'sub/b.bin':('dos',0o100755),'vacia/':('',0o40755)}"));
+        {{QStringLiteral("a.txt"), "uno"}, {QStringLiteral("sub/b.bin"), "dos", 0100755}, {QStringLiteral("vacia/"), "", 040755}});
     QVERIFY(!zip.isEmpty());
     QString error;
     auto reader = ZipReader::openFile(zip, &error);
@@ -62,18 +56,18 @@ void tst_ZipReader::extractsFilesAndKeepsRunBit()
 
 void tst_ZipReader::refusesEntriesLeavingTheFolder_data()
 {
-    QTest::addColumn<QString>("entries");
-    QTest::newRow("dot-dot") << QStringLiteral("{'ok.txt':('x',0o100644),'../fuera.txt':('x',0o100644)}");
-    QTest::newRow("nested dot-dot") << QStringLiteral("{'a/../../fuera.txt':('x',0o100644)}");
-    QTest::newRow("absolute") << QStringLiteral("{'/tmp/fuera.txt':('x',0o100644)}");
-    QTest::newRow("backslash") << QStringLiteral("{'a\\\\..\\\\..\\\\fuera.txt':('x',0o100644)}");
-    QTest::newRow("drive") << QStringLiteral("{'C:/fuera.txt':('x',0o100644)}");
-    QTest::newRow("link") << QStringLiteral("{'enlace':('/etc/passwd',0o120777)}");
+    QTest::addColumn<Entries>("entries");
+    QTest::newRow("dot-dot") << Entries{{QStringLiteral("ok.txt"), "x"}, {QStringLiteral("../fuera.txt"), "x"}};
+    QTest::newRow("nested dot-dot") << Entries{{QStringLiteral("a/../../fuera.txt"), "x"}};
+    QTest::newRow("absolute") << Entries{{QStringLiteral("/tmp/fuera.txt"), "x"}};
+    QTest::newRow("backslash") << Entries{{QStringLiteral("a\\..\\..\\fuera.txt"), "x"}};
+    QTest::newRow("drive") << Entries{{QStringLiteral("C:/fuera.txt"), "x"}};
+    QTest::newRow("link") << Entries{{QStringLiteral("enlace"), "/etc/passwd", 0120777}};
 }
 
 void tst_ZipReader::refusesEntriesLeavingTheFolder()
 {
-    QFETCH(QString, entries);
+    QFETCH(Entries, entries);
     const QString zip = makeZip(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".zip"), entries);
     QVERIFY(!zip.isEmpty());
     QString error;
@@ -91,8 +85,7 @@ void tst_ZipReader::refusesEntriesLeavingTheFolder()
 
 void tst_ZipReader::skipKeepsAFile()
 {
-    const QString zip = makeZip(QStringLiteral("skip.zip"),
-        QStringLiteral("{'cfg.ini':('nuevo',0o100644),'otro.txt':('x',0o100644)}"));
+    const QString zip = makeZip(QStringLiteral("skip.zip"), {{QStringLiteral("cfg.ini"), "nuevo"}, {QStringLiteral("otro.txt"), "x"}});
     QTemporaryDir out;
     QFile keep(out.filePath(QStringLiteral("cfg.ini")));
     QVERIFY(keep.open(QIODevice::WriteOnly));

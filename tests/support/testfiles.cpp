@@ -1,0 +1,56 @@
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace qv::test {
+
+bool makeZip(const QString &path, const QList<ZipEntry> &entries)
+{
+    QStringList items;
+    for (const ZipEntry &e : entries)
+        items.append(QStringLiteral("(bytes.fromhex('%1').decode(),bytes.fromhex('%2'),%3)")
+                         .arg(QString::fromLatin1(e.name.toUtf8().toHex()), QString::fromLatin1(e.content.toHex()))
+                         .arg(e.mode));
+    const QString script = QStringLiteral(
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "for n,c,m in [%1]:\n"
+        "  i=zipfile.ZipInfo(n); i.create_system=3; i.external_attr=m<<16\n"
+        "  z.writestr(i,c)\n"
+        "z.close()\n").arg(items.join(QLatin1Char(',')));
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QByteArray makeZipData(const QList<ZipEntry> &entries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    return makeZip(path, entries) ? readFile(path) : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content, bool executable)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return false;
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace qv::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace qv::test {
+
+struct ZipEntry
+{
+    QString name;
+    QByteArray content;
+    int mode = 0100644;   // unix mode, file type included (0120777 for a link, 040755 for a folder)
+};
+
+// A zip archive written with Python's zipfile, so names the zip tools would refuse ("../x",
+// "/abs", links) get in. False when Python failed.
+bool makeZip(const QString &path, const QList<ZipEntry> &entries);
+// The same archive as bytes; empty when Python failed.
+QByteArray makeZipData(const QList<ZipEntry> &entries);
+
+// Writes a file, creating its folder; false when it could not be written.
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false);
+// The file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
+} // namespace qv::test
