@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taxregister/verifactuentorno.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -8,6 +10,24 @@
 #include <memory>
 
 namespace qv::test {
+
+// A configuration row and a document row held in maps, for the engine's tests.
+class MapaConfiguracion : public verifactu::ConfiguracionSource
+{
+public:
+    QVariant value(const QString &column) const override { return values.value(column); }
+    QVariantMap values;
+};
+
+class MapaDocumento : public verifactu::DocumentoSource
+{
+public:
+    bool atEnd() const override { return end; }
+    bool hasField(const QString &name) const override { return values.contains(name); }
+    QVariant value(const QString &name) const override { return values.value(name); }
+    QVariantMap values;
+    bool end = false;
+};
 
 // Validates a document with xmllint against the agency's schemas kept beside the tests.
 // Returns xmllint's complaints, empty when the document is valid.

@@ -17,25 +17,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace verifactu;
+using qv::test::MapaConfiguracion;
+using qv::test::MapaDocumento;
 
 namespace {
-
-class MapaConfiguracion : public ConfiguracionSource
-{
-public:
-    QVariant value(const QString &column) const override { return values.value(column); }
-    QVariantMap values;
-};
-
-class MapaDocumento : public DocumentoSource
-{
-public:
-    bool atEnd() const override { return end; }
-    bool hasField(const QString &name) const override { return values.contains(name); }
-    QVariant value(const QString &name) const override { return values.value(name); }
-    QVariantMap values;
-    bool end = false;
-};
 
 class Certificado : public CertificadoSource
 {

@@ -14,27 +14,6 @@
 using namespace Qt::StringLiterals;
 using namespace verifactu;
 
-namespace {
-
-class Configuracion : public ConfiguracionSource
-{
-public:
-    QVariant value(const QString &column) const override { return values.value(column); }
-    QVariantMap values{{u"Nombre"_s, u"Empresa de Prueba SL"_s}, {u"NIF"_s, u"B12345674"_s}, {u"EtiquetaIVA"_s, u"IVA"_s},
-                       {u"RRSIF"_s, u"VERI*FACTU"_s}, {u"VeriFactuActivo"_s, QDateTime(QDate(2026, 1, 1), QTime(0, 0))}};
-};
-
-class Documento : public DocumentoSource
-{
-public:
-    bool atEnd() const override { return false; }
-    bool hasField(const QString &name) const override { return values.contains(name); }
-    QVariant value(const QString &name) const override { return values.value(name); }
-    QVariantMap values;
-};
-
-} // namespace
-
 // The engine on a database made by the program's own schema and upgrades, on both backends.
 class tst_VeriFactuEsquema : public QObject
 {
@@ -67,7 +46,9 @@ void tst_VeriFactuEsquema::recordsOnTheProgramSchema()
     QFile cfg(folder.filePath(u"cfg.ini"_s));
     QVERIFY(cfg.open(QIODevice::WriteOnly));
     cfg.close();
-    Configuracion config;
+    qv::test::MapaConfiguracion config;
+    config.values = QVariantMap{{u"Nombre"_s, u"Empresa de Prueba SL"_s}, {u"NIF"_s, u"B12345674"_s}, {u"EtiquetaIVA"_s, u"IVA"_s},
+                       {u"RRSIF"_s, u"VERI*FACTU"_s}, {u"VeriFactuActivo"_s, QDateTime(QDate(2026, 1, 1), QTime(0, 0))}};
     TQVeriFactu vf(u"QV"_s, u"Quorvel Cloud"_s, u"2026.1"_s, nullptr, &config, folder.path(), *db);
     QCOMPARE(vf.FDTablePaises.size(), 245);
     QVERIFY(vf.VeriFactuActivado());
@@ -77,14 +58,14 @@ void tst_VeriFactuEsquema::recordsOnTheProgramSchema()
         db->execSQL(u"INSERT INTO INGRESOS (ID_INGRESOS, ID_INGRESOSRectificacion, Rectificativa) VALUES (:id, :c, :r)"_s,
                     {{u"id"_s, id}, {u"c"_s, corrected.isEmpty() ? QVariant() : QVariant(corrected)}, {u"r"_s, corrective}});
     }
-    Documento invoice;
+    qv::test::MapaDocumento invoice;
     invoice.values = {{u"ID_INGRESOS"_s, u"2600001"_s}, {u"Fecha"_s, QDateTime(QDate(2026, 3, 28), QTime(0, 0))},
                       {u"Nombre"_s, u"Client SARL"_s}, {u"NIF"_s, u"FR12345678901"_s}, {u"Pais"_s, u"Francia"_s},
                       {u"Rectificativa"_s, false}, {u"BaseImponible1"_s, 100.0}, {u"IVA1"_s, 21.0}, {u"TotalIVA1"_s, 21.0},
                       {u"DescripcionOperacion"_s, QVariant()}};
     QVERIFY(vf.GenerarRegistro(invoice, false, QString(), QString(), 0));
     now = now.addSecs(30);
-    Documento substitution;
+    qv::test::MapaDocumento substitution;
     substitution.values = invoice.values;
     substitution.values[u"ID_INGRESOS"_s] = u"2600003"_s;
     substitution.values[u"Rectificativa"_s] = true;
