@@ -163,6 +163,8 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
     entry->sql = sql;
     entry->query = std::make_unique<QSqlQuery>(database());
     entry->query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // Every reader walks the rows once: no copy of the whole result is kept.
+    entry->query->setForwardOnly(true);
     entry->direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty();
     if (!entry->direct && !entry->query->prepare(sql)) {
         const QSqlError error = entry->query->lastError();
@@ -171,6 +173,7 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
         reconnect();
         entry->query = std::make_unique<QSqlQuery>(database());
         entry->query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        entry->query->setForwardOnly(true);
         if (!entry->query->prepare(sql))
             fail(entry->query->lastError());
     }

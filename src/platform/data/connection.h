@@ -61,8 +61,8 @@ public:
     void addCanonicalNames(const QStringList &names);
     QString canonicalName(const QString &name) const;
 
-    // For the data layer: runs a statement and returns the executed query, positioned before
-    // its first row, valid until the same SQL text runs again. Values by name (any case) or,
+    // For the data layer: runs a statement and returns the executed query (forward only),
+    // positioned before its first row, valid until the same SQL text runs again. Values by name (any case) or,
     // for the positional form, one per marker in order.
     QSqlQuery &execute(const QString &sql, const QVariantMap &values = {});
     QSqlQuery &execute(const SqlStatement &statement, const QVariantMap &values);

@@ -54,10 +54,14 @@ void Field::clear()
 
 QString Field::asString() const
 {
-    const QVariant v = value();
+    return displayText(m_def.type, value());
+}
+
+QString displayText(FieldType type, const QVariant &v)
+{
     if (!v.isValid())
         return {};
-    switch (m_def.type) {
+    switch (type) {
     case FieldType::Float:
         return spanish().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case FieldType::Decimal:

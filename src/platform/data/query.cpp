@@ -170,7 +170,7 @@ void Query::doOpen()
         auto row = std::make_shared<Row>();
         row->values.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            row->values << (q.isNull(i) ? QVariant() : dialect.fromDatabase(q.value(i), defs[i].type));
+            row->values << dialect.fromDatabase(q.value(i), defs[i].type);
         rows->rows.push_back(std::move(row));
     }
     q.finish();
