@@ -109,6 +109,8 @@ private slots:
     void backend_data();
     void loadsRecordWithNestedLines_data() { backend_data(); }
     void loadsRecordWithNestedLines();
+    void pendingLineEditSurvivesMasterMove_data() { backend_data(); }
+    void pendingLineEditSurvivesMasterMove();
     void insertWithLinesReadsIdentities_data() { backend_data(); }
     void insertWithLinesReadsIdentities();
     void updateWithKeyChange_data() { backend_data(); }
@@ -168,6 +170,28 @@ void tst_ClientDataSet::loadsRecordWithNestedLines()
     inv.load(QStringLiteral("NULL"));
     QVERIFY(inv.cds.isEmpty());
     QVERIFY(lines->isEmpty());
+}
+
+void tst_ClientDataSet::pendingLineEditSurvivesMasterMove()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createTables(*c);
+    Invoice inv(c.get());
+    inv.master.setSQL(QStringLiteral("SELECT * FROM FACTURAS ORDER BY ID_FACTURAS"));
+    inv.cds.open();
+    QCOMPARE(inv.cds.recordCount(), 2);
+    ClientDataSet *lines = inv.detail();
+    lines->edit();
+    lines->fieldByName(QStringLiteral("Importe")).setValue(42.0);
+    inv.cds.next();
+    QCOMPARE(lines->fieldByName(QStringLiteral("Descripcion")).asString(), QString::fromUtf8("F2 línea 1"));
+    inv.cds.first();
+    QCOMPARE(lines->fieldByName(QStringLiteral("Importe")).asFloat(), 42.0);
+    inv.cds.applyUpdates();
+    QCOMPARE(linesOf(*c, QStringLiteral("F1")).first(), QString::fromUtf8("F1 línea 1=42"));
 }
 
 void tst_ClientDataSet::insertWithLinesReadsIdentities()
