@@ -61,7 +61,8 @@ QVariant Dialect::fromDatabase(const QVariant &value, FieldType type) const
 
 bool Dialect::isValidIdentifier(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    // Letters of any alphabet ("Año"), digits and underscores: what both servers take unquoted.
+    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]{0,62}$"));
     return pattern.match(name).hasMatch();
 }
 

@@ -66,6 +66,8 @@ void PagedTableModel::setSearchText(const QString &text, const QStringList &fiel
         setFilter({});
         return;
     }
+    if (!m_connection)
+        throw DatabaseError(QStringLiteral("La rejilla no tiene conexión."));
     const QString like = m_connection->dialect().likeOperator();
     QStringList terms;
     for (const QString &f : fields)

@@ -23,6 +23,9 @@ private slots:
     void setServer_data();
     void setServer();
 
+    void identifierCheck_data();
+    void identifierCheck();
+
     void backend_data();
     void execAndSelect_data() { backend_data(); }
     void execAndSelect();
@@ -110,6 +113,36 @@ void tst_Connection::setServer()
     p.setServer(server);
     QCOMPARE(p.host, host);
     QCOMPARE(p.port, port);
+}
+
+void tst_Connection::identifierCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("table") << "INGRESOS_DATOS" << true;
+    QTest::newRow("accented") << QString::fromUtf8("Año") << true;
+    QTest::newRow("underscore first") << "_x1" << true;
+    QTest::newRow("63 characters") << QString(63, QLatin1Char('a')) << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("digit first") << "1abc" << false;
+    QTest::newRow("blank") << "a b" << false;
+    QTest::newRow("semicolon") << "a;DROP" << false;
+    QTest::newRow("quote") << "a'b" << false;
+    QTest::newRow("double quote") << "a\"b" << false;
+    QTest::newRow("comment") << "a--" << false;
+    QTest::newRow("qualified") << "a.b" << false;
+    QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << false;
+}
+
+void tst_Connection::identifierCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(Dialect::isValidIdentifier(name), valid);
+    if (valid)
+        QCOMPARE(Dialect::checkedIdentifier(name), name);
+    else
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, Dialect::checkedIdentifier(name));
 }
 
 void tst_Connection::backend_data()
