@@ -22,6 +22,12 @@ QString likeEscaped(const QString &text)
 
 } // namespace
 
+void PagedTableModel::forgetLastPage() const
+{
+    m_lastPage = -1;
+    m_lastPagePointer = nullptr;
+}
+
 void PagedTableModel::dropLastRow(Page &page) const
 {
     page.values.resize(page.values.size() - columnCount());
@@ -137,6 +143,9 @@ PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows) const
 
 const PagedTableModel::Page *PagedTableModel::page(int index) const
 {
+    // A view asks for the cells of one page after another: remember the last one found.
+    if (index == m_lastPage)
+        return m_lastPagePointer;
     auto it = m_pages.find(index);
     if (it == m_pages.end()) {
         Page rows;
@@ -146,14 +155,16 @@ const PagedTableModel::Page *PagedTableModel::page(int index) const
             emit fetchFailed(e.message());
             return nullptr;
         }
-        it = m_pages.insert(index, rows);
-        m_recent.push_front(index);
-        while (m_recent.size() > size_t(CachedPages)) {
+        while (m_recent.size() >= size_t(CachedPages)) {
             m_pages.remove(m_recent.back());
             m_recent.pop_back();
         }
+        it = m_pages.insert(index, rows);
+        m_recent.push_front(index);
     }
-    return &*it;
+    m_lastPage = index;
+    m_lastPagePointer = &*it;
+    return m_lastPagePointer;
 }
 
 void PagedTableModel::open()
@@ -169,6 +180,7 @@ void PagedTableModel::close()
     beginResetModel();
     m_open = false;
     m_pages.clear();
+    forgetLastPage();
     m_recent.clear();
     m_rows = 0;
     m_total = -1;
@@ -186,6 +198,7 @@ void PagedTableModel::reload()
     Page first = fetchPage(0, 1);
     beginResetModel();
     m_pages.clear();
+    forgetLastPage();
     m_recent.clear();
     m_more = first.rows > m_pageSize;
     if (m_more)
@@ -350,6 +363,7 @@ void PagedTableModel::fetchMore(const QModelIndex &parent)
     const int added = rows.rows;
     beginInsertRows({}, m_rows, m_rows + added - 1);
     m_pages.insert(next, rows);
+    forgetLastPage();
     m_recent.push_front(next);
     m_rows += added;
     m_more = more;

@@ -87,6 +87,7 @@ private:
     Page fetchPage(int page, int extraRows) const;
     const Page *page(int page) const;
     void dropLastRow(Page &page) const;
+    void forgetLastPage() const;
     void reload();
 
     QPointer<Connection> m_connection;
@@ -107,6 +108,8 @@ private:
     bool m_more = false;       // more rows after m_rows (while not counted)
     mutable QHash<int, Page> m_pages;
     mutable std::list<int> m_recent;
+    mutable int m_lastPage = -1;                 // valid until m_pages changes
+    mutable const Page *m_lastPagePointer = nullptr;
 };
 
 } // namespace qv::data
