@@ -33,10 +33,10 @@ void createBig(Connection &c)
         c.execSQL(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
-// The same work on each value for both sides: what a view does with the value it gets.
+// Each value is fetched and looked at, not formatted: what is timed is getting the rows.
 double consume(const QVariant &v)
 {
-    return v.toString().size();
+    return v.isNull() ? 0 : v.metaType().id();
 }
 
 double readAll(QSqlQuery &q)
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         createBig(c);
         // The model orders by the key (pages must not overlap) and hands out typed values; the
         // display texts of the grid's cells are timed too, for information.
-        const std::vector<double> ms = medianMsInTurns(Runs, {
+        const std::vector<Timing> t = timeInTurns(Runs, {
             [&] {
                 QSqlQuery q(c.database());
                 if (!q.exec(QStringLiteral("SELECT * FROM GRANDE LIMIT 100")))
@@ -86,15 +86,16 @@ int main(int argc, char **argv)
             [&] { sink = sink + readModel(c, Qt::EditRole); },
             [&] { sink = sink + readModel(c, Qt::DisplayRole); },
         });
-        const double bareMs = ms[0], modelMs = ms[1], displayMs = ms[2];
-        out << b.name << QStringLiteral(": %1 rows, bare SELECT ... LIMIT 100 %2 ms, model first page %3 ms, ratio %4 "
-                                        "(target <= 1.5); with display texts %5 ms, ratio %6\n")
-                             .arg(Rows)
-                             .arg(bareMs, 0, 'f', 3)
-                             .arg(modelMs, 0, 'f', 3)
-                             .arg(modelMs / bareMs, 0, 'f', 2)
-                             .arg(displayMs, 0, 'f', 3)
-                             .arg(displayMs / bareMs, 0, 'f', 2);
+        out << b.name
+            << QStringLiteral(": %1 rows; median: bare SELECT ... LIMIT 100 %2 ms, model first page %3 ms, ratio %4 "
+                              "(target <= 1.5), with display texts ratio %5; fastest runs: ratio %6, with display texts %7\n")
+                   .arg(Rows)
+                   .arg(t[0].median, 0, 'f', 3)
+                   .arg(t[1].median, 0, 'f', 3)
+                   .arg(t[1].median / t[0].median, 0, 'f', 2)
+                   .arg(t[2].median / t[0].median, 0, 'f', 2)
+                   .arg(t[1].fastest / t[0].fastest, 0, 'f', 2)
+                   .arg(t[2].fastest / t[0].fastest, 0, 'f', 2);
         out.flush();
         c.close();
         dropBenchBackend(b);

@@ -24,9 +24,15 @@ struct BenchBackend
 std::vector<BenchBackend> benchBackends();
 void dropBenchBackend(BenchBackend &backend);
 
-// Median milliseconds of each of several pieces of work, run in turns so that drift (caches,
+struct Timing
+{
+    double median = 0;
+    double fastest = 0;   // the least disturbed run, on a machine busy with other work
+};
+
+// Milliseconds of each of several pieces of work, run in turns so that drift (caches,
 // background writes) weighs on all of them alike; one warm-up round first.
-inline std::vector<double> medianMsInTurns(int runs, const std::vector<std::function<void()>> &works)
+inline std::vector<Timing> timeInTurns(int runs, const std::vector<std::function<void()>> &works)
 {
     std::vector<std::vector<double>> times(works.size());
     for (int i = 0; i <= runs; ++i) {
@@ -38,12 +44,12 @@ inline std::vector<double> medianMsInTurns(int runs, const std::vector<std::func
                 times[w].push_back(t.nsecsElapsed() / 1e6);
         }
     }
-    std::vector<double> medians;
+    std::vector<Timing> timings;
     for (auto &v : times) {
         std::sort(v.begin(), v.end());
-        medians.push_back(v[v.size() / 2]);
+        timings.push_back({v[v.size() / 2], v.front()});
     }
-    return medians;
+    return timings;
 }
 
 // Median milliseconds of runs of work, each after setup (not timed).
