@@ -31,6 +31,8 @@ private slots:
     void execAndSelect();
     void errorCarriesDatabaseMessage_data() { backend_data(); }
     void errorCarriesDatabaseMessage();
+    void preparedStatementsSurviveSchemaChange_data() { backend_data(); }
+    void preparedStatementsSurviveSchemaChange();
     void transactions_data() { backend_data(); }
     void transactions();
     void transactionGuard_data() { backend_data(); }
@@ -203,6 +205,33 @@ void tst_Connection::errorCarriesDatabaseMessage()
     }
     // The connection is still usable afterwards.
     QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 1);
+}
+
+void tst_Connection::preparedStatementsSurviveSchemaChange()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createClientes(*c);
+    c->execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('1', 'Ana')"));
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM CLIENTES WHERE ID_CLIENTES = :id"));
+    q.setParam(QStringLiteral("id"), QStringLiteral("1"));
+    q.open();
+    QCOMPARE(q.fieldCount(), 3);
+    // A user-defined field is added to the table while the program runs.
+    c->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD Movil %1").arg(c->dialect().typeName(FieldType::String, 20)));
+    q.refresh();
+    QCOMPARE(q.fieldCount(), 4);
+    // Another installation changes the table: the statement is prepared again.
+    {
+        auto other = db.connect();
+        other->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD Fax %1").arg(c->dialect().typeName(FieldType::String, 20)));
+    }
+    q.refresh();
+    QCOMPARE(q.fieldCount(), 5);
+    QCOMPARE(q.fieldByName(QStringLiteral("nombre")).asString(), QStringLiteral("Ana"));
 }
 
 void tst_Connection::transactions()
