@@ -16,6 +16,15 @@ constexpr int MaxCachedStatements = 64;
 // SQLSTATE of "cached plan must not change result type".
 constexpr const char *StalePlanCode = "0A000";
 
+// Whether a schema change can reshape the statement's result (SELECT * and the like): all but
+// INSERT, UPDATE and DELETE, which return at most the columns they name.
+bool returnsRows(const QString &sql)
+{
+    const QString head = sql.trimmed().left(8).toUpper();
+    return !head.startsWith(QLatin1String("INSERT")) && !head.startsWith(QLatin1String("UPDATE"))
+           && !head.startsWith(QLatin1String("DELETE"));
+}
+
 bool isSchemaChange(const QString &sql)
 {
     const QString head = sql.trimmed().left(8).toUpper();
@@ -159,7 +168,7 @@ void Connection::fail(const QSqlError &error) const
 QSqlQuery &Connection::prepared(const SqlStatement &statement)
 {
     const QString &sql = statement.positionalSql();
-    const qint64 stamp = m_schemaStamp ? m_schemaStamp() : 0;
+    const qint64 stamp = m_schemaStamp && returnsRows(sql) ? m_schemaStamp() : 0;
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         if ((*it)->sql != sql)
             continue;
