@@ -13,6 +13,24 @@ namespace qv::data {
 namespace {
 
 constexpr int MaxCachedStatements = 64;
+// SQLSTATE of "cached plan must not change result type".
+constexpr const char *StalePlanCode = "0A000";
+
+// Whether a schema change can reshape the statement's result (SELECT * and the like): all but
+// INSERT, UPDATE and DELETE, which return at most the columns they name.
+bool returnsRows(const QString &sql)
+{
+    const QString head = sql.trimmed().left(8).toUpper();
+    return !head.startsWith(QLatin1String("INSERT")) && !head.startsWith(QLatin1String("UPDATE"))
+           && !head.startsWith(QLatin1String("DELETE"));
+}
+
+bool isSchemaChange(const QString &sql)
+{
+    const QString head = sql.trimmed().left(8).toUpper();
+    return head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE"))
+           || head.startsWith(QLatin1String("DROP"));
+}
 const QString SystemCaBundle = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 
 QString conninfoValue(const QString &value)
@@ -55,6 +73,7 @@ struct Connection::CachedQuery
     std::unique_ptr<QSqlQuery> query;
     // PostgreSQL prepares only plain DML; a statement without values (DDL, SET, ...) runs as is.
     bool direct = false;
+    qint64 stamp = 0;
 };
 
 Connection::Connection(QObject *parent)
@@ -125,6 +144,7 @@ void Connection::openDatabase()
 void Connection::close()
 {
     clearCache();
+    m_schemaStamp = nullptr;
     m_transactionDepth = 0;
     if (!QSqlDatabase::contains(m_name))
         return;
@@ -148,11 +168,19 @@ void Connection::fail(const QSqlError &error) const
 QSqlQuery &Connection::prepared(const SqlStatement &statement)
 {
     const QString &sql = statement.positionalSql();
+    const qint64 stamp = m_schemaStamp && returnsRows(sql) ? m_schemaStamp() : 0;
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
-        if ((*it)->sql == sql) {
-            m_cache.splice(m_cache.begin(), m_cache, it);
-            return *m_cache.front()->query;
+        if ((*it)->sql != sql)
+            continue;
+        m_cache.splice(m_cache.begin(), m_cache, it);
+        CachedQuery &entry = *m_cache.front();
+        // The driver keeps the column list of the first preparation: after a schema change a
+        // statement that returns more columns must be prepared anew, or rows would not fit.
+        if (entry.stamp != stamp) {
+            prepareEntry(entry, statement);
+            entry.stamp = stamp;
         }
+        return *entry.query;
     }
     if (!isOpen()) {
         if (m_transactionDepth > 0 || !isDropped())
@@ -161,23 +189,39 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
     }
     auto entry = std::make_unique<CachedQuery>();
     entry->sql = sql;
-    entry->query = std::make_unique<QSqlQuery>(database());
-    entry->query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    entry->direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty();
-    if (!entry->direct && !entry->query->prepare(sql)) {
-        const QSqlError error = entry->query->lastError();
-        if (m_transactionDepth > 0 || !isDropped())
-            fail(error);
-        reconnect();
-        entry->query = std::make_unique<QSqlQuery>(database());
-        entry->query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!entry->query->prepare(sql))
-            fail(entry->query->lastError());
-    }
+    entry->stamp = stamp;
+    prepareEntry(*entry, statement);
     m_cache.push_front(std::move(entry));
     if (m_cache.size() > MaxCachedStatements)
         m_cache.pop_back();
     return *m_cache.front()->query;
+}
+
+void Connection::prepareEntry(CachedQuery &entry, const SqlStatement &statement)
+{
+    auto fresh = [this] {
+        auto q = std::make_unique<QSqlQuery>(database());
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        // Every reader walks the rows once: no copy of the whole result is kept.
+        q->setForwardOnly(true);
+        return q;
+    };
+    entry.query = fresh();
+    entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty();
+    if (entry.direct || entry.query->prepare(entry.sql))
+        return;
+    const QSqlError error = entry.query->lastError();
+    if (m_transactionDepth > 0 || !isDropped())
+        fail(error);
+    reconnect();
+    entry.query = fresh();
+    if (!entry.query->prepare(entry.sql))
+        fail(entry.query->lastError());
+}
+
+void Connection::forgetOtherStatements(const QString &sql)
+{
+    m_cache.remove_if([&sql](const std::unique_ptr<CachedQuery> &e) { return e->sql != sql; });
 }
 
 bool Connection::runOnce(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values)
@@ -191,9 +235,20 @@ bool Connection::runOnce(QSqlQuery &query, const SqlStatement &statement, const 
 
 void Connection::run(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values)
 {
-    if (runOnce(query, statement, values))
+    if (runOnce(query, statement, values)) {
+        // PostgreSQL refuses plans prepared before a change of the tables they read.
+        if (m_cache.front()->direct && isSchemaChange(statement.sql()))
+            forgetOtherStatements(statement.positionalSql());
         return;
+    }
     const QSqlError error = query.lastError();
+    if (m_transactionDepth == 0 && error.nativeErrorCode() == QLatin1String(StalePlanCode)) {
+        // Another session changed a table this prepared statement reads.
+        prepareEntry(*m_cache.front(), statement);
+        if (!runOnce(*m_cache.front()->query, statement, values))
+            fail(m_cache.front()->query->lastError());
+        return;
+    }
     if (m_transactionDepth > 0 || !isDropped())
         fail(error);
     reconnect();
@@ -223,8 +278,8 @@ QSqlQuery &Connection::executePositional(const SqlStatement &statement, const QV
     QSqlQuery &query = prepared(statement);
     query.finish();
     run(query, statement, values);
-    // A reconnection replaces the cached query; hand back the one that ran.
-    return prepared(statement);
+    // A reconnection or a new preparation replaces the cached query; hand back the one that ran.
+    return *m_cache.front()->query;
 }
 
 QSqlQuery &Connection::execute(const SqlStatement &statement, const QVariantMap &values)

@@ -61,8 +61,8 @@ public:
     void addCanonicalNames(const QStringList &names);
     QString canonicalName(const QString &name) const;
 
-    // For the data layer: runs a statement and returns the executed query, positioned before
-    // its first row, valid until the same SQL text runs again. Values by name (any case) or,
+    // For the data layer: runs a statement and returns the executed query (forward only),
+    // positioned before its first row, valid until the same SQL text runs again. Values by name (any case) or,
     // for the positional form, one per marker in order.
     QSqlQuery &execute(const QString &sql, const QVariantMap &values = {});
     QSqlQuery &execute(const SqlStatement &statement, const QVariantMap &values);
@@ -70,9 +70,15 @@ public:
 
     int transactionDepth() const { return m_transactionDepth; }
 
+    // For the dialect: a number that changes whenever the schema changes (SQLite), so statements
+    // prepared before are prepared again; none means the server itself refuses stale plans.
+    void setSchemaStamp(std::function<qint64()> stamp) { m_schemaStamp = std::move(stamp); }
+
 private:
     struct CachedQuery;
     QSqlQuery &prepared(const SqlStatement &statement);
+    void prepareEntry(CachedQuery &entry, const SqlStatement &statement);
+    void forgetOtherStatements(const QString &sql);
     bool runOnce(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values);
     void run(QSqlQuery &query, const SqlStatement &statement, const QVariantList &values);
     bool isDropped();
@@ -87,6 +93,7 @@ private:
     QString m_name;
     int m_transactionDepth = 0;
     std::function<QDateTime()> m_clock;
+    std::function<qint64()> m_schemaStamp;
     QHash<QString, QString> m_canonical;
     std::list<std::unique_ptr<CachedQuery>> m_cache;
 };

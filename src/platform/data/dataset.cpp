@@ -275,8 +275,15 @@ void DataSet::checkBrowseMode()
 {
     if (!isActive())
         throw DatabaseError(QStringLiteral("%1: el conjunto de datos está cerrado.").arg(objectName()));
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
         post();
+        return;
+    }
+    // A pending edit of a nested detail belongs to the current record: keep it before moving.
+    for (const auto &f : m_fields) {
+        if (f->nestedDataSet() && f->nestedDataSet()->isActive())
+            f->nestedDataSet()->checkBrowseMode();
+    }
 }
 
 void DataSet::edit()

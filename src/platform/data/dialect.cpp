@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace qv::data {
 
 std::unique_ptr<Dialect> Dialect::create(Driver driver)
@@ -37,6 +39,18 @@ bool Dialect::hasTable(Connection &connection, const QString &table) const
 
 QVariant Dialect::fromDatabase(const QVariant &value, FieldType type) const
 {
+    // The common cases arrive in the right form already.
+    const int id = value.metaType().id();
+    if ((id == QMetaType::QString && (type == FieldType::String || type == FieldType::Memo))
+        || (id == QMetaType::Double && type == FieldType::Float)
+        || (id == QMetaType::LongLong && type == FieldType::LargeInt)
+        || (id == QMetaType::Int && type == FieldType::Integer))
+        return value.isNull() ? QVariant() : value;
+    if (id == QMetaType::LongLong && type == FieldType::Integer && !value.isNull()) {
+        const qlonglong n = value.toLongLong();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+    }
     if (type == FieldType::DateTime && value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
         if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
@@ -47,7 +61,8 @@ QVariant Dialect::fromDatabase(const QVariant &value, FieldType type) const
 
 bool Dialect::isValidIdentifier(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    // Letters of any alphabet ("Año"), digits and underscores: what both servers take unquoted.
+    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]{0,62}$"));
     return pattern.match(name).hasMatch();
 }
 

@@ -57,7 +57,8 @@ public:
     // The wall clock of Europe/Madrid as the database server sees it.
     virtual QDateTime serverNow(Connection &connection) const = 0;
 
-    // Table and column names that come from data pass this check before they reach SQL.
+    // Table and column names that come from data pass this check before they reach SQL: letters
+    // (accented ones too), digits and underscores, not starting with a digit, at most 63.
     static bool isValidIdentifier(const QString &name);
     // The name itself; throws DatabaseError when it is not a plain identifier.
     static QString checkedIdentifier(const QString &name);

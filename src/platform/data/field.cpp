@@ -18,6 +18,34 @@ const QLocale &spanish()
     return locale;
 }
 
+// dd/MM/yyyy written directly: grids format hundreds of dates per page.
+void appendDate(QString &out, QDate d)
+{
+    auto two = [&out](int n) {
+        out += QChar(u'0' + n / 10);
+        out += QChar(u'0' + n % 10);
+    };
+    two(d.day());
+    out += QLatin1Char('/');
+    two(d.month());
+    out += QLatin1Char('/');
+    const int y = d.year();
+    if (y < 0 || y > 9999) {
+        out += QString::number(y);
+        return;
+    }
+    two(y / 100);
+    two(y % 100);
+}
+
+QString dateText(QDate d)
+{
+    QString out;
+    out.reserve(10);
+    appendDate(out, d);
+    return out;
+}
+
 } // namespace
 
 Field::Field(DataSet *dataSet, const FieldDef &def, int index)
@@ -54,22 +82,28 @@ void Field::clear()
 
 QString Field::asString() const
 {
-    const QVariant v = value();
+    return displayText(m_def.type, value());
+}
+
+QString displayText(FieldType type, const QVariant &v)
+{
     if (!v.isValid())
         return {};
-    switch (m_def.type) {
+    switch (type) {
     case FieldType::Float:
-        return spanish().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
     case FieldType::Decimal:
         return v.toString().replace(QLatin1Char('.'), QLatin1Char(','));
     case FieldType::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Date:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return v.metaType().id() == QMetaType::QDate ? dateText(v.toDate()) : dateText(v.toDateTime().date());
     case FieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
-                                        : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        QString out = dateText(dt.date());
+        if (dt.time() != QTime(0, 0))
+            out += QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+        return out;
     }
     case FieldType::Time:
         return v.toTime().toString(QStringLiteral("HH:mm:ss"));

@@ -10,6 +10,9 @@ namespace qv::data {
 
 class DataSet;
 
+// A value as the program shows it in text (see Field::asString).
+QString displayText(FieldType type, const QVariant &value);
+
 // One column of a dataset, reading and writing the current record. Names compare without
 // regard to case. Writing needs the dataset in edit or insert state.
 class Field

@@ -4,6 +4,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -11,10 +12,17 @@ namespace qv::data {
 
 namespace {
 
-QList<Query *> &allQueries()
+// Every query, so a master can find the detail queries that follow it.
+struct Registry
 {
-    static QList<Query *> queries;
-    return queries;
+    QMutex mutex;
+    QList<Query *> queries;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
 }
 
 bool sameFields(const DataSet &set, const QList<FieldDef> &defs)
@@ -40,12 +48,14 @@ Query::Query(Connection *connection, QObject *parent)
     : DataSet(parent)
     , m_connection(connection)
 {
-    allQueries() << this;
+    QMutexLocker lock(&registry().mutex);
+    registry().queries << this;
 }
 
 Query::~Query()
 {
-    allQueries().removeAll(this);
+    QMutexLocker lock(&registry().mutex);
+    registry().queries.removeAll(this);
 }
 
 void Query::setConnection(Connection *connection)
@@ -107,7 +117,8 @@ void Query::setMasterSource(DataSource *source)
 QList<Query *> Query::detailQueries() const
 {
     QList<Query *> details;
-    for (Query *q : std::as_const(allQueries())) {
+    QMutexLocker lock(&registry().mutex);
+    for (Query *q : std::as_const(registry().queries)) {
         if (q->m_masterSource && q->m_masterSource->dataSet() == this)
             details << q;
     }
@@ -170,7 +181,7 @@ void Query::doOpen()
         auto row = std::make_shared<Row>();
         row->values.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            row->values << (q.isNull(i) ? QVariant() : dialect.fromDatabase(q.value(i), defs[i].type));
+            row->values << dialect.fromDatabase(q.value(i), defs[i].type);
         rows->rows.push_back(std::move(row));
     }
     q.finish();

@@ -119,6 +119,35 @@ FieldType typeOfMeta(const QSqlField &f)
     }
 }
 
+// The schema version from the database header, read through one statement kept for it. When
+// another connection changed the schema, this connection reads the new one at once: statements
+// prepared next must see the tables as they are now.
+void installSchemaStamp(Connection &connection, sqlite3 *db)
+{
+    auto prepare = [db](const char *sql) {
+        sqlite3_stmt *raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
+        return std::shared_ptr<sqlite3_stmt>(raw, sqlite3_finalize);
+    };
+    auto version = prepare("PRAGMA schema_version");
+    auto reload = prepare("SELECT 1 FROM sqlite_master LIMIT 1");
+    auto seen = std::make_shared<qint64>(-1);
+    connection.setSchemaStamp([version, reload, seen]() -> qint64 {
+        qint64 v = -1;
+        if (sqlite3_step(version.get()) == SQLITE_ROW)
+            v = sqlite3_column_int64(version.get(), 0);
+        sqlite3_reset(version.get());
+        if (v != *seen) {
+            sqlite3_step(reload.get());
+            sqlite3_reset(reload.get());
+            *seen = v;
+        }
+        return v;
+    });
+}
+
 } // namespace
 
 QString SqliteDialect::typeName(FieldType type, int size, int scale) const
@@ -244,6 +273,7 @@ void SqliteDialect::prepareSession(Connection &connection, const ConnectionParam
     sqlite3 *db = handleOf(connection);
     if (!db)
         throw DatabaseError(QStringLiteral("No se puede acceder a la base de datos SQLite."));
+    installSchemaStamp(connection, db);
     for (int args : {2, 3}) {
         const int rc = sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                                   &sqlLike, nullptr, nullptr, nullptr);

@@ -109,8 +109,12 @@ private slots:
     void backend_data();
     void loadsRecordWithNestedLines_data() { backend_data(); }
     void loadsRecordWithNestedLines();
+    void pendingLineEditSurvivesMasterMove_data() { backend_data(); }
+    void pendingLineEditSurvivesMasterMove();
     void insertWithLinesReadsIdentities_data() { backend_data(); }
     void insertWithLinesReadsIdentities();
+    void masterIdentityReachesLines_data() { backend_data(); }
+    void masterIdentityReachesLines();
     void updateWithKeyChange_data() { backend_data(); }
     void updateWithKeyChange();
     void deleteWithLines_data() { backend_data(); }
@@ -170,6 +174,28 @@ void tst_ClientDataSet::loadsRecordWithNestedLines()
     QVERIFY(lines->isEmpty());
 }
 
+void tst_ClientDataSet::pendingLineEditSurvivesMasterMove()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createTables(*c);
+    Invoice inv(c.get());
+    inv.master.setSQL(QStringLiteral("SELECT * FROM FACTURAS ORDER BY ID_FACTURAS"));
+    inv.cds.open();
+    QCOMPARE(inv.cds.recordCount(), 2);
+    ClientDataSet *lines = inv.detail();
+    lines->edit();
+    lines->fieldByName(QStringLiteral("Importe")).setValue(42.0);
+    inv.cds.next();
+    QCOMPARE(lines->fieldByName(QStringLiteral("Descripcion")).asString(), QString::fromUtf8("F2 línea 1"));
+    inv.cds.first();
+    QCOMPARE(lines->fieldByName(QStringLiteral("Importe")).asFloat(), 42.0);
+    inv.cds.applyUpdates();
+    QCOMPARE(linesOf(*c, QStringLiteral("F1")).first(), QString::fromUtf8("F1 línea 1=42"));
+}
+
 void tst_ClientDataSet::insertWithLinesReadsIdentities()
 {
     QFETCH(QString, backend);
@@ -203,6 +229,55 @@ void tst_ClientDataSet::insertWithLinesReadsIdentities()
              QStringLiteral("Uno"));
     lines->next();
     QCOMPARE(lines->fieldByName(QStringLiteral("ID_FACTURAS_DATOS")).asInteger(), first + 1);
+}
+
+void tst_ClientDataSet::masterIdentityReachesLines()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    const Dialect &d = c->dialect();
+    c->addCanonicalNames({"NOTAS", "ID_NOTAS", "Titulo", "NOTAS_DATOS", "ID_NOTAS_DATOS", "Texto"});
+    c->execSQL(QStringLiteral("CREATE TABLE NOTAS (ID_NOTAS %1, Titulo %2)").arg(d.identityColumn(), d.typeName(FieldType::String, 50)));
+    c->execSQL(QStringLiteral("CREATE TABLE NOTAS_DATOS (ID_NOTAS_DATOS %1, ID_NOTAS INTEGER NOT NULL, Texto %2)")
+                   .arg(d.identityColumn(), d.typeName(FieldType::Memo)));
+    c->execSQL(QStringLiteral("INSERT INTO NOTAS (Titulo) VALUES ('Primera')"));
+    Query master(c.get());
+    master.setSQL(QStringLiteral("SELECT * FROM NOTAS WHERE ID_NOTAS = :ID_NOTAS"));
+    DataSource ds;
+    ds.setDataSet(&master);
+    Query lines(c.get());
+    lines.setObjectName(QStringLiteral("QNotasDatos"));
+    lines.setSQL(QStringLiteral("SELECT * FROM NOTAS_DATOS WHERE ID_NOTAS = :ID_NOTAS ORDER BY ID_NOTAS_DATOS"));
+    lines.setMasterSource(&ds);
+    DataSetProvider provider;
+    provider.setDataSet(&master);
+    ClientDataSet cds;
+    cds.setProvider(&provider);
+    master.setParam(QStringLiteral("ID_NOTAS"), -1);
+    cds.open();
+    int provisional = 0;
+    cds.onNewRecord = [&provisional](DataSet &d) { d.fieldByName(QStringLiteral("ID_NOTAS")).setValue(--provisional); };
+    ClientDataSet *nested = cds.nestedDataSet(QStringLiteral("QNotasDatos"));
+    nested->onNewRecord = [&provisional](DataSet &d) { d.fieldByName(QStringLiteral("ID_NOTAS_DATOS")).setValue(--provisional); };
+    cds.append();
+    cds.fieldByName(QStringLiteral("Titulo")).setValue(QStringLiteral("Segunda"));
+    for (const char *text : {"uno", "dos"}) {
+        nested->append();
+        nested->fieldByName(QStringLiteral("Texto")).setValue(QString::fromLatin1(text));
+        nested->post();
+    }
+    cds.post();
+    QCOMPARE(cds.fieldByName(QStringLiteral("ID_NOTAS")).asInteger(), -1);
+    cds.applyUpdates();
+    const int id = cds.fieldByName(QStringLiteral("ID_NOTAS")).asInteger();
+    QCOMPARE(id, 2);
+    for (nested->first(); !nested->eof(); nested->next()) {
+        QCOMPARE(nested->fieldByName(QStringLiteral("ID_NOTAS")).asInteger(), id);
+        QVERIFY(nested->fieldByName(QStringLiteral("ID_NOTAS_DATOS")).asInteger() > 0);
+    }
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM NOTAS_DATOS WHERE ID_NOTAS = 2")).toInt(), 2);
 }
 
 void tst_ClientDataSet::updateWithKeyChange()

@@ -23,11 +23,16 @@ private slots:
     void setServer_data();
     void setServer();
 
+    void identifierCheck_data();
+    void identifierCheck();
+
     void backend_data();
     void execAndSelect_data() { backend_data(); }
     void execAndSelect();
     void errorCarriesDatabaseMessage_data() { backend_data(); }
     void errorCarriesDatabaseMessage();
+    void preparedStatementsSurviveSchemaChange_data() { backend_data(); }
+    void preparedStatementsSurviveSchemaChange();
     void transactions_data() { backend_data(); }
     void transactions();
     void transactionGuard_data() { backend_data(); }
@@ -112,6 +117,36 @@ void tst_Connection::setServer()
     QCOMPARE(p.port, port);
 }
 
+void tst_Connection::identifierCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("table") << "INGRESOS_DATOS" << true;
+    QTest::newRow("accented") << QString::fromUtf8("Año") << true;
+    QTest::newRow("underscore first") << "_x1" << true;
+    QTest::newRow("63 characters") << QString(63, QLatin1Char('a')) << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("digit first") << "1abc" << false;
+    QTest::newRow("blank") << "a b" << false;
+    QTest::newRow("semicolon") << "a;DROP" << false;
+    QTest::newRow("quote") << "a'b" << false;
+    QTest::newRow("double quote") << "a\"b" << false;
+    QTest::newRow("comment") << "a--" << false;
+    QTest::newRow("qualified") << "a.b" << false;
+    QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << false;
+}
+
+void tst_Connection::identifierCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(Dialect::isValidIdentifier(name), valid);
+    if (valid)
+        QCOMPARE(Dialect::checkedIdentifier(name), name);
+    else
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, Dialect::checkedIdentifier(name));
+}
+
 void tst_Connection::backend_data()
 {
     qv::test::addBackendColumn();
@@ -170,6 +205,33 @@ void tst_Connection::errorCarriesDatabaseMessage()
     }
     // The connection is still usable afterwards.
     QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 1);
+}
+
+void tst_Connection::preparedStatementsSurviveSchemaChange()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createClientes(*c);
+    c->execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('1', 'Ana')"));
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM CLIENTES WHERE ID_CLIENTES = :id"));
+    q.setParam(QStringLiteral("id"), QStringLiteral("1"));
+    q.open();
+    QCOMPARE(q.fieldCount(), 3);
+    // A user-defined field is added to the table while the program runs.
+    c->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD Movil %1").arg(c->dialect().typeName(FieldType::String, 20)));
+    q.refresh();
+    QCOMPARE(q.fieldCount(), 4);
+    // Another installation changes the table: the statement is prepared again.
+    {
+        auto other = db.connect();
+        other->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD Fax %1").arg(c->dialect().typeName(FieldType::String, 20)));
+    }
+    q.refresh();
+    QCOMPARE(q.fieldCount(), 5);
+    QCOMPARE(q.fieldByName(QStringLiteral("nombre")).asString(), QStringLiteral("Ana"));
 }
 
 void tst_Connection::transactions()

@@ -320,6 +320,7 @@ void tst_DataSet::packetFromTemplate()
     again.setXmlData(t.xmlData());
     QCOMPARE(again.xmlData(), t.xmlData());
     QCOMPARE(again.recordCount(), 2);
+    QCOMPARE(again.fieldByName(QStringLiteral("Notas")).asString(), QStringLiteral("línea\r\ndos"));
 }
 
 void tst_DataSet::malformedPacket_data()

@@ -33,6 +33,8 @@ private slots:
     void execSQLRowsAffected();
     void badSqlRaises_data() { backend_data(); }
     void badSqlRaises();
+    void accentedColumnWrites_data() { backend_data(); }
+    void accentedColumnWrites();
     void locate_data() { backend_data(); }
     void locate();
 
@@ -329,6 +331,25 @@ void tst_Query::locate()
     QVERIFY(!q.locate(QStringLiteral("ID_FACTURAS;Descripcion"), {"F2", QString::fromUtf8("línea 5")}, false));
     QVERIFY(q.locate(QStringLiteral("ID_LINEAS"), {2}));
     QCOMPARE(q.recNo(), 2);
+}
+
+void tst_Query::accentedColumnWrites()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    c->addCanonicalNames({QStringLiteral("PRUEBA"), QStringLiteral("ID_PRUEBA"), QString::fromUtf8("Año")});
+    c->execSQL(QString::fromUtf8("CREATE TABLE PRUEBA (ID_PRUEBA INTEGER NOT NULL PRIMARY KEY, Año INTEGER)"));
+    c->execSQL(QString::fromUtf8("INSERT INTO PRUEBA (ID_PRUEBA, Año) VALUES (1, 2024)"));
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM PRUEBA"));
+    q.open();
+    QCOMPARE(q.fieldNames(), (QStringList{QStringLiteral("ID_PRUEBA"), QString::fromUtf8("Año")}));
+    q.edit();
+    q.fieldByName(QString::fromUtf8("AÑO")).setValue(2025);
+    q.post();
+    QCOMPARE(c->selectValue(QString::fromUtf8("SELECT Año FROM PRUEBA WHERE ID_PRUEBA = 1")).toInt(), 2025);
 }
 
 QTEST_GUILESS_MAIN(tst_Query)

@@ -1,0 +1,383 @@
+#include "platform/data/pagedtablemodel.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/field.h"
+#include "platform/data/sqlstatement.h"
+
+#include <QSqlQuery>
+
+namespace qv::data {
+
+namespace {
+
+QString likeEscaped(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    t.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    t.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+} // namespace
+
+void PagedTableModel::forgetLastPage() const
+{
+    m_lastPage = -1;
+    m_lastPagePointer = nullptr;
+}
+
+void PagedTableModel::dropLastRow(Page &page) const
+{
+    page.values.resize(page.values.size() - columnCount());
+    --page.rows;
+}
+
+PagedTableModel::PagedTableModel(Connection *connection, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_connection(connection)
+{
+}
+
+void PagedTableModel::setSQL(const QString &sql, const QVariantMap &values)
+{
+    m_sql = sql;
+    m_values = values;
+}
+
+void PagedTableModel::setKeyFields(const QStringList &fields)
+{
+    for (const QString &f : fields)
+        Dialect::checkedIdentifier(f);
+    m_keyFields = fields;
+}
+
+void PagedTableModel::setPageSize(int rows)
+{
+    m_pageSize = qMax(1, rows);
+}
+
+void PagedTableModel::setFilter(const QString &condition, const QVariantMap &values)
+{
+    m_filter = condition.trimmed();
+    m_filterValues = values;
+    if (m_open)
+        reload();
+}
+
+void PagedTableModel::setSearchText(const QString &text, const QStringList &fields)
+{
+    if (text.isEmpty() || fields.isEmpty()) {
+        setFilter({});
+        return;
+    }
+    if (!m_connection)
+        throw DatabaseError(QStringLiteral("La rejilla no tiene conexión."));
+    const QString like = m_connection->dialect().likeOperator();
+    QStringList terms;
+    for (const QString &f : fields)
+        terms << QStringLiteral("CAST(%1 AS TEXT) %2 :qv_search ESCAPE '\\'").arg(Dialect::checkedIdentifier(f), like);
+    setFilter(terms.join(QLatin1String(" OR ")), {{QStringLiteral("qv_search"), likeEscaped(text)}});
+}
+
+QString PagedTableModel::fromClause() const
+{
+    QString from = QStringLiteral(" FROM (") + m_sql + QStringLiteral(") qv_rows");
+    if (!m_filter.isEmpty())
+        from += QStringLiteral(" WHERE (") + m_filter + QLatin1Char(')');
+    return from;
+}
+
+QVariantMap PagedTableModel::boundValues() const
+{
+    QVariantMap values = m_values;
+    for (auto it = m_filterValues.begin(); it != m_filterValues.end(); ++it)
+        values.insert(it.key(), it.value());
+    return values;
+}
+
+QString PagedTableModel::orderBy() const
+{
+    QStringList terms;
+    QStringList used;
+    if (m_sortColumn >= 0 && m_sortColumn < m_fields.size()) {
+        const QString name = Dialect::checkedIdentifier(m_fields[m_sortColumn].name);
+        terms << name + (m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        used << name.toLower();
+    }
+    for (const QString &k : m_keyFields) {
+        if (!used.contains(k.toLower()))
+            terms << k;
+    }
+    if (terms.isEmpty())
+        terms << QStringLiteral("1");
+    return QStringLiteral(" ORDER BY ") + terms.join(QLatin1String(", "));
+}
+
+PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows) const
+{
+    if (!m_connection)
+        throw DatabaseError(QStringLiteral("La rejilla no tiene conexión."));
+    const Dialect &dialect = m_connection->dialect();
+    // Limits are our own integers: written into the text, the statement needs no preparation.
+    const QString sql = QStringLiteral("SELECT *") + fromClause() + orderBy()
+                        + dialect.limitClause(m_pageSize + extraRows, qint64(page) * m_pageSize);
+    QSqlQuery &q = m_connection->execute(sql, boundValues());
+    if (m_fields.isEmpty()) {
+        m_fields = dialect.describe(q);
+        for (FieldDef &f : m_fields)
+            f.name = m_connection->canonicalName(f.name);
+    }
+    Page rows;
+    const int columns = int(m_fields.size());
+    rows.values.reserve((m_pageSize + extraRows) * columns);
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            rows.values << dialect.fromDatabase(q.value(i), m_fields[i].type);
+        ++rows.rows;
+    }
+    q.finish();
+    return rows;
+}
+
+const PagedTableModel::Page *PagedTableModel::page(int index) const
+{
+    // A view asks for the cells of one page after another: remember the last one found.
+    if (index == m_lastPage)
+        return m_lastPagePointer;
+    auto it = m_pages.find(index);
+    if (it == m_pages.end()) {
+        Page rows;
+        try {
+            rows = fetchPage(index, 0);
+        } catch (const DatabaseError &e) {
+            emit fetchFailed(e.message());
+            return nullptr;
+        }
+        while (m_recent.size() >= size_t(CachedPages)) {
+            m_pages.remove(m_recent.back());
+            m_recent.pop_back();
+        }
+        it = m_pages.insert(index, rows);
+        m_recent.push_front(index);
+    }
+    m_lastPage = index;
+    m_lastPagePointer = &*it;
+    return m_lastPagePointer;
+}
+
+void PagedTableModel::open()
+{
+    if (m_open)
+        return;
+    m_fields.clear();
+    reload();
+}
+
+void PagedTableModel::close()
+{
+    beginResetModel();
+    m_open = false;
+    m_pages.clear();
+    forgetLastPage();
+    m_recent.clear();
+    m_rows = 0;
+    m_total = -1;
+    m_more = false;
+    endResetModel();
+}
+
+void PagedTableModel::refresh()
+{
+    reload();
+}
+
+void PagedTableModel::reload()
+{
+    Page first = fetchPage(0, 1);
+    beginResetModel();
+    m_pages.clear();
+    forgetLastPage();
+    m_recent.clear();
+    m_more = first.rows > m_pageSize;
+    if (m_more)
+        dropLastRow(first);
+    m_rows = first.rows;
+    m_total = m_more ? -1 : m_rows;
+    m_pages.insert(0, first);
+    m_recent.push_front(0);
+    m_open = true;
+    endResetModel();
+}
+
+int PagedTableModel::recordCount()
+{
+    if (!m_open)
+        return 0;
+    if (m_total >= 0)
+        return m_total;
+    const QVariant n = m_connection->selectValue(QStringLiteral("SELECT COUNT(*)") + fromClause(), boundValues());
+    const int total = n.toInt();
+    if (total > m_rows) {
+        beginInsertRows({}, m_rows, total - 1);
+        m_rows = total;
+        m_total = total;
+        m_more = false;
+        endInsertRows();
+    } else {
+        m_total = m_rows;
+        m_more = false;
+    }
+    return m_total;
+}
+
+int PagedTableModel::locateKey(const QVariantList &keyValues)
+{
+    if (!m_open || m_keyFields.isEmpty() || keyValues.size() != m_keyFields.size())
+        return -1;
+    QStringList where;
+    QVariantMap values = boundValues();
+    for (int i = 0; i < m_keyFields.size(); ++i) {
+        where << QStringLiteral("%1 = :qv_key%2").arg(m_keyFields[i]).arg(i);
+        values.insert(QStringLiteral("qv_key%1").arg(i), keyValues[i]);
+    }
+    const QString sql = QStringLiteral("SELECT qv_n FROM (SELECT %1, ROW_NUMBER() OVER (%2) AS qv_n%3) qv_numbered WHERE %4")
+                            .arg(m_keyFields.join(QLatin1String(", ")), orderBy().trimmed(), fromClause(),
+                                 where.join(QLatin1String(" AND ")));
+    const QVariant n = m_connection->selectValue(sql, values);
+    if (!n.isValid())
+        return -1;
+    const int row = n.toInt() - 1;
+    if (row >= m_rows)
+        recordCount();
+    return row < m_rows ? row : -1;
+}
+
+QStringList PagedTableModel::fieldNames() const
+{
+    QStringList names;
+    for (const FieldDef &f : std::as_const(m_fields))
+        names << f.name;
+    return names;
+}
+
+FieldType PagedTableModel::fieldType(int column) const
+{
+    return column >= 0 && column < m_fields.size() ? m_fields[column].type : FieldType::String;
+}
+
+int PagedTableModel::columnOf(const QString &fieldName) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant PagedTableModel::value(int row, const QString &fieldName)
+{
+    const int column = columnOf(fieldName);
+    if (column < 0 || row < 0 || row >= m_rows)
+        return {};
+    const Page *p = page(row / m_pageSize);
+    const int at = row % m_pageSize;
+    return p && at < p->rows ? p->values.at(at * columnCount() + column) : QVariant();
+}
+
+QVariantList PagedTableModel::keyValues(int row)
+{
+    QVariantList keys;
+    for (const QString &k : std::as_const(m_keyFields))
+        keys << value(row, k);
+    return keys;
+}
+
+int PagedTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int PagedTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant PagedTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_fields.size())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const Page *p = page(index.row() / m_pageSize);
+    const int at = index.row() % m_pageSize;
+    if (!p || at >= p->rows)
+        return {};
+    const QVariant &v = p->values.at(at * columnCount() + index.column());
+    return role == Qt::EditRole ? v : QVariant(displayText(m_fields[index.column()].type, v));
+}
+
+QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_fields.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return m_labels.value(section, m_fields[section].name);
+}
+
+bool PagedTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_fields.size() || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_labels.insert(section, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+bool PagedTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_open && m_more;
+}
+
+void PagedTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int next = m_rows / m_pageSize;
+    Page rows;
+    try {
+        rows = fetchPage(next, 1);
+    } catch (const DatabaseError &e) {
+        m_more = false;
+        emit fetchFailed(e.message());
+        return;
+    }
+    const bool more = rows.rows > m_pageSize;
+    if (more)
+        dropLastRow(rows);
+    if (rows.rows == 0) {
+        m_more = false;
+        m_total = m_rows;
+        return;
+    }
+    const int added = rows.rows;
+    beginInsertRows({}, m_rows, m_rows + added - 1);
+    m_pages.insert(next, rows);
+    forgetLastPage();
+    m_recent.push_front(next);
+    m_rows += added;
+    m_more = more;
+    if (!more)
+        m_total = m_rows;
+    endInsertRows();
+}
+
+void PagedTableModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (m_open)
+        reload();
+}
+
+} // namespace qv::data

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/data/fielddef.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <list>
+
+namespace qv::data {
+
+class Connection;
+
+// The rows of a list window's SQL for a grid, fetched from the server a page at a time, so a
+// table of millions of rows opens as fast as its first page. Sorting and filtering run on the
+// server. Until the total is asked for (recordCount(), locateKey()) the model grows page by page
+// as the view scrolls (canFetchMore/fetchMore); once it is known every row is reachable and
+// pages load when shown. refresh() re-reads after a save.
+class PagedTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit PagedTableModel(Connection *connection, QObject *parent = nullptr);
+
+    // The list's SELECT (its WHERE included); values for its ":parameters".
+    void setSQL(const QString &sql, const QVariantMap &values = {});
+    QString sql() const { return m_sql; }
+    // The key fields: the default order and what locateKey() looks for.
+    void setKeyFields(const QStringList &fields);
+    QStringList keyFields() const { return m_keyFields; }
+    void setPageSize(int rows);
+
+    // A condition on the list's columns built by the program (identifiers checked, values bound
+    // as ":parameters"); empty clears it.
+    void setFilter(const QString &condition, const QVariantMap &values = {});
+    // The rows whose text in any of the fields contains text, case ignored; empty clears it.
+    void setSearchText(const QString &text, const QStringList &fields);
+
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+    // Reads again with the same SQL, order and filter (after a save).
+    void refresh();
+
+    // Exact number of rows (one COUNT on the server, then kept until the next refresh).
+    int recordCount();
+    // The row showing the record with these key values (in key-field order), -1 when the
+    // current SQL and filter do not show it.
+    int locateKey(const QVariantList &keyValues);
+
+    QStringList fieldNames() const;
+    FieldType fieldType(int column) const;
+    int columnOf(const QString &fieldName) const;
+    QVariant value(int row, const QString &fieldName);
+    QVariantList keyValues(int row);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // A page could not be read while a view was showing rows (the database's message).
+    void fetchFailed(const QString &message) const;
+
+public:
+    // Pages kept in memory at most.
+    static constexpr int CachedPages = 64;
+
+private:
+    // The rows of a page one after another, columnCount() values each.
+    struct Page
+    {
+        QVariantList values;
+        int rows = 0;
+    };
+    QString fromClause() const;
+    QVariantMap boundValues() const;
+    QString orderBy() const;
+    Page fetchPage(int page, int extraRows) const;
+    const Page *page(int page) const;
+    void dropLastRow(Page &page) const;
+    void forgetLastPage() const;
+    void reload();
+
+    QPointer<Connection> m_connection;
+    QString m_sql;
+    QVariantMap m_values;
+    QStringList m_keyFields;
+    QString m_filter;
+    QVariantMap m_filterValues;
+    int m_pageSize = 100;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    bool m_open = false;
+    mutable QList<FieldDef> m_fields;
+    QHash<int, QString> m_labels;
+    int m_rows = 0;            // rows the model shows
+    int m_total = -1;          // -1: not counted yet
+    bool m_more = false;       // more rows after m_rows (while not counted)
+    mutable QHash<int, Page> m_pages;
+    mutable std::list<int> m_recent;
+    mutable int m_lastPage = -1;                 // valid until m_pages changes
+    mutable const Page *m_lastPagePointer = nullptr;
+};
+
+} // namespace qv::data

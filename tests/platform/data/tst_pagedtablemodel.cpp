@@ -1,0 +1,190 @@
+#include "databackend.h"
+
+#include "platform/data/databaseerror.h"
+#include "platform/data/pagedtablemodel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qv::data;
+using qv::test::DataBackend;
+
+namespace {
+
+constexpr int Rows = 100000;
+
+void createMany(Connection &c)
+{
+    const Dialect &d = c.dialect();
+    c.addCanonicalNames({"MUCHOS", "ID_MUCHOS", "Nombre", "Importe", "Alta"});
+    c.execSQL(QStringLiteral("CREATE TABLE MUCHOS (ID_MUCHOS INTEGER NOT NULL PRIMARY KEY, Nombre %1, Importe %2, Alta %3)")
+                  .arg(d.typeName(FieldType::String, 60), d.typeName(FieldType::Float), d.typeName(FieldType::Date)));
+    const QString rows = c.driver() == Driver::PostgreSQL
+                             ? QStringLiteral("SELECT i FROM generate_series(1, %1) AS g(i)").arg(Rows)
+                             : QStringLiteral("WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM g WHERE i < %1) SELECT i FROM g")
+                                   .arg(Rows);
+    c.execSQL(QStringLiteral("INSERT INTO MUCHOS (ID_MUCHOS, Nombre, Importe) SELECT i, 'Cliente Ñandú ' || CAST(i AS VARCHAR(10)), "
+                             "(i % 1000) / 4.0 FROM (%1) AS n")
+                  .arg(rows));
+    c.execSQL(QStringLiteral("UPDATE MUCHOS SET Nombre = 'Con 100% de descuento', Alta = :d WHERE ID_MUCHOS = 777"),
+              {{"d", QDate(2025, 6, 1)}});
+}
+
+} // namespace
+
+class tst_PagedTableModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void backend_data();
+    void pagesOnDemand_data() { backend_data(); }
+    void pagesOnDemand();
+    void sortingByTheServer_data() { backend_data(); }
+    void sortingByTheServer();
+    void filteringByTheServer_data() { backend_data(); }
+    void filteringByTheServer();
+    void rereadAfterSaveAndFocusByKey_data() { backend_data(); }
+    void rereadAfterSaveAndFocusByKey();
+    void badSqlRaises_data() { backend_data(); }
+    void badSqlRaises();
+
+private:
+    std::unique_ptr<DataBackend> m_db;
+};
+
+void tst_PagedTableModel::backend_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &b : qv::test::backends())
+        QTest::newRow(qPrintable(b)) << b;
+}
+
+void tst_PagedTableModel::pagesOnDemand()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createMany(*c);
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
+    model.setKeyFields({QStringLiteral("ID_MUCHOS")});
+    model.open();
+    QCOMPARE(model.fieldNames(), (QStringList{"ID_MUCHOS", "Nombre", "Importe", "Alta"}));
+    QCOMPARE(model.rowCount(), 100);
+    QVERIFY(model.canFetchMore({}));
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QString::fromUtf8("Cliente Ñandú 1"));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("0,25"));
+    QCOMPARE(model.data(model.index(0, 2), Qt::EditRole).toDouble(), 0.25);
+    QCOMPARE(model.data(model.index(0, 2), Qt::EditRole).metaType().id(), QMetaType::Double);
+    model.fetchMore({});
+    QCOMPARE(model.rowCount(), 200);
+    QCOMPARE(model.value(199, QStringLiteral("id_muchos")).toInt(), 200);
+    // The total makes every row reachable; far pages load when shown.
+    QCOMPARE(model.recordCount(), Rows);
+    QCOMPARE(model.rowCount(), Rows);
+    QVERIFY(!model.canFetchMore({}));
+    QCOMPARE(model.value(Rows - 1, QStringLiteral("ID_MUCHOS")).toInt(), Rows);
+    QCOMPARE(model.value(776, QStringLiteral("Alta")).toDate(), QDate(2025, 6, 1));
+    QCOMPARE(model.data(model.index(776, 3)).toString(), QStringLiteral("01/06/2025"));
+    QCOMPARE(model.keyValues(54320), QVariantList{54321});
+    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Nombre del cliente"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nombre del cliente"));
+}
+
+void tst_PagedTableModel::sortingByTheServer()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createMany(*c);
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
+    model.setKeyFields({QStringLiteral("ID_MUCHOS")});
+    model.open();
+    model.sort(0, Qt::DescendingOrder);
+    QCOMPARE(model.value(0, QStringLiteral("ID_MUCHOS")).toInt(), Rows);
+    model.sort(2, Qt::DescendingOrder);
+    QCOMPARE(model.value(0, QStringLiteral("Importe")).toDouble(), 249.75);
+    // Ties are broken by the key, so pages never overlap.
+    QCOMPARE(model.value(0, QStringLiteral("ID_MUCHOS")).toInt(), 999);
+    QCOMPARE(model.value(1, QStringLiteral("ID_MUCHOS")).toInt(), 1999);
+    model.fetchMore({});
+    QCOMPARE(model.value(99, QStringLiteral("ID_MUCHOS")).toInt(), 99999);
+    QCOMPARE(model.value(100, QStringLiteral("ID_MUCHOS")).toInt(), 998);
+}
+
+void tst_PagedTableModel::filteringByTheServer()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createMany(*c);
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS > :desde"), {{"desde", 50000}});
+    model.setKeyFields({QStringLiteral("ID_MUCHOS")});
+    model.open();
+    QCOMPARE(model.recordCount(), 50000);
+    model.setFilter(QStringLiteral("Importe < :tope"), {{"tope", 1.0}});
+    QCOMPARE(model.recordCount(), 200);
+    QCOMPARE(model.value(0, QStringLiteral("ID_MUCHOS")).toInt(), 50001);
+    model.setSearchText(QString::fromUtf8("ñANDÚ 6424"), {QStringLiteral("Nombre"), QStringLiteral("Importe")});
+    QCOMPARE(model.recordCount(), 10);   // 64240 to 64249; 6424 itself is not above 50000
+    model.setSearchText(QStringLiteral("100%"), {QStringLiteral("Nombre")});
+    QCOMPARE(model.recordCount(), 0);    // row 777 is not above 50000
+    model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
+    model.refresh();
+    QCOMPARE(model.recordCount(), 1);    // the percent sign is searched for, not a wildcard
+    model.setSearchText(QString(), {});
+    QCOMPARE(model.recordCount(), Rows);
+    // A value never becomes SQL.
+    model.setSearchText(QStringLiteral("'; DROP TABLE MUCHOS; --"), {QStringLiteral("Nombre")});
+    QCOMPARE(model.recordCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, model.setSearchText(QStringLiteral("x"), {QStringLiteral("Nombre) OR (1=1")}));
+}
+
+void tst_PagedTableModel::rereadAfterSaveAndFocusByKey()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createMany(*c);
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
+    model.setKeyFields({QStringLiteral("ID_MUCHOS")});
+    model.open();
+    QCOMPARE(model.locateKey({54321}), 54320);
+    QCOMPARE(model.rowCount(), Rows);
+    QCOMPARE(model.locateKey({Rows + 5}), -1);
+    c->execSQL(QStringLiteral("INSERT INTO MUCHOS (ID_MUCHOS, Nombre) VALUES (0, 'Primero')"));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.refresh();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.value(0, QStringLiteral("Nombre")).toString(), QStringLiteral("Primero"));
+    QCOMPARE(model.locateKey({54321}), 54321);
+    model.sort(1, Qt::AscendingOrder);
+    const int row = model.locateKey({0});
+    QVERIFY(row >= 0);
+    QCOMPARE(model.value(row, QStringLiteral("Nombre")).toString(), QStringLiteral("Primero"));
+    model.setFilter(QStringLiteral("ID_MUCHOS > 10"));
+    QCOMPARE(model.locateKey({5}), -1);
+}
+
+void tst_PagedTableModel::badSqlRaises()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM NO_EXISTE"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, model.open());
+    QVERIFY(!model.isOpen());
+    QCOMPARE(model.rowCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_PagedTableModel)
+#include "tst_pagedtablemodel.moc"
