@@ -33,7 +33,7 @@ QTimeZone ZonaHorariaAEAT();
 // is taken.
 QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid);
 
-// A date-time column as a wall-clock time, fields only (held with a UTC spec so no conversion
+// A date-time column as a wall-clock time, fields only (held as UTC so no conversion
 // ever applies to it); invalid for NULL, an unreadable value or the zero date.
 QDateTime HoraMuro(const QVariant &value);
 
