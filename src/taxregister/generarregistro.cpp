@@ -102,6 +102,11 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         tipo.TipoFactura = bTicket ? u"R5"_s : u"R1"_s;
         tipo.RectificaFactura = doc(u"ID_"_s + table + u"Rectificacion"_s).toString();
         tipo.RectificaFacturaFecha = doc(u"FechaRectificacion"_s);
+        // The corrected invoice is sent with its date; without one the record could never be sent.
+        if (!tipo.RectificaFactura.isEmpty()
+            && (tipo.RectificaFacturaFecha.isNull() || tipo.RectificaFacturaFecha.toString().isEmpty()))
+            throw TaxRegisterError(u"La factura rectificativa %1 no indica la fecha de la factura %2 que rectifica. "
+                                   "Indique la fecha de rectificación antes de expedir la factura."_s.arg(id, tipo.RectificaFactura));
         if (doc(u"TipoRectificativa"_s).toString() == u"S"_s) {
             if (!bTicket)
                 tipo.TipoFactura = u"R4"_s;
@@ -146,8 +151,14 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         rf.set(u"Destinatario"_s, doc(u"Nombre"_s).toString().left(120));
         rf.set(u"DestinatarioPais"_s, pais);
         if (pais == u"ES"_s) {
+            // A Spanish NIF is sent as such and the agency's schema takes only nine characters:
+            // another length would make the agency refuse every later submission with this record.
+            const QString nif = verifactu::FormatNIF(doc(u"NIF"_s).toString());
+            if (!nif.isEmpty() && nif.size() != 9)
+                throw TaxRegisterError(u"El NIF \"%1\" del cliente de la factura %2 no tiene 9 caracteres. "
+                                       "Corrija el NIF del cliente antes de expedir la factura."_s.arg(doc(u"NIF"_s).toString(), id));
             rf.set(u"DestinatarioTipo"_s, u"02"_s);
-            rf.set(u"DestinatarioNIF"_s, verifactu::FormatNIF(doc(u"NIF"_s).toString()).left(20));
+            rf.set(u"DestinatarioNIF"_s, nif);
         } else {
             rf.set(u"DestinatarioTipo"_s, EsPaisUE(pais) ? u"04"_s : u"06"_s);
             rf.set(u"DestinatarioNIF"_s, doc(u"NIF"_s).toString().left(20));

@@ -44,10 +44,12 @@ private:
     const QVariantMap &m_rf;
 };
 
+// The agency's schema knows the IGIC keys and exemptions too ("21", "E7", "E8"): folding them
+// into "01" or "E6" would declare another regime than the invoice's.
 QString claveRegimen(const QString &key)
 {
     static const QStringList known{u"01"_s, u"02"_s, u"03"_s, u"04"_s, u"05"_s, u"06"_s, u"07"_s, u"08"_s, u"09"_s,
-                                   u"10"_s, u"11"_s, u"14"_s, u"15"_s, u"17"_s, u"18"_s, u"19"_s, u"20"_s};
+                                   u"10"_s, u"11"_s, u"14"_s, u"15"_s, u"17"_s, u"18"_s, u"19"_s, u"20"_s, u"21"_s};
     return known.contains(key) ? key : u"01"_s;
 }
 
@@ -59,7 +61,7 @@ QString calificacion(const QString &code)
 
 QString exenta(const QString &code)
 {
-    static const QStringList known{u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s, u"E5"_s, u"E6"_s};
+    static const QStringList known{u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s, u"E5"_s, u"E6"_s, u"E7"_s, u"E8"_s};
     return known.contains(code) ? code : u"E6"_s;
 }
 
@@ -158,7 +160,10 @@ void rectificacion(const Fila &f, const QString &nif, RegistroFacturacionAltaTyp
     if (f.text(u"TipoRectificativa"_s) != u"S"_s) {
         r.TipoRectificativa = u"I"_s;
     } else {
-        list << IDFacturaARType{nif, f.text(u"RectificaAbono"_s), r.IDFactura.FechaExpedicionFactura};
+        // No credit note was found: an empty invoice number breaks the schema, and the agency
+        // would refuse the whole submission with every record in it.
+        if (const QString abono = f.text(u"RectificaAbono"_s); !abono.isEmpty())
+            list << IDFacturaARType{nif, abono, r.IDFactura.FechaExpedicionFactura};
         r.TipoRectificativa = u"S"_s;
         r.ImporteRectificacion = DesgloseRectificacionType{u"0.00"_s, u"0.00"_s, u"0.00"_s};
     }

@@ -28,6 +28,7 @@ private slots:
     void huellaMatchesPython_data();
     void huellaMatchesPython();
     void huellaCadenaFirstAndChained();
+    void huellaAgencyExamples();
     void husoMadrid_data();
     void husoMadrid();
     void husoIgnoresComputerZone();
@@ -159,6 +160,28 @@ void tst_AeatFormat::huellaCadenaFirstAndChained()
     QVERIFY(second.cadena().contains(u"&Huella="_s + first.huella() + u"&FechaHoraHusoGenRegistro="_s));
     QCOMPARE(second.huella(), qv::test::sha256Python(second.cadena()));
     QVERIFY(second.huella() != first.huella());
+}
+
+// The agency's own published examples of a first and a chained record, with their digests.
+void tst_AeatFormat::huellaAgencyExamples()
+{
+    HuellaRegistroAlta first;
+    first.IDEmisorFactura = u"89890001K"_s;
+    first.NumSerieFactura = u"12345678/G33"_s;
+    first.FechaExpedicionFactura = FechaAEAT(QDate(2024, 1, 1));
+    first.TipoFactura = u"F1"_s;
+    first.CuotaTotal = ImporteAEAT(DiezMilesimas(12.35));
+    first.ImporteTotal = ImporteAEAT(DiezMilesimas(123.45));
+    first.FechaHoraHusoGenRegistro = FechaHoraHusoGenRegistro(QDateTime(QDate(2024, 1, 1), QTime(19, 20, 30), Qt::UTC));
+    QCOMPARE(first.cadena(), u"IDEmisorFactura=89890001K&NumSerieFactura=12345678/G33&FechaExpedicionFactura=01-01-2024"
+                             "&TipoFactura=F1&CuotaTotal=12.35&ImporteTotal=123.45&Huella=&FechaHoraHusoGenRegistro=2024-01-01T19:20:30+01:00"_s);
+    QCOMPARE(first.huella(), u"3C464DAF61ACB827C65FDA19F352A4E3BDC2C640E9E9FC4CC058073F38F12F60"_s);
+
+    HuellaRegistroAlta second = first;
+    second.NumSerieFactura = u"12345679/G34"_s;
+    second.Huella = first.huella();
+    second.FechaHoraHusoGenRegistro = FechaHoraHusoGenRegistro(QDateTime(QDate(2024, 1, 1), QTime(19, 20, 35), Qt::UTC));
+    QCOMPARE(second.huella(), u"F7B94CFD8924EDFF273501B01EE5153E4CE8F259766F88CF6ACB8935802A2B97"_s);
 }
 
 void tst_AeatFormat::husoMadrid_data()

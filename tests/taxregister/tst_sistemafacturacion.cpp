@@ -26,6 +26,8 @@ private slots:
     void foreignRecipient();
     void correctiveBySubstitution();
     void codesOutsideTheSchema();
+    void igicCodesKept();
+    void substitutionWithoutCreditNote();
     void fingerprintRebuiltFromRow();
     void bothQualificationAndExemptionRefused();
     void answerRead();
@@ -270,7 +272,7 @@ void tst_SistemaFacturacion::correctiveBySubstitution()
 void tst_SistemaFacturacion::codesOutsideTheSchema()
 {
     QVariantMap row = fila();
-    row[u"Clave1"_s] = u"21"_s;
+    row[u"Clave1"_s] = u"16"_s;
     row[u"CalificacionOperacion1"_s] = u"XX"_s;
     row[u"TipoFactura"_s] = u"Z9"_s;
     row[u"DestinatarioPais"_s] = u"QQ"_s;
@@ -284,8 +286,44 @@ void tst_SistemaFacturacion::codesOutsideTheSchema()
 
     QVariantMap exempt = fila();
     exempt[u"CalificacionOperacion1"_s] = QVariant();
-    exempt[u"OperacionExenta1"_s] = u"E7"_s;
+    exempt[u"OperacionExenta1"_s] = u"E9"_s;
     QCOMPARE(CrearRegistroFactura(exempt, contexto()).Desglose.first().OperacionExenta.value(), u"E6"_s);
+}
+
+void tst_SistemaFacturacion::igicCodesKept()
+{
+    // The IGIC simplified regime and the IGIC exemptions are in the agency's schema: sent as they are.
+    QVariantMap taxed = fila();
+    taxed[u"Clave1"_s] = u"21"_s;
+    QVariantMap exempt = fila(2);
+    exempt[u"CalificacionOperacion1"_s] = QVariant();
+    exempt[u"OperacionExenta1"_s] = u"E7"_s;
+    QVariantMap exempt8 = fila(3);
+    exempt8[u"CalificacionOperacion1"_s] = QVariant();
+    exempt8[u"OperacionExenta1"_s] = u"E8"_s;
+    QCOMPARE(CrearRegistroFactura(taxed, contexto()).Desglose.first().ClaveRegimen.value(), u"21"_s);
+    QCOMPARE(CrearRegistroFactura(exempt, contexto()).Desglose.first().OperacionExenta.value(), u"E7"_s);
+    QCOMPARE(CrearRegistroFactura(exempt8, contexto()).Desglose.first().OperacionExenta.value(), u"E8"_s);
+    const QByteArray xml = request({taxed, exempt, exempt8});
+    const QString complaints = qv::test::validarConEsquema(xml);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+}
+
+void tst_SistemaFacturacion::substitutionWithoutCreditNote()
+{
+    QVariantMap row = fila();
+    row[u"TipoFactura"_s] = u"R4"_s;
+    row[u"RectificaFactura"_s] = u"26/0000"_s;
+    row[u"RectificaFacturaFecha"_s] = u"2026-01-02 00:00:00"_s;
+    row[u"RectificaAbono"_s] = QString();
+    row[u"TipoRectificativa"_s] = u"S"_s;
+    const RegistroFacturacionAltaType r = CrearRegistroFactura(row, contexto());
+    QCOMPARE(r.FacturasRectificadas->size(), 1);
+    QCOMPARE(r.FacturasRectificadas->first().NumSerieFactura, u"26/0000"_s);
+    QCOMPARE(r.TipoRectificativa.value(), u"S"_s);
+    const QByteArray xml = request({row});
+    const QString complaints = qv::test::validarConEsquema(xml);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
 }
 
 void tst_SistemaFacturacion::fingerprintRebuiltFromRow()

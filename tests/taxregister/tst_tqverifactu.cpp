@@ -96,6 +96,9 @@ private slots:
     void recipientCountry_data();
     void recipientCountry();
     void unknownCountryRefused();
+    void spanishNifOfWrongLengthRefused_data();
+    void spanishNifOfWrongLengthRefused();
+    void correctiveWithoutDateRefused();
     void qualificationAndExemptionRefused_data();
     void qualificationAndExemptionRefused();
     void breakdown_data();
@@ -469,6 +472,62 @@ void tst_TQVeriFactu::unknownCountryRefused()
     }
     QCOMPARE(recordCount(), 0);
     QCOMPARE(vf->Pendientes, 0);
+}
+
+void tst_TQVeriFactu::spanishNifOfWrongLengthRefused_data()
+{
+    QTest::addColumn<QString>("nif");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("eight characters") << u"1234567Z"_s << true;
+    QTest::newRow("country prefix") << u"ES12345678Z"_s << true;
+    QTest::newRow("nine after separators") << u"12.345.678-z"_s << false;
+    QTest::newRow("none: unidentified recipient") << QString() << false;
+}
+
+void tst_TQVeriFactu::spanishNifOfWrongLengthRefused()
+{
+    QFETCH(QString, nif);
+    QFETCH(bool, refused);
+    const auto vf = engine();
+    MapaDocumento doc = factura(u"2600001"_s);
+    doc.values[u"NIF"_s] = nif;
+    if (!refused) {
+        QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
+        RegFactuSistemaFacturacion request;
+        request.Cabecera = vf->Cabecera();
+        request.RegistroFactura << RegistroFacturaType{vf->CrearRegistroFactura(lastRecord())};
+        const QString complaints = qv::test::validarConEsquema(EscribirRegFactuSistemaFacturacion(request));
+        QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+        return;
+    }
+    try {
+        vf->GenerarRegistro(doc, false, QString(), QString(), 0);
+        QFAIL("a Spanish NIF the agency cannot take was recorded");
+    } catch (const TaxRegisterError &e) {
+        QVERIFY(e.message().contains(nif));
+        QVERIFY(e.message().contains(u"2600001"_s));
+    }
+    QCOMPARE(recordCount(), 0);
+    QCOMPARE(vf->Pendientes, 0);
+}
+
+void tst_TQVeriFactu::correctiveWithoutDateRefused()
+{
+    addDocument(u"INGRESOS"_s, u"2600001"_s, QString(), false);
+    const auto vf = engine();
+    MapaDocumento doc = factura(u"2600002"_s);
+    doc.values[u"Rectificativa"_s] = true;
+    doc.values[u"ID_INGRESOSRectificacion"_s] = u"2600001"_s;
+    doc.values[u"TipoRectificativa"_s] = u"I"_s;
+    for (const QVariant &none : {QVariant(), QVariant(QString())}) {
+        doc.values[u"FechaRectificacion"_s] = none;
+        QVERIFY_THROWS_EXCEPTION(TaxRegisterError, vf->GenerarRegistro(doc, false, QString(), QString(), 0));
+    }
+    QCOMPARE(recordCount(), 0);
+    doc.values[u"FechaRectificacion"_s] = QDate(2026, 1, 2);
+    QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
+    const RegistroFacturacionAltaType alta = vf->CrearRegistroFactura(lastRecord());
+    QCOMPARE(alta.FacturasRectificadas->first().FechaExpedicionFactura, u"02-01-2026"_s);
 }
 
 void tst_TQVeriFactu::qualificationAndExemptionRefused_data()
