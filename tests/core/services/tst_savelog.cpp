@@ -254,7 +254,8 @@ void tst_SaveLog::saveLogFromDataSets()
     auto db = backend.connect();
     db->execSQL(QStringLiteral("CREATE TABLE INGRESOS (ID_INGRESOS VARCHAR(20) PRIMARY KEY, Nombre VARCHAR(50), "
                                "SMTPPassword VARCHAR(100))"));
-    db->execSQL(QStringLiteral("INSERT INTO INGRESOS VALUES ('31A00042', 'Peña', 'no-debe-salir')"));
+    db->execSQL(QStringLiteral("INSERT INTO INGRESOS VALUES ('31A00042', :n, 'no-debe-salir')"),
+                {{QStringLiteral("n"), QStringLiteral("Peña\r\nsegunda línea\tfin  ")}});
     db->execSQL(QStringLiteral("CREATE TABLE INGRESOS_DATOS (ID INTEGER PRIMARY KEY, ID_INGRESOS VARCHAR(20), Concepto VARCHAR(50))"));
     db->execSQL(QStringLiteral("INSERT INTO INGRESOS_DATOS VALUES (1, '31A00042', 'Tornillos'), (2, '31A00042', 'Tuercas')"));
     qv::data::Query master(db.get());
@@ -280,7 +281,7 @@ void tst_SaveLog::saveLogFromDataSets()
     QVERIFY(packets.last().isEmpty());
     qv::data::ClientDataSet restored;
     restored.setXmlData(packets.at(0));
-    QCOMPARE(restored.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Peña"));
+    QCOMPARE(restored.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Peña\r\nsegunda línea\tfin  "));
     QVERIFY(!restored.findField(QStringLiteral("SMTPPassword")));
     restored.setXmlData(packets.at(1));
     QCOMPARE(restored.recordCount(), 2);
