@@ -109,7 +109,8 @@ QString qSEPAIBAN(const QString &sCCC, const QString &sPais)
 
 QString qSEPABIC(const QString &sNIF, const QString &sPais, const QString &sSufijo)
 {
-    QString nif = RemoveEspecialChars(sNIF);
+    // Written in the upper-case letters its check digits are computed on.
+    QString nif = RemoveEspecialChars(sNIF).toUpper();
     if (!sPais.isEmpty())
         nif.remove(sPais);
     const QString digits = checkDigits(nif, sPais);

@@ -4,6 +4,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
+#include "platform/data/fieldtype.h"
 
 #include <QRandomGenerator>
 
@@ -74,10 +75,12 @@ QString qGetNextDataBaseId(qv::data::Connection &db, const QString &sTable, cons
 {
     const auto [table, field] = checkedTableField(db, sTable, sField);
     const QString like = db.dialect().likeOperator();
-    const QString filter = sContains.isEmpty() ? QString() : QStringLiteral(" AND %1 %2 :p").arg(field, like);
-    const QString sql = QStringLiteral("SELECT MAX(%1) AS Numero FROM %2 WHERE %1 IS NOT NULL%3 AND LENGTH(%1) = "
-                                       "(SELECT MAX(LENGTH(%1)) FROM %2 WHERE %1 IS NOT NULL%3)")
-                            .arg(field, table, filter);
+    // Integer identity keys too (PostgreSQL has no LENGTH or LIKE of an integer).
+    const QString text = QStringLiteral("CAST(%1 AS %2)").arg(field, db.dialect().typeName(qv::data::FieldType::Memo));
+    const QString filter = sContains.isEmpty() ? QString() : QStringLiteral(" AND %1 %2 :p").arg(text, like);
+    const QString sql = QStringLiteral("SELECT MAX(%1) AS Numero FROM %2 WHERE %1 IS NOT NULL%3 AND LENGTH(%4) = "
+                                       "(SELECT MAX(LENGTH(%4)) FROM %2 WHERE %1 IS NOT NULL%3)")
+                            .arg(field, table, filter, text);
     QVariantMap values;
     if (!sContains.isEmpty())
         values.insert(QStringLiteral("p"), sContains);

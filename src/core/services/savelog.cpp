@@ -54,8 +54,13 @@ std::optional<qv::net::TableProperty> property(const RecordValue &v)
     case FieldType::DataSet:
         return std::nullopt;
     case FieldType::Date:
-    case FieldType::DateTime:
-        return qv::net::TableProperty{v.name, QStringLiteral("Edm.DateTime"), isoUtc(v.value)};
+    case FieldType::DateTime: {
+        // An empty date has no Edm.DateTime form: the service would refuse the whole entity.
+        const QString when = isoUtc(v.value);
+        if (when.isEmpty())
+            return std::nullopt;
+        return qv::net::TableProperty{v.name, QStringLiteral("Edm.DateTime"), when};
+    }
     case FieldType::Float:
         return qv::net::TableProperty{v.name, QStringLiteral("Edm.Double"), doubleText(v.value)};
     case FieldType::Boolean:
@@ -152,8 +157,10 @@ QString GenRowOrderedDesc(const QDateTime &dNow)
 bool IsSecretColumn(const QString &name)
 {
     const QString n = name.toLower();
+    // "Clave" of USUARIOS holds the password hash (or an older clear password); "Clave1" and
+    // "ClaveRegimen" are tax keys and stay.
     return n.contains(QLatin1String("password")) || n.contains(QLatin1String("token")) || n.contains(QLatin1String("secret"))
-        || n == QLatin1String("firmacertificadoblob");
+        || n == QLatin1String("firmacertificadoblob") || n == QLatin1String("clave");
 }
 
 QString RedactDataPacket(const QString &xml)
@@ -265,9 +272,11 @@ bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const Q
 
 namespace {
 
-QString dataPacketOf(const qv::data::DataSet &dataSet)
+// The master's own packet when it is a client dataset; every detail, and any other master, as a
+// copy of its rows, so pending changes of a detail (its change log) never reach the audit copy.
+QString dataPacketOf(const qv::data::DataSet &dataSet, bool master)
 {
-    if (const auto *client = qobject_cast<const qv::data::ClientDataSet *>(&dataSet))
+    if (const auto *client = qobject_cast<const qv::data::ClientDataSet *>(&dataSet); client && master)
         return client->xmlData();
     qv::data::ClientDataSet copy;
     copy.copyFrom(dataSet);
@@ -288,7 +297,7 @@ bool SaveLog(const AuditLogContext &context, const QString &sOper, const QString
     QString copy;
     for (const qv::data::DataSet *dataSet : {dDSM, dDSD1, dDSD2})
         if (dataSet)
-            copy += RedactDataPacket(dataPacketOf(*dataSet)) + QStringLiteral("\r\n");
+            copy += RedactDataPacket(dataPacketOf(*dataSet, dataSet == dDSM)) + QStringLiteral("\r\n");
     return SaveLogRecord(context, sOper, sText, id, ida, copy, rowKey);
 }
 

@@ -41,12 +41,13 @@ QString GenRowOrderedDesc(const QDateTime &dNow = {});
 
 // Writes `D` as one entity of table `sTable`: "INSERT", "UPDATE", or "DELETE" (which keeps the
 // entity and marks it Deleted = true), compared without regard to case. An empty PartitionKey
-// becomes `sWLUser`, an empty RowKey a new row key; date-times are written as UTC. False when the
-// operation is unknown or the storage refused.
+// becomes `sWLUser`, an empty RowKey a new row key; date-times are written as UTC (an empty one is
+// left out). False when the operation is unknown or the storage refused.
 bool SaveEntities(qv::net::BlobStorage &storage, const RecordValues &D, const QString &sTable,
                   const QString &sOperation, const QString &sWLUser);
 
-// Columns never copied into the audit log: passwords, tokens, secrets, certificate blobs.
+// Columns never copied into the audit log: passwords (the users' "Clave" included), tokens,
+// secrets, certificate blobs.
 bool IsSecretColumn(const QString &name);
 // An XML data packet without the secret columns: their FIELD definitions and their values in
 // every row, nested rows included. Text that is not XML comes back empty.
@@ -63,8 +64,8 @@ bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const Q
 
 // The audit record of a save: ID is the first column of the master's current record, IDA the
 // master's "OldKeyValue" packet parameter (a client dataset whose key changed), and the copy the
-// XML data packets of the master and of up to two details, each followed by CR LF, secrets left
-// out. A null master writes nothing and gives false; otherwise as SaveLogRecord.
+// XML data packets of the master and of up to two details (copies of their rows, without change
+// log), each followed by CR LF, secrets left out. A null master writes nothing and gives false; otherwise as SaveLogRecord.
 bool SaveLog(const AuditLogContext &context, const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
              const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr,
              QString *rowKey = nullptr);

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 QString RemoveSpanishChars(const QString &s)
@@ -77,14 +79,13 @@ QString ReplaceAll(const QString &text, const QString &from, const QString &to)
 
 std::optional<int> HexToTColor(const QString &sColor)
 {
-    if (sColor.size() != 6)
+    // Only hexadecimal digits: toInt() would also take blanks and signs.
+    const auto hexDigit = [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); };
+    if (sColor.size() != 6 || !std::all_of(sColor.cbegin(), sColor.cend(), hexDigit))
         return std::nullopt;
-    bool okR = false, okG = false, okB = false;
-    const int r = sColor.mid(0, 2).toInt(&okR, 16);
-    const int g = sColor.mid(2, 2).toInt(&okG, 16);
-    const int b = sColor.mid(4, 2).toInt(&okB, 16);
-    if (!okR || !okG || !okB || sColor.contains(QLatin1Char('+')) || sColor.contains(QLatin1Char('-')))
-        return std::nullopt;
+    const int r = sColor.mid(0, 2).toInt(nullptr, 16);
+    const int g = sColor.mid(2, 2).toInt(nullptr, 16);
+    const int b = sColor.mid(4, 2).toInt(nullptr, 16);
     return r + g * 256 + b * 65536;
 }
 

@@ -148,6 +148,9 @@ void tst_BankHelpers::agreesWithStdnum()
         QVERIFY2((verdicts.at(i) == QLatin1String("1")) == ours.at(i), qPrintable(lines.at(i)));
     QCOMPARE(qSEPABIC(QStringLiteral("ES-B12.345.678"), QStringLiteral("ES"), QStringLiteral("ZZZ")).mid(4),
              QStringLiteral("ZZZB12345678"));
+    // The check digits are those of the upper-case letters, so the identifier is written in them.
+    QCOMPARE(qSEPABIC(QStringLiteral("b-12.345.678"), QStringLiteral("ES"), QStringLiteral("000")),
+             QStringLiteral("ES97000B12345678"));
 }
 
 QTEST_GUILESS_MAIN(tst_BankHelpers)

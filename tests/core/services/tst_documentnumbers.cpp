@@ -15,6 +15,8 @@ class tst_DocumentNumbers : public QObject
 private slots:
     void nextDataBaseId_data();
     void nextDataBaseId();
+    void identityKeys_data();
+    void identityKeys();
     void namesAreChecked_data();
     void namesAreChecked();
     void invoicingId_data();
@@ -65,6 +67,32 @@ void tst_DocumentNumbers::nextDataBaseId()
     DataBackend data(backend);
     auto db = withKeys(data, keys);
     QCOMPARE(qGetNextDataBaseId(*db, QStringLiteral("ingresos"), QStringLiteral("id_ingresos"), contains), next);
+}
+
+void tst_DocumentNumbers::identityKeys_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+// Lists propose a key for every new record, also where the key is an integer identity
+// (COMANDOS, SCRIPTS, INFORMES): 9 and 10 give 11 there too.
+void tst_DocumentNumbers::identityKeys()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = data.connect();
+    db->execSQL(QStringLiteral("CREATE TABLE COMANDOS_PRUEBA (ID_COMANDOS %1, Nombre VARCHAR(50))")
+                    .arg(db->dialect().identityColumn()));
+    QCOMPARE(qGetNextDataBaseId(*db, QStringLiteral("COMANDOS_PRUEBA"), QStringLiteral("ID_COMANDOS")), QString());
+    for (int id : {9, 10})
+        db->execSQL(QStringLiteral("INSERT INTO COMANDOS_PRUEBA (ID_COMANDOS, Nombre) VALUES (:i, 'x')"),
+                    {{QStringLiteral("i"), id}});
+    QCOMPARE(qGetNextDataBaseId(*db, QStringLiteral("COMANDOS_PRUEBA"), QStringLiteral("ID_COMANDOS")), QStringLiteral("11"));
+    QCOMPARE(qGetNextDataBaseId(*db, QStringLiteral("COMANDOS_PRUEBA"), QStringLiteral("ID_COMANDOS"), QStringLiteral("9%")),
+             QStringLiteral("10"));
 }
 
 void tst_DocumentNumbers::namesAreChecked_data()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 class tst_ProtectedSecret : public QObject
@@ -18,6 +19,7 @@ private slots:
     void clearTextKeepsWorking();
     void installationKey();
     void noKeyNoClearText();
+    void userKeyReadableByOwnerOnly();
 
 private:
     QTemporaryDir configHome;
@@ -98,6 +100,19 @@ void tst_ProtectedSecret::noKeyNoClearText()
     QCOMPARE(ProtectSecret(QStringLiteral("clave"), &ok), QString());
     QVERIFY(!ok);
     QFile::remove(dir);
+}
+
+void tst_ProtectedSecret::userKeyReadableByOwnerOnly()
+{
+    const QString keyFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Quorvel/secret.key");
+    QFile::remove(keyFile);
+    const QString stored = ProtectSecret(QStringLiteral("clave"));
+    QVERIFY(IsProtectedSecret(stored));
+    QVERIFY(QFileInfo::exists(keyFile));
+    QCOMPARE(QFileInfo(keyFile).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("clave"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProtectedSecret)

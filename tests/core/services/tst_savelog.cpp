@@ -29,6 +29,9 @@ private slots:
     void unreachableStorage();
     void secretsLeftOutOfCopies();
     void saveLogFromDataSets();
+    void detailsCopiedWithoutChangeLog();
+    void emptyDateLeftOut_data();
+    void emptyDateLeftOut();
 
 private:
     AuditLogContext context(const QString &backend);
@@ -226,17 +229,21 @@ void tst_SaveLog::secretsLeftOutOfCopies()
         "<FIELD attrname=\"ID\" fieldtype=\"string\" WIDTH=\"10\"/>"
         "<FIELD attrname=\"SMTPPassword\" fieldtype=\"string\" WIDTH=\"100\"/>"
         "<FIELD attrname=\"FirmaCertificadoBlob\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+        "<FIELD attrname=\"Clave\" fieldtype=\"string\" WIDTH=\"200\"/>"
+        "<FIELD attrname=\"Clave1\" fieldtype=\"string\" WIDTH=\"2\"/>"
         "<FIELD attrname=\"Detalle\" fieldtype=\"nested\"><FIELDS>"
         "<FIELD attrname=\"AccessToken\" fieldtype=\"string\"/><FIELD attrname=\"Nota\" fieldtype=\"string\"/>"
         "</FIELDS></FIELD></FIELDS><PARAMS OldKeyValue=\"1\"/></METADATA><ROWDATA>"
-        "<ROW ID=\"1\" SMTPPassword=\"clave-secreta\" FirmaCertificadoBlob=\"3082\">"
+        "<ROW ID=\"1\" SMTPPassword=\"clave-secreta\" FirmaCertificadoBlob=\"3082\" Clave=\"pbkdf2$hash\" Clave1=\"01\">"
         "<Detalle><ROWDetalle AccessToken=\"eyJ-token\" Nota=\"a &amp; b\"/></Detalle></ROW>"
         "</ROWDATA></DATAPACKET>");
     const QString redacted = RedactDataPacket(packet);
     QVERIFY(!redacted.isEmpty());
-    for (const char *gone : {"SMTPPassword", "clave-secreta", "FirmaCertificadoBlob", "3082", "AccessToken", "eyJ-token"})
+    for (const char *gone : {"SMTPPassword", "clave-secreta", "FirmaCertificadoBlob", "3082", "AccessToken", "eyJ-token",
+                             "attrname=\"Clave\"", "pbkdf2$hash"})
         QVERIFY2(!redacted.contains(QLatin1String(gone)), gone);
-    for (const char *kept : {"attrname=\"ID\"", "ID=\"1\"", "attrname=\"Nota\"", "Nota=\"a &amp; b\"", "OldKeyValue=\"1\""})
+    for (const char *kept : {"attrname=\"ID\"", "ID=\"1\"", "attrname=\"Nota\"", "Nota=\"a &amp; b\"", "OldKeyValue=\"1\"",
+                             "Clave1=\"01\""})
         QVERIFY2(redacted.contains(QLatin1String(kept)), kept);
     QCOMPARE(RedactDataPacket(QStringLiteral("<no es xml")), QString());
 }
@@ -247,7 +254,8 @@ void tst_SaveLog::saveLogFromDataSets()
     auto db = backend.connect();
     db->execSQL(QStringLiteral("CREATE TABLE INGRESOS (ID_INGRESOS VARCHAR(20) PRIMARY KEY, Nombre VARCHAR(50), "
                                "SMTPPassword VARCHAR(100))"));
-    db->execSQL(QStringLiteral("INSERT INTO INGRESOS VALUES ('31A00042', 'Peña', 'no-debe-salir')"));
+    db->execSQL(QStringLiteral("INSERT INTO INGRESOS VALUES ('31A00042', :n, 'no-debe-salir')"),
+                {{QStringLiteral("n"), QStringLiteral("Peña\r\nsegunda línea\tfin  ")}});
     db->execSQL(QStringLiteral("CREATE TABLE INGRESOS_DATOS (ID INTEGER PRIMARY KEY, ID_INGRESOS VARCHAR(20), Concepto VARCHAR(50))"));
     db->execSQL(QStringLiteral("INSERT INTO INGRESOS_DATOS VALUES (1, '31A00042', 'Tornillos'), (2, '31A00042', 'Tuercas')"));
     qv::data::Query master(db.get());
@@ -273,7 +281,7 @@ void tst_SaveLog::saveLogFromDataSets()
     QVERIFY(packets.last().isEmpty());
     qv::data::ClientDataSet restored;
     restored.setXmlData(packets.at(0));
-    QCOMPARE(restored.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Peña"));
+    QCOMPARE(restored.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Peña\r\nsegunda línea\tfin  "));
     QVERIFY(!restored.findField(QStringLiteral("SMTPPassword")));
     restored.setXmlData(packets.at(1));
     QCOMPARE(restored.recordCount(), 2);
@@ -286,6 +294,66 @@ void tst_SaveLog::saveLogFromDataSets()
     const auto second = c.aci.createClient()->getEntity(QStringLiteral("LOGS"), c.sWLUser, rowKey);
     QVERIFY(second);
     QCOMPARE(entityValue(*second, QStringLiteral("IDA")), QStringLiteral("Borr-bxxka"));
+}
+
+void tst_SaveLog::detailsCopiedWithoutChangeLog()
+{
+    qv::test::DataBackend backend(QStringLiteral("sqlite"));
+    auto db = backend.connect();
+    db->execSQL(QStringLiteral("CREATE TABLE INGRESOS_DATOS (ID INTEGER PRIMARY KEY, Concepto VARCHAR(50))"));
+    db->execSQL(QStringLiteral("INSERT INTO INGRESOS_DATOS VALUES (1, 'Tornillos'), (2, 'Tuercas')"));
+    qv::data::Query query(db.get());
+    query.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS ORDER BY ID"));
+    query.open();
+    qv::data::ClientDataSet master;
+    master.copyFrom(query);
+    qv::data::ClientDataSet lines;
+    lines.copyFrom(query);
+    lines.first();
+    lines.deleteRecord(); // a pending change: the detail's change log holds the deleted row
+    QVERIFY(lines.changeCount() > 0);
+
+    AuditLogContext c = context(QStringLiteral("folder"));
+    QString rowKey;
+    QVERIFY(SaveLog(c, QStringLiteral("Modificar"), QStringLiteral("Factura"), &master, &lines, nullptr, &rowKey));
+    WaitForAuditLogWriters();
+    const auto entity = c.aci.createClient()->getEntity(QStringLiteral("LOGS"), c.sWLUser, rowKey);
+    QVERIFY(entity);
+    const QStringList packets = entityValue(*entity, QStringLiteral("DataSet")).split(QStringLiteral("\r\n"));
+    QCOMPARE(packets.size(), 3);
+    QVERIFY2(!packets.at(1).contains(QLatin1String("RowState")), qPrintable(packets.at(1)));
+    QVERIFY(!packets.at(1).contains(QLatin1String("Tornillos")));
+    qv::data::ClientDataSet restored;
+    restored.setXmlData(packets.at(1));
+    QCOMPARE(restored.recordCount(), 1);
+    QCOMPARE(restored.fieldByName(QStringLiteral("Concepto")).asString(), QStringLiteral("Tuercas"));
+}
+
+void tst_SaveLog::emptyDateLeftOut_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("cloud") << "cloud";
+}
+
+void tst_SaveLog::emptyDateLeftOut()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("cloud"))
+        QV_REQUIRE_SERVICE(!qEnvironmentVariable("QV_AZURITE_TABLE").isEmpty(), "azurite");
+    const AuditLogContext c = context(backend);
+    auto storage = c.aci.createClient();
+    const RecordValues row{{QStringLiteral("PartitionKey"), FieldType::String, QVariant()},
+                           {QStringLiteral("RowKey"), FieldType::String, QStringLiteral("sin-fecha")},
+                           {QStringLiteral("Vencimiento"), FieldType::Date, QVariant()},
+                           {QStringLiteral("Nombre"), FieldType::String, QStringLiteral("uno")}};
+    QVERIFY2(SaveEntities(*storage, row, QStringLiteral("PRUEBAFECHAS"), QStringLiteral("INSERT"), c.sWLUser),
+             qPrintable(storage->lastError()));
+    const auto entity = storage->getEntity(QStringLiteral("PRUEBAFECHAS"), c.sWLUser, QStringLiteral("sin-fecha"));
+    QVERIFY(entity);
+    QCOMPARE(entityValue(*entity, QStringLiteral("Nombre")), QStringLiteral("uno"));
+    for (const qv::net::TableProperty &p : *entity)
+        QVERIFY(p.name != QLatin1String("Vencimiento"));
 }
 
 QTEST_GUILESS_MAIN(tst_SaveLog)

@@ -80,6 +80,8 @@ void tst_TextHelpers::hexToTColor_data()
     QTest::newRow("mixed") << "102030" << (0x10 + 0x20 * 256 + 0x30 * 65536);
     QTest::newRow("not hex") << "GG0000" << -1;
     QTest::newRow("short") << "FFF" << -1;
+    QTest::newRow("blank inside") << " F0000" << -1;
+    QTest::newRow("sign inside") << "+F0000" << -1;
 }
 
 void tst_TextHelpers::hexToTColor()
