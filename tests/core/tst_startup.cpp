@@ -75,6 +75,8 @@ private slots:
         QVERIFY(o.formMain->isEnabled());
         QCOMPARE(o.formMain->windowTitle(), QStringLiteral("Quorvel Cloud"));
         QCOMPARE(o.formMain->statusPanel(3)->text(), QStringLiteral("Quorvel Cloud 2026.1"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quorvel Cloud"));
+        QCOMPARE(qApp->property("helpFile").toString(), QStringLiteral("Ayuda.pdf"));
         QCOMPARE(o.dataModule->sPath, QDir(dir.path()).absolutePath());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("quorvel.db"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("idioma.db"))));
