@@ -1,5 +1,6 @@
 #include "core/formacercade.h"
 
+#include "core/ansicodepage.h"
 #include "core/datamodulemain.h"
 #include "core/formsplash.h"
 #include "core/productlogo.h"
@@ -17,6 +18,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -125,6 +127,14 @@ QWidget *TFormAcercaDe::buildDeclarationPage()
     return page;
 }
 
+QString TFormAcercaDe::noticeText(const QByteArray &bytes)
+{
+    // Notices written on Windows come in its code page; ours are UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? qv::core::fromAnsi(bytes) : text;
+}
+
 QString TFormAcercaDe::declarationAddress(const QString &version)
 {
     const QString base = qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("Declaration"));
@@ -141,7 +151,7 @@ void TFormAcercaDe::FormCreate()
     m_version->setText(m_version->text() + QLatin1Char(' ') + dm->sVersion);
     QFile eula(dm->sPath + QStringLiteral("/eula.es.txt"));
     if (eula.open(QIODevice::ReadOnly))
-        m_notice->setPlainText(QString::fromUtf8(eula.readAll()));
+        m_notice->setPlainText(noticeText(eula.readAll()));
     if (dm->ConfigValue(QStringLiteral("RRSIF")).toString() == QLatin1String("VERI*FACTU")) {
         const QString address = declarationAddress(dm->sVersion);
         m_declaration->setProperty("url", address);

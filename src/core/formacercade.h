@@ -19,6 +19,8 @@ public:
     // The address of the declaration document for a version (deploy.ini [Maker] Declaration
     // followed by the version and ".pdf"); empty when the deployment names no base address.
     static QString declarationAddress(const QString &version);
+    // The text of eula.es.txt: UTF-8, or the Windows code page when it is not valid UTF-8.
+    static QString noticeText(const QByteArray &bytes);
 
 public slots:
     void ImageLogoClick();

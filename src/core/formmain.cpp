@@ -87,7 +87,7 @@ void TFormMain::ChangeStyle(const QString &sEstilo)
         return;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (app)
-        style->apply(*app, dm ? dm->sPath + QLatin1Char('/') + identifier + QStringLiteral(".qss") : QString());
+        style->apply(*app, style->styleSheetFile(dm ? dm->sPath : QString()));
     m_style = std::move(style);
 }
 

@@ -17,6 +17,9 @@ Startup::Outcome Startup::start(const QString &startFolder)
     splash->show();
     splash->repaint();
     QCoreApplication::processEvents();
+    QApplication::setApplicationName(QStringLiteral("Quorvel Cloud"));
+    // The help command opens this file of the data folder.
+    qApp->setProperty("helpFile", QStringLiteral("Ayuda.pdf"));
 
     outcome.dataModule = std::make_unique<TDataModuleMain>();
     auto formMain = std::make_unique<TFormMain>();
@@ -40,7 +43,6 @@ Startup::Outcome Startup::start(const QString &startFolder)
 
 int Startup::run()
 {
-    QApplication::setApplicationName(QStringLiteral("Quorvel Cloud"));
     Outcome outcome = start(QDir::currentPath());
     if (!outcome.formMain)
         return 1;

@@ -127,4 +127,11 @@ DatabaseDriver StartupConfig::driver() const
     return DatabaseDriver::Unsupported;
 }
 
+QString StartupConfig::databaseFile() const
+{
+    if (driver() != DatabaseDriver::SQLite)
+        return {};
+    return m_dataFolder + QLatin1Char('/') + m_server.database + QStringLiteral(".db");
+}
+
 } // namespace qv::core

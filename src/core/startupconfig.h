@@ -45,6 +45,8 @@ public:
     bool debug() const { return m_debug; }
     const ServerSettings &server() const { return m_server; }
     DatabaseDriver driver() const;
+    // The SQLite database file (data folder + "/" + Database + ".db"); empty for other drivers.
+    QString databaseFile() const;
     // The credentials read from [Server] User; "NULL"/"NULL" when they could not be read.
     const AccountCredentials &credentials() const { return m_credentials; }
     const ConnectionDeployment &deployment() const { return m_deployment; }

@@ -26,7 +26,7 @@ ConnectionParams StartupConnection::params(const StartupConfig &config, const Ac
     p.server = s.server;
     p.encrypt = s.encrypt;
     if (p.driver == DatabaseDriver::SQLite) {
-        p.database = config.dataFolder() + QLatin1Char('/') + s.database + QStringLiteral(".db");
+        p.database = config.databaseFile();
     } else {
         p.database = s.database;
         p.userName = d.loginName(account.user);

@@ -10,31 +10,30 @@ namespace qv::core {
 
 namespace {
 
-bool isStartIni(const QString &name)
+bool extract(const qv::archive::ZipReader &zip, const QString &dataFolder, QString *error, QStringList keep)
 {
-    return QDir::cleanPath(name).compare(QLatin1String("cfg.ini"), Qt::CaseInsensitive) == 0;
-}
-
-bool extract(const qv::archive::ZipReader &zip, const QString &dataFolder, QString *error)
-{
-    return zip.extractAll(dataFolder, error, isStartIni);
+    keep << QStringLiteral("cfg.ini");
+    return zip.extractAll(dataFolder, error, [&keep](const QString &name) {
+        return keep.contains(QDir::cleanPath(name), Qt::CaseInsensitive);
+    });
 }
 
 } // namespace
 
-bool StartupFiles::extractTemplateArchive(const QString &dataFolder, QString *error)
+bool StartupFiles::extractTemplateArchive(const QString &dataFolder, QString *error, const QStringList &keep)
 {
     const QString file = dataFolder + QStringLiteral("/INFORMES.zip");
     if (!QFileInfo::exists(file))
         return true;
     const auto zip = qv::archive::ZipReader::openFile(file, error);
-    return zip && extract(*zip, dataFolder, error);
+    return zip && extract(*zip, dataFolder, error, keep);
 }
 
-bool StartupFiles::extractFileArchive(const QByteArray &archive, const QString &dataFolder, QString *error)
+bool StartupFiles::extractFileArchive(const QByteArray &archive, const QString &dataFolder, QString *error,
+                                      const QStringList &keep)
 {
     const auto zip = qv::archive::ZipReader::openData(archive, error);
-    return zip && extract(*zip, dataFolder, error);
+    return zip && extract(*zip, dataFolder, error, keep);
 }
 
 QString StartupFiles::templateLanguage(const QString &fileName)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace qv::core {
 
@@ -16,14 +17,17 @@ struct TemplateFile
 };
 
 // The files the start unpacks into the data folder and the templates it imports. Archives
-// never write outside the data folder and never replace the start's cfg.ini.
+// never write outside the data folder and never replace the start's cfg.ini, nor the files
+// named in keep (the open database's files: an archive holding a copy of the data folder must
+// not put an old database in place of the live one).
 class StartupFiles
 {
 public:
     // Extracts data folder + "/INFORMES.zip"; a missing archive is no error.
-    static bool extractTemplateArchive(const QString &dataFolder, QString *error);
+    static bool extractTemplateArchive(const QString &dataFolder, QString *error, const QStringList &keep = {});
     // Extracts the configuration row's file archive, overwriting files.
-    static bool extractFileArchive(const QByteArray &archive, const QString &dataFolder, QString *error);
+    static bool extractFileArchive(const QByteArray &archive, const QString &dataFolder, QString *error,
+                                   const QStringList &keep = {});
     // The regular files directly in data folder + "/INFORMES", in name order.
     static QList<TemplateFile> templateFiles(const QString &dataFolder);
     // The Idioma of a template row for its file name.

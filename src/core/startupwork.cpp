@@ -9,6 +9,7 @@
 #include "platform/data/query.h"
 #include "platform/data/transaction.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace qv::core {
@@ -44,10 +45,19 @@ void StartupWork::run()
     m_dm.SetMainConfig(&m_main, true);
 }
 
+QStringList StartupWork::databaseFiles() const
+{
+    const QString file = m_config.databaseFile();
+    if (file.isEmpty())
+        return {};
+    const QString name = QDir(m_dm.sPath).relativeFilePath(file);
+    return {name, name + QStringLiteral("-wal"), name + QStringLiteral("-shm"), name + QStringLiteral("-journal")};
+}
+
 QString StartupWork::ImportTemplates()
 {
     QString warning;
-    if (!StartupFiles::extractTemplateArchive(m_dm.sPath, &warning))
+    if (!StartupFiles::extractTemplateArchive(m_dm.sPath, &warning, databaseFiles()))
         warning = QStringLiteral("INFORMES.zip: ") + warning;
     qv::data::Connection &db = *m_dm.Connection;
     qv::data::Transaction transaction(db);
@@ -80,7 +90,7 @@ void StartupWork::ExtractFileArchive()
     if (archive.isEmpty())
         return;
     QString error;
-    if (!StartupFiles::extractFileArchive(archive, m_dm.sPath, &error))
+    if (!StartupFiles::extractFileArchive(archive, m_dm.sPath, &error, databaseFiles()))
         qWarning("ArchivosZip: %s", qPrintable(error));
 }
 

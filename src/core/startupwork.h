@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TDataModuleMain;
 class TFormMain;
@@ -29,6 +30,8 @@ public:
 
 private:
     void applyLanguageAndLook();
+    // The open SQLite database and its companion files, relative to the data folder.
+    QStringList databaseFiles() const;
 
     TDataModuleMain &m_dm;
     TFormMain &m_main;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QStyleFactory>
 
 namespace qv::core {
@@ -41,6 +42,14 @@ std::optional<ThemeStyle> ThemeStyle::fromIdentifier(const QString &identifier)
     style.accentColor = accentColorOf(style.accent);
     style.glassFrame = false; // every known look draws its own frame
     return style;
+}
+
+QString ThemeStyle::styleSheetFile(const QString &dataFolder) const
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_ -]+$"));
+    if (dataFolder.isEmpty() || !plainName.match(identifier).hasMatch())
+        return {};
+    return dataFolder + QLatin1Char('/') + identifier + QStringLiteral(".qss");
 }
 
 void ThemeStyle::apply(QApplication &app, const QString &styleSheetFile) const

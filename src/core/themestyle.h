@@ -26,6 +26,10 @@ struct ThemeStyle
     // No value for an identifier the program does not know: the current look stays.
     static std::optional<ThemeStyle> fromIdentifier(const QString &identifier);
 
+    // data folder + "/" + identifier + ".qss"; empty when the identifier is not a plain file
+    // name (it comes from the database and must not reach other folders).
+    QString styleSheetFile(const QString &dataFolder) const;
+
     // Sets the Qt style and palette on the application; `styleSheetFile`, when it exists, is
     // laid over them (a look of the data folder that refines the built-in one).
     void apply(QApplication &app, const QString &styleSheetFile) const;

@@ -62,6 +62,18 @@ private slots:
         eula.remove();
     }
 
+    void eulaInWindowsCodePage()
+    {
+        QFile eula(m_dir.filePath(QStringLiteral("eula.es.txt")));
+        QVERIFY(eula.open(QIODevice::WriteOnly));
+        eula.write("Licencia de uso \xF1 \x80 \x93");
+        eula.close();
+        TFormAcercaDe box;
+        QCOMPARE(box.findChild<QPlainTextEdit *>(QStringLiteral("MemoLicencia"))->toPlainText(),
+                 QStringLiteral("Licencia de uso \u00F1 \u20AC \u201C"));
+        eula.remove();
+    }
+
     void declarationOnlyWithRegister()
     {
         m_dm.row = {{QStringLiteral("RRSIF"), QStringLiteral("VERI*FACTU")}};

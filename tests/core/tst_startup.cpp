@@ -75,6 +75,8 @@ private slots:
         QVERIFY(o.formMain->isEnabled());
         QCOMPARE(o.formMain->windowTitle(), QStringLiteral("Quorvel Cloud"));
         QCOMPARE(o.formMain->statusPanel(3)->text(), QStringLiteral("Quorvel Cloud 2026.1"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quorvel Cloud"));
+        QCOMPARE(qApp->property("helpFile").toString(), QStringLiteral("Ayuda.pdf"));
         QCOMPARE(o.dataModule->sPath, QDir(dir.path()).absolutePath());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("quorvel.db"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("idioma.db"))));
@@ -211,8 +213,11 @@ private slots:
         {
             Startup::Outcome o = Startup::start(dir.path());
             QVERIFY2(o.formMain, qPrintable(o.error));
+            // A copy of the whole data folder: its old database must not replace the live one.
             const QByteArray zip = qv::test::makeZipData({{QStringLiteral("logo.txt"), "logo"},
-                                            {QStringLiteral("cfg.ini"), "[Directory]\nPath=/elsewhere\n"}});
+                                            {QStringLiteral("cfg.ini"), "[Directory]\nPath=/elsewhere\n"},
+                                            {QStringLiteral("quorvel.db"), "not a database"},
+                                            {QStringLiteral("quorvel.db-wal"), "not a log"}});
             o.dataModule->Connection->execSQL(QStringLiteral("UPDATE CONFIGURACION SET ArchivosZip = :z"),
                                               {{QStringLiteral("z"), zip}});
         }
@@ -221,6 +226,8 @@ private slots:
             Startup::Outcome o = Startup::start(dir.path());
             QVERIFY2(o.formMain, qPrintable(o.error));
             QVERIFY(QFile::exists(dir.filePath(QStringLiteral("logo.txt"))));
+            QCOMPARE(o.dataModule->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+            QVERIFY(qv::test::readFile(dir.filePath(QStringLiteral("quorvel.db"))) != QByteArray("not a database"));
             QCOMPARE(qv::ini::IniFile(dir.filePath(QStringLiteral("cfg.ini"))).readString(QStringLiteral("Directory"), QStringLiteral("Path")),
                      QStringLiteral("."));
         }

@@ -68,6 +68,25 @@ private slots:
         QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("cfg.ini"))), QByteArray("[Directory]\nPath=x\n"));
     }
 
+    void fileArchiveKeepsTheNamedFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("quorvel.db")), "live"));
+        const QByteArray zip = qv::test::makeZipData({{QStringLiteral("quorvel.db"), "old"},
+                                                      {QStringLiteral("quorvel.db-wal"), "old log"},
+                                                      {QStringLiteral("other.db"), "other"}});
+        const QStringList keep{QStringLiteral("quorvel.db"), QStringLiteral("quorvel.db-wal")};
+        QString error;
+        QVERIFY2(StartupFiles::extractFileArchive(zip, dir.path(), &error, keep), qPrintable(error));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("quorvel.db"))), QByteArray("live"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("quorvel.db-wal"))));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("other.db"))), QByteArray("other"));
+        // The template archive keeps them too.
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES.zip")), zip));
+        QVERIFY2(StartupFiles::extractTemplateArchive(dir.path(), &error, keep), qPrintable(error));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("quorvel.db"))), QByteArray("live"));
+    }
+
     void archivesThatLeaveTheFolderAreRefused_data()
     {
         QTest::addColumn<QString>("entry");

@@ -3,6 +3,8 @@
 #include "core/themestyle.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +77,26 @@ private slots:
         QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
         main.ChangeStyle(QStringLiteral("Office2016Colorful"));
         QCOMPARE(qApp->styleSheet(), QString());
+    }
+
+    void styleSheetNeverOutsideTheDataFolder()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("data/Office2019"));
+        QFile sheet(dir.filePath(QStringLiteral("Office2019Verde.qss")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("QLabel { color: red; }");
+        sheet.close();
+        TDataModuleMain dm;
+        dm.sPath = dir.filePath(QStringLiteral("data"));
+        TFormMain main;
+        // A look named in the database that climbs out of the data folder is applied without a sheet.
+        main.ChangeStyle(QStringLiteral("Office2019/../../Office2019Verde"));
+        QVERIFY(main.currentStyle());
+        QCOMPARE(qApp->styleSheet(), QString());
+        QCOMPARE(main.currentStyle()->styleSheetFile(dm.sPath), QString());
+        QCOMPARE(ThemeStyle::fromIdentifier(QStringLiteral("Office2019Verde"))->styleSheetFile(dm.sPath),
+                 dm.sPath + QStringLiteral("/Office2019Verde.qss"));
     }
 };
 
