@@ -133,6 +133,9 @@ private slots:
     void queryCachedUpdates();
     void xmlDataRoundTrip_data() { backend_data(); }
     void xmlDataRoundTrip();
+    void xmlMemoWithControlCharacters();
+    void explicitIdentityValueKeepsGeneratorAhead_data() { backend_data(); }
+    void explicitIdentityValueKeepsGeneratorAhead();
 
     void copyNeedsBothDataSets();
 };
@@ -618,4 +621,44 @@ void tst_ClientDataSet::xmlDataRoundTrip()
 }
 
 QTEST_GUILESS_MAIN(tst_ClientDataSet)
+
+void tst_ClientDataSet::xmlMemoWithControlCharacters()
+{
+    // Text pasted from word processors brings vertical tabs and other control characters.
+    const QString text = QString::fromUtf8("línea\x0b" "salto\x01x\x1f\ttab\r\nfin\x0c");
+    ClientDataSet d;
+    d.addFieldDef(FieldDef{QStringLiteral("Notas"), FieldType::Memo});
+    d.addFieldDef(FieldDef{QStringLiteral("Nombre"), FieldType::String, 50});
+    d.createDataSet();
+    d.append();
+    d.fieldByName(QStringLiteral("Notas")).setValue(text);
+    d.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("a\x02" "b"));
+    d.post();
+    ClientDataSet back;
+    back.setXmlData(d.xmlData());
+    QCOMPARE(back.fieldByName(QStringLiteral("Notas")).asString(), text);
+    QCOMPARE(back.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("a\x02" "b"));
+}
+
+void tst_ClientDataSet::explicitIdentityValueKeepsGeneratorAhead()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createTables(*c);
+    Invoice inv(c.get());
+    inv.load(QStringLiteral("F1"));
+    ClientDataSet *d = inv.detail();
+    d->append();
+    d->fieldByName(QStringLiteral("ID_FACTURAS_DATOS")).setValue(100);
+    d->fieldByName(QStringLiteral("Descripcion")).setValue(QStringLiteral("Importada"));
+    d->post();
+    inv.cds.applyUpdates();
+    inv.addLine(QStringLiteral("Siguiente"), 1);
+    inv.cds.applyUpdates();
+    QVERIFY(d->fieldByName(QStringLiteral("ID_FACTURAS_DATOS")).asInteger() > 100);
+    QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM FACTURAS_DATOS")), 8);
+}
+
 #include "tst_clientdataset.moc"
