@@ -136,6 +136,9 @@ private slots:
     void xmlMemoWithControlCharacters();
     void explicitIdentityValueKeepsGeneratorAhead_data() { backend_data(); }
     void explicitIdentityValueKeepsGeneratorAhead();
+    void refreshKeepsPendingChanges_data() { backend_data(); }
+    void refreshKeepsPendingChanges();
+    void refreshWithoutProviderKeepsRows();
 
     void copyNeedsBothDataSets();
 };
@@ -659,6 +662,42 @@ void tst_ClientDataSet::explicitIdentityValueKeepsGeneratorAhead()
     inv.cds.applyUpdates();
     QVERIFY(d->fieldByName(QStringLiteral("ID_FACTURAS_DATOS")).asInteger() > 100);
     QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM FACTURAS_DATOS")), 8);
+}
+
+void tst_ClientDataSet::refreshKeepsPendingChanges()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createTables(*c);
+    Invoice inv(c.get());
+    inv.load(QStringLiteral("F1"));
+    inv.addLine(QStringLiteral("Pendiente"), 2);
+    try {
+        inv.cds.refresh();
+        QFAIL("the pending line was thrown away");
+    } catch (const DatabaseError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("cambios sin guardar")));
+    }
+    QCOMPARE(inv.cds.state(), DataSetState::Browse);
+    QCOMPARE(inv.detail()->recordCount(), 4);
+    inv.cds.applyUpdates();
+    inv.cds.refresh();
+    QCOMPARE(inv.detail()->recordCount(), 4);
+}
+
+void tst_ClientDataSet::refreshWithoutProviderKeepsRows()
+{
+    ClientDataSet d;
+    d.addFieldDef(FieldDef{QStringLiteral("Nombre"), FieldType::String, 20});
+    d.createDataSet();
+    d.append();
+    d.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("Ana"));
+    d.post();
+    d.refresh();
+    QCOMPARE(d.recordCount(), 1);
+    QCOMPARE(d.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Ana"));
 }
 
 #include "tst_clientdataset.moc"

@@ -257,6 +257,16 @@ void tst_Query::refreshKeepsFields()
     QCOMPARE(q.findField(QStringLiteral("Cliente")), cliente);
     QVERIFY(cliente->readOnly);
     QCOMPARE(q.recNo(), 2);
+
+    // A failed re-read keeps the dataset open on the rows it had.
+    c->execSQL(QStringLiteral("DROP TABLE FACTURAS"));
+    try {
+        q.refresh();
+        QFAIL("no error");
+    } catch (const DatabaseError &) {
+    }
+    QVERIFY(q.isActive());
+    QCOMPARE(q.recordCount(), 4);
 }
 
 void tst_Query::masterDetail()
