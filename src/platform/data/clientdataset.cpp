@@ -192,6 +192,19 @@ void ClientDataSet::applyUpdates()
     notifyDataSetChanged();
 }
 
+void ClientDataSet::refresh()
+{
+    checkBrowseMode();
+    if (!m_provider || masterDataSet()) {
+        notifyDataSetChanged();
+        return;
+    }
+    if (changeCount() > 0)
+        throw DatabaseError(QStringLiteral("%1: hay cambios sin guardar; guárdelos o descártelos antes de volver a leer los datos.")
+                                .arg(objectName()));
+    DataSet::refresh();
+}
+
 QString ClientDataSet::xmlData() const
 {
     return writeDataPacket(*this, m_params);

@@ -25,6 +25,9 @@ public:
 
     // Writes the change log through the provider and merges it; throws DatabaseError.
     void applyUpdates();
+    // Reads the rows again from the provider; refused while changes are pending. Without a
+    // provider the rows are the data itself: they stay.
+    void refresh() override;
 
     // The XML data packet (DATAPACKET with METADATA and ROWDATA, RowState on changed rows).
     QString xmlData() const;

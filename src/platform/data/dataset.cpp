@@ -65,7 +65,13 @@ void DataSet::refresh()
     checkBrowseMode();
     const int keep = recNo();
     m_state = DataSetState::Inactive;
-    doOpen();
+    try {
+        doOpen();
+    } catch (...) {
+        // The rows read before are still there: the dataset stays open on them.
+        m_state = DataSetState::Browse;
+        throw;
+    }
     m_state = DataSetState::Browse;
     resetCursor();
     if (keep > 1 && keep <= recordCount())

@@ -56,6 +56,12 @@ public:
     virtual void prepareSession(Connection &connection, const ConnectionParams &params) const = 0;
     // The wall clock of Europe/Madrid as the database server sees it.
     virtual QDateTime serverNow(Connection &connection) const = 0;
+    // A row went in with a value of its own in an identity column: the values the database
+    // generates from then on must come after it. SQLite's AUTOINCREMENT sees to it itself.
+    virtual void identityValueGiven(Connection &, const QString & /*table*/, const QString & /*column*/,
+                                    qlonglong /*value*/) const
+    {
+    }
 
     // Table and column names that come from data pass this check before they reach SQL: letters
     // (accented ones too), digits and underscores, not starting with a digit, at most 63.

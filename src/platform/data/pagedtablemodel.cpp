@@ -102,7 +102,11 @@ QString PagedTableModel::orderBy() const
     QStringList terms;
     QStringList used;
     if (m_sortColumn >= 0 && m_sortColumn < m_fields.size()) {
-        const QString name = Dialect::checkedIdentifier(m_fields[m_sortColumn].name);
+        QString name = m_fields[m_sortColumn].name;
+        // A column of an expression without alias has a name that is no identifier ("?column?",
+        // "Nombre || ' '"): quoted, it still names the column and cannot change the statement.
+        if (!Dialect::isValidIdentifier(name))
+            name = QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
         terms << name + (m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
         used << name.toLower();
     }
@@ -374,10 +378,21 @@ void PagedTableModel::fetchMore(const QModelIndex &parent)
 
 void PagedTableModel::sort(int column, Qt::SortOrder order)
 {
+    // Called by the view's header from the event loop: a failure is reported, never thrown,
+    // and the rows keep their order.
+    const int previousColumn = m_sortColumn;
+    const Qt::SortOrder previousOrder = m_sortOrder;
     m_sortColumn = column;
     m_sortOrder = order;
-    if (m_open)
+    if (!m_open)
+        return;
+    try {
         reload();
+    } catch (const DatabaseError &e) {
+        m_sortColumn = previousColumn;
+        m_sortOrder = previousOrder;
+        emit fetchFailed(e.message());
+    }
 }
 
 } // namespace qv::data

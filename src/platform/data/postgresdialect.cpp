@@ -225,4 +225,17 @@ QDateTime PostgresDialect::serverNow(Connection &connection) const
     return now;
 }
 
+void PostgresDialect::identityValueGiven(Connection &connection, const QString &table, const QString &column,
+                                         qlonglong value) const
+{
+    // The sequence behind the column never goes back: a generated value below the given one
+    // would collide with it sooner or later. Names are checked identifiers, safe as literals.
+    const QString sequence = QStringLiteral("pg_get_serial_sequence('%1', '%2')")
+                                 .arg(checkedIdentifier(table).toLower(), checkedIdentifier(column).toLower());
+    connection.selectValue(QStringLiteral("SELECT setval(s, GREATEST(%1, COALESCE(pg_sequence_last_value(s), 0))) "
+                                          "FROM (SELECT %2::regclass AS s) q WHERE s IS NOT NULL")
+                               .arg(value)
+                               .arg(sequence));
+}
+
 } // namespace qv::data

@@ -19,6 +19,8 @@ public:
     QList<FieldDef> describe(const QSqlQuery &query) const override;
     void prepareSession(Connection &connection, const ConnectionParams &params) const override;
     QDateTime serverNow(Connection &connection) const override;
+    void identityValueGiven(Connection &connection, const QString &table, const QString &column,
+                            qlonglong value) const override;
 
     // The schema name quoted, so an account name with any character stays one identifier.
     static QString quotedIdentifier(const QString &name);

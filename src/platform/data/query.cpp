@@ -5,7 +5,6 @@
 #include "platform/data/datasource.h"
 
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace qv::data {
@@ -35,6 +34,48 @@ bool sameFields(const DataSet &set, const QList<FieldDef> &defs)
             return false;
     }
     return true;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The table named by the statement's own FROM: the first FROM outside parentheses (subqueries,
+// EXTRACT(... FROM ...)), quotes and comments, so a subquery among the columns never becomes the
+// table that edits are written to.
+QString outerFromTable(const QString &sql)
+{
+    int depth = 0;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                return {};
+            i = end;
+        } else if (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--")) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                return {};
+            i = end;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (i == 0 || !isWordChar(sql.at(i - 1)))
+                   && sql.mid(i, 4).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0
+                   && (i + 4 == sql.size() || !isWordChar(sql.at(i + 4)))) {
+            int start = i + 4;
+            while (start < sql.size() && sql.at(start).isSpace())
+                ++start;
+            int end = start;
+            while (end < sql.size() && isWordChar(sql.at(end)))
+                ++end;
+            return sql.mid(start, end - start);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -206,10 +247,7 @@ QString Query::updateTableName() const
 {
     if (!m_updateTable.isEmpty())
         return m_updateTable;
-    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_]*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = from.match(m_statement.sql());
-    return m.hasMatch() ? m.captured(1) : QString();
+    return outerFromTable(m_statement.sql());
 }
 
 } // namespace qv::data

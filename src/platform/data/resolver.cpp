@@ -100,7 +100,7 @@ QSqlQuery &Resolver::run(const QString &sql, const QVariantList &values)
 void Resolver::insertRow(const UpdateTarget &target, Row &row)
 {
     const TableInfo &t = info(target.table);
-    QStringList columns, markers, identity;
+    QStringList columns, markers, identity, givenIdentity;
     QList<int> identityIndexes;
     QVariantList values;
     for (int i = 0; i < target.layout->fieldCount(); ++i) {
@@ -117,6 +117,8 @@ void Resolver::insertRow(const UpdateTarget &target, Row &row)
         }
         if (!v.isValid())
             continue;
+        if (t.identity.contains(f->fieldName().toLower()))
+            givenIdentity << f->fieldName();
         columns << Dialect::checkedIdentifier(f->fieldName());
         markers << QStringLiteral(":v%1").arg(values.size());
         values << v;
@@ -134,6 +136,10 @@ void Resolver::insertRow(const UpdateTarget &target, Row &row)
         }
     }
     q.finish();
+    for (const QString &column : std::as_const(givenIdentity)) {
+        const Field *f = target.layout->findField(column);
+        m_connection.dialect().identityValueGiven(m_connection, target.table, column, row.values[f->index()].toLongLong());
+    }
 }
 
 void Resolver::updateRow(const UpdateTarget &target, const QVariantList &original, Row &row)

@@ -27,6 +27,34 @@ const TypeName typeNames[] = {
     {FieldType::Blob, "bin.hex", "Binary"},     {FieldType::DataSet, "nested", nullptr},
 };
 
+// XML 1.0 cannot carry the control characters other than tab and line breaks, not even as
+// character references, and the writer would drop them: text pasted from word processors (the
+// vertical tab of a line break) would come back changed. They travel as private-use characters.
+constexpr char16_t controlBase = 0xF700;
+
+bool isBareControl(char16_t c)
+{
+    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+}
+
+QString packedText(QString text)
+{
+    for (QChar &c : text) {
+        if (isBareControl(c.unicode()))
+            c = QChar(char16_t(controlBase + c.unicode()));
+    }
+    return text;
+}
+
+QString unpackedText(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() >= controlBase && c.unicode() < controlBase + 0x20 && isBareControl(c.unicode() - controlBase))
+            c = QChar(char16_t(c.unicode() - controlBase));
+    }
+    return text;
+}
+
 QString valueText(FieldType type, const QVariant &v)
 {
     switch (type) {
@@ -42,6 +70,9 @@ QString valueText(FieldType type, const QVariant &v)
         return v.toDateTime().toString(QStringLiteral("yyyyMMdd'T'HH:mm:sszzz"));
     case FieldType::Blob:
         return QString::fromLatin1(v.toByteArray().toBase64());
+    case FieldType::String:
+    case FieldType::Memo:
+        return packedText(v.toString());
     default:
         return v.toString();
     }
@@ -71,6 +102,9 @@ QVariant parseValue(FieldType type, const QString &text)
     }
     case FieldType::Blob:
         return QByteArray::fromBase64(text.toLatin1());
+    case FieldType::String:
+    case FieldType::Memo:
+        return unpackedText(text);
     default:
         return normalizedValue(type, text);
     }

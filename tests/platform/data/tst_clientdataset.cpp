@@ -133,6 +133,12 @@ private slots:
     void queryCachedUpdates();
     void xmlDataRoundTrip_data() { backend_data(); }
     void xmlDataRoundTrip();
+    void xmlMemoWithControlCharacters();
+    void explicitIdentityValueKeepsGeneratorAhead_data() { backend_data(); }
+    void explicitIdentityValueKeepsGeneratorAhead();
+    void refreshKeepsPendingChanges_data() { backend_data(); }
+    void refreshKeepsPendingChanges();
+    void refreshWithoutProviderKeepsRows();
 
     void copyNeedsBothDataSets();
 };
@@ -618,4 +624,80 @@ void tst_ClientDataSet::xmlDataRoundTrip()
 }
 
 QTEST_GUILESS_MAIN(tst_ClientDataSet)
+
+void tst_ClientDataSet::xmlMemoWithControlCharacters()
+{
+    // Text pasted from word processors brings vertical tabs and other control characters.
+    const QString text = QString::fromUtf8("línea\x0b" "salto\x01x\x1f\ttab\r\nfin\x0c");
+    ClientDataSet d;
+    d.addFieldDef(FieldDef{QStringLiteral("Notas"), FieldType::Memo});
+    d.addFieldDef(FieldDef{QStringLiteral("Nombre"), FieldType::String, 50});
+    d.createDataSet();
+    d.append();
+    d.fieldByName(QStringLiteral("Notas")).setValue(text);
+    d.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("a\x02" "b"));
+    d.post();
+    ClientDataSet back;
+    back.setXmlData(d.xmlData());
+    QCOMPARE(back.fieldByName(QStringLiteral("Notas")).asString(), text);
+    QCOMPARE(back.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("a\x02" "b"));
+}
+
+void tst_ClientDataSet::explicitIdentityValueKeepsGeneratorAhead()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createTables(*c);
+    Invoice inv(c.get());
+    inv.load(QStringLiteral("F1"));
+    ClientDataSet *d = inv.detail();
+    d->append();
+    d->fieldByName(QStringLiteral("ID_FACTURAS_DATOS")).setValue(100);
+    d->fieldByName(QStringLiteral("Descripcion")).setValue(QStringLiteral("Importada"));
+    d->post();
+    inv.cds.applyUpdates();
+    inv.addLine(QStringLiteral("Siguiente"), 1);
+    inv.cds.applyUpdates();
+    QVERIFY(d->fieldByName(QStringLiteral("ID_FACTURAS_DATOS")).asInteger() > 100);
+    QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM FACTURAS_DATOS")), 8);
+}
+
+void tst_ClientDataSet::refreshKeepsPendingChanges()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createTables(*c);
+    Invoice inv(c.get());
+    inv.load(QStringLiteral("F1"));
+    inv.addLine(QStringLiteral("Pendiente"), 2);
+    try {
+        inv.cds.refresh();
+        QFAIL("the pending line was thrown away");
+    } catch (const DatabaseError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("cambios sin guardar")));
+    }
+    QCOMPARE(inv.cds.state(), DataSetState::Browse);
+    QCOMPARE(inv.detail()->recordCount(), 4);
+    inv.cds.applyUpdates();
+    inv.cds.refresh();
+    QCOMPARE(inv.detail()->recordCount(), 4);
+}
+
+void tst_ClientDataSet::refreshWithoutProviderKeepsRows()
+{
+    ClientDataSet d;
+    d.addFieldDef(FieldDef{QStringLiteral("Nombre"), FieldType::String, 20});
+    d.createDataSet();
+    d.append();
+    d.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("Ana"));
+    d.post();
+    d.refresh();
+    QCOMPARE(d.recordCount(), 1);
+    QCOMPARE(d.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Ana"));
+}
+
 #include "tst_clientdataset.moc"

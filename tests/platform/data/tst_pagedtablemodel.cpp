@@ -47,6 +47,8 @@ private slots:
     void rereadAfterSaveAndFocusByKey();
     void badSqlRaises_data() { backend_data(); }
     void badSqlRaises();
+    void headerSortNeverThrows_data() { backend_data(); }
+    void headerSortNeverThrows();
 
 private:
     std::unique_ptr<DataBackend> m_db;
@@ -184,6 +186,30 @@ void tst_PagedTableModel::badSqlRaises()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, model.open());
     QVERIFY(!model.isOpen());
     QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_PagedTableModel::headerSortNeverThrows()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE POCOS (ID_POCOS INTEGER NOT NULL PRIMARY KEY, Nombre VARCHAR(20))"));
+    c->execSQL(QStringLiteral("INSERT INTO POCOS (ID_POCOS, Nombre) VALUES (1, 'b'), (2, 'c'), (3, 'a')"));
+    PagedTableModel model(c.get());
+    // An expression without alias: its column name is no plain identifier on either server.
+    model.setSQL(QStringLiteral("SELECT ID_POCOS, Nombre || '!' FROM POCOS"));
+    model.setKeyFields({QStringLiteral("ID_POCOS")});
+    model.open();
+    QSignalSpy failed(&model, &PagedTableModel::fetchFailed);
+    // The header of a view calls sort() from the event loop: it must not throw.
+    model.sort(1, Qt::DescendingOrder);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("c!"));
+    QCOMPARE(model.locateKey({3}), 2);
+    c->execSQL(QStringLiteral("DROP TABLE POCOS"));
+    model.sort(1, Qt::AscendingOrder);
+    QCOMPARE(failed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_PagedTableModel)

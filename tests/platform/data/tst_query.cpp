@@ -37,6 +37,8 @@ private slots:
     void accentedColumnWrites();
     void locate_data() { backend_data(); }
     void locate();
+    void updateTableIsTheOuterFrom_data();
+    void updateTableIsTheOuterFrom();
 
 private:
     static void createLines(Connection &c);
@@ -255,6 +257,16 @@ void tst_Query::refreshKeepsFields()
     QCOMPARE(q.findField(QStringLiteral("Cliente")), cliente);
     QVERIFY(cliente->readOnly);
     QCOMPARE(q.recNo(), 2);
+
+    // A failed re-read keeps the dataset open on the rows it had.
+    c->execSQL(QStringLiteral("DROP TABLE FACTURAS"));
+    try {
+        q.refresh();
+        QFAIL("no error");
+    } catch (const DatabaseError &) {
+    }
+    QVERIFY(q.isActive());
+    QCOMPARE(q.recordCount(), 4);
 }
 
 void tst_Query::masterDetail()
@@ -350,6 +362,31 @@ void tst_Query::accentedColumnWrites()
     q.fieldByName(QString::fromUtf8("AÑO")).setValue(2025);
     q.post();
     QCOMPARE(c->selectValue(QString::fromUtf8("SELECT Año FROM PRUEBA WHERE ID_PRUEBA = 1")).toInt(), 2025);
+}
+
+void tst_Query::updateTableIsTheOuterFrom_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("plain") << "SELECT * FROM CLIENTES WHERE ID_CLIENTES = :ID_CLIENTES" << "CLIENTES";
+    QTest::newRow("lower case, new line") << "select c.*\nfrom\n  clientes c" << "clientes";
+    QTest::newRow("subquery in the columns")
+        << "SELECT C.*, (SELECT Nombre FROM FORMASPAGO F WHERE F.ID_FORMASPAGO = C.ID_FORMASPAGO) AS Pago FROM CLIENTES C"
+        << "CLIENTES";
+    QTest::newRow("extract") << "SELECT EXTRACT(YEAR FROM Fecha) AS Anio, * FROM INGRESOS" << "INGRESOS";
+    QTest::newRow("literal") << "SELECT 'FROM X' AS t, \"from\" FROM PEDIDOS" << "PEDIDOS";
+    QTest::newRow("comment") << "SELECT * -- FROM NOTAS\nFROM TARIFAS" << "TARIFAS";
+    QTest::newRow("accented") << QString::fromUtf8("SELECT * FROM AÑOS") << QString::fromUtf8("AÑOS");
+    QTest::newRow("none") << "SELECT 1" << "";
+}
+
+void tst_Query::updateTableIsTheOuterFrom()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, table);
+    Query q;
+    q.setSQL(sql);
+    QCOMPARE(q.updateTableName(), table);
 }
 
 QTEST_GUILESS_MAIN(tst_Query)
