@@ -1,5 +1,6 @@
 #include "taxregister/aeatformat.h"
 
+#include "taxregister/codelists.h"
 #include "taxregister/taxregistererror.h"
 
 #include <QCryptographicHash>
@@ -10,14 +11,6 @@ using namespace Qt::StringLiterals;
 namespace verifactu {
 
 namespace {
-
-const QStringList &paisesUE()
-{
-    static const QStringList codes{u"DE"_s, u"AT"_s, u"BE"_s, u"BG"_s, u"CY"_s, u"HR"_s, u"DK"_s, u"SI"_s, u"ES"_s,
-                                   u"EE"_s, u"FI"_s, u"FR"_s, u"GR"_s, u"HU"_s, u"IE"_s, u"IT"_s, u"LV"_s, u"LT"_s,
-                                   u"LU"_s, u"MT"_s, u"NL"_s, u"PL"_s, u"PT"_s, u"CZ"_s, u"SK"_s, u"RO"_s, u"SE"_s};
-    return codes;
-}
 
 QDate parseDateText(const QString &text)
 {
@@ -83,7 +76,7 @@ QString HuellaSHA256(const QString &text)
 
 bool EsPaisUE(const QString &pais)
 {
-    return paisesUE().contains(pais.toUpper());
+    return PaisesUE().contains(pais.toUpper());
 }
 
 QTimeZone ZonaHorariaAEAT()

@@ -89,6 +89,23 @@ QList<const Field *> Resolver::keyFields(const UpdateTarget &target, const Table
     return keys;
 }
 
+// Finds a row by its original key values; the values are appended to `values` as parameters.
+QString Resolver::keyCondition(const UpdateTarget &target, const TableInfo &t, const QVariantList &original,
+                               QVariantList &values) const
+{
+    QStringList where;
+    for (const Field *f : keyFields(target, t)) {
+        const QVariant &v = original.value(f->index());
+        if (!v.isValid()) {
+            where << Dialect::checkedIdentifier(f->fieldName()) + QStringLiteral(" IS NULL");
+            continue;
+        }
+        where << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
+        values << v;
+    }
+    return where.join(QLatin1String(" AND "));
+}
+
 QSqlQuery &Resolver::run(const QString &sql, const QVariantList &values)
 {
     auto it = m_statements.find(sql);
@@ -145,7 +162,7 @@ void Resolver::insertRow(const UpdateTarget &target, Row &row)
 void Resolver::updateRow(const UpdateTarget &target, const QVariantList &original, Row &row)
 {
     const TableInfo &t = info(target.table);
-    QStringList sets, where;
+    QStringList sets;
     QVariantList values;
     for (int i = 0; i < target.layout->fieldCount(); ++i) {
         const Field *f = target.layout->field(i);
@@ -156,18 +173,10 @@ void Resolver::updateRow(const UpdateTarget &target, const QVariantList &origina
     }
     if (sets.isEmpty())
         return;
-    for (const Field *f : keyFields(target, t)) {
-        const QVariant &v = original.value(f->index());
-        if (!v.isValid()) {
-            where << Dialect::checkedIdentifier(f->fieldName()) + QStringLiteral(" IS NULL");
-            continue;
-        }
-        where << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
-        values << v;
-    }
+    const QString where = keyCondition(target, t, original, values);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(Dialect::checkedIdentifier(target.table), sets.join(QLatin1String(", ")),
-                                 where.join(QLatin1String(" AND ")));
+                                 where);
     QSqlQuery &q = run(sql, values);
     const int affected = q.numRowsAffected();
     q.finish();
@@ -178,19 +187,10 @@ void Resolver::updateRow(const UpdateTarget &target, const QVariantList &origina
 void Resolver::deleteRow(const UpdateTarget &target, const QVariantList &original)
 {
     const TableInfo &t = info(target.table);
-    QStringList where;
     QVariantList values;
-    for (const Field *f : keyFields(target, t)) {
-        const QVariant &v = original.value(f->index());
-        if (!v.isValid()) {
-            where << Dialect::checkedIdentifier(f->fieldName()) + QStringLiteral(" IS NULL");
-            continue;
-        }
-        where << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
-        values << v;
-    }
+    const QString where = keyCondition(target, t, original, values);
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
-                            .arg(Dialect::checkedIdentifier(target.table), where.join(QLatin1String(" AND ")));
+                            .arg(Dialect::checkedIdentifier(target.table), where);
     QSqlQuery &q = run(sql, values);
     const int affected = q.numRowsAffected();
     q.finish();

@@ -53,6 +53,8 @@ private:
     bool isColumn(const TableInfo &t, const Field *f) const;
     bool isIdentity(const TableInfo &t, const Field *f) const;
     QList<const Field *> keyFields(const UpdateTarget &target, const TableInfo &t) const;
+    QString keyCondition(const UpdateTarget &target, const TableInfo &t, const QVariantList &original,
+                         QVariantList &values) const;
     QSqlQuery &run(const QString &sql, const QVariantList &values);
 
     void applySet(const UpdateTarget &target, RowSet &rows);
