@@ -1,7 +1,6 @@
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "core/startupconnection.h"
-#include "core/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -27,7 +26,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qv::core::registerWindowClasses();
         qv::forms::registerWindowClasses();
         m_dm = std::make_unique<TDataModuleMain>();
         qv::core::ConnectionParams p;
