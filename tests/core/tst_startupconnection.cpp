@@ -3,6 +3,7 @@
 #include "platform/ini/inifile.h"
 #include "support/scripteddialogs.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +138,8 @@ private slots:
         QCOMPARE(seen[1].user, QStringLiteral("Quorvel_login_bob@srv"));
         QCOMPARE(seen[1].password, QStringLiteral("Zxp|w"));
         QVERIFY(QFile::exists(config.fileName()));
+        QCOMPARE(QFileInfo(config.fileName()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         StartupConfig next(dir.path(), hosted);
         QVERIFY(next.load(&error));
         QCOMPARE(next.credentials().user, QStringLiteral("bob"));
