@@ -31,14 +31,17 @@ QString zipErrorText(zip_error_t *error)
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
-std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password, QString *error)
+// Streams one entry to `sink` up to its end, where libzip checks the entry's CRC: a reader
+// that stops at the stated size never learns that the bytes are damaged.
+bool readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password,
+               const std::function<bool(const char *data, qint64 size)> &sink, QString *error)
 {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip, index, 0, &st) != 0) {
         if (error)
             *error = QString::fromUtf8(zip_strerror(zip));
-        return std::nullopt;
+        return false;
     }
     zip_file_t *file = password.isEmpty()
         ? zip_fopen_index(zip, index, 0)
@@ -46,16 +49,54 @@ std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteA
     if (!file) {
         if (error)
             *error = QString::fromUtf8(zip_strerror(zip));
-        return std::nullopt;
+        return false;
     }
-    QByteArray content;
-    content.resize(qsizetype(st.size));
-    const zip_int64_t n = zip_fread(file, content.data(), st.size);
-    const bool ok = n == zip_int64_t(st.size);
-    if (!ok && error)
-        *error = QString::fromUtf8(zip_file_strerror(file));
+    const QString name = QString::fromUtf8(st.name);
+    // A WinZip AES entry of the second kind stores no CRC (0) and is vouched for by its MAC
+    // instead; this libzip compares the missing CRC at the end all the same, so such an entry is
+    // read to its stated size only.
+    const bool withoutCrc = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && (st.valid & ZIP_STAT_CRC) && st.crc == 0
+        && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
+            || st.encryption_method == ZIP_EM_AES_256);
+    char buffer[64 * 1024];
+    zip_uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_uint64_t wanted = withoutCrc ? qMin<zip_uint64_t>(sizeof buffer, st.size - total) : sizeof buffer;
+        if (wanted == 0)
+            break;
+        const zip_int64_t n = zip_fread(file, buffer, wanted);
+        if (n < 0) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(name, QString::fromUtf8(zip_file_strerror(file)));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += zip_uint64_t(n);
+        if (!sink(buffer, qint64(n))) {
+            ok = false;
+            break;
+        }
+    }
     zip_fclose(file);
-    if (!ok)
+    if (ok && (st.valid & ZIP_STAT_SIZE) && total != st.size) {
+        if (error)
+            *error = QStringLiteral("%1: el tamaño no coincide con el indicado en el archivo").arg(name);
+        ok = false;
+    }
+    return ok;
+}
+
+std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password, QString *error)
+{
+    QByteArray content;
+    const auto append = [&content](const char *data, qint64 size) {
+        content.append(data, size);
+        return true;
+    };
+    if (!readIndex(zip, index, password, append, error))
         return std::nullopt;
     return content;
 }
@@ -173,6 +214,13 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
             return false;
         }
     }
+    // Every entry is read through once before anything is written: one damaged entry fails the
+    // whole extraction and leaves the target folder as it was.
+    const auto discard = [](const char *, qint64) { return true; };
+    for (int i = 0; i < all.size(); ++i) {
+        if (!all.at(i).isDir && !readIndex(d->zip, zip_uint64_t(i), d->password, discard, error))
+            return false;
+    }
     const QDir root(targetDir);
     for (int i = 0; i < all.size(); ++i) {
         const ZipEntry &entry = all.at(i);
@@ -190,11 +238,22 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
             continue;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const auto content = readIndex(d->zip, zip_uint64_t(i), d->password, error);
-        if (!content)
-            return false;
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(*content) != content->size() || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(path, out.errorString());
+            return false;
+        }
+        const auto write = [&](const char *data, qint64 size) {
+            if (out.write(data, size) == size)
+                return true;
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(path, out.errorString());
+            return false;
+        };
+        if (!readIndex(d->zip, zip_uint64_t(i), d->password, write, error))
+            return false;
+        if (!out.commit()) {
             if (error)
                 *error = QStringLiteral("%1: %2").arg(path, out.errorString());
             return false;

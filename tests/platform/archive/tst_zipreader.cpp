@@ -24,6 +24,7 @@ private slots:
     void readsEncryptedEntries_data();
     void readsEncryptedEntries();
     void damagedArchiveIsAnError();
+    void damagedEntryFailsTheWholeExtraction();
 
 private:
     QString makeZip(const QString &name, const Entries &entries);
@@ -143,6 +144,31 @@ void tst_ZipReader::damagedArchiveIsAnError()
     QVERIFY(!ZipReader::openData(QByteArray("PK\x03\x04 not really a zip"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!ZipReader::openFile(m_dir.filePath(QStringLiteral("missing.zip")), &error));
+}
+
+// A stored entry with one byte flipped: only its CRC tells. Nothing is extracted, not even the
+// sound entries before it, and reading that entry alone fails too.
+void tst_ZipReader::damagedEntryFailsTheWholeExtraction()
+{
+    const QByteArray damagedContent = "contenido que solo el CRC protege";
+    const QByteArray zip = qv::test::damageStoredEntry(
+        qv::test::makeZipData({{QStringLiteral("a.txt"), "uno"}, {QStringLiteral("sub/"), "", 040755},
+                               {QStringLiteral("sub/b.txt"), damagedContent}, {QStringLiteral("c.txt"), "tres"}},
+                              qv::test::ZipMethod::Stored),
+        damagedContent);
+    QVERIFY(!zip.isEmpty());
+    QString error;
+    auto reader = ZipReader::openData(zip, &error);
+    QVERIFY2(reader, qPrintable(error));
+    QCOMPARE(*reader->read(QStringLiteral("a.txt"), &error), QByteArray("uno"));
+    QVERIFY(!reader->read(QStringLiteral("sub/b.txt"), &error));
+    QVERIFY2(error.contains(QStringLiteral("sub/b.txt")) && error.contains(QStringLiteral("CRC")), qPrintable(error));
+
+    QTemporaryDir out;
+    error.clear();
+    QVERIFY(!reader->extractAll(out.path(), &error));
+    QVERIFY2(error.contains(QStringLiteral("CRC")), qPrintable(error));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_ZipReader)
