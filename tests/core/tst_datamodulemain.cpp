@@ -1,5 +1,6 @@
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
+#include "core/schema/upgradetable.h"
 #include "core/startupconnection.h"
 #include "core/windowclasses.h"
 #include "forms/windowclasses.h"
@@ -154,7 +155,8 @@ private slots:
         QVERIFY(m_dm->qCrypt);
         QVERIFY(m_dm->qVeriFactu);
         QVERIFY(m_dm->sIDInstalacion.contains(QStringLiteral("QVE")));
-        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(),
+                 qv::schema::UpgradeTable::forBackend(qv::schema::Backend::SQLite).lastVersion());
         QCOMPARE(m_dm->GetServerDate().time(), QTime(0, 0));
     }
 
