@@ -25,6 +25,7 @@ private slots:
     void readsEncryptedEntries();
     void damagedArchiveIsAnError();
     void damagedEntryFailsTheWholeExtraction();
+    void damagedAesEntryIsAnError();
 
 private:
     QString makeZip(const QString &name, const Entries &entries);
@@ -168,6 +169,45 @@ void tst_ZipReader::damagedEntryFailsTheWholeExtraction()
     error.clear();
     QVERIFY(!reader->extractAll(out.path(), &error));
     QVERIFY2(error.contains(QStringLiteral("CRC")), qPrintable(error));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// An AES entry as 7-Zip writes it carries no CRC, only a MAC over the encrypted bytes: a flipped
+// byte there fails the read, while the sound archive reads.
+void tst_ZipReader::damagedAesEntryIsAnError()
+{
+    QTemporaryDir work;
+    const QByteArray content = QByteArray(1000, '\x7f') + "fin";
+    QVERIFY(qv::test::writeFile(work.filePath(QStringLiteral("cert.pfx")), content));
+    const QString zip = work.filePath(QStringLiteral("certs.zip"));
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    p.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx0"), QStringLiteral("-mem=AES256"),
+                                   QStringLiteral("-pclave"), zip, QStringLiteral("cert.pfx")});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray sound = qv::test::readFile(zip);
+    QString error;
+    auto reader = ZipReader::openData(sound, &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setPassword(QStringLiteral("clave"));
+    const auto read = reader->read(QStringLiteral("cert.pfx"), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(*read, content);
+
+    // Local header, name and extra field, then 16 bytes of salt and 2 of password check.
+    const auto le16 = [&sound](int at) { return int(uchar(sound.at(at))) | int(uchar(sound.at(at + 1))) << 8; };
+    const int data = 30 + le16(26) + le16(28) + 18;
+    QByteArray damaged = sound;
+    damaged[data + 500] = char(damaged.at(data + 500) ^ 0x01);
+    reader = ZipReader::openData(damaged, &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setPassword(QStringLiteral("clave"));
+    error.clear();
+    QVERIFY(!reader->read(QStringLiteral("cert.pfx"), &error));
+    QVERIFY2(error.contains(QStringLiteral("cert.pfx")), qPrintable(error));
+    QTemporaryDir out;
+    QVERIFY(!reader->extractAll(out.path(), &error));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
