@@ -69,6 +69,14 @@ QString exported(const GridExporter &exporter, ExportFormat format, const QTempo
     return file;
 }
 
+// The sample grid exported into `dir`; the file's path.
+QString exportedSample(ExportFormat format, const QTemporaryDir &dir, const QString &name)
+{
+    QStandardItemModel model;
+    fill(model);
+    return exported(GridExporter(&model), format, dir, name);
+}
+
 // A model that hands out its rows a page at a time, as the list grids do.
 class PagedModel : public QStandardItemModel
 {
@@ -97,10 +105,8 @@ private slots:
 
     void textReadByCsvModule()
     {
-        QStandardItemModel model;
-        fill(model);
         QTemporaryDir dir;
-        const QString file = exported(GridExporter(&model), ExportFormat::Text, dir, QStringLiteral("datos.txt"));
+        const QString file = exportedSample(ExportFormat::Text, dir, QStringLiteral("datos.txt"));
         QFile raw(file);
         QVERIFY(raw.open(QIODevice::ReadOnly));
         const QByteArray bytes = raw.readAll();
@@ -129,10 +135,8 @@ private slots:
 
     void spreadsheetReadByOpenpyxl()
     {
-        QStandardItemModel model;
-        fill(model);
         QTemporaryDir dir;
-        const QString file = exported(GridExporter(&model), ExportFormat::Spreadsheet, dir, QStringLiteral("datos.xlsx"));
+        const QString file = exportedSample(ExportFormat::Spreadsheet, dir, QStringLiteral("datos.xlsx"));
         const QJsonArray rows = json(python(QStringLiteral(
             "import json, sys, openpyxl\n"
             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
@@ -177,10 +181,8 @@ private slots:
 
     void htmlEscaped()
     {
-        QStandardItemModel model;
-        fill(model);
         QTemporaryDir dir;
-        const QString file = exported(GridExporter(&model), ExportFormat::Html, dir, QStringLiteral("datos.html"));
+        const QString file = exportedSample(ExportFormat::Html, dir, QStringLiteral("datos.html"));
         const QJsonArray cells = json(python(QStringLiteral(
             "import html.parser, json, sys\n"
             "class P(html.parser.HTMLParser):\n"
