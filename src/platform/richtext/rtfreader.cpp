@@ -233,15 +233,18 @@ QString RtfParser::readWord()
 // Digits beyond what an int holds are read and saturated, never wrapped.
 std::optional<int> RtfParser::readParameter()
 {
+    const auto digitAt = [this](qsizetype i) {
+        return i < m_in.size() && m_in.at(i).unicode() >= u'0' && m_in.at(i).unicode() <= u'9';
+    };
     bool negative = false;
-    if (m_pos + 1 < m_in.size() && m_in.at(m_pos) == u'-' && m_in.at(m_pos + 1).isDigit()) {
+    if (m_pos < m_in.size() && m_in.at(m_pos) == u'-' && digitAt(m_pos + 1)) {
         negative = true;
         ++m_pos;
     }
-    if (m_pos >= m_in.size() || !m_in.at(m_pos).isDigit() || m_in.at(m_pos).unicode() >= 0x80)
+    if (!digitAt(m_pos))
         return std::nullopt;
     qint64 value = 0;
-    while (m_pos < m_in.size() && m_in.at(m_pos).unicode() >= u'0' && m_in.at(m_pos).unicode() <= u'9') {
+    while (digitAt(m_pos)) {
         value = qMin<qint64>(value * 10 + (m_in.at(m_pos).unicode() - u'0'), std::numeric_limits<int>::max());
         ++m_pos;
     }
