@@ -74,6 +74,20 @@ QString displayText(const QVariant &v)
     return v.toString();
 }
 
+// The stored value (a typed number or date) where the model keeps one apart from its display.
+QVariant typedValue(const QModelIndex &index)
+{
+    const QVariant edit = index.data(Qt::EditRole);
+    return edit.isValid() ? edit : index.data(Qt::DisplayRole);
+}
+
+// The text the grid shows: the model's own display text when it formats values itself.
+QString shownText(const QModelIndex &index)
+{
+    const QVariant shown = index.data(Qt::DisplayRole);
+    return shown.typeId() == QMetaType::QString ? shown.toString() : displayText(shown);
+}
+
 // XML 1.0 has no way to write most control characters, not even as references.
 QString xmlSafe(QString text)
 {
@@ -134,7 +148,7 @@ QByteArray GridExporter::toText() const
     for (int row = 0; row < m_model->rowCount(); ++row) {
         fields.clear();
         for (const Column &c : m_columns)
-            fields.append(csvField(displayText(m_model->index(row, c.logical).data())));
+            fields.append(csvField(shownText(m_model->index(row, c.logical))));
         out += fields.join(u',') + QLatin1String("\r\n");
     }
     return "\xEF\xBB\xBF" + out.toUtf8();
@@ -151,9 +165,9 @@ QByteArray GridExporter::toHtml() const
     for (int row = 0; row < m_model->rowCount(); ++row) {
         out += QLatin1String("<tr>");
         for (const Column &c : m_columns) {
-            const QVariant v = m_model->index(row, c.logical).data();
-            out += (isNumber(v) ? QLatin1String("<td align=\"right\">") : QLatin1String("<td>")) +
-                   displayText(v).toHtmlEscaped().replace(u'\n', QLatin1String("<br>")) + QLatin1String("</td>");
+            const QModelIndex index = m_model->index(row, c.logical);
+            out += (isNumber(typedValue(index)) ? QLatin1String("<td align=\"right\">") : QLatin1String("<td>")) +
+                   shownText(index).toHtmlEscaped().replace(u'\n', QLatin1String("<br>")) + QLatin1String("</td>");
         }
         out += QLatin1String("</tr>\n");
     }
@@ -176,7 +190,7 @@ QByteArray GridExporter::toXml() const
     for (int row = 0; row < m_model->rowCount(); ++row) {
         xml.writeStartElement(QStringLiteral("row"));
         for (const Column &c : m_columns)
-            xml.writeTextElement(QStringLiteral("cell"), xmlSafe(displayText(m_model->index(row, c.logical).data())));
+            xml.writeTextElement(QStringLiteral("cell"), xmlSafe(shownText(m_model->index(row, c.logical))));
         xml.writeEndElement();
     }
     xml.writeEndDocument();
@@ -219,7 +233,7 @@ QByteArray GridExporter::toSpreadsheet(QString *error) const
         const lxw_row_t r = lxw_row_t(row + 1);
         for (qsizetype i = 0; i < m_columns.size(); ++i) {
             const lxw_col_t col = lxw_col_t(i);
-            const QVariant v = m_model->index(row, m_columns.at(i).logical).data();
+            const QVariant v = typedValue(m_model->index(row, m_columns.at(i).logical));
             if (v.isNull() || !v.isValid())
                 continue;
             if (v.typeId() == QMetaType::Bool) {

@@ -17,6 +17,8 @@ enum class ExportFormat { Spreadsheet, Html, Text, Xml };
 //   Text: UTF-8 with byte-order mark, every value in double quotes (quotes doubled), separated by
 //         commas, rows ended by CR LF; line breaks inside a value stay inside its quotes.
 //   Html: one table, values escaped. Xml: captions and rows, values escaped.
+// Values come from the edit role (typed) for the spreadsheet and from the display role for the
+// text formats, so a model that formats its own display exports what the grid shows.
 // A model that loads rows as they are shown is read to its end first.
 class GridExporter
 {

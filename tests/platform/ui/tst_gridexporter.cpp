@@ -95,6 +95,19 @@ public:
     }
 };
 
+// A model that formats its own display, as the paged list model does; the edit role keeps the value.
+class FormattingModel : public QStandardItemModel
+{
+public:
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const QVariant v = QStandardItemModel::data(index, role == Qt::DisplayRole ? Qt::EditRole : role);
+        if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double)
+            return QString(QLocale().toString(v.toDouble(), 'f', 2) + QStringLiteral(" €"));
+        return v;
+    }
+};
+
 } // namespace
 
 class tst_GridExporter : public QObject
@@ -215,6 +228,23 @@ private slots:
         const QByteArray text = GridExporter(&model, view.horizontalHeader()).toText();
         QCOMPARE(text, QByteArray("\xEF\xBB\xBF\"Importe\",\"C\xC3\xB3" "digo\",\"Cantidad\"\r\n"
                                   "\"1234,5\",\"00042\",\"3\"\r\n\"-0,1\",\"B-7\",\"0\"\r\n"));
+    }
+
+    void shownTextAndStoredValue()
+    {
+        FormattingModel model;
+        model.setHorizontalHeaderLabels({QStringLiteral("Importe")});
+        auto *amount = new QStandardItem;
+        amount->setData(12345.5, Qt::EditRole);
+        model.appendRow(amount);
+        QCOMPARE(GridExporter(&model).toText(), QByteArray("\xEF\xBB\xBF\"Importe\"\r\n\"12.345,50 \xE2\x82\xAC\"\r\n"));
+
+        QTemporaryDir dir;
+        const QString file = exported(GridExporter(&model), ExportFormat::Spreadsheet, dir, QStringLiteral("importe.xlsx"));
+        QCOMPARE(python(QStringLiteral("import sys, openpyxl\n"
+                                       "c = openpyxl.load_workbook(sys.argv[1]).active['A2']\n"
+                                       "print(type(c.value).__name__, c.value)"), file),
+                 QStringLiteral("float 12345.5"));
     }
 
     void pagedModelExportedToItsEnd()
