@@ -122,6 +122,18 @@ private slots:
         QVERIFY2(html.output.contains(QStringLiteral("face=\"Arial\"")), qPrintable(html.output));
     }
 
+    void unrtfTextHasTheParagraphs()
+    {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        cursor.insertText(QStringLiteral("Primera linea"), bold());
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("segunda {linea}"), plain());
+        const Unrtf text = unrtf(writeRtf(document), QStringLiteral("--text"));
+        QVERIFY(text.ok);
+        QVERIFY2(text.output.contains(QStringLiteral("Primera linea\nsegunda {linea}")), qPrintable(text.output));
+    }
+
     void unrtfReadsBullets()
     {
         QTextDocument document;
