@@ -4,6 +4,7 @@
 #include "platform/text/textconversion.h"
 
 #include <QColor>
+#include <QImage>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QUrl>
 
 #include <limits>
 #include <optional>
@@ -25,8 +27,11 @@ namespace {
 constexpr int kMaxDepth = 512;
 constexpr int kMaxWordLength = 32;
 constexpr int kDefaultCodePage = 1252;
+constexpr qreal kTwipsPerPixel = 15; // 1440 twips an inch, 96 pixels an inch
+// Hex digits of one picture beyond this are not kept (the picture is then dropped).
+constexpr qsizetype kMaxPictureHex = 64 * 1024 * 1024;
 
-enum class Destination { Text, Skip, FontTable, ColourTable, ListMarker };
+enum class Destination { Text, Skip, FontTable, ColourTable, ListMarker, Picture };
 enum class ListKind { None, Bullet, Numbered };
 
 struct CharState
@@ -61,6 +66,21 @@ struct Run
 {
     QString text;
     CharState chars;
+    QImage image;      // a picture instead of text
+    QSizeF pictureSize; // its shown size in twips; empty: its own size
+};
+
+// A \pict group being read. Only PNG and JPEG pictures can be shown here; metafiles and
+// device-dependent bitmaps are skipped.
+struct Picture
+{
+    bool supported = false;
+    QByteArray hex;
+    QByteArray binary;
+    int goalWidth = 0; // twips
+    int goalHeight = 0;
+    int scaleX = 100;  // percent
+    int scaleY = 100;
 };
 
 struct Paragraph
@@ -88,7 +108,7 @@ int codePageOfCharset(int charset)
 const QSet<QString> &skippedDestinations()
 {
     static const QSet<QString> names{
-        QStringLiteral("stylesheet"), QStringLiteral("info"), QStringLiteral("pict"), QStringLiteral("object"),
+        QStringLiteral("stylesheet"), QStringLiteral("info"), QStringLiteral("object"),
         QStringLiteral("header"), QStringLiteral("headerl"), QStringLiteral("headerr"), QStringLiteral("headerf"),
         QStringLiteral("footer"), QStringLiteral("footerl"), QStringLiteral("footerr"), QStringLiteral("footerf"),
         QStringLiteral("footnote"), QStringLiteral("annotation"), QStringLiteral("filetbl"),
@@ -149,6 +169,9 @@ private:
     void appendText(const QString &text);
     void flushBytes();
     void endParagraph();
+    void pictureWord(const QString &word, int param);
+    void pictureText(QChar c);
+    void endPicture();
     bool consumeSkip();
     int codePage() const;
     QString readWord();
@@ -175,6 +198,7 @@ private:
     QColor m_colour;
     bool m_colourSet = false;
     ListKind m_markerKind = ListKind::None;
+    Picture m_picture;
 
     QList<Paragraph> m_paragraphs;
     QList<Run> m_runs;
@@ -205,6 +229,8 @@ bool RtfParser::parse()
         } else if (c != u'\r' && c != u'\n') {
             if (m_state.destination == Destination::Text)
                 text(c);
+            else if (m_state.destination == Destination::Picture)
+                pictureText(c);
             else
                 tableText(c);
         }
@@ -282,6 +308,8 @@ void RtfParser::closeGroup()
         m_state.para.list = m_markerKind == ListKind::None ? ListKind::Bullet : m_markerKind;
         m_markerKind = ListKind::None;
     }
+    if (left == Destination::Picture && m_state.destination != Destination::Picture)
+        endPicture();
     if (left == Destination::FontTable && m_state.destination == Destination::FontTable && m_currentFont >= 0)
         tableText(u';'); // a font entry closed without its ";"
     if (m_stack.isEmpty())
@@ -340,8 +368,12 @@ void RtfParser::controlWord(const QString &word, bool hasParam, int param)
     flushBytes();
     const bool ignorable = std::exchange(m_ignorableNext, false);
     if (word == u"bin") {
-        // Binary data is skipped whatever the destination; it may hold braces and backslashes.
-        m_pos = qMin(m_in.size(), m_pos + qMax(0, param));
+        // Binary data is skipped whatever the destination, unless it is a picture's; it may
+        // hold braces and backslashes.
+        const qsizetype length = qMin(m_in.size() - m_pos, qsizetype(qMax(0, param)));
+        if (m_state.destination == Destination::Picture)
+            m_picture.binary = m_in.mid(m_pos, length).toLatin1();
+        m_pos += length;
         return;
     }
     if (m_state.destination == Destination::Skip)
@@ -388,6 +420,9 @@ void RtfParser::controlWord(const QString &word, bool hasParam, int param)
         if (!consumeSkip())
             textWord(word, hasParam, param);
         return;
+    case Destination::Picture:
+        pictureWord(word, param);
+        return;
     case Destination::Skip:
         return;
     }
@@ -402,6 +437,11 @@ bool RtfParser::destinationWord(const QString &word)
         m_state.destination = Destination::ColourTable;
         m_colour = QColor(0, 0, 0);
         m_colourSet = false;
+    } else if (word == u"pict") {
+        m_state.destination = Destination::Picture;
+        m_picture = Picture{};
+    } else if (word == u"shppict") {
+        // The picture of a drawing shape: shown in place, although it comes marked ignorable.
     } else if (word == u"pn") {
         m_state.destination = Destination::ListMarker;
         m_markerKind = ListKind::None;
@@ -545,10 +585,48 @@ void RtfParser::flushBytes()
     appendText(qv::text::fromAnsi(bytes));
 }
 
+void RtfParser::pictureWord(const QString &word, int param)
+{
+    if (word == u"pngblip" || word == u"jpegblip")
+        m_picture.supported = true;
+    else if (word == u"picwgoal")
+        m_picture.goalWidth = qBound(0, param, 31680 * 20);
+    else if (word == u"pichgoal")
+        m_picture.goalHeight = qBound(0, param, 31680 * 20);
+    else if (word == u"picscalex")
+        m_picture.scaleX = qBound(1, param, 1000);
+    else if (word == u"picscaley")
+        m_picture.scaleY = qBound(1, param, 1000);
+}
+
+void RtfParser::pictureText(QChar c)
+{
+    if (m_picture.hex.size() < kMaxPictureHex)
+        m_picture.hex.append(char(c.unicode()));
+    else
+        m_picture.supported = false; // too big to keep whole
+}
+
+void RtfParser::endPicture()
+{
+    const Picture picture = std::exchange(m_picture, Picture{});
+    if (!picture.supported || m_state.destination != Destination::Text)
+        return;
+    const QByteArray data = picture.binary.isEmpty() ? QByteArray::fromHex(picture.hex) : picture.binary;
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        return;
+    QSizeF size;
+    if (picture.goalWidth > 0 && picture.goalHeight > 0)
+        size = QSizeF(picture.goalWidth * picture.scaleX / 100.0, picture.goalHeight * picture.scaleY / 100.0);
+    flushBytes();
+    m_runs.append(Run{QString(), m_state.chars, image, size});
+}
+
 void RtfParser::appendText(const QString &text)
 {
     flushBytes();
-    if (!m_runs.isEmpty() && m_runs.last().chars == m_state.chars)
+    if (!m_runs.isEmpty() && m_runs.last().image.isNull() && m_runs.last().chars == m_state.chars)
         m_runs.last().text += text;
     else
         m_runs.append(Run{text, m_state.chars});
@@ -577,12 +655,27 @@ QTextCharFormat charFormat(const CharState &chars, const RtfParser &parser)
     return format;
 }
 
+// Pictures live in the document's resources under names of their own.
+void insertPicture(QTextCursor &cursor, const Run &run, int number)
+{
+    const QString name = QStringLiteral("rtfpicture:%1").arg(number);
+    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), run.image);
+    QTextImageFormat format;
+    format.setName(name);
+    if (!run.pictureSize.isEmpty()) {
+        format.setWidth(run.pictureSize.width() / kTwipsPerPixel);
+        format.setHeight(run.pictureSize.height() / kTwipsPerPixel);
+    }
+    cursor.insertImage(format);
+}
+
 void buildDocument(const QList<Paragraph> &paragraphs, const RtfParser &parser, QTextDocument *document)
 {
     document->clear();
     QTextCursor cursor(document);
     QTextList *list = nullptr;
     ListKind listKind = ListKind::None;
+    int pictures = 0;
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
         const Paragraph &p = paragraphs.at(i);
         QTextBlockFormat block;
@@ -600,8 +693,12 @@ void buildDocument(const QList<Paragraph> &paragraphs, const RtfParser &parser, 
                                                                       : QTextListFormat::ListDecimal);
             listKind = p.para.list;
         }
-        for (const Run &run : p.runs)
-            cursor.insertText(run.text, charFormat(run.chars, parser));
+        for (const Run &run : p.runs) {
+            if (run.image.isNull())
+                cursor.insertText(run.text, charFormat(run.chars, parser));
+            else
+                insertPicture(cursor, run, ++pictures);
+        }
     }
 }
 

@@ -13,8 +13,8 @@ bool isRtf(const QString &text);
 
 // Replaces the document's content with the RTF's text and formatting: fonts, sizes, colours,
 // bold, italic, underline, strike-out, highlight, alignment, bulleted and numbered paragraphs,
-// tabs and line breaks. Control words and destinations it does not know are skipped, as are
-// pictures and objects. Text that is not RTF is loaded as plain text, one paragraph per line.
+// tabs, line breaks and PNG or JPEG pictures. Control words and destinations it does not know
+// are skipped, as are metafiles and objects. Text that is not RTF is loaded as plain text, one paragraph per line.
 // Malformed RTF (unbalanced braces, cut off, absurd numbers) never fails: what can be read is
 // loaded and the result is false.
 bool readRtf(const QByteArray &rtf, QTextDocument *document);

@@ -2,7 +2,11 @@
 
 #include "platform/text/ansicodepage.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QUrl>
 #include <QList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -13,12 +17,24 @@ namespace qv::richtext {
 namespace {
 
 const QString kSymbolFont = QStringLiteral("Symbol");
+constexpr qreal kTwipsPerPixel = 15; // 1440 twips an inch, 96 pixels an inch
 
 bool isBullet(const QTextList *list)
 {
     const auto style = list->format().style();
     return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
            style == QTextListFormat::ListSquare;
+}
+
+// A picture of the document's resources (or a file or data the name points at) as PNG.
+QImage pictureOf(const QTextDocument &document, const QString &name)
+{
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+    if (resource.canConvert<QImage>() && !resource.value<QImage>().isNull())
+        return resource.value<QImage>();
+    if (resource.canConvert<QPixmap>())
+        return resource.value<QPixmap>().toImage();
+    return QImage::fromData(resource.toByteArray());
 }
 
 QByteArray escaped(const QString &text)
@@ -56,6 +72,7 @@ private:
     void block(const QTextBlock &block);
     void listMarker(const QTextBlock &block, const QTextList *list);
     void fragment(const QTextFragment &fragment);
+    void picture(const QTextImageFormat &format);
     int fontNumber(const QString &family);
     int colourNumber(const QColor &colour);
     QString family(const QTextCharFormat &format) const;
@@ -125,6 +142,28 @@ QByteArray RtfWriter::write()
     return out + m_body + "}\n";
 }
 
+// As PNG, with the size it is shown at; a picture that cannot be found is left out.
+void RtfWriter::picture(const QTextImageFormat &format)
+{
+    const QImage image = pictureOf(m_document, format.name());
+    if (image.isNull())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return;
+    const qreal width = format.width() > 0 ? format.width() : image.width();
+    const qreal height = format.height() > 0 ? format.height() : image.height();
+    m_body += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
+              QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(qRound(width * kTwipsPerPixel)) +
+              "\\pichgoal" + QByteArray::number(qRound(height * kTwipsPerPixel)) + '\n';
+    const QByteArray hex = png.toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 128)
+        m_body += hex.mid(at, 128) + '\n';
+    m_body += '}';
+}
+
 void RtfWriter::block(const QTextBlock &b)
 {
     m_body += "\\pard";
@@ -163,6 +202,11 @@ void RtfWriter::listMarker(const QTextBlock &b, const QTextList *list)
 void RtfWriter::fragment(const QTextFragment &f)
 {
     const QTextCharFormat format = f.charFormat();
+    if (format.isImageFormat()) {
+        for (qsizetype i = 0; i < f.length(); ++i)
+            picture(format.toImageFormat());
+        return;
+    }
     m_body += "\\plain\\f" + QByteArray::number(fontNumber(family(format))) + "\\fs" +
               QByteArray::number(qRound(pointSize(format) * 2));
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)

@@ -2,10 +2,12 @@
 #include "rtfsamples.h"
 #include "platform/richtext/rtfreader.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextCursor>
+#include <QUrl>
 
 using namespace qv::richtext;
 
@@ -56,6 +58,34 @@ private slots:
         QCOMPARE(formatAt(1).fontPointSize(), 14.0);
         QCOMPARE(formatAt(2).fontPointSize(), 12.0);
         QCOMPARE(formatAt(3).fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+    }
+
+    void pictures()
+    {
+        QImage image(4, 2, QImage::Format_RGB32);
+        image.fill(QColor(200, 10, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const QByteArray hex = png.toHex();
+
+        // Shown PNG with its size; the metafile fallback beside it and a lone metafile left out.
+        const QByteArray rtf = "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picwgoal300\\pichgoal150\n" + hex +
+                               "}}{\\nonshppict{\\pict\\wmetafile8 0100}}b{\\pict\\wmetafile8\\picw10 0100ff}c"
+                               "{\\pict\\pngblip zz}d\\par}";
+        QTextDocument document;
+        QVERIFY(readRtf(rtf, &document));
+        QCOMPARE(document.toPlainText(), QStringLiteral("a\uFFFCbcd"));
+        QTextCursor cursor(&document);
+        cursor.setPosition(2);
+        const QTextImageFormat format = cursor.charFormat().toImageFormat();
+        QVERIFY(format.isValid());
+        QCOMPARE(format.width(), 20.0);
+        QCOMPARE(format.height(), 10.0);
+        const QImage read = document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+        QCOMPARE(read.convertToFormat(QImage::Format_RGB32), image);
+        QCOMPARE(plainTextFromRtf(rtf), QStringLiteral("abcd"));
     }
 
     void textColumnForm()

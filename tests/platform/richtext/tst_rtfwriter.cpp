@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QUrl>
 
 using namespace qv::richtext;
 
@@ -190,6 +191,34 @@ private slots:
         QCOMPARE(sketch(read), sketch(document));
         QCOMPARE(plainTextFromRtf(rtf), document.toRawText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n"))
                                             .replace(QChar::LineSeparator, QLatin1String("\r\n")));
+    }
+
+    void picturesKept()
+    {
+        QImage image(3, 5, QImage::Format_ARGB32);
+        image.fill(QColor(10, 120, 240, 255));
+        image.setPixel(1, 1, qRgba(255, 255, 0, 255));
+        QTextDocument document;
+        document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo")), image);
+        QTextCursor cursor(&document);
+        cursor.insertText(QStringLiteral("antes "), plain());
+        QTextImageFormat shown;
+        shown.setName(QStringLiteral("logo"));
+        shown.setWidth(30);
+        shown.setHeight(50);
+        cursor.insertImage(shown);
+        cursor.insertText(QStringLiteral(" después"), plain());
+
+        QTextDocument read;
+        QVERIFY(readRtf(writeRtf(document), &read));
+        QCOMPARE(read.toPlainText(), document.toPlainText());
+        QTextCursor at(&read);
+        at.setPosition(7);
+        const QTextImageFormat format = at.charFormat().toImageFormat();
+        QCOMPARE(format.width(), 30.0);
+        QCOMPARE(format.height(), 50.0);
+        const QImage back = read.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+        QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), image);
     }
 
     void fontsAndSizesKept()
