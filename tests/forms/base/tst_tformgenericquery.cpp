@@ -121,6 +121,8 @@ private slots:
     void textThatCannotBeSearchedLeavesTheListAsItWas();
     void searchTheServerRefusesLeavesTheListAsItWas_data() { backends(); }
     void searchTheServerRefusesLeavesTheListAsItWas();
+    void foldingIsTheSameOnClientAndServer_data() { backends(); }
+    void foldingIsTheSameOnClientAndServer();
     void window();
     void advancedViewHeight_data();
     void advancedViewHeight();
@@ -256,6 +258,23 @@ void tst_TFormGenericQuery::searchTheServerRefusesLeavesTheListAsItWas()
     dialog.EditFields->setText(QStringLiteral("mi_"));
     QVERIFY(dialog.ExecuteQuery());
     QCOMPARE(list.keys(), QStringList{"4"});
+}
+
+// The typed text is folded on the client, the column on the server: both must agree.
+void tst_TFormGenericQuery::foldingIsTheSameOnClientAndServer()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    const QStringList texts{"PEÑA", "Ángel ÉXITO Índice Óscar Úrsula", "àèìòù âêîôû äëïöü", "Çedilla ç", "O'Brien 100%_x",
+                            "ß Ω Ø"};
+    for (const QString &text : texts) {
+        const QVariant folded = c->selectValue(QStringLiteral("SELECT ") + c->dialect().foldedText(QStringLiteral("CAST(:t AS TEXT)")),
+                                               {{"t", text}});
+        QCOMPARE(folded.toString(), Dialect::foldText(text));
+    }
+    QCOMPARE(Dialect::foldText(QStringLiteral("PEÑA Ángel Çà")), QStringLiteral("peña angel ca"));
 }
 
 void tst_TFormGenericQuery::window()
