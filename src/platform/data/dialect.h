@@ -63,6 +63,13 @@ public:
     {
     }
 
+    // Whether the value the database gave an identity column on the last INSERT of the
+    // connection can be read as its last row id instead of returned by the statement.
+    virtual bool identityIsRowId(Connection &, const QString & /*table*/, const QString & /*column*/) const
+    {
+        return false;
+    }
+
     // Table and column names that come from data pass this check before they reach SQL: letters
     // (accented ones too), digits and underscores, not starting with a digit, at most 63.
     static bool isValidIdentifier(const QString &name);

@@ -21,6 +21,64 @@ QDateTime parseDateTime(const QString &text)
 
 namespace {
 
+// Writes n as `width` digits at out; false when it does not fit.
+bool putDigits(char16_t *out, int n, int width)
+{
+    if (n < 0)
+        return false;
+    for (int i = width - 1; i >= 0; --i, n /= 10)
+        out[i] = char16_t(u'0' + n % 10);
+    return n == 0;
+}
+
+bool putDate(char16_t *out, QDate d)
+{
+    out[4] = out[7] = u'-';
+    return putDigits(out, d.year(), 4) && putDigits(out + 5, d.month(), 2) && putDigits(out + 8, d.day(), 2);
+}
+
+void putTime(char16_t *out, QTime t)
+{
+    out[2] = out[5] = u':';
+    out[8] = u'.';
+    putDigits(out, t.hour(), 2);
+    putDigits(out + 3, t.minute(), 2);
+    putDigits(out + 6, t.second(), 2);
+    putDigits(out + 9, t.msec(), 3);
+}
+
+} // namespace
+
+QString databaseText(QDate date)
+{
+    char16_t text[10];
+    if (!date.isValid() || !putDate(text, date))
+        return date.toString(Qt::ISODate);
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+QString databaseText(QTime time)
+{
+    if (!time.isValid())
+        return time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    char16_t text[12];
+    putTime(text, time);
+    return QString(reinterpret_cast<const QChar *>(text), 12);
+}
+
+QString databaseText(const QDateTime &dateTime)
+{
+    char16_t text[23];
+    const QDate date = dateTime.date();
+    if (!dateTime.isValid() || !putDate(text, date))
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    text[10] = u' ';
+    putTime(text + 11, dateTime.time());
+    return QString(reinterpret_cast<const QChar *>(text), 23);
+}
+
+namespace {
+
 // "yyyy-MM-dd", the form both databases give dates in; read without the general parser, which
 // counts when a grid page holds hundreds of them.
 QDate parseIsoDate(const QString &t)

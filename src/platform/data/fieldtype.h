@@ -18,4 +18,10 @@ QVariant normalizedValue(FieldType type, const QVariant &value);
 // "2024-05-01T10:20:30", "2024-05-01").
 QDateTime parseDateTime(const QString &text);
 
+// The texts both databases are given: "2024-05-01", "10:20:30.123", "2024-05-01 10:20:30.123".
+// Every date a dataset writes goes through here, so the common years skip the general formatter.
+QString databaseText(QDate date);
+QString databaseText(QTime time);
+QString databaseText(const QDateTime &dateTime);
+
 } // namespace qv::data

@@ -45,9 +45,10 @@ const Resolver::TableInfo &Resolver::info(const QString &table)
     const QString key = table.toLower();
     auto it = m_tables.find(key);
     if (it != m_tables.end())
-        return *it;
+        return it->second;
     TableInfo t;
-    for (const FieldDef &col : m_connection.dialect().columns(m_connection, Dialect::checkedIdentifier(table))) {
+    const QString checked = Dialect::checkedIdentifier(table);
+    for (const FieldDef &col : m_connection.dialect().columns(m_connection, checked)) {
         const QString name = col.name.toLower();
         t.columns.insert(name);
         if (col.primaryKey)
@@ -57,7 +58,27 @@ const Resolver::TableInfo &Resolver::info(const QString &table)
     }
     if (t.columns.isEmpty())
         throw DatabaseError(QStringLiteral("La tabla %1 no existe.").arg(table));
-    return *m_tables.insert(key, t);
+    if (t.identity.size() == 1 && m_connection.dialect().identityIsRowId(m_connection, checked, *t.identity.begin()))
+        t.rowIdColumn = *t.identity.begin();
+    return m_tables.emplace(key, t).first->second;
+}
+
+Resolver::Plan &Resolver::plan(const UpdateTarget &target)
+{
+    const auto key = std::make_pair(target.layout, target.table.toLower());
+    auto it = m_plans.find(key);
+    if (it != m_plans.end())
+        return it->second;
+    Plan p;
+    p.info = &info(target.table);
+    p.table = Dialect::checkedIdentifier(target.table);
+    for (int i = 0; i < target.layout->fieldCount(); ++i) {
+        const Field *f = target.layout->field(i);
+        const bool column = isColumn(*p.info, f);
+        p.columns << (column ? Dialect::checkedIdentifier(f->fieldName()) : QString());
+        p.identity << (column && isIdentity(*p.info, f));
+    }
+    return m_plans.emplace(key, std::move(p)).first->second;
 }
 
 bool Resolver::isColumn(const TableInfo &t, const Field *f) const
@@ -89,95 +110,140 @@ QList<const Field *> Resolver::keyFields(const UpdateTarget &target, const Table
     return keys;
 }
 
-// Finds a row by its original key values; the values are appended to `values` as parameters.
-QString Resolver::keyCondition(const UpdateTarget &target, const TableInfo &t, const QVariantList &original,
-                               QVariantList &values) const
+const QList<const Field *> &Resolver::keys(const UpdateTarget &target, Plan &p) const
+{
+    if (p.keys.isEmpty())
+        p.keys = keyFields(target, *p.info);
+    return p.keys;
+}
+
+void Resolver::addKeyShape(const QList<const Field *> &keys, const QVariantList &original, QByteArray &shape) const
+{
+    for (const Field *f : keys)
+        shape += original.value(f->index()).isValid() ? 'k' : 'n';
+}
+
+// Finds a row by its original key values, a NULL one with IS NULL; the keys bound are added to
+// `bound` as original values (negative: -1 - field index).
+QString Resolver::keyCondition(const QList<const Field *> &keys, const QVariantList &original, QList<int> &bound) const
 {
     QStringList where;
-    for (const Field *f : keyFields(target, t)) {
-        const QVariant &v = original.value(f->index());
-        if (!v.isValid()) {
-            where << Dialect::checkedIdentifier(f->fieldName()) + QStringLiteral(" IS NULL");
+    for (const Field *f : keys) {
+        const QString column = Dialect::checkedIdentifier(f->fieldName());
+        if (!original.value(f->index()).isValid()) {
+            where << column + QStringLiteral(" IS NULL");
             continue;
         }
-        where << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
-        values << v;
+        where << QStringLiteral("%1 = :v%2").arg(column).arg(bound.size());
+        bound << -1 - f->index();
     }
     return where.join(QLatin1String(" AND "));
 }
 
-QSqlQuery &Resolver::run(const QString &sql, const QVariantList &values)
+QSqlQuery &Resolver::run(const Statement &statement, const QVariantList &rowValues, const QVariantList &original)
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end())
-        it = m_statements.insert(sql, SqlStatement(sql));
-    return m_connection.executePositional(*it, values);
+    QVariantList values;
+    values.reserve(statement.bound.size());
+    for (int i : statement.bound)
+        values << (i >= 0 ? rowValues.at(i) : original.value(-1 - i));
+    return m_connection.executePositional(statement.sql, values);
+}
+
+Resolver::Statement Resolver::insertStatement(const Plan &p, const QByteArray &shape)
+{
+    Statement s;
+    QStringList columns, markers, identity;
+    for (int i = 0; i < p.columns.size(); ++i) {
+        if (shape[i] == 'i') {
+            identity << p.columns[i];
+            s.identity << i;
+        } else if (shape[i] == 'v') {
+            if (p.info->identity.contains(p.columns[i].toLower()))
+                s.givenIdentity << i;
+            columns << p.columns[i];
+            markers << QStringLiteral(":v%1").arg(s.bound.size());
+            s.bound << i;
+        }
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + p.table;
+    sql += columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                             : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QLatin1String(", ")), markers.join(QLatin1String(", ")));
+    // SQLite's last row id is the value of its row-id column, without the temporary table a
+    // RETURNING clause costs there.
+    s.lastRowId = s.identity.size() == 1 && !p.info->rowIdColumn.isEmpty()
+                  && identity.first().compare(p.info->rowIdColumn, Qt::CaseInsensitive) == 0;
+    if (!identity.isEmpty() && !s.lastRowId)
+        sql += QStringLiteral(" RETURNING ") + identity.join(QLatin1String(", "));
+    s.sql = SqlStatement(sql);
+    return s;
 }
 
 void Resolver::insertRow(const UpdateTarget &target, Row &row)
 {
-    const TableInfo &t = info(target.table);
-    QStringList columns, markers, identity, givenIdentity;
-    QList<int> identityIndexes;
-    QVariantList values;
-    for (int i = 0; i < target.layout->fieldCount(); ++i) {
-        const Field *f = target.layout->field(i);
-        if (!isColumn(t, f))
-            continue;
+    Plan &p = plan(target);
+    // Identity columns are the database's, except for a real value given on purpose; empty and
+    // provisional (negative) values are left out and read back.
+    m_shape.resize(p.columns.size());
+    for (int i = 0; i < p.columns.size(); ++i) {
         const QVariant &v = row.values[i];
-        // Identity columns are the database's, except for a real value given on purpose;
-        // empty and provisional (negative) values are left out and read back.
-        if (isIdentity(t, f) && (!v.isValid() || v.toLongLong() <= 0)) {
-            identity << Dialect::checkedIdentifier(f->fieldName());
-            identityIndexes << i;
-            continue;
-        }
-        if (!v.isValid())
-            continue;
-        if (t.identity.contains(f->fieldName().toLower()))
-            givenIdentity << f->fieldName();
-        columns << Dialect::checkedIdentifier(f->fieldName());
-        markers << QStringLiteral(":v%1").arg(values.size());
-        values << v;
+        if (p.columns[i].isEmpty())
+            m_shape[i] = '-';
+        else if (p.identity[i] && (!v.isValid() || v.toLongLong() <= 0))
+            m_shape[i] = 'i';
+        else
+            m_shape[i] = v.isValid() ? 'v' : '-';
     }
-    QString sql = QStringLiteral("INSERT INTO ") + Dialect::checkedIdentifier(target.table);
-    sql += columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                             : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QLatin1String(", ")), markers.join(QLatin1String(", ")));
-    if (!identity.isEmpty())
-        sql += QStringLiteral(" RETURNING ") + identity.join(QLatin1String(", "));
-    QSqlQuery &q = run(sql, values);
-    if (!identity.isEmpty() && q.next()) {
-        for (int k = 0; k < identityIndexes.size(); ++k) {
-            const int i = identityIndexes[k];
-            row.values[i] = m_connection.dialect().fromDatabase(q.value(k), target.layout->field(i)->dataType());
+    m_shape += 'I';
+    auto it = p.statements.find(m_shape);
+    if (it == p.statements.end())
+        it = p.statements.insert(m_shape, insertStatement(p, m_shape));
+    const Statement &s = *it;
+    const Dialect &dialect = m_connection.dialect();
+    QSqlQuery &q = run(s, row.values);
+    if (s.lastRowId) {
+        const int i = s.identity.first();
+        row.values[i] = dialect.fromDatabase(q.lastInsertId(), target.layout->field(i)->dataType());
+    } else if (!s.identity.isEmpty() && q.next()) {
+        for (int k = 0; k < s.identity.size(); ++k) {
+            const int i = s.identity[k];
+            row.values[i] = dialect.fromDatabase(q.value(k), target.layout->field(i)->dataType());
         }
     }
     q.finish();
-    for (const QString &column : std::as_const(givenIdentity)) {
-        const Field *f = target.layout->findField(column);
-        m_connection.dialect().identityValueGiven(m_connection, target.table, column, row.values[f->index()].toLongLong());
-    }
+    for (int i : s.givenIdentity)
+        dialect.identityValueGiven(m_connection, target.table, target.layout->field(i)->fieldName(), row.values[i].toLongLong());
 }
 
 void Resolver::updateRow(const UpdateTarget &target, const QVariantList &original, Row &row)
 {
-    const TableInfo &t = info(target.table);
-    QStringList sets;
-    QVariantList values;
-    for (int i = 0; i < target.layout->fieldCount(); ++i) {
-        const Field *f = target.layout->field(i);
-        if (!isColumn(t, f) || sameStored(row.values[i], original.value(i)))
-            continue;
-        sets << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
-        values << row.values[i];
+    Plan &p = plan(target);
+    m_shape.resize(p.columns.size());
+    bool changed = false;
+    for (int i = 0; i < p.columns.size(); ++i) {
+        const bool set = !p.columns[i].isEmpty() && !sameStored(row.values[i], original.value(i));
+        m_shape[i] = set ? 's' : '-';
+        changed = changed || set;
     }
-    if (sets.isEmpty())
+    if (!changed)
         return;
-    const QString where = keyCondition(target, t, original, values);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(Dialect::checkedIdentifier(target.table), sets.join(QLatin1String(", ")),
-                                 where);
-    QSqlQuery &q = run(sql, values);
+    const QList<const Field *> &keyList = keys(target, p);
+    addKeyShape(keyList, original, m_shape);
+    m_shape += 'U';
+    auto it = p.statements.find(m_shape);
+    if (it == p.statements.end()) {
+        Statement s;
+        QStringList sets;
+        for (int i = 0; i < p.columns.size(); ++i) {
+            if (m_shape[i] != 's')
+                continue;
+            sets << QStringLiteral("%1 = :v%2").arg(p.columns[i]).arg(s.bound.size());
+            s.bound << i;
+        }
+        const QString where = keyCondition(keyList, original, s.bound);
+        s.sql = SqlStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(p.table, sets.join(QLatin1String(", ")), where));
+        it = p.statements.insert(m_shape, s);
+    }
+    QSqlQuery &q = run(*it, row.values, original);
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected != 1)
@@ -186,12 +252,19 @@ void Resolver::updateRow(const UpdateTarget &target, const QVariantList &origina
 
 void Resolver::deleteRow(const UpdateTarget &target, const QVariantList &original)
 {
-    const TableInfo &t = info(target.table);
-    QVariantList values;
-    const QString where = keyCondition(target, t, original, values);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
-                            .arg(Dialect::checkedIdentifier(target.table), where);
-    QSqlQuery &q = run(sql, values);
+    Plan &p = plan(target);
+    const QList<const Field *> &keyList = keys(target, p);
+    m_shape.clear();
+    addKeyShape(keyList, original, m_shape);
+    m_shape += 'D';
+    auto it = p.statements.find(m_shape);
+    if (it == p.statements.end()) {
+        Statement s;
+        const QString where = keyCondition(keyList, original, s.bound);
+        s.sql = SqlStatement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(p.table, where));
+        it = p.statements.insert(m_shape, s);
+    }
+    QSqlQuery &q = run(*it, original, original);
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected != 1)

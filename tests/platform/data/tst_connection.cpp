@@ -134,6 +134,10 @@ void tst_Connection::identifierCheck_data()
     QTest::newRow("comment") << "a--" << false;
     QTest::newRow("qualified") << "a.b" << false;
     QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << false;
+    QTest::newRow("trailing line break") << "Nombre\n" << false;
+    QTest::newRow("digit of another script") << QString::fromUtf8("a\u0663") << true;
+    QTest::newRow("letter beyond the basic plane") << QString::fromUtf8("a\U00010400") << true;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
 }
 
 void tst_Connection::identifierCheck()
