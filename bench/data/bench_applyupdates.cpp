@@ -81,7 +81,13 @@ int main(int argc, char **argv)
         c.execSQL(QStringLiteral("CREATE TABLE BENCH (ID_BENCH %1, Nombre %2, Importe %3, Fecha %4, Activo %5)")
                       .arg(d.identityColumn(), d.typeName(FieldType::String, 60), d.typeName(FieldType::Float),
                            d.typeName(FieldType::DateTime), d.typeName(FieldType::Boolean)));
-        auto clear = [&c] { c.execSQL(QStringLiteral("DELETE FROM BENCH")); };
+        // Each side starts on an empty table and, on SQLite, an empty write-ahead log, so a
+        // checkpoint never falls into one side's clock more than the other's.
+        auto clear = [&c] {
+            c.execSQL(QStringLiteral("DELETE FROM BENCH"));
+            if (c.driver() == Driver::SQLite)
+                c.execSQL(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        };
 
         const std::vector<QVariantList> bound = boundRows(d);
         auto raw = std::make_unique<QSqlQuery>(c.database());

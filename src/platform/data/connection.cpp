@@ -73,6 +73,7 @@ struct Connection::CachedQuery
     std::unique_ptr<QSqlQuery> query;
     // PostgreSQL prepares only plain DML; a statement without values (DDL, SET, ...) runs as is.
     bool direct = false;
+    bool reshapable = false;   // a schema change can change its columns
     qint64 stamp = 0;
 };
 
@@ -168,7 +169,6 @@ void Connection::fail(const QSqlError &error) const
 QSqlQuery &Connection::prepared(const SqlStatement &statement)
 {
     const QString &sql = statement.positionalSql();
-    const qint64 stamp = m_schemaStamp && returnsRows(sql) ? m_schemaStamp() : 0;
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         if ((*it)->sql != sql)
             continue;
@@ -176,6 +176,7 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
         CachedQuery &entry = *m_cache.front();
         // The driver keeps the column list of the first preparation: after a schema change a
         // statement that returns more columns must be prepared anew, or rows would not fit.
+        const qint64 stamp = entry.reshapable && m_schemaStamp ? m_schemaStamp() : 0;
         if (entry.stamp != stamp) {
             prepareEntry(entry, statement);
             entry.stamp = stamp;
@@ -189,7 +190,8 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
     }
     auto entry = std::make_unique<CachedQuery>();
     entry->sql = sql;
-    entry->stamp = stamp;
+    entry->reshapable = returnsRows(sql);
+    entry->stamp = entry->reshapable && m_schemaStamp ? m_schemaStamp() : 0;
     prepareEntry(*entry, statement);
     m_cache.push_front(std::move(entry));
     if (m_cache.size() > MaxCachedStatements)

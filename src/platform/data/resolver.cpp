@@ -65,11 +65,22 @@ const Resolver::TableInfo &Resolver::info(const QString &table)
 
 Resolver::Plan &Resolver::plan(const UpdateTarget &target)
 {
+    // The rows of a dataset come one after another: the plan of the last one is looked at first.
+    if (m_lastPlan && m_lastPlan->layout == target.layout && m_lastPlan->tableName == target.table)
+        return *m_lastPlan;
     const auto key = std::make_pair(target.layout, target.table.toLower());
     auto it = m_plans.find(key);
-    if (it != m_plans.end())
-        return it->second;
+    if (it == m_plans.end())
+        it = m_plans.emplace(key, newPlan(target)).first;
+    m_lastPlan = &it->second;
+    return it->second;
+}
+
+Resolver::Plan Resolver::newPlan(const UpdateTarget &target)
+{
     Plan p;
+    p.layout = target.layout;
+    p.tableName = target.table;
     p.info = &info(target.table);
     p.table = Dialect::checkedIdentifier(target.table);
     for (int i = 0; i < target.layout->fieldCount(); ++i) {
@@ -78,7 +89,7 @@ Resolver::Plan &Resolver::plan(const UpdateTarget &target)
         p.columns << (column ? Dialect::checkedIdentifier(f->fieldName()) : QString());
         p.identity << (column && isIdentity(*p.info, f));
     }
-    return m_plans.emplace(key, std::move(p)).first->second;
+    return p;
 }
 
 bool Resolver::isColumn(const TableInfo &t, const Field *f) const

@@ -65,6 +65,8 @@ private:
     // How the fields of one dataset map onto its table, worked out (names checked) once.
     struct Plan
     {
+        const DataSet *layout = nullptr;
+        QString tableName;           // as the target gives it
         QString table;               // checked
         const TableInfo *info = nullptr;
         QStringList columns;         // per field: its checked name, empty when it is no column
@@ -74,6 +76,7 @@ private:
     };
     const TableInfo &info(const QString &table);
     Plan &plan(const UpdateTarget &target);
+    Plan newPlan(const UpdateTarget &target);
     bool isColumn(const TableInfo &t, const Field *f) const;
     bool isIdentity(const TableInfo &t, const Field *f) const;
     QList<const Field *> keyFields(const UpdateTarget &target, const TableInfo &t) const;
@@ -92,6 +95,7 @@ private:
     Connection &m_connection;
     std::map<QString, TableInfo> m_tables;
     std::map<std::pair<const DataSet *, QString>, Plan> m_plans;
+    Plan *m_lastPlan = nullptr;
     QByteArray m_shape;
     std::deque<std::pair<std::shared_ptr<Row>, Row>> m_journal;
     QSet<const Row *> m_touched;
