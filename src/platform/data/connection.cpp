@@ -8,11 +8,14 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <optional>
+
 namespace qv::data {
 
 namespace {
 
 constexpr int MaxCachedStatements = 64;
+constexpr int MaxParsedStatements = 256;
 // SQLSTATE of "cached plan must not change result type".
 constexpr const char *StalePlanCode = "0A000";
 
@@ -75,6 +78,7 @@ struct Connection::CachedQuery
     bool direct = false;
     bool reshapable = false;   // a schema change can change its columns
     qint64 stamp = 0;
+    std::optional<QList<FieldDef>> fields;
 };
 
 Connection::Connection(QObject *parent)
@@ -209,6 +213,7 @@ void Connection::prepareEntry(CachedQuery &entry, const SqlStatement &statement)
         return q;
     };
     entry.query = fresh();
+    entry.fields.reset();
     entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty();
     if (entry.direct || entry.query->prepare(entry.sql))
         return;
@@ -298,7 +303,36 @@ QSqlQuery &Connection::execute(const SqlStatement &statement, const QVariantMap 
 
 QSqlQuery &Connection::execute(const QString &sql, const QVariantMap &values)
 {
-    return execute(SqlStatement(sql), values);
+    auto it = m_parsed.constFind(sql);
+    if (it == m_parsed.constEnd()) {
+        if (m_parsed.size() >= MaxParsedStatements)
+            m_parsed.clear();
+        it = m_parsed.insert(sql, SqlStatement(sql));
+    }
+    // A copy: running the statement may parse others, which could drop this one.
+    const SqlStatement statement = *it;
+    return execute(statement, values);
+}
+
+QList<FieldDef> Connection::fields(const QSqlQuery &query)
+{
+    auto describe = [&] {
+        QList<FieldDef> defs = m_dialect->describe(query);
+        for (FieldDef &def : defs)
+            def.name = canonicalName(def.name);
+        return defs;
+    };
+    for (const auto &entry : m_cache) {
+        if (entry->query.get() != &query)
+            continue;
+        // A statement run unprepared is planned anew each time: its columns may change.
+        if (entry->direct)
+            return describe();
+        if (!entry->fields)
+            entry->fields = describe();
+        return *entry->fields;
+    }
+    return describe();
 }
 
 qint64 Connection::execSQL(const QString &sql, const QVariantMap &values)
@@ -396,6 +430,8 @@ void Connection::addCanonicalNames(const QStringList &names)
 {
     for (const QString &n : names)
         m_canonical.insert(n.toLower(), n);
+    for (const auto &entry : m_cache)
+        entry->fields.reset();
 }
 
 QString Connection::canonicalName(const QString &name) const

@@ -35,19 +35,14 @@ bool Dialect::hasTable(Connection &connection, const QString &table) const
                        [&](const QString &t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
 }
 
-QVariant Dialect::fromDatabase(const QVariant &value, FieldType type) const
+QVariant Dialect::converted(QVariant value, FieldType type) const
 {
-    // The common cases arrive in the right form already.
     const int id = value.metaType().id();
-    if ((id == QMetaType::QString && (type == FieldType::String || type == FieldType::Memo))
-        || (id == QMetaType::Double && type == FieldType::Float)
-        || (id == QMetaType::LongLong && type == FieldType::LargeInt)
-        || (id == QMetaType::Int && type == FieldType::Integer))
-        return value.isNull() ? QVariant() : value;
-    if (id == QMetaType::LongLong && type == FieldType::Integer && !value.isNull()) {
-        const qlonglong n = value.toLongLong();
-        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-            return int(n);
+    // SQLite gives dates as their text.
+    if (id == QMetaType::QString && type == FieldType::Date) {
+        const QDate d = dateFromText(*static_cast<const QString *>(value.constData()));
+        if (d.isValid())
+            return d;
     }
     if (type == FieldType::DateTime && value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();

@@ -19,6 +19,25 @@ QDateTime parseDateTime(const QString &text)
     return dt;
 }
 
+QDate dateFromText(const QString &t)
+{
+    // Read without the general parser, which counts when a grid page holds hundreds of dates.
+    auto digits = [&t](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (t.size() != 10 || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
+        return {};
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
 namespace {
 
 // Writes n as `width` digits at out; false when it does not fit.
@@ -79,26 +98,6 @@ QString databaseText(const QDateTime &dateTime)
 
 namespace {
 
-// "yyyy-MM-dd", the form both databases give dates in; read without the general parser, which
-// counts when a grid page holds hundreds of them.
-QDate parseIsoDate(const QString &t)
-{
-    auto digits = [&t](int from, int count) {
-        int n = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = t.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    if (t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
-        return {};
-    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
-}
-
 QVariant toDate(const QVariant &v)
 {
     if (v.metaType().id() == QMetaType::QDate)
@@ -108,7 +107,7 @@ QVariant toDate(const QVariant &v)
     // A plain date needs no time zone: building a date-time would consult the zone rules.
     const QString text = v.toString().trimmed();
     if (text.size() == 10) {
-        const QDate d = parseIsoDate(text);
+        const QDate d = dateFromText(text);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     const QDateTime dt = parseDateTime(text);
