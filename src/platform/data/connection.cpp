@@ -28,6 +28,14 @@ bool returnsRows(const QString &sql)
            && !head.startsWith(QLatin1String("DELETE"));
 }
 
+// A SELECT (or WITH ... SELECT): PostgreSQL prepares it even without values, so a list that
+// opens again and again is planned once.
+bool isQuery(const QString &sql)
+{
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head == QLatin1String("SELECT") || head.startsWith(QLatin1String("WITH"));
+}
+
 bool isSchemaChange(const QString &sql)
 {
     const QString head = sql.trimmed().left(8).toUpper();
@@ -74,7 +82,8 @@ struct Connection::CachedQuery
 {
     QString sql;
     std::unique_ptr<QSqlQuery> query;
-    // PostgreSQL prepares only plain DML; a statement without values (DDL, SET, ...) runs as is.
+    // PostgreSQL prepares only plain DML; a statement without values other than a query (DDL,
+    // SET, ...) runs as is.
     bool direct = false;
     bool reshapable = false;   // a schema change can change its columns
     qint64 stamp = 0;
@@ -214,7 +223,7 @@ void Connection::prepareEntry(CachedQuery &entry, const SqlStatement &statement)
     };
     entry.query = fresh();
     entry.fields.reset();
-    entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty();
+    entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty() && !isQuery(entry.sql);
     if (entry.direct || entry.query->prepare(entry.sql))
         return;
     const QSqlError error = entry.query->lastError();
