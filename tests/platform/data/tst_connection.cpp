@@ -26,6 +26,11 @@ private slots:
     void identifierCheck_data();
     void identifierCheck();
 
+    void databaseTexts_data();
+    void databaseTexts();
+    void sqliteRowIdIdentity_data();
+    void sqliteRowIdIdentity();
+
     void backend_data();
     void execAndSelect_data() { backend_data(); }
     void execAndSelect();
@@ -149,6 +154,55 @@ void tst_Connection::identifierCheck()
         QCOMPARE(Dialect::checkedIdentifier(name), name);
     else
         QVERIFY_THROWS_EXCEPTION(DatabaseError, Dialect::checkedIdentifier(name));
+}
+
+void tst_Connection::databaseTexts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date") << QVariant(QDate(2025, 12, 31)) << "2025-12-31";
+    QTest::newRow("early year") << QVariant(QDate(5, 1, 2)) << "0005-01-02";
+    QTest::newRow("time") << QVariant(QTime(7, 5, 3, 9)) << "07:05:03.009";
+    QTest::newRow("date-time") << QVariant(QDateTime(QDate(2025, 1, 31), QTime(23, 59, 58, 7))) << "2025-01-31 23:59:58.007";
+    QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))) << "2024-02-29 00:00:00.000";
+    // Beyond four digits and invalid values: whatever Qt's own formatting gives.
+    QTest::newRow("year 10000") << QVariant(QDate(10000, 1, 1)) << QDate(10000, 1, 1).toString(Qt::ISODate);
+    QTest::newRow("before year 1") << QVariant(QDateTime(QDate(-44, 3, 15), QTime(12, 0)))
+                                   << QDateTime(QDate(-44, 3, 15), QTime(12, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QTest::newRow("invalid date") << QVariant(QDate()) << QDate().toString(Qt::ISODate);
+}
+
+void tst_Connection::databaseTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    // Both backends are given dates, times and date-times as these texts.
+    QCOMPARE(Dialect::create(Driver::SQLite)->toDatabase(value).toString(), text);
+    QCOMPARE(Dialect::create(Driver::PostgreSQL)->toDatabase(value).toString(), text);
+}
+
+void tst_Connection::sqliteRowIdIdentity_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("rowId");
+    QTest::newRow("identity") << "(ID INTEGER PRIMARY KEY AUTOINCREMENT, N TEXT)" << true;
+    QTest::newRow("integer primary key") << "(ID INTEGER PRIMARY KEY, N TEXT)" << true;
+    QTest::newRow("key as table constraint") << "(ID INTEGER, N TEXT, PRIMARY KEY (ID DESC))" << true;
+    QTest::newRow("INT is no row id") << "(ID INT PRIMARY KEY, N TEXT)" << false;
+    QTest::newRow("DESC after the type") << "(ID INTEGER PRIMARY KEY DESC, N TEXT)" << false;
+    QTest::newRow("table without row ids") << "(ID INTEGER PRIMARY KEY, N TEXT) WITHOUT ROWID" << false;
+    QTest::newRow("text key") << "(ID VARCHAR(10) PRIMARY KEY, N TEXT)" << false;
+}
+
+void tst_Connection::sqliteRowIdIdentity()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, rowId);
+    DataBackend db(QStringLiteral("sqlite"));
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE T ") + table);
+    // Only a column that is the row id may be read back as the last row id of an INSERT.
+    QCOMPARE(c->dialect().identityIsRowId(*c, QStringLiteral("T"), QStringLiteral("ID")), rowId);
 }
 
 void tst_Connection::backend_data()
