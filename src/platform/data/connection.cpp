@@ -28,8 +28,7 @@ bool returnsRows(const QString &sql)
            && !head.startsWith(QLatin1String("DELETE"));
 }
 
-// A SELECT (or WITH ... SELECT): PostgreSQL prepares it even without values, so a list that
-// opens again and again is planned once.
+// A SELECT or WITH statement: PostgreSQL can prepare it even without values.
 bool isQuery(const QString &sql)
 {
     const QString head = sql.trimmed().left(6).toUpper();
@@ -82,9 +81,13 @@ struct Connection::CachedQuery
 {
     QString sql;
     std::unique_ptr<QSqlQuery> query;
-    // PostgreSQL prepares only plain DML; a statement without values other than a query (DDL,
-    // SET, ...) runs as is.
+    // PostgreSQL prepares only plain DML; a statement without values (DDL, SET, ...) runs as
+    // is. A query without values is prepared when it runs again: a list that opens again and
+    // again is planned once, a one-off lookup costs no extra round trips.
     bool direct = false;
+    bool valuelessQuery = false;   // PostgreSQL: a SELECT or WITH without values
+    bool prepareQuery = false;     // it ran again: prepare it
+    bool refused = false;          // the server would not prepare it
     bool reshapable = false;   // a schema change can change its columns
     qint64 stamp = 0;
     std::optional<QList<FieldDef>> fields;
@@ -190,7 +193,9 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
         // The driver keeps the column list of the first preparation: after a schema change a
         // statement that returns more columns must be prepared anew, or rows would not fit.
         const qint64 stamp = entry.reshapable && m_schemaStamp ? m_schemaStamp() : 0;
-        if (entry.stamp != stamp) {
+        const bool prepareQuery = entry.direct && entry.valuelessQuery && !entry.refused && m_transactionDepth == 0;
+        entry.prepareQuery = entry.prepareQuery || prepareQuery;
+        if (prepareQuery || entry.stamp != stamp) {
             prepareEntry(entry, statement);
             entry.stamp = stamp;
         }
@@ -204,6 +209,7 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
     auto entry = std::make_unique<CachedQuery>();
     entry->sql = sql;
     entry->reshapable = returnsRows(sql);
+    entry->valuelessQuery = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty() && isQuery(sql);
     entry->stamp = entry->reshapable && m_schemaStamp ? m_schemaStamp() : 0;
     prepareEntry(*entry, statement);
     m_cache.push_front(std::move(entry));
@@ -223,9 +229,19 @@ void Connection::prepareEntry(CachedQuery &entry, const SqlStatement &statement)
     };
     entry.query = fresh();
     entry.fields.reset();
-    entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty() && !isQuery(entry.sql);
+    // Outside a transaction, where a refused preparation harms nothing: such a query then
+    // simply runs as is.
+    const bool preparedQuery = entry.prepareQuery && m_transactionDepth == 0;
+    entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty() && !preparedQuery;
     if (entry.direct || entry.query->prepare(entry.sql))
         return;
+    if (preparedQuery && !isDropped()) {
+        entry.query = fresh();
+        entry.direct = true;
+        entry.prepareQuery = false;
+        entry.refused = true;
+        return;
+    }
     const QSqlError error = entry.query->lastError();
     if (m_transactionDepth > 0 || !isDropped())
         fail(error);

@@ -213,14 +213,21 @@ void Resolver::insertRow(const UpdateTarget &target, Row &row)
     QSqlQuery &q = run(s, row.values);
     if (s.lastRowId) {
         const int i = s.identity.first();
-        row.values[i] = dialect.fromDatabase(q.lastInsertId(), target.layout->field(i)->dataType());
-    } else if (!s.identity.isEmpty() && q.next()) {
-        for (int k = 0; k < s.identity.size(); ++k) {
-            const int i = s.identity[k];
-            row.values[i] = dialect.fromDatabase(q.value(k), target.layout->field(i)->dataType());
+        QVariant id = q.lastInsertId();
+        q.finish();
+        // The driver gives nothing for a row id of 0: the database itself tells.
+        if (!id.isValid())
+            id = m_connection.selectValue(QStringLiteral("SELECT last_insert_rowid()"));
+        row.values[i] = dialect.fromDatabase(id, target.layout->field(i)->dataType());
+    } else {
+        if (!s.identity.isEmpty() && q.next()) {
+            for (int k = 0; k < s.identity.size(); ++k) {
+                const int i = s.identity[k];
+                row.values[i] = dialect.fromDatabase(q.value(k), target.layout->field(i)->dataType());
+            }
         }
+        q.finish();
     }
-    q.finish();
     for (int i : s.givenIdentity)
         dialect.identityValueGiven(m_connection, target.table, target.layout->field(i)->fieldName(), row.values[i].toLongLong());
 }

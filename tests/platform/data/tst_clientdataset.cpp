@@ -138,6 +138,7 @@ private slots:
     void explicitIdentityValueKeepsGeneratorAhead();
     void identitiesReadBackRowByRow_data() { backend_data(); }
     void identitiesReadBackRowByRow();
+    void sqliteRowIdZeroReadBack();
     void writesAfterSchemaChange_data() { backend_data(); }
     void writesAfterSchemaChange();
     void refreshKeepsPendingChanges_data() { backend_data(); }
@@ -738,6 +739,30 @@ void tst_ClientDataSet::identitiesReadBackRowByRow()
     inv.cds.first();
     QCOMPARE(inv.cds.fieldByName(QStringLiteral("ID_FACTURAS")).asString(), QStringLiteral("F7"));
     QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM FACTURAS WHERE ID_FACTURAS IN ('F7', 'F8')")), 2);
+}
+
+void tst_ClientDataSet::sqliteRowIdZeroReadBack()
+{
+    DataBackend db(QStringLiteral("sqlite"));
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE NOTAS (ID_NOTAS INTEGER PRIMARY KEY, Texto VARCHAR(40))"));
+    // A row written by another program below zero: the next row id SQLite gives is 0.
+    c->execSQL(QStringLiteral("INSERT INTO NOTAS (ID_NOTAS, Texto) VALUES (-1, 'ajena')"));
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM NOTAS WHERE ID_NOTAS = :ID_NOTAS"));
+    DataSetProvider provider;
+    provider.setDataSet(&q);
+    ClientDataSet cds;
+    cds.setProvider(&provider);
+    cds.open();
+    cds.append();
+    cds.fieldByName(QStringLiteral("ID_NOTAS")).setValue(-5);
+    cds.fieldByName(QStringLiteral("Texto")).setValue(QStringLiteral("nueva"));
+    cds.post();
+    cds.applyUpdates();
+    QVERIFY(!cds.fieldByName(QStringLiteral("ID_NOTAS")).isNull());
+    QCOMPARE(cds.fieldByName(QStringLiteral("ID_NOTAS")).asInteger(), 0);
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Texto FROM NOTAS WHERE ID_NOTAS = 0")).toString(), QStringLiteral("nueva"));
 }
 
 void tst_ClientDataSet::writesAfterSchemaChange()

@@ -62,6 +62,7 @@ private slots:
     void postgresReconnectsAfterDrop();
     void postgresDropInsideTransactionFails();
     void postgresCanonicalNames();
+    void postgresPreparesRepeatedQueries();
 
 private:
     static void createClientes(Connection &c);
@@ -590,6 +591,44 @@ void tst_Connection::postgresDropInsideTransactionFails()
     }
     QVERIFY(!c->inTransaction());
     QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 0);
+}
+
+void tst_Connection::postgresPreparesRepeatedQueries()
+{
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto c = db.connect();
+    createClientes(*c);
+    c->execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('1', 'Ana')"));
+    auto preparedLike = [&c](const QString &text) {
+        return c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE :t"),
+                              {{"t", QString(QLatin1Char('%') + text + QLatin1Char('%'))}})
+            .toInt();
+    };
+    // A lookup that runs once costs no preparation; a list that opens again is planned once.
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT 'una vez' AS qv_once")).toString(), QStringLiteral("una vez"));
+    QCOMPARE(preparedLike(QStringLiteral("qv_once")), 0);
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM CLIENTES"));
+    for (int i = 0; i < 3; ++i) {
+        q.close();
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+    }
+    QCOMPARE(preparedLike(QStringLiteral("FROM CLIENTES")), 1);
+    // Another installation adds a column: the prepared query is prepared again, and sees it.
+    {
+        auto other = db.connect();
+        other->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD Movil VARCHAR(20)"));
+    }
+    q.close();
+    q.open();
+    QCOMPARE(q.fieldCount(), 4);
+    // A query that cannot be prepared (the driver would take its "?" operator for a value)
+    // still runs as it is, the second time too.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT CAST('{\"a\": 1}' AS jsonb) ? 'a'")).toBool(), true);
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 1);
 }
 
 void tst_Connection::postgresCanonicalNames()
