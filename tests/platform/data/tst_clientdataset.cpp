@@ -691,6 +691,23 @@ void createNotesWithJournal(Connection &c)
     }
 }
 
+// The notes as a list window edits them: record query, provider, client dataset, open.
+struct Notes
+{
+    explicit Notes(Connection *c)
+        : query(c)
+    {
+        query.setSQL(QStringLiteral("SELECT * FROM NOTAS WHERE ID_NOTAS = :ID_NOTAS"));
+        provider.setDataSet(&query);
+        cds.setProvider(&provider);
+        cds.open();
+    }
+
+    Query query;
+    DataSetProvider provider;
+    ClientDataSet cds;
+};
+
 } // namespace
 
 void tst_ClientDataSet::identitiesReadBackRowByRow()
@@ -700,13 +717,8 @@ void tst_ClientDataSet::identitiesReadBackRowByRow()
     DataBackend db(backend);
     auto c = db.connect();
     createNotesWithJournal(*c);
-    Query q(c.get());
-    q.setSQL(QStringLiteral("SELECT * FROM NOTAS WHERE ID_NOTAS = :ID_NOTAS"));
-    DataSetProvider provider;
-    provider.setDataSet(&q);
-    ClientDataSet cds;
-    cds.setProvider(&provider);
-    cds.open();
+    Notes notes(c.get());
+    ClientDataSet &cds = notes.cds;
     int provisional = 0;
     cds.onNewRecord = [&provisional](DataSet &d) { d.fieldByName(QStringLiteral("ID_NOTAS")).setValue(--provisional); };
     const QStringList texts{"uno", "dos", "tres", "cuatro", "cinco"};
@@ -748,13 +760,8 @@ void tst_ClientDataSet::sqliteRowIdZeroReadBack()
     c->execSQL(QStringLiteral("CREATE TABLE NOTAS (ID_NOTAS INTEGER PRIMARY KEY, Texto VARCHAR(40))"));
     // A row written by another program below zero: the next row id SQLite gives is 0.
     c->execSQL(QStringLiteral("INSERT INTO NOTAS (ID_NOTAS, Texto) VALUES (-1, 'ajena')"));
-    Query q(c.get());
-    q.setSQL(QStringLiteral("SELECT * FROM NOTAS WHERE ID_NOTAS = :ID_NOTAS"));
-    DataSetProvider provider;
-    provider.setDataSet(&q);
-    ClientDataSet cds;
-    cds.setProvider(&provider);
-    cds.open();
+    Notes notes(c.get());
+    ClientDataSet &cds = notes.cds;
     cds.append();
     cds.fieldByName(QStringLiteral("ID_NOTAS")).setValue(-5);
     cds.fieldByName(QStringLiteral("Texto")).setValue(QStringLiteral("nueva"));
