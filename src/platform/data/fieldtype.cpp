@@ -52,18 +52,21 @@ bool putDigits(char16_t *out, int n, int width)
 
 bool putDate(char16_t *out, QDate d)
 {
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);   // one calendar conversion, not three
     out[4] = out[7] = u'-';
-    return putDigits(out, d.year(), 4) && putDigits(out + 5, d.month(), 2) && putDigits(out + 8, d.day(), 2);
+    return putDigits(out, year, 4) && putDigits(out + 5, month, 2) && putDigits(out + 8, day, 2);
 }
 
 void putTime(char16_t *out, QTime t)
 {
+    const int ms = t.msecsSinceStartOfDay();
     out[2] = out[5] = u':';
     out[8] = u'.';
-    putDigits(out, t.hour(), 2);
-    putDigits(out + 3, t.minute(), 2);
-    putDigits(out + 6, t.second(), 2);
-    putDigits(out + 9, t.msec(), 3);
+    putDigits(out, ms / 3600000, 2);
+    putDigits(out + 3, ms / 60000 % 60, 2);
+    putDigits(out + 6, ms / 1000 % 60, 2);
+    putDigits(out + 9, ms % 1000, 3);
 }
 
 } // namespace
