@@ -22,11 +22,6 @@ function logico(ds, nombre) {
   return f !== null && !f.IsNull && f.AsBoolean;
 }
 
-function texto(ds, nombre) {
-  var f = ds.FindField(nombre);
-  return f === null || f.IsNull ? '' : f.AsString;
-}
-
 function escribir(ds, nombre, valor) {
   var f = ds.FindField(nombre);
   if (f === null || (!f.IsNull && f.AsFloat === valor))
@@ -48,13 +43,13 @@ function recargo(iva) {
   return 0;
 }
 
-function importeLinea(lineas) {
-  return qRound(numero(lineas, 'Cantidad') * numero(lineas, 'Precio') * (1 - numero(lineas, 'Descuento') / 100));
-}
-
 // Walks the lines once: writes each Importe and sums the bases per rate and the other amounts.
+// The field objects follow the current line, so they are looked up once before the walk.
 function sumarLineas(cabecera, lineas) {
   var sinIVA = logico(cabecera, 'SinIVA');
+  var cantidad = lineas.FieldByName('Cantidad'), precio = lineas.FieldByName('Precio');
+  var descuento = lineas.FieldByName('Descuento'), iva = lineas.FieldByName('IVA');
+  var importe = lineas.FieldByName('Importe'), clase = lineas.FindField('Clase');
   var r = { tipos: [], bases: [], otras: 0, suma: 0 };
   if (lineas.State === 2 || lineas.State === 3)
     lineas.Post();
@@ -62,15 +57,17 @@ function sumarLineas(cabecera, lineas) {
   lineas.DisableControls();
   try {
     for (lineas.First(); !lineas.Eof; lineas.Next()) {
-      var importe = importeLinea(lineas);
-      escribir(lineas, 'Importe', importe);
-      if (lineas.State === 2)
+      var valor = qRound(cantidad.AsFloat * precio.AsFloat * (1 - descuento.AsFloat / 100));
+      if (importe.IsNull || importe.AsFloat !== valor) {
+        lineas.Edit();
+        importe.AsFloat = valor;
         lineas.Post();
-      if (texto(lineas, 'Clase') !== '') {
-        r.otras += importe;
+      }
+      if (clase !== null && clase.AsString !== '') {
+        r.otras += valor;
         continue;
       }
-      var tipo = sinIVA ? 0 : numero(lineas, 'IVA');
+      var tipo = sinIVA ? 0 : iva.AsFloat;
       var i = r.tipos.indexOf(tipo);
       if (i < 0) {
         if (r.tipos.length === 3)
@@ -79,8 +76,8 @@ function sumarLineas(cabecera, lineas) {
         r.bases.push(0);
         i = r.tipos.length - 1;
       }
-      r.bases[i] += importe;
-      r.suma += importe;
+      r.bases[i] += valor;
+      r.suma += valor;
     }
   } finally {
     if (actual > 0)
