@@ -56,13 +56,38 @@ ScriptEngine::ScriptEngine(const GlobalUnit &unit, QObject *parent)
     : QObject(parent)
     , m_unit(unit)
     , m_js(std::make_unique<QJSEngine>())
+    , m_watchdog(std::make_unique<ScriptWatchdog>(*m_js, std::chrono::seconds(60)))
 {
     install();
+}
+
+void ScriptEngine::setTimeLimit(std::chrono::milliseconds limit)
+{
+    m_watchdog = std::make_unique<ScriptWatchdog>(*m_js, limit);
+}
+
+template<typename F>
+QJSValue ScriptEngine::running(F &&f)
+{
+    if (m_depth == 0)
+        m_watchdog->start();
+    ++m_depth;
+    const QJSValue r = f();
+    if (--m_depth == 0)
+        m_watchdog->stop();
+    if (m_js->isInterrupted()) {
+        m_js->setInterrupted(false);
+        throw ScriptError(QStringLiteral("El script se detuvo: llevaba más de %1 segundos calculando.")
+                              .arg(std::chrono::duration_cast<std::chrono::seconds>(m_watchdog->limit()).count()));
+    }
+    return r;
 }
 
 ScriptEngine::~ScriptEngine()
 {
     // The engine goes first: its garbage collector must not outlive the wrappers it points at.
+    // The watchdog before it, as it may still be about to interrupt it.
+    m_watchdog.reset();
     m_trampoline = QJSValue();
     m_js.reset();
 }
@@ -105,7 +130,7 @@ QVariant ScriptEngine::global(const QString &name) const
 void ScriptEngine::evaluate(const QString &source, const QString &name)
 {
     QStringList trace;
-    const QJSValue r = m_js->evaluate(source, name, 1, &trace);
+    const QJSValue r = running([&] { return m_js->evaluate(source, name, 1, &trace); });
     if (trace.isEmpty())
         return;
     if (r.isError())
@@ -135,7 +160,9 @@ QVariant ScriptEngine::call(const QString &function, const QVariantList &args)
     QJSValue list = m_js->newArray(uint(args.size()));
     for (int i = 0; i < args.size(); ++i)
         list.setProperty(quint32(i), toScript(args[i]));
-    const QJSValue outcome = m_trampoline.call({f, list});
+    const QJSValue outcome = running([&] { return m_trampoline.call({f, list}); });
+    if (outcome.isError())
+        throw ScriptError(errorText(outcome), outcome.property(QStringLiteral("lineNumber")).toInt());
     if (outcome.property(QStringLiteral("ok")).toBool())
         return fromScript(outcome.property(QStringLiteral("value")));
     throw ScriptError(errorText(outcome.property(QStringLiteral("error"))),
@@ -313,6 +340,13 @@ QJSValue ScriptEngine::invoke(int index, const QJSValue &args)
         values.reserve(d.parameters.size());
         for (int i = 0; i < d.parameters.size(); ++i)
             values << argument(d, i, args);
+        // Dialogs and downloads take the user's or the network's time, not the script's.
+        m_watchdog->pause();
+        struct Resume
+        {
+            ScriptWatchdog &w;
+            ~Resume() { w.resume(); }
+        } resume{*m_watchdog};
         return result(d, f.handler(values));
     });
 }

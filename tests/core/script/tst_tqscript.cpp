@@ -7,7 +7,9 @@
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 using qv::script::ScriptError;
 
@@ -53,6 +55,8 @@ private slots:
     void freedDataSetRaisesScriptError();
     void clearScriptForgetsEverything();
     void globalUnitFunctionsAndObjectsVisible();
+    void endlessScriptIsStopped();
+    void timeInProgramFunctionsNotCounted();
     void loadSource_data();
     void loadSource();
 };
@@ -249,6 +253,40 @@ void tst_TQScript::globalUnitFunctionsAndObjectsVisible()
     TQScript s;
     QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function F() { return qDoble(QueryLineas.RecordCount); }")));
     QCOMPARE(s.ExecScript(QStringLiteral("F"), QString()).toInt(), 4);
+}
+
+void tst_TQScript::endlessScriptIsStopped()
+{
+    qputenv("QUORVEL_SCRIPTS_TIMEOUTMS", "300");
+    TQScript s;
+    qunsetenv("QUORVEL_SCRIPTS_TIMEOUTMS");
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral(
+        "function F() { try { while (true) {} } catch (e) { return 'tragado'; } }\nfunction G() { return 7; }")));
+    QElapsedTimer t;
+    t.start();
+    try {
+        s.ExecScript(QStringLiteral("F"), QString());
+        QFAIL("the loop ended by itself");
+    } catch (const ScriptError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("se detuvo")), qPrintable(e.message()));
+    }
+    QVERIFY(t.elapsed() < 5000);
+    // The script stays usable.
+    QCOMPARE(s.ExecScript(QStringLiteral("G"), QString()).toInt(), 7);
+}
+
+void tst_TQScript::timeInProgramFunctionsNotCounted()
+{
+    qv::script::GlobalUnit::instance().registerFunction(QStringLiteral("function qEspera(nMs: integer): integer"),
+        [](const QVariantList &a) {
+            QThread::msleep(ulong(a[0].toInt()));
+            return QVariant(1);
+        });
+    qputenv("QUORVEL_SCRIPTS_TIMEOUTMS", "300");
+    TQScript s;
+    qunsetenv("QUORVEL_SCRIPTS_TIMEOUTMS");
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function F() { return qEspera(400) + qEspera(400); }")));
+    QCOMPARE(s.ExecScript(QStringLiteral("F"), QString()).toInt(), 2);
 }
 
 void tst_TQScript::loadSource_data()
