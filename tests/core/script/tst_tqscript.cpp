@@ -3,6 +3,7 @@
 #include "databackend.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/query.h"
 #include "platform/script/globalunit.h"
 #include "support/scripteddialogs.h"
 
@@ -55,6 +56,7 @@ private slots:
     void freedDataSetRaisesScriptError();
     void clearScriptForgetsEverything();
     void globalUnitFunctionsAndObjectsVisible();
+    void queriesWithParametersAndLocate();
     void endlessScriptIsStopped();
     void timeInProgramFunctionsNotCounted();
     void loadSource_data();
@@ -253,6 +255,31 @@ void tst_TQScript::globalUnitFunctionsAndObjectsVisible()
     TQScript s;
     QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function F() { return qDoble(QueryLineas.RecordCount); }")));
     QCOMPARE(s.ExecScript(QStringLiteral("F"), QString()).toInt(), 4);
+}
+
+void tst_TQScript::queriesWithParametersAndLocate()
+{
+    qv::test::DataBackend b(QStringLiteral("sqlite"));
+    auto db = b.connect();
+    db->execSQL(QStringLiteral("CREATE TABLE PAISES (ID_PAISES VARCHAR(2), Nombre VARCHAR(40))"));
+    for (const auto &[id, nombre] : {std::pair{"ES", "España"}, std::pair{"FR", "Francia"}, std::pair{"PT", "Portugal"}})
+        db->execSQL(QStringLiteral("INSERT INTO PAISES VALUES (:i, :n)"),
+                    {{QStringLiteral("i"), QString::fromUtf8(id)}, {QStringLiteral("n"), QString::fromUtf8(nombre)}});
+    qv::data::Query q(db.get());
+    TQScript s;
+    s.AddObject(QStringLiteral("Q"), &q);
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral(
+        "function F() {\n"
+        "  Q.SQL = \"SELECT * FROM PAISES WHERE Nombre <> :Nombre ORDER BY ID_PAISES\";\n"
+        "  Q.ParamByName('Nombre').Value = \"Francia\";\n"
+        "  Q.Open();\n"
+        "  var n = Q.RecordCount;\n"
+        "  var found = Q.Locate('ID_PAISES;Nombre', ['PT', 'portugal'], true);\n"
+        "  var missing = Q.Locate('ID_PAISES', 'FR');\n"
+        "  return n + '|' + found + '|' + Q.FieldByName('Nombre').AsString + '|' + missing + '|' + Q.SQL.length;\n"
+        "}")));
+    const QString sql = QStringLiteral("SELECT * FROM PAISES WHERE Nombre <> :Nombre ORDER BY ID_PAISES");
+    QCOMPARE(s.ExecScript(QStringLiteral("F"), QString()).toString(), QStringLiteral("2|true|Portugal|false|%1").arg(sql.size()));
 }
 
 void tst_TQScript::endlessScriptIsStopped()
