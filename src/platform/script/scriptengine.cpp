@@ -15,8 +15,8 @@ namespace {
 // Calls go through this so that anything thrown (an Error, a bare string) comes back as a
 // value: QJSValue::call() cannot tell a thrown string from a returned one.
 const char *const kTrampoline =
-    "(function (f, args) {"
-    "  try { return { ok: true, value: f.apply(null, args) }; }"
+    "(function (f, n, a) {"
+    "  try { return { ok: true, value: n === 0 ? f() : n === 1 ? f(a) : f.apply(null, a) }; }"
     "  catch (e) { return { ok: false, error: e }; } })";
 const char *const kFunctionFactory =
     "(function (bridge, index) { return function () { return bridge.invoke(index, arguments); }; })";
@@ -157,16 +157,21 @@ QVariant ScriptEngine::call(const QString &function, const QVariantList &args)
     const QJSValue f = m_js->globalObject().property(function);
     if (!f.isCallable())
         throw ScriptError(QStringLiteral("El script no tiene la función %1.").arg(function));
-    QJSValue list = m_js->newArray(uint(args.size()));
-    for (int i = 0; i < args.size(); ++i)
-        list.setProperty(quint32(i), toScript(args[i]));
-    const QJSValue outcome = running([&] { return m_trampoline.call({f, list}); });
+    QJSValue a;
+    if (args.size() == 1) {
+        a = toScript(args.first());
+    } else if (args.size() > 1) {
+        a = m_js->newArray(uint(args.size()));
+        for (int i = 0; i < args.size(); ++i)
+            a.setProperty(quint32(i), toScript(args[i]));
+    }
+    const QJSValue outcome = running([&] { return m_trampoline.call({f, int(args.size()), a}); });
     if (outcome.isError())
         throw ScriptError(errorText(outcome), outcome.property(QStringLiteral("lineNumber")).toInt());
     if (outcome.property(QStringLiteral("ok")).toBool())
         return fromScript(outcome.property(QStringLiteral("value")));
-    throw ScriptError(errorText(outcome.property(QStringLiteral("error"))),
-                      outcome.property(QStringLiteral("error")).property(QStringLiteral("lineNumber")).toInt());
+    const QJSValue error = outcome.property(QStringLiteral("error"));
+    throw ScriptError(errorText(error), error.property(QStringLiteral("lineNumber")).toInt());
 }
 
 QString ScriptEngine::errorText(const QJSValue &error)
