@@ -13,6 +13,7 @@
 #include <memory>
 
 class ConfigurationRowSource;
+class DataModuleScriptHost;
 class DataSetConfigurationRow;
 class RepresentativeCertificate;
 class QStandardItemModel;
@@ -149,6 +150,8 @@ private:
     void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
     void createExpenseConcepts();
 
+    friend class DataModuleScriptHost;
+    std::unique_ptr<DataModuleScriptHost> m_scriptHost;
     qv::core::TranslationTable m_translations;
     std::unique_ptr<qv::core::StandardTextTranslator> m_standardTexts;
     qv::ui::AlertManager *m_alerts = nullptr;
