@@ -2,7 +2,7 @@
 #include "core/datamodulemain.h"
 #include "core/script/tqscript.h"
 #include "core/startupconnection.h"
-#include "core/windowclasses.h"
+#include "platform/data/connectionparams.h"
 #include "platform/data/clientdataset.h"
 #include "platform/script/globalunit.h"
 
@@ -52,8 +52,8 @@ void tst_DataModuleScriptHost::initTestCase()
     QFile cfg(m_dir.filePath(QStringLiteral("cfg.ini")));
     QVERIFY(cfg.open(QIODevice::WriteOnly));
     cfg.close();
-    qv::core::ConnectionParams p;
-    p.database = m_dir.filePath(QStringLiteral("t.db"));
+    qv::data::ConnectionParams p;
+    p.databaseFile = m_dir.filePath(QStringLiteral("t.db"));
     QString error;
     QVERIFY2(m_dm->OpenConnection(p, &error), qPrintable(error));
     m_dm->OpenConfiguration();
