@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace qv::data {
+class Connection;
+}
+
+namespace qv::forms {
+
+class ListSql;
+
+// A column of a list that a search may look at.
+struct SearchField
+{
+    QString name;         // the field name of the list's SQL
+    QString displayLabel; // the column's caption
+    bool visible = true;
+};
+
+// What the search dialog needs of a list window: its SQL parts, its columns and a way to show
+// the rows again. TQDBFormList implements it over its grid model.
+class ListSource
+{
+public:
+    virtual ~ListSource() = default;
+    virtual ListSql &listSql() = 0;
+    virtual QList<SearchField> searchFields() const = 0;
+    // Runs listSql().sql() with listSql().values() again on the grid; throws
+    // qv::data::DatabaseError when the server refuses it.
+    virtual void reopen() = 0;
+    virtual qv::data::Connection &connection() = 0;
+};
+
+} // namespace qv::forms
