@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/fieldtype.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,6 +19,7 @@ struct SearchField
     QString name;         // the field name of the list's SQL
     QString displayLabel; // the column's caption
     bool visible = true;
+    qv::data::FieldType type = qv::data::FieldType::String; // the grid model's fieldType()
 };
 
 // What the search dialog needs of a list window: its SQL parts, its columns and a way to show
@@ -27,7 +30,8 @@ public:
     virtual ~ListSource() = default;
     virtual ListSql &listSql() = 0;
     virtual QList<SearchField> searchFields() const = 0;
-    // Runs listSql().sql() with listSql().values() again on the grid; throws
+    // Runs listSql().sql() with listSql().values() again on the grid (a grid model that is
+    // already open is closed first, so the new SQL is read); throws
     // qv::data::DatabaseError when the server refuses it.
     virtual void reopen() = 0;
     virtual qv::data::Connection &connection() = 0;

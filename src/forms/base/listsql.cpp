@@ -205,19 +205,27 @@ void ListSql::setBase(const QString &sql, const QVariantMap &values)
 
 void ListSql::setOwnRecordsClause(const SqlCondition &condition)
 {
-    m_own = prefixed(condition, QStringLiteral("own_"));
+    m_own = condition;
 }
 
 void ListSql::setSearchCondition(const SqlCondition &condition)
 {
-    m_search = prefixed(condition, QStringLiteral("search_"));
+    m_search = condition;
     m_shown.clear();
 }
 
 void ListSql::addShownRecord(const SqlCondition &condition)
 {
     if (!condition.isEmpty())
-        m_shown << prefixed(condition, QStringLiteral("shown%1_").arg(m_shown.size() + 1));
+        m_shown << condition;
+}
+
+QList<SqlCondition> ListSql::shownRecords() const
+{
+    QList<SqlCondition> shown;
+    for (const SqlCondition &record : m_shown)
+        shown << prefixed(record, QStringLiteral("shown%1_").arg(shown.size() + 1));
+    return shown;
 }
 
 void ListSql::setOrder(const QString &order)
@@ -232,11 +240,13 @@ QString ListSql::order() const
 
 QString ListSql::whereClause() const
 {
+    const SqlCondition own = prefixed(m_own, QStringLiteral("own_"));
+    const SqlCondition search = prefixed(m_search, QStringLiteral("search_"));
     QStringList filters;
     if (!m_pieces.where.isEmpty())
         filters << m_pieces.where;
-    if (!m_search.isEmpty())
-        filters << m_search.text;
+    if (!search.isEmpty())
+        filters << search.text;
     QString visible;
     if (filters.size() == 1)
         visible = filters.first();
@@ -246,16 +256,16 @@ QString ListSql::whereClause() const
     // A record shown after a save matters only while something hides rows.
     if (!visible.isEmpty() && !m_shown.isEmpty()) {
         QStringList alternatives{bracketed(visible)};
-        for (const SqlCondition &shown : m_shown)
+        for (const SqlCondition &shown : shownRecords())
             alternatives << bracketed(shown.text);
         visible = alternatives.join(QStringLiteral(" OR "));
     }
 
-    if (m_own.isEmpty())
+    if (own.isEmpty())
         return visible;
     if (visible.isEmpty())
-        return m_own.text;
-    return bracketed(m_own.text) + QStringLiteral(" AND ") + bracketed(visible);
+        return own.text;
+    return bracketed(own.text) + QStringLiteral(" AND ") + bracketed(visible);
 }
 
 QString ListSql::build(bool withOrder) const
@@ -284,9 +294,9 @@ QString ListSql::sqlWithoutOrder() const
 QVariantMap ListSql::values() const
 {
     QVariantMap values = m_baseValues;
-    values.insert(m_own.values);
-    values.insert(m_search.values);
-    for (const SqlCondition &shown : m_shown)
+    values.insert(prefixed(m_own, QStringLiteral("own_")).values);
+    values.insert(prefixed(m_search, QStringLiteral("search_")).values);
+    for (const SqlCondition &shown : shownRecords())
         values.insert(shown.values);
     return values;
 }

@@ -29,6 +29,9 @@ public:
     // The list's SELECT and the values of its own parameters (names kept as they are).
     void setBase(const QString &sql, const QVariantMap &values = {});
     QString base() const { return m_base; }
+    QVariantMap baseValues() const { return m_baseValues; }
+
+    // The parts come back as they were given; sql() and values() rename their parameters.
 
     // The rows this user may see (empty: every row). Setting it again replaces it.
     void setOwnRecordsClause(const SqlCondition &condition);
@@ -66,6 +69,7 @@ private:
     };
     static Pieces split(const QString &sql);
     QString whereClause() const;
+    QList<SqlCondition> shownRecords() const;
     QString build(bool withOrder) const;
 
     QString m_base;

@@ -90,6 +90,7 @@ void tst_ListSql::settingAPartAgainReplacesIt()
     QCOMPARE(list.sql(), QStringLiteral("SELECT * FROM CLIENTES WHERE (IdUsuario = :own_u) AND ((Baja = :baja) AND "
                                         "(Nombre = :search_n))"));
     QCOMPARE(list.values(), (QVariantMap{{"baja", false}, {"own_u", "ana"}, {"search_n", "y"}}));
+    QCOMPARE(list.searchCondition().text, QStringLiteral("Nombre = :n")); // as given, so it can be put back
 
     list.setSearchCondition({});
     QCOMPARE(list.sql(), QStringLiteral("SELECT * FROM CLIENTES WHERE (IdUsuario = :own_u) AND (Baja = :baja)"));
