@@ -15,6 +15,12 @@ TDataModuleMain &dm()
     return *TDataModuleMain::instance();
 }
 
+QString className(const QObject *window)
+{
+    const QString name = QString::fromLatin1(window->metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
 QWidget *mainWindow()
 {
     const QWidgetList tops = QApplication::topLevelWidgets();

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QObject;
 class QWidget;
 class TDataModuleMain;
 
@@ -13,6 +14,9 @@ namespace qv::forms {
 
 // The program's data module, which every window of the framework works through.
 TDataModuleMain &dm();
+
+// A window's class name as the program names its files: without any C++ namespace.
+QString className(const QObject *window);
 
 // The main window (the top-level window named "FormMain"); null when there is none (tests,
 // pickers opened before it).

@@ -5,10 +5,12 @@
 #include "forms/base/formhelpers.h"
 #include "forms/base/tqdbformlist.h"
 #include "platform/data/clientdataset.h"
+#include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -149,7 +151,7 @@ void TQDBForm::followFieldRights()
 
 QString TQDBForm::layoutFileName() const
 {
-    const QString className = QString::fromLatin1(metaObject()->className());
+    const QString className = qv::forms::className(this);
     const QString middle = className == QLatin1String("TQDBForm") ? objectName() : className.mid(1);
     return (dm() ? dm()->sPath : QString()) + QStringLiteral("/Layout") + middle + QStringLiteral(".ini");
 }
@@ -257,8 +259,35 @@ QString TQDBForm::ValidateFields(DataSet *pSource) const
 
 void TQDBForm::NoDBAwareComponents(QObject *ParentControl, bool bClose)
 {
-    Q_UNUSED(ParentControl)
-    Q_UNUSED(bClose)
+    DataSource *master = dataSourceMaster();
+    DataSet *data = master ? master->dataSet() : nullptr;
+    if (!data || !data->isActive())
+        return;
+    // A grid G editing an XML memo column has the client dataset G + "CDS", the column's name as
+    // its help keyword (what's this) and the empty packet as its hint (tool tip).
+    const QList<QAbstractItemView *> grids = ParentControl->findChildren<QAbstractItemView *>();
+    for (QAbstractItemView *grid : grids) {
+        auto *rows = findChild<ClientDataSet *>(grid->objectName() + QStringLiteral("CDS"));
+        Field *memo = rows ? data->findField(grid->whatsThis()) : nullptr;
+        if (!memo)
+            continue;
+        if (!bClose) {
+            const QString packet = memo->asString();
+            try {
+                rows->setXmlData(packet.isEmpty() ? grid->toolTip() : packet);
+            } catch (const qv::data::DatabaseError &e) {
+                // A damaged memo is shown as empty rows and reported; it is kept until the user saves.
+                if (dm())
+                    dm()->qShowMessage(e.message());
+                rows->setXmlData(grid->toolTip());
+            }
+            continue;
+        }
+        rows->checkBrowseMode();
+        rows->mergeChangeLog();
+        data->edit();
+        memo->setValue(rows->isEmpty() ? QString() : rows->xmlData());
+    }
 }
 
 void TQDBForm::AddFieldControls(DataSource *source)

@@ -440,7 +440,7 @@ void TQDBFormList::SetAutoIncFields(DataSet &set)
 
 void TQDBFormList::loadScript()
 {
-    const QString className = QString::fromLatin1(metaObject()->className());
+    const QString className = qv::forms::className(this);
     const QString name = (className == QLatin1String("TQDBFormList") ? objectName() : className.mid(1)) + QStringLiteral(".fs");
     // Only the SCRIPTS row is run: a file of that name in the data folder is never read.
     std::optional<QString> source;

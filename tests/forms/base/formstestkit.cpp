@@ -121,7 +121,7 @@ QVariant FormsFixture::value(const QString &sql, const QVariantMap &values)
     return db().selectValue(sql, values);
 }
 
-ListaClientes::ListaClientes(QWidget *parent)
+TListaClientes::TListaClientes(QWidget *parent)
     : TQDBFormList(parent)
 {
     setObjectName(QStringLiteral("ListaClientes"));
@@ -134,7 +134,7 @@ ListaClientes::ListaClientes(QWidget *parent)
     setRecordSql(QStringLiteral("SELECT * FROM CLIENTES"));
 }
 
-ListaIngresos::ListaIngresos(QWidget *parent)
+TListaIngresos::TListaIngresos(QWidget *parent)
     : TQDBFormList(parent)
 {
     setObjectName(QStringLiteral("ListaIngresos"));

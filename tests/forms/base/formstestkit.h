@@ -70,19 +70,19 @@ private:
 };
 
 // The customers list with the generic editor.
-class ListaClientes : public TQDBFormList
+class TListaClientes : public TQDBFormList
 {
     Q_OBJECT
 public:
-    explicit ListaClientes(QWidget *parent = nullptr);
+    explicit TListaClientes(QWidget *parent = nullptr);
 };
 
 // The sales-invoices list: header and lines (nested "QLineas").
-class ListaIngresos : public TQDBFormList
+class TListaIngresos : public TQDBFormList
 {
     Q_OBJECT
 public:
-    explicit ListaIngresos(QWidget *parent = nullptr);
+    explicit TListaIngresos(QWidget *parent = nullptr);
     qv::data::Query *QLineas = nullptr;
 };
 

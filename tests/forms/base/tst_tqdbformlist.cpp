@@ -13,8 +13,8 @@
 #include <QTest>
 
 using qv::test::FormsFixture;
-using qv::test::ListaClientes;
-using qv::test::ListaIngresos;
+using qv::test::TListaClientes;
+using qv::test::TListaIngresos;
 
 namespace {
 
@@ -79,7 +79,7 @@ void tst_TQDBFormList::insertUpdateDelete()
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     QVERIFY(list.DataSetInsert1->isEnabled());
     QVERIFY(!list.DataSetEdit1->isEnabled());
@@ -141,7 +141,7 @@ void tst_TQDBFormList::failedSaveKeepsEditorOpen()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Antes')"));
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     list.DataSetEdit1->trigger();
     auto *nombre = list.pFormEdit->findChild<QLineEdit *>(QStringLiteral("EditNombre"));
@@ -178,7 +178,7 @@ void tst_TQDBFormList::requiredFieldOnThirdLine()
     FormsFixture f(backend);
     f.setConfig({{QStringLiteral("Obligatorios"), QStringLiteral("CLIENTES.Email\r\ningresos_datos.descripcion")}});
     addInvoice(f, QStringLiteral("2600001"), QString());
-    ListaIngresos list;
+    TListaIngresos list;
     list.show();
     list.DataSetEdit1->trigger();
     qv::test::pressAceptar(list);
@@ -198,7 +198,7 @@ void tst_TQDBFormList::requiredFieldOnThirdLine()
     QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS WHERE Descripcion = 'tres'")), 1);
     // The same lines leave suppliers alone and hold customers to their Email.
     QCOMPARE(f.dm().logs.size(), 1);
-    ListaClientes clientes;
+    TListaClientes clientes;
     clientes.show();
     clientes.DataSetInsert1->trigger();
     qv::test::pressAceptar(clientes);
@@ -237,7 +237,7 @@ void tst_TQDBFormList::ownRecordsOnly()
     for (const char *row : {"('1', 'U1', 'a')", "('2', 'U1', 'b')", "('3', 'U2', 'c')", "('4', NULL, 'd')", "('5', 'U1', 'z')"})
         f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, IdUsuario, Nombre) VALUES ") + QString::fromLatin1(row));
     f.login(QStringLiteral("U1"));
-    ListaClientes list;
+    TListaClientes list;
     list.setRecordSql(QStringLiteral("SELECT * FROM CLIENTES WHERE Nombre <> 'z' ORDER BY Nombre"));
     list.show();
     QCOMPARE(list.dxServerModeFireDACDataSource1->recordCount(), rows);
@@ -263,14 +263,14 @@ void tst_TQDBFormList::ownerStampedOnInsert()
     f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, Nombre, ID_GRUPOS) VALUES ('U2', 'Luis', '02')"));
     f.login(QStringLiteral("U2"));
     {
-        ListaClientes list;
+        TListaClientes list;
         list.show();
         list.DataSetInsert1->trigger();
         qv::test::pressAceptar(list);
     }
     QCOMPARE(f.value(QStringLiteral("SELECT IdUsuario FROM CLIENTES WHERE ID_CLIENTES = '0001'")).toString(), QStringLiteral("U2"));
     f.login(QStringLiteral("ADM"));
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     list.DataSetInsert1->trigger();
     qv::test::pressAceptar(list);
@@ -292,7 +292,7 @@ void tst_TQDBFormList::disabledGoverningActionMakesEditingInert()
     governing->setObjectName(QStringLiteral("ActionListClientes"));
     governing->setEnabled(false);
     main.show();
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     QVERIFY(list.dxServerModeFireDACDataSource1->rowCount() == 1);
     for (QAction *a : {list.DataSetInsert1, list.DataSetEdit1, list.DataSetDelete1, list.DataSetCopy})
@@ -325,7 +325,7 @@ void tst_TQDBFormList::copiedDocumentGetsNewLineKeys()
             ids << q.value(QStringLiteral("ID_INGRESOS_DATOS")).toInt();
         return ids;
     }();
-    ListaIngresos list;
+    TListaIngresos list;
     list.show();
     list.DataSetCopy->trigger();
     QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("2600002"));
@@ -369,7 +369,7 @@ void tst_TQDBFormList::issuingDraftWritesOneRecord()
     FormsFixture f(backend);
     switchRegisterOn(f);
     addInvoice(f, QStringLiteral("Borr0001"));
-    ListaIngresos list;
+    TListaIngresos list;
     list.show();
     // Saved as a draft: no record.
     list.DataSetEdit1->trigger();
@@ -405,7 +405,7 @@ void tst_TQDBFormList::failingRegisterRollsTheSaveBack()
     addInvoice(f, QStringLiteral("Borr0001"));
     // A country the register does not know: the record cannot be made.
     f.exec(QStringLiteral("UPDATE INGRESOS SET Pais = 'Atlántida'"));
-    ListaIngresos list;
+    TListaIngresos list;
     list.show();
     list.DataSetEdit1->trigger();
     list.ClientDataSetMaster->fieldByName(QStringLiteral("ID_INGRESOS")).setValue(QStringLiteral("2600001"));
@@ -426,7 +426,7 @@ void tst_TQDBFormList::collisionTakesNextKey()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('C0001', 'Uno')"));
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     list.DataSetInsert1->trigger();
     QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("C0002"));
@@ -444,7 +444,7 @@ void tst_TQDBFormList::collisionDuringWriteIsRetried()
     // Only a server lets another installation write between the look-up and the write.
     QV_REQUIRE_PG();
     FormsFixture f(QStringLiteral("postgresql"));
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     list.DataSetInsert1->trigger();
     const auto other = f.backend().connect();
@@ -468,7 +468,7 @@ void tst_TQDBFormList::recordDeletedMeanwhile()
 {
     FormsFixture f(QStringLiteral("sqlite"));
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Uno')"));
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     f.exec(QStringLiteral("DELETE FROM CLIENTES"));
     list.DataSetEdit1->trigger();
@@ -483,7 +483,7 @@ void tst_TQDBFormList::savedRecordStaysInViewOfASearch()
     FormsFixture f(QStringLiteral("sqlite"));
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Uno')"));
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0002', 'Dos')"));
-    ListaClientes list;
+    TListaClientes list;
     list.show();
     list.listSql().setSearchCondition({QStringLiteral("Nombre = :n"), {{QStringLiteral("n"), QStringLiteral("Uno")}}});
     list.reopen();
