@@ -117,7 +117,7 @@ QString TQDBFormList::chatNumber() const
     number.remove(QLatin1Char(' '));
     number.remove(QLatin1Char('+'));
     if (!number.isEmpty() && !number.startsWith(QLatin1String("34"))
-        && qGetCurrentValue(QStringLiteral("Pais")).toString() == QLatin1String("España"))
+        && qGetCurrentValue(QStringLiteral("Pais")).toString() == QStringLiteral("España"))
         number.prepend(QStringLiteral("34"));
     return number;
 }
