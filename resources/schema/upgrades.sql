@@ -3,7 +3,7 @@
 # A statement ends with a line whose last character is ";".
 # Types and values: $text(n) $text $int $float $bool $datetime $blob $identity $true $false,
 # $nl a line break inside an expression. $create(TABLE) creates TABLE with the columns the table
-# catalogue gives it at its creation; $banks inserts the bank list; $alter(TABLE, Column, type)
+# catalogue gives it at its creation; $banks inserts the bank list; $scripts inserts the stored scripts the program ships; $alter(TABLE, Column, type)
 # changes a column's type (nothing on SQLite, which keeps no declared widths). A line starting
 # with "@pg " or "@sqlite " belongs to that database only.
 
@@ -108,6 +108,7 @@ ALTER TABLE CAMPOS ADD Propiedades $text;
 
 -- version 29 2014-07-03
 $create(SCRIPTS);
+$scripts
 
 -- version 30 2014-07-03
 $create(GRUPOS);

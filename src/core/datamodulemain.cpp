@@ -28,6 +28,9 @@
 #include "platform/ui/dialogs.h"
 #include "taxregister/tqverifactu.h"
 #include "taxregister/verifactudialogos.h"
+#include "core/datamodulescripthost.h"
+#include "core/script/scriptlibrary.h"
+#include "platform/script/globalunit.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -69,10 +72,14 @@ TDataModuleMain::TDataModuleMain(QObject *parent)
     setObjectName(QStringLiteral("DataModuleMain"));
     g_dataModule = this;
     createInventory();
+    // Every script compiled from now on sees the function library and the queries by name.
+    m_scriptHost = std::make_unique<DataModuleScriptHost>(*this);
+    qv::script::registerScriptLibrary(*m_scriptHost);
 }
 
 TDataModuleMain::~TDataModuleMain()
 {
+    qv::script::GlobalUnit::instance().clear();
     // Audit records still on their way are written before the program ends.
     WaitForAuditLogWriters();
     // The engine reads through the sources and the cipher: it goes first.

@@ -13,6 +13,7 @@
 #include <memory>
 
 class ConfigurationRowSource;
+class DataModuleScriptHost;
 class DataSetConfigurationRow;
 class RepresentativeCertificate;
 class QStandardItemModel;
@@ -165,6 +166,8 @@ private:
     void createExpenseConcepts();
     void reportNotAvailable(const QString &what);
 
+    friend class DataModuleScriptHost;
+    std::unique_ptr<DataModuleScriptHost> m_scriptHost;
     qv::core::TranslationTable m_translations;
     std::unique_ptr<qv::core::StandardTextTranslator> m_standardTexts;
     qv::ui::AlertManager *m_alerts = nullptr;

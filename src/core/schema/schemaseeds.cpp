@@ -49,6 +49,19 @@ QList<QStringList> seedRows(SeedList list)
     return rows;
 }
 
+QList<QStringList> shippedScripts()
+{
+    initSchemaResources();
+    QList<QStringList> rows;
+    for (const QString &name : {QStringLiteral("f.25.fs")}) {
+        QFile file(QStringLiteral(":/scripts/") + name);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("embedded script %s is missing", qPrintable(name));
+        rows << QStringList{name, QString::fromUtf8(file.readAll())};
+    }
+    return rows;
+}
+
 QString insertStatements(const QString &table, const QStringList &columns, const QList<QVariantList> &rows, Backend backend)
 {
     QStringList statements;

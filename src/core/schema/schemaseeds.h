@@ -21,6 +21,9 @@ enum class SeedList {
 // list's file is an empty text.
 QList<QStringList> seedRows(SeedList list);
 
+// The stored scripts the program ships (Nombre, Script): the shared document script "f.25.fs".
+QList<QStringList> shippedScripts();
+
 // One INSERT statement per row, one per line, each ending with ";".
 QString insertStatements(const QString &table, const QStringList &columns, const QList<QVariantList> &rows, Backend backend);
 QString insertStatements(const QString &table, const QStringList &columns, const QList<QStringList> &rows, Backend backend);

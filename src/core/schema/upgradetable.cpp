@@ -19,7 +19,7 @@ QString readResource(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Replaces the macros that stand for whole statements: $create(TABLE) and $banks.
+// Replaces the macros that stand for whole statements: $create(TABLE), $banks and $scripts.
 QString expandMacros(const QString &text, Backend backend)
 {
     static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
@@ -33,6 +33,10 @@ QString expandMacros(const QString &text, Backend backend)
         } else if (line == u"$banks") {
             out << insertStatements(QStringLiteral("BANCOS"), {QStringLiteral("ID_BANCOS"), QStringLiteral("Nombre"), QStringLiteral("BIC")},
                                     seedRows(SeedList::Bancos), backend);
+        } else if (line == u"$scripts") {
+            // Script texts never hold "$": the type tokens expanded after this would change them.
+            out << insertStatements(QStringLiteral("SCRIPTS"), {QStringLiteral("Nombre"), QStringLiteral("Script")},
+                                    shippedScripts(), backend);
         } else {
             out << line;
         }

@@ -124,11 +124,13 @@ HttpResponse HttpClient::send(const HttpRequest &request)
     }
 
     const QByteArray method = request.method.toUpper();
+    // A GET given a body sends it: some services read their query from a GET's JSON body.
+    const bool getWithBody = method == "GET" && !request.body.isEmpty();
     if (method == "HEAD")
         curl_easy_setopt(h.curl, CURLOPT_NOBODY, 1L);
-    else if (method != "GET")
+    else if (method != "GET" || getWithBody)
         curl_easy_setopt(h.curl, CURLOPT_CUSTOMREQUEST, method.constData());
-    if (method != "GET" && method != "HEAD") {
+    if ((method != "GET" && method != "HEAD") || getWithBody) {
         curl_easy_setopt(h.curl, CURLOPT_POSTFIELDS, request.body.constData());
         curl_easy_setopt(h.curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }

@@ -15,7 +15,7 @@ struct HttpRequest
     QByteArray method = "GET";
     QUrl url;
     HeaderList headers;
-    QByteArray body;
+    QByteArray body;                // sent with every method but HEAD (a GET too, when not empty)
     int timeoutMs = 30000;          // whole transfer, connection included
     QByteArray clientCertPkcs12;    // a PKCS#12 client certificate held in memory, if any
     QString clientCertPassword;

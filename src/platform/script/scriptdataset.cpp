@@ -37,8 +37,19 @@ auto ScriptField::use(F &&f) -> decltype(f(std::declval<qv::data::Field &>()))
         qv::data::DataSet *ds = m_owner->live();
         if (!ds)
             return R();
-        return f(ds->fieldByName(m_name));
+        return f(resolve(*ds));
     });
+}
+
+qv::data::Field &ScriptField::resolve(qv::data::DataSet &ds)
+{
+    // Reads happen on every keystroke of a document: the position found last time is checked
+    // first, the name search runs only when the dataset's structure changed.
+    if (qv::data::Field *f = ds.field(m_index); f && f->fieldName() == m_name)
+        return *f;
+    qv::data::Field &f = ds.fieldByName(m_name);
+    m_index = f.index();
+    return f;
 }
 
 QVariant ScriptField::value() { return use([](qv::data::Field &f) { return f.value(); }); }
@@ -198,11 +209,15 @@ void ScriptDataSet::CancelUpdates() { run<void>([](auto &ds) { ds.cancelUpdates(
 QObject *ScriptDataSet::FieldByName(const QString &name)
 {
     return run<QObject *>([&](auto &ds) -> QObject * {
+        if (ScriptField *known = m_asAsked.value(name)) {
+            known->resolve(ds);
+            return known;
+        }
         const QString canonical = ds.fieldByName(name).fieldName();
-        const QString key = canonical.toLower();
-        ScriptField *&f = m_fields[key];
+        ScriptField *&f = m_fields[canonical.toLower()];
         if (!f)
             f = new ScriptField(this, canonical);
+        m_asAsked.insert(name, f);
         return f;
     });
 }

@@ -13,7 +13,8 @@ class ScriptEngine;
 class ScriptDataSet;
 
 // A field as scripts use it: ds.FieldByName('Precio').AsFloat, .Value, .AsString = '...'.
-// It finds its field by name at each use, so a reopened dataset never leaves it dangling.
+// It finds its field again at each use (by its last position, checked by name), so a reopened
+// dataset never leaves it dangling.
 class ScriptField : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,8 @@ public:
     int size();
     QVariant oldValue();
     Q_INVOKABLE void Clear();
+    // The field in the dataset; throws DatabaseError when it has none of that name.
+    qv::data::Field &resolve(qv::data::DataSet &ds);
 
 private:
     template<typename F>
@@ -63,6 +66,7 @@ private:
 
     ScriptDataSet *m_owner;
     QString m_name;
+    int m_index = -1;
 };
 
 // A query parameter: Query.ParamByName('ID').Value = 5.
@@ -171,7 +175,8 @@ private:
 
     ScriptEngine *m_engine;
     QPointer<qv::data::DataSet> m_dataSet;
-    QHash<QString, ScriptField *> m_fields;
+    QHash<QString, ScriptField *> m_fields;   // by lower-case name
+    QHash<QString, ScriptField *> m_asAsked;  // by the name as scripts spell it
     QHash<QString, ScriptParam *> m_params;
 };
 

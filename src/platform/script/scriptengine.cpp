@@ -63,6 +63,7 @@ ScriptEngine::ScriptEngine(const GlobalUnit &unit, QObject *parent)
 ScriptEngine::~ScriptEngine()
 {
     // The engine goes first: its garbage collector must not outlive the wrappers it points at.
+    m_trampoline = QJSValue();
     m_js.reset();
 }
 
@@ -79,7 +80,7 @@ void ScriptEngine::install()
     const auto &classes = m_unit.classes();
     for (int i = 0; i < int(classes.size()); ++i)
         global.setProperty(classes[i].name, castFactory.call({bridge, i}));
-    global.setProperty(QStringLiteral("__quorvelCall"), m_js->evaluate(QString::fromLatin1(kTrampoline)));
+    m_trampoline = m_js->evaluate(QString::fromLatin1(kTrampoline));
     for (const auto &[name, object] : m_unit.objects()) {
         if (object)
             addObject(name, object);
@@ -134,7 +135,7 @@ QVariant ScriptEngine::call(const QString &function, const QVariantList &args)
     QJSValue list = m_js->newArray(uint(args.size()));
     for (int i = 0; i < args.size(); ++i)
         list.setProperty(quint32(i), toScript(args[i]));
-    const QJSValue outcome = m_js->globalObject().property(QStringLiteral("__quorvelCall")).call({f, list});
+    const QJSValue outcome = m_trampoline.call({f, list});
     if (outcome.property(QStringLiteral("ok")).toBool())
         return fromScript(outcome.property(QStringLiteral("value")));
     throw ScriptError(errorText(outcome.property(QStringLiteral("error"))),

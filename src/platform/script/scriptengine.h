@@ -62,6 +62,9 @@ private:
 
     const GlobalUnit &m_unit;
     std::unique_ptr<QJSEngine> m_js;
+    // Held for the engine's life: it also keeps the engine's first page of C++-held values
+    // allocated, which every call would otherwise map and unmap again.
+    QJSValue m_trampoline;
     QHash<QObject *, QPointer<QObject>> m_wrappers;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace qv::script {
+
+class GlobalUnit;
+class ScriptHost;
+
+// Registers in the global unit what every stored script compiles against: the classes (with their
+// ancestor names), the 38 library functions with their declaration texts, the program's list-window
+// classes and the data module's queries by name. Called once by the data module at its creation;
+// `host` must outlive the registrations.
+void registerScriptLibrary(ScriptHost &host, GlobalUnit &unit);
+void registerScriptLibrary(ScriptHost &host);
+
+} // namespace qv::script
