@@ -8,12 +8,15 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/gridlayoutstore.h"
+#include "platform/ui/layoutcontrol.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
-#include <QFormLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -37,7 +40,7 @@ TQDBForm::TQDBForm(QWidget *owner)
     , m_owner(qobject_cast<TQDBFormList *>(owner) ? owner : nullptr)
 {
     setObjectName(QStringLiteral("QDBForm"));
-    dxLayoutControl = new QWidget(this);
+    dxLayoutControl = new qv::ui::LayoutControl(this, QStringLiteral("dxLayoutControlGroup_Root"));
     dxLayoutControl->setObjectName(QStringLiteral("dxLayoutControl"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(dxLayoutControl);
@@ -107,13 +110,17 @@ void TQDBForm::FormShow()
     bindButtons();
     if (dm())
         dm()->qShowAnimate(true);
+    SetGridLayout(this, false);
     sFileLayout = layoutFileName();
     dFileLayoutAge = 0;
+    if (dxLayoutControl->isVisibleTo(this) && QFileInfo::exists(sFileLayout)
+        && dxLayoutControl->restoreFrom(sFileLayout, QStringLiteral("AnyForm")))
+        dFileLayoutAge = QFileInfo(sFileLayout).lastModified().toMSecsSinceEpoch();
     if (dxLayoutControl->isVisibleTo(this)) {
         NoDBAwareComponents(this, false);
         bOnActivate = false;
-        if (QWidget *first = dxLayoutControl->nextInFocusChain(); first && dxLayoutControl->isAncestorOf(first)) {
-            first->setFocus();
+        if (dxLayoutControl->firstItem()) {
+            dxLayoutControl->focusFirstItem();
             bOnActivate = true;
         }
     }
@@ -222,6 +229,13 @@ void TQDBForm::FormClose()
     if (dm())
         dm()->qShowAnimate(modalResult() == mrOk);
     bOnActivate = false;
+    // Only a customisation (F2) changes the arrangement; a read-only file keeps it frozen.
+    if (dxLayoutControl->isVisibleTo(this)) {
+        dxLayoutControl->setCustomizing(false);
+        if (dxLayoutControl->isChanged() && !qv::ui::LayoutControl::isFrozen(sFileLayout))
+            dxLayoutControl->storeTo(sFileLayout, QStringLiteral("AnyForm"));
+    }
+    SetGridLayout(this, true);
     if (QWidget *main = qv::forms::mainWindow())
         main->setEnabled(true);
     if (TQDBFormList *list = ownerList()) {
@@ -290,10 +304,26 @@ void TQDBForm::NoDBAwareComponents(QObject *ParentControl, bool bClose)
     }
 }
 
+void TQDBForm::SetGridLayout(QObject *ParentControl, bool bSave)
+{
+    if (!dm())
+        return;
+    qv::ui::GridLayoutStore store(QDir(dm()->sPath).filePath(QStringLiteral("layout.ini")));
+    if (bSave && store.isFrozen())
+        return;
+    const QList<QAbstractItemView *> views = ParentControl->findChildren<QAbstractItemView *>();
+    for (QAbstractItemView *view : views) {
+        if (view->objectName().isEmpty() || !view->model())
+            continue;
+        if (bSave)
+            store.store(view, objectName(), view->objectName());
+        else
+            store.restore(view, objectName(), view->objectName());
+    }
+}
+
 void TQDBForm::AddFieldControls(DataSource *source)
 {
-    if (!m_fieldsLayout)
-        m_fieldsLayout = new QFormLayout(dxLayoutControl);
     const DataSet *data = source->dataSet();
     for (int i = 0; i < data->fieldCount(); ++i) {
         const Field *f = data->field(i);
@@ -305,18 +335,20 @@ void TQDBForm::AddFieldControls(DataSource *source)
             box->setObjectName(QStringLiteral("Edit") + f->fieldName());
             box->setText(caption);
             box->setBinding(source, f->fieldName());
-            m_fieldsLayout->addRow(box);
+            dxLayoutControl->addItem(QStringLiteral("Layout") + box->objectName(), QString(), box);
         } else {
             auto *edit = new qv::forms::DBEdit(dxLayoutControl);
             edit->setObjectName(QStringLiteral("Edit") + f->fieldName());
             edit->setBinding(source, f->fieldName());
-            m_fieldsLayout->addRow(caption + QLatin1Char(':'), edit);
+            dxLayoutControl->addItem(QStringLiteral("Layout") + edit->objectName(), caption + QLatin1Char(':'), edit);
         }
     }
 }
 
 void TQDBForm::ActionLayoutExecute()
 {
+    if (!qv::ui::LayoutControl::isFrozen(sFileLayout))
+        dxLayoutControl->setCustomizing(!dxLayoutControl->isCustomizing());
 }
 
 void TQDBForm::ActionCloseExecute()

@@ -5,13 +5,15 @@
 #include <QWidget>
 
 class QAction;
-class QFormLayout;
 class TQDBFormList;
 
 namespace qv::data {
 class DataSet;
 class DataSource;
 } // namespace qv::data
+namespace qv::ui {
+class LayoutControl;
+}
 
 // The record editor every editor window descends from. It never saves by itself: it edits its
 // owner list's client dataset through data sources of the same names (the list binds them) and,
@@ -55,7 +57,7 @@ public:
     int modalResult() const { return m_modalResult; }
     void setModalResult(int result) { m_modalResult = result; }
 
-    QWidget *dxLayoutControl = nullptr;
+    qv::ui::LayoutControl *dxLayoutControl = nullptr;
     QAction *ActionLayout = nullptr;
     QAction *ActionClose = nullptr;
 
@@ -66,6 +68,9 @@ public:
     // The first empty required field (configuration's "Obligatorios") of pSource or its nested
     // datasets, as "<field> es obligatorio"; empty when all are filled.
     QString ValidateFields(qv::data::DataSet *pSource) const;
+    // Restores (bSave false) or stores the column layouts of every grid of ParentControl in the
+    // data folder's "layout.ini", under this window's name and the grid's name.
+    void SetGridLayout(QObject *ParentControl, bool bSave);
     // Moves XML memo columns into the grids that edit them (bClose false) or back (true).
     void NoDBAwareComponents(QObject *ParentControl, bool bClose);
     // Adds one labelled control per column of the dataset behind `source` (the generic editor of
@@ -97,6 +102,5 @@ private:
     int m_tag = 0;
     int m_modalResult = mrNone;
     bool m_buttonsBound = false;
-    QFormLayout *m_fieldsLayout = nullptr;
     QPointer<QWidget> m_owner;   // the list
 };

@@ -11,6 +11,7 @@
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/layoutcontrol.h"
 
 #include <QAction>
 #include <QFrame>

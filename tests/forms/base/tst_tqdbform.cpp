@@ -7,6 +7,10 @@
 #include "platform/data/query.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "platform/ui/layoutcontrol.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QLineEdit>
 #include <QTableView>
@@ -52,6 +56,9 @@ private slots:
     void invisibleFieldsHiddenAndUnbound();
     void scriptEventsFromTheStoredScript();
     void strayScriptFileIsNeverRun();
+    void layoutFile_data();
+    void layoutFile();
+    void gridLayoutsInLayoutIni();
 };
 
 void tst_TQDBForm::saveQuestion_data()
@@ -197,6 +204,80 @@ void tst_TQDBForm::strayScriptFileIsNeverRun()
     QVERIFY(!list.qScript);
     list.ActionRefrescar->trigger();
     QCOMPARE(f.alertCount(), 0);
+}
+
+void tst_TQDBForm::layoutFile_data()
+{
+    QTest::addColumn<QString>("existing");   // "" none, "w" writable, "r" read-only
+    QTest::addColumn<bool>("customise");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no file, opened and closed") << QString() << false << false;
+    QTest::newRow("no file, rearranged") << QString() << true << true;
+    QTest::newRow("writable file, opened and closed") << QStringLiteral("w") << false << false;
+    QTest::newRow("writable file, rearranged") << QStringLiteral("w") << true << true;
+    QTest::newRow("read-only file freezes") << QStringLiteral("r") << true << false;
+}
+
+void tst_TQDBForm::layoutFile()
+{
+    QFETCH(QString, existing);
+    QFETCH(bool, customise);
+    QFETCH(bool, written);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Uno')"));
+    // The generic editor is a TQDBForm itself: its file is named after the window.
+    const QString file = f.dataFolder() + QStringLiteral("/LayoutFormListaClientes.ini");
+    const QByteArray before = "[AnyForm]\nx=1\n";
+    if (!existing.isEmpty()) {
+        QVERIFY(qv::test::writeFile(file, before));
+        if (existing == QLatin1String("r"))
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    TListaClientes list;
+    list.show();
+    list.DataSetEdit1->trigger();
+    QCOMPARE(list.pFormEdit->sFileLayout, file);
+    if (customise) {
+        list.pFormEdit->ActionLayout->trigger();
+        QCOMPARE(list.pFormEdit->dxLayoutControl->isCustomizing(), existing != QLatin1String("r"));
+        list.pFormEdit->dxLayoutControl->setCaptionPosition(QStringLiteral("LayoutEditNombre"), qv::ui::CaptionPosition::Top);
+    }
+    qv::test::pressCancelar(list);
+    QCOMPARE(QFileInfo::exists(file), written || !existing.isEmpty());
+    if (!written && !existing.isEmpty())
+        QCOMPARE(qv::test::readFile(file), before);
+    if (written)
+        QVERIFY(qv::test::readFile(file).contains("[AnyForm]"));
+    // The stored arrangement comes back at the next show.
+    if (written) {
+        list.DataSetEdit1->trigger();
+        QCOMPARE(list.pFormEdit->dxLayoutControl->item(QStringLiteral("LayoutEditNombre"))->captionPosition(),
+                 qv::ui::CaptionPosition::Top);
+        qv::test::pressCancelar(list);
+    }
+}
+
+void tst_TQDBForm::gridLayoutsInLayoutIni()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const QString file = f.dataFolder() + QStringLiteral("/layout.ini");
+    {
+        TListaClientes list;
+        list.show();
+        list.cxGrid1ServerModeTableView1->setColumnHidden(2, true);
+        list.close();
+    }
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(qv::test::readFile(file).contains("ListaClientes"));
+    TListaClientes again;
+    again.show();
+    QVERIFY(again.cxGrid1ServerModeTableView1->isColumnHidden(2));
+    // A read-only file keeps what it holds.
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray frozen = qv::test::readFile(file);
+    again.cxGrid1ServerModeTableView1->setColumnHidden(3, true);
+    again.close();
+    QCOMPARE(qv::test::readFile(file), frozen);
 }
 
 QTEST_MAIN(tst_TQDBForm)
