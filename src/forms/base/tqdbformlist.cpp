@@ -72,8 +72,8 @@ TQDBFormList::TQDBFormList(QWidget *parent)
     createHeader();
     createActions();
     createGrid();
-    sEditables = builtInEditables().join(QLatin1Char('\n'));
     applyHeaderConfiguration();
+    applyEditables();
     dm().SetMainConfig(this, true);
 }
 
@@ -171,9 +171,30 @@ void TQDBFormList::applyHeaderConfiguration()
         LabelInfo->setStyleSheet(QStringLiteral("color: %1;").arg(fromConfigColor(color).name()));
     if (const int height = dm().ConfigValue(QStringLiteral("ImagenFondoHeight")).toInt(); height > 0)
         PanelCabeceras->setFixedHeight(height);
+}
+
+void TQDBFormList::applyEditables()
+{
     // With a configuration row that has the column, its list replaces the built-in one.
-    if (dm().QueryConfiguracion->isActive() && dm().QueryConfiguracion->findField(QStringLiteral("Editables")))
+    if (dm().QueryConfiguracion->isActive() && dm().QueryConfiguracion->findField(QStringLiteral("Editables"))) {
         sEditables = dm().ConfigValue(QStringLiteral("Editables")).toString();
+        return;
+    }
+    QStringList lines = builtInEditables();
+    // User-defined fields stay writable in locked documents.
+    if (dm().Connection->isOpen()) {
+        try {
+            qv::data::Query campos(dm().Connection);
+            campos.setSQL(QStringLiteral("SELECT Tabla, Campo FROM CAMPOS ORDER BY ID_CAMPOS"));
+            campos.open();
+            for (campos.first(); !campos.eof(); campos.next())
+                lines << campos.value(QStringLiteral("Tabla")).toString() + QLatin1Char('.')
+                             + campos.value(QStringLiteral("Campo")).toString();
+        } catch (const qv::data::DatabaseError &e) {
+            dm().qShowMessage(e.message());
+        }
+    }
+    sEditables = lines.join(QLatin1Char('\n'));
 }
 
 void TQDBFormList::createActions()

@@ -137,6 +137,7 @@ private:
     void createHeader();
     void createRecordPipeline();
     void applyHeaderConfiguration();
+    void applyEditables();
     void applyActionRights();
     void applyOwnRecordsClause();
     void hideInvisibleColumns();

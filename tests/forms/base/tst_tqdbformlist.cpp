@@ -72,6 +72,7 @@ private slots:
     void collisionDuringWriteIsRetried();
     void recordDeletedMeanwhile();
     void savedRecordStaysInViewOfASearch();
+    void lockedUpdateKeepsOnlyEditablesWritable();
 };
 
 void tst_TQDBFormList::insertUpdateDelete()
@@ -494,6 +495,33 @@ void tst_TQDBFormList::savedRecordStaysInViewOfASearch()
     QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0003"));
     list.ActionRefrescar->trigger();
     QCOMPARE(list.dxServerModeFireDACDataSource1->recordCount(), 3);
+}
+
+void tst_TQDBFormList::lockedUpdateKeepsOnlyEditablesWritable()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("ALTER TABLE INGRESOS ADD Zona VARCHAR(20)"));
+    f.exec(QStringLiteral("INSERT INTO CAMPOS (Tabla, Campo, Tipo) VALUES ('INGRESOS', 'Zona', 'Texto')"));
+    addInvoice(f, QStringLiteral("2600001"));
+    TListaIngresos list;
+    QStringList lines = list.sEditables.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 71);
+    QCOMPARE(lines.first(), QStringLiteral("INGRESOS.Pagado"));
+    QCOMPARE(lines.last(), QStringLiteral("INGRESOS.Zona"));
+    QVERIFY(lines.contains(QStringLiteral("TPV.IdUsuario")));
+    QVERIFY(lines.contains(QStringLiteral("ALBARANES_PLAZOS.*")));
+    list.show();
+    list.bLock = true;
+    list.DataSetEdit1->trigger();
+    QVERIFY(list.ClientDataSetMaster->fieldByName(QStringLiteral("Nombre")).readOnly);
+    QVERIFY(!list.ClientDataSetMaster->fieldByName(QStringLiteral("Pagado")).readOnly);
+    QVERIFY(!list.ClientDataSetMaster->fieldByName(QStringLiteral("Zona")).readOnly);
+    QVERIFY(list.ClientDataSetMaster->nestedDataSet(QStringLiteral("QLineas"))->fieldByName(QStringLiteral("Precio")).readOnly);
+    list.ClientDataSetMaster->fieldByName(QStringLiteral("Pagado")).setValue(true);
+    qv::test::pressAceptar(list);
+    QVERIFY(f.value(QStringLiteral("SELECT Pagado FROM INGRESOS")).toBool());
+    // Unlocked again for the next edit.
+    QVERIFY(!list.ClientDataSetMaster->fieldByName(QStringLiteral("Nombre")).readOnly);
 }
 
 QTEST_MAIN(tst_TQDBFormList)
