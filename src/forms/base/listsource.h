@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace qv::data {
 class Connection;
 }
@@ -19,7 +21,9 @@ struct SearchField
     QString name;         // the field name of the list's SQL
     QString displayLabel; // the column's caption
     bool visible = true;
-    qv::data::FieldType type = qv::data::FieldType::String; // the grid model's fieldType()
+    // The grid model's fieldType(); none: the search reads it from the list's SQL (one more
+    // statement on the server).
+    std::optional<qv::data::FieldType> type;
 };
 
 // What the search dialog needs of a list window: its SQL parts, its columns and a way to show

@@ -4,6 +4,8 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
+#include "platform/data/field.h"
+#include "platform/data/query.h"
 #include "platform/data/sqlstatement.h"
 #include "platform/ui/dialogs.h"
 
@@ -172,9 +174,33 @@ void TFormGenericQuery::PrepareQuery(qv::forms::ListSource *pQuery, const QStrin
 std::optional<FieldType> TFormGenericQuery::typeOf(const QString &fieldName) const
 {
     for (const qv::forms::SearchField &field : FieldListRef)
-        if (field.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (field.name.compare(fieldName, Qt::CaseInsensitive) == 0 && field.type)
             return field.type;
-    return std::nullopt;
+    const auto found = m_columnTypes.constFind(fieldName.toLower());
+    return found == m_columnTypes.cend() ? std::nullopt : std::optional<FieldType>(*found);
+}
+
+bool TFormGenericQuery::typesKnown() const
+{
+    return std::all_of(FieldListRef.cbegin(), FieldListRef.cend(),
+                       [](const qv::forms::SearchField &field) { return field.type.has_value(); });
+}
+
+// The list's columns without a row: their types, not their values. Throws DatabaseError.
+QHash<QString, FieldType> TFormGenericQuery::columnTypes() const
+{
+    qv::forms::ListSql unsearched = QueryRef->listSql();
+    unsearched.setSearchCondition({});
+    qv::data::Query q(&QueryRef->connection());
+    q.setSQL(QStringLiteral("SELECT * FROM (") + unsearched.sqlWithoutOrder() + QStringLiteral(") qv_columns WHERE 1 = 0"));
+    const QVariantMap values = unsearched.values();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    QHash<QString, FieldType> types;
+    for (const QString &name : q.fieldNames())
+        types.insert(name.toLower(), q.fieldByName(name).dataType());
+    return types;
 }
 
 SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QString &text) const
@@ -291,6 +317,13 @@ bool TFormGenericQuery::ExecuteQuery()
         dm->qShowAnimate(true);
     qv::forms::ListSql &list = QueryRef->listSql();
     const QString text = EditFields->text();
+    try {
+        m_columnTypes = typesKnown() ? QHash<QString, FieldType>() : columnTypes();
+    } catch (const qv::data::DatabaseError &e) {
+        qWarning("The list's columns could not be read: %s", qPrintable(e.message()));
+        refuse();
+        return false;
+    }
     const SqlCondition condition = BuildCondition(QueryRef->connection().dialect(), text);
     if (condition.isEmpty() && !text.isEmpty()) {
         refuse();

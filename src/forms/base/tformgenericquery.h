@@ -4,6 +4,7 @@
 #include "forms/base/listsource.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 
 class QLabel;
@@ -71,6 +72,12 @@ private:
     void FormShow();
     void setAdvancedView(bool advanced);
     std::optional<qv::data::FieldType> typeOf(const QString &fieldName) const;
+    bool typesKnown() const;
+    QHash<QString, qv::data::FieldType> columnTypes() const;
     qv::forms::SqlCondition extraCondition(const QString &text) const;
     void refuse();
+
+    // The types of the list's columns as the server gives them, by lower-case name, for fields
+    // given without one.
+    QHash<QString, qv::data::FieldType> m_columnTypes;
 };

@@ -17,6 +17,8 @@ const QString HiddenKey = QStringLiteral("Hidden");
 const QString SortKey = QStringLiteral("Sort");
 const QLatin1Char Separator(';');
 const QLatin1String Descending(" DESC");
+// A width beyond any screen is a damaged file, not a choice.
+constexpr int MaxWidth = 4000;
 
 QHeaderView *headerOf(QAbstractItemView *view)
 {
@@ -103,7 +105,7 @@ bool GridLayoutStore::restore(QAbstractItemView *view, const QString &windowName
         bool ok = false;
         const int width = widths.value(i).toInt(&ok);
         if (ok && width > 0)
-            header->resizeSection(logical, width);
+            header->resizeSection(logical, std::min(width, MaxWidth));
     }
     for (int logical = 0; logical < model->columnCount(); ++logical)
         header->setSectionHidden(logical, hidden.contains(columnName(model, logical), Qt::CaseInsensitive));

@@ -114,7 +114,7 @@ LayoutGroup *LayoutControl::addGroup(const QString &name, const QString &caption
     m_nodes.push_back(std::move(g));
     added->m_parent = parent ? parent : m_root;
     added->m_parent->m_members << added;
-    rebuild();
+    m_built = false;
     return added;
 }
 
@@ -126,7 +126,9 @@ LayoutItem *LayoutControl::addItem(const QString &name, const QString &caption, 
     m_nodes.push_back(std::move(i));
     added->m_parent = group ? group : m_root;
     added->m_parent->m_members << added;
-    rebuild();
+    added->m_box->setParent(this);
+    added->m_box->hide();
+    m_built = false;
     return added;
 }
 
@@ -160,6 +162,8 @@ void LayoutControl::focusFirstItem()
     LayoutItem *first = firstItem();
     if (!first)
         return;
+    if (!m_built)
+        rebuild();
     for (QWidget *w = first->box(); w && w != this; w = w->parentWidget())
         if (auto *pages = qobject_cast<QStackedWidget *>(w->parentWidget()))
             pages->setCurrentWidget(w);
@@ -439,6 +443,14 @@ QWidget *LayoutControl::widgetFor(LayoutGroup *g)
     return w;
 }
 
+void LayoutControl::showEvent(QShowEvent *event)
+{
+    // The design is laid out once, when first shown, not at every addItem().
+    if (!m_built)
+        rebuild();
+    QWidget::showEvent(event);
+}
+
 void LayoutControl::rebuild()
 {
     // Item boxes outlive the group widgets, which are made again from the arrangement.
@@ -449,6 +461,7 @@ void LayoutControl::rebuild()
     delete m_content;
     m_content = widgetFor(m_root);
     m_layout->addWidget(m_content);
+    m_built = true;
 }
 
 } // namespace qv::ui

@@ -141,6 +141,9 @@ signals:
     void arrangementChanged();
     void customizingChanged(bool on);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     using State = QMap<QString, QString>;
     State state() const;
@@ -159,6 +162,7 @@ private:
     LayoutGroup *m_root = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_content = nullptr;
+    bool m_built = false;
     std::optional<State> m_baseline;
     LayoutCustomizer *m_customizer = nullptr;
 };

@@ -121,6 +121,8 @@ private slots:
     void textThatCannotBeSearchedLeavesTheListAsItWas();
     void searchTheServerRefusesLeavesTheListAsItWas_data() { backends(); }
     void searchTheServerRefusesLeavesTheListAsItWas();
+    void foldingIsTheSameOnClientAndServer_data() { backends(); }
+    void foldingIsTheSameOnClientAndServer();
     void window();
     void advancedViewHeight_data();
     void advancedViewHeight();
@@ -145,6 +147,7 @@ void tst_TFormGenericQuery::search_data()
     QTest::addColumn<bool>("fieldsVisible");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("typesGiven");
 
     const QString all = QStringLiteral("SELECT * FROM CLIENTES");
     const QString someUnits = QStringLiteral("SELECT * FROM CLIENTES WHERE Unidades < 40 OR Unidades IS NULL");
@@ -156,6 +159,7 @@ void tst_TFormGenericQuery::search_data()
         bool visible;
         QString text;
         QStringList keys;
+        bool typesGiven = true; // else the dialog reads them from the server
     };
     const QList<Case> cases{
         {"quote", all, {}, true, "O'Brien", {"2"}},
@@ -180,11 +184,15 @@ void tst_TFormGenericQuery::search_data()
         {"extra condition underscore", all, Lines, false, "o_", {"2"}},
         {"extra condition quote", all, Lines, false, "O'Brien", {"6"}},
         {"extra condition or fields", someUnits, Lines, true, "Tuerca", {"3"}},
+        {"types read: text", all, {}, true, "peña", {"1"}, false},
+        {"types read: number", all, {}, true, "5", {"1", "4", "5"}, false},
+        {"types read: yes", someUnits, {}, true, "sí", {"1", "3"}, false},
+        {"types read: date", all, {}, true, "31/12/2024", {"1", "2"}, false},
     };
     for (const QString &backend : qv::test::backends())
         for (const Case &c : cases)
             QTest::addRow("%s %s", qPrintable(backend), c.name)
-                << backend << c.base << c.condition << c.visible << c.text << c.keys;
+                << backend << c.base << c.condition << c.visible << c.text << c.keys << c.typesGiven;
 }
 
 void tst_TFormGenericQuery::search()
@@ -194,13 +202,17 @@ void tst_TFormGenericQuery::search()
     QFETCH(QString, condition);
     QFETCH(bool, fieldsVisible);
     QFETCH(QString, text);
+    QFETCH(bool, typesGiven);
     QV_REQUIRE_BACKEND(backend);
     CustomerList customers(backend, base);
     ModelListSource &list = customers.list;
 
     QList<SearchField> fields = list.searchFields();
-    for (SearchField &f : fields)
+    for (SearchField &f : fields) {
         f.visible = fieldsVisible;
+        if (!typesGiven)
+            f.type.reset();
+    }
     TFormGenericQuery dialog;
     dialog.PrepareQuery(&list, base, fields, QString(), condition);
     dialog.EditFields->setText(text);
@@ -256,6 +268,23 @@ void tst_TFormGenericQuery::searchTheServerRefusesLeavesTheListAsItWas()
     dialog.EditFields->setText(QStringLiteral("mi_"));
     QVERIFY(dialog.ExecuteQuery());
     QCOMPARE(list.keys(), QStringList{"4"});
+}
+
+// The typed text is folded on the client, the column on the server: both must agree.
+void tst_TFormGenericQuery::foldingIsTheSameOnClientAndServer()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    const QStringList texts{"PEÑA", "Ángel ÉXITO Índice Óscar Úrsula", "àèìòù âêîôû äëïöü", "Çedilla ç", "O'Brien 100%_x",
+                            "ß Ω Ø"};
+    for (const QString &text : texts) {
+        const QVariant folded = c->selectValue(QStringLiteral("SELECT ") + c->dialect().foldedText(QStringLiteral("CAST(:t AS TEXT)")),
+                                               {{"t", text}});
+        QCOMPARE(folded.toString(), Dialect::foldText(text));
+    }
+    QCOMPARE(Dialect::foldText(QStringLiteral("PEÑA Ángel Çà")), QStringLiteral("peña angel ca"));
 }
 
 void tst_TFormGenericQuery::window()

@@ -1,3 +1,4 @@
+#include "platform/ini/inifile.h"
 #include "platform/ui/gridlayoutstore.h"
 
 #include <QFile>
@@ -133,11 +134,13 @@ void tst_GridLayoutStore::columnsAddedOrDroppedSinceStored()
     GridLayoutStore store(path);
     QVERIFY(store.store(view.get(), QStringLiteral("W"), QStringLiteral("V")));
 
+    qv::ini::IniFile(path).writeString(QStringLiteral("W.V"), QStringLiteral("Widths"), QStringLiteral("x;999999999;-5;7"));
     auto after = customers({"ID_CLIENTES", "Movil", "Email", "Nombre"}); // NIF gone, Movil new
     auto newer = viewOf(QStringLiteral("table"), after.get());
     QVERIFY(store.restore(newer.get(), QStringLiteral("W"), QStringLiteral("V")));
     QCOMPARE(visualOrder(newer.get()), (QStringList{"Email", "ID_CLIENTES", "Nombre", "Movil"}));
     QVERIFY(!headerOf(newer.get())->isSectionHidden(1));
+    QCOMPARE(headerOf(newer.get())->sectionSize(0), 4000); // a damaged width is kept within bounds
 }
 
 void tst_GridLayoutStore::writtenOnlyWhenChanged()
