@@ -90,6 +90,11 @@ void DataModuleScriptHost::showMessage(const QString &text)
     m_dm.qShowMessage(text);
 }
 
+void DataModuleScriptHost::showBusy()
+{
+    m_dm.qShowAnimate(true);
+}
+
 std::optional<QString> DataModuleScriptHost::fillVars(const qv::data::DataSet &dataSet, const QString &sText)
 {
     const QString paymentSite =

@@ -25,6 +25,7 @@ public:
     QString nextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains) override;
     void alert(const QString &caption, const QString &text, int image) override;
     void showMessage(const QString &text) override;
+    void showBusy() override;
     std::optional<QString> fillVars(const qv::data::DataSet &dataSet, const QString &sText) override;
     bool saveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *pDSM,
                  const qv::data::DataSet *pDSD1, const qv::data::DataSet *pDSD2) override;

@@ -43,6 +43,8 @@ public:
     // Non-modal alert of the general alert manager.
     virtual void alert(const QString &caption, const QString &text, int image) = 0;
     virtual void showMessage(const QString &text) = 0;
+    // The busy pointer until the program is idle again (downloads, outside programs).
+    virtual void showBusy() = 0;
 
     virtual std::optional<QString> fillVars(const qv::data::DataSet &dataSet, const QString &sText) = 0;
     virtual bool saveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *pDSM,

@@ -262,7 +262,8 @@ void registerObjectFunctions(ScriptHost &host, GlobalUnit &unit)
     unit.registerFunction(QStringLiteral("function qSEPABIC(sNIF, sPais, sSufijo: string): string"), [](const Args &a) {
         return QVariant(qSEPABIC(a[0].toString(), a[1].toString(), a[2].toString()));
     });
-    unit.registerFunction(QStringLiteral("function qExtFunction(sFunction, sParams: string): string"), [](const Args &a) {
+    unit.registerFunction(QStringLiteral("function qExtFunction(sFunction, sParams: string): string"), [&host](const Args &a) {
+        host.showBusy();
         const auto result = ExternalPrograms::qExtFunction(a[0].toString(), a[1].toString());
         return result ? QVariant(*result) : QVariant();
     });
@@ -272,17 +273,24 @@ void registerObjectFunctions(ScriptHost &host, GlobalUnit &unit)
     });
 }
 
+// The handlers that wait for the network or another program show the busy pointer first.
 void registerOutsideFunctions(ScriptHost &host, GlobalUnit &unit)
 {
-    unit.registerFunction(QStringLiteral("function qGetInetURL(sURL, sFile, sEncoding: string): string"), [](const Args &a) {
+    unit.registerFunction(QStringLiteral("function qGetInetURL(sURL, sFile, sEncoding: string): string"), [&host](const Args &a) {
+        host.showBusy();
         return QVariant(UrlReads::qGetInetURL(a[0].toString(), a[1].toString(), a[2].toString()));
     });
-    unit.registerFunction(QStringLiteral("function qGetImageFromURL(sURL: string; pImage: TfrxPictureView): integer"), imageFromUrl);
+    unit.registerFunction(QStringLiteral("function qGetImageFromURL(sURL: string; pImage: TfrxPictureView): integer"),
+                          [&host](const Args &a) {
+                              host.showBusy();
+                              return imageFromUrl(a);
+                          });
     unit.registerFunction(QStringLiteral("function qGetActiveForm(): integer"), [](const Args &) {
         return object(QApplication::activeWindow());
     });
     unit.registerFunction(QStringLiteral("function qCmdExec(sFile, sParams, sDir: string; nShow: integer; sMode: string = ''): integer"),
-                          [](const Args &a) {
+                          [&host](const Args &a) {
+                              host.showBusy();
                               const auto result = ExternalPrograms::qCmdExec(a[0].toString(), a[1].toString(),
                                                                              a[2].toString(), a[4].toString());
                               return result ? QVariant(*result) : QVariant();

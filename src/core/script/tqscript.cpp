@@ -1,6 +1,7 @@
 #include "core/script/tqscript.h"
 
 #include "platform/data/query.h"
+#include "platform/ini/deploysettings.h"
 #include "platform/script/scriptengine.h"
 #include "platform/ui/dialogs.h"
 
@@ -29,10 +30,20 @@ QVariant typed(const QString &sType, const QVariant &v)
     return v;
 }
 
+// A script's engine, with the installation's limit on computing time ([Scripts] TimeoutMs).
+std::unique_ptr<qv::script::ScriptEngine> newEngine()
+{
+    auto engine = std::make_unique<qv::script::ScriptEngine>();
+    const int ms = qv::ini::DeploySettings::value(QStringLiteral("Scripts"), QStringLiteral("TimeoutMs")).toInt();
+    if (ms > 0)
+        engine->setTimeLimit(std::chrono::milliseconds(ms));
+    return engine;
+}
+
 } // namespace
 
 TQScript::TQScript()
-    : FS(std::make_unique<qv::script::ScriptEngine>())
+    : FS(newEngine())
 {
 }
 
@@ -56,7 +67,7 @@ void TQScript::AddObject(const QString &sName, QObject *pObject)
 void TQScript::ClearScript()
 {
     // A fresh engine is the only sure way to forget every declaration of the old source.
-    FS = std::make_unique<qv::script::ScriptEngine>();
+    FS = newEngine();
     m_name.clear();
     m_compiled = false;
 }

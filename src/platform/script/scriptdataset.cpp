@@ -243,12 +243,18 @@ QVariant ScriptDataSet::FieldValues(const QString &name)
     return run<QVariant>([&](auto &ds) { return ds.fieldByName(name).value(); });
 }
 
-bool ScriptDataSet::Locate(const QString &fieldNames, const QVariant &values, bool caseInsensitive)
+bool ScriptDataSet::Locate(const QString &fieldNames, const QJSValue &values, bool caseInsensitive)
 {
     return run<bool>([&](auto &ds) {
-        QVariantList list = values.metaType().id() == QMetaType::QVariantList ? values.toList() : QVariantList{values};
-        for (QVariant &v : list)
-            v = normalized(v);
+        // One value, or an array of them for several fields.
+        QVariantList list;
+        if (values.isArray()) {
+            const int n = values.property(QStringLiteral("length")).toInt();
+            for (int i = 0; i < n; ++i)
+                list << normalized(values.property(quint32(i)).toVariant());
+        } else {
+            list << normalized(values.toVariant());
+        }
         return ds.locate(fieldNames, list, caseInsensitive);
     });
 }

@@ -3,6 +3,7 @@
 #include "platform/data/dataset.h"
 
 #include <QHash>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -157,7 +158,7 @@ public:
     Q_INVOKABLE QObject *FindField(const QString &name);
     Q_INVOKABLE QObject *Fields(int index);
     Q_INVOKABLE QVariant FieldValues(const QString &name);
-    Q_INVOKABLE bool Locate(const QString &fieldNames, const QVariant &values, bool caseInsensitive = false);
+    Q_INVOKABLE bool Locate(const QString &fieldNames, const QJSValue &values, bool caseInsensitive = false);
     Q_INVOKABLE void DisableControls();
     Q_INVOKABLE void EnableControls();
     Q_INVOKABLE void MergeChangeLog();

@@ -15,8 +15,8 @@ namespace {
 // Calls go through this so that anything thrown (an Error, a bare string) comes back as a
 // value: QJSValue::call() cannot tell a thrown string from a returned one.
 const char *const kTrampoline =
-    "(function (f, args) {"
-    "  try { return { ok: true, value: f.apply(null, args) }; }"
+    "(function (f, n, a) {"
+    "  try { return { ok: true, value: n === 0 ? f() : n === 1 ? f(a) : f.apply(null, a) }; }"
     "  catch (e) { return { ok: false, error: e }; } })";
 const char *const kFunctionFactory =
     "(function (bridge, index) { return function () { return bridge.invoke(index, arguments); }; })";
@@ -56,13 +56,38 @@ ScriptEngine::ScriptEngine(const GlobalUnit &unit, QObject *parent)
     : QObject(parent)
     , m_unit(unit)
     , m_js(std::make_unique<QJSEngine>())
+    , m_watchdog(std::make_unique<ScriptWatchdog>(*m_js, std::chrono::seconds(60)))
 {
     install();
+}
+
+void ScriptEngine::setTimeLimit(std::chrono::milliseconds limit)
+{
+    m_watchdog = std::make_unique<ScriptWatchdog>(*m_js, limit);
+}
+
+template<typename F>
+QJSValue ScriptEngine::running(F &&f)
+{
+    if (m_depth == 0)
+        m_watchdog->start();
+    ++m_depth;
+    const QJSValue r = f();
+    if (--m_depth == 0)
+        m_watchdog->stop();
+    if (m_js->isInterrupted()) {
+        m_js->setInterrupted(false);
+        throw ScriptError(QStringLiteral("El script se detuvo: llevaba más de %1 segundos calculando.")
+                              .arg(std::chrono::duration_cast<std::chrono::seconds>(m_watchdog->limit()).count()));
+    }
+    return r;
 }
 
 ScriptEngine::~ScriptEngine()
 {
     // The engine goes first: its garbage collector must not outlive the wrappers it points at.
+    // The watchdog before it, as it may still be about to interrupt it.
+    m_watchdog.reset();
     m_trampoline = QJSValue();
     m_js.reset();
 }
@@ -105,7 +130,7 @@ QVariant ScriptEngine::global(const QString &name) const
 void ScriptEngine::evaluate(const QString &source, const QString &name)
 {
     QStringList trace;
-    const QJSValue r = m_js->evaluate(source, name, 1, &trace);
+    const QJSValue r = running([&] { return m_js->evaluate(source, name, 1, &trace); });
     if (trace.isEmpty())
         return;
     if (r.isError())
@@ -132,14 +157,21 @@ QVariant ScriptEngine::call(const QString &function, const QVariantList &args)
     const QJSValue f = m_js->globalObject().property(function);
     if (!f.isCallable())
         throw ScriptError(QStringLiteral("El script no tiene la función %1.").arg(function));
-    QJSValue list = m_js->newArray(uint(args.size()));
-    for (int i = 0; i < args.size(); ++i)
-        list.setProperty(quint32(i), toScript(args[i]));
-    const QJSValue outcome = m_trampoline.call({f, list});
+    QJSValue a;
+    if (args.size() == 1) {
+        a = toScript(args.first());
+    } else if (args.size() > 1) {
+        a = m_js->newArray(uint(args.size()));
+        for (int i = 0; i < args.size(); ++i)
+            a.setProperty(quint32(i), toScript(args[i]));
+    }
+    const QJSValue outcome = running([&] { return m_trampoline.call({f, int(args.size()), a}); });
+    if (outcome.isError())
+        throw ScriptError(errorText(outcome), outcome.property(QStringLiteral("lineNumber")).toInt());
     if (outcome.property(QStringLiteral("ok")).toBool())
         return fromScript(outcome.property(QStringLiteral("value")));
-    throw ScriptError(errorText(outcome.property(QStringLiteral("error"))),
-                      outcome.property(QStringLiteral("error")).property(QStringLiteral("lineNumber")).toInt());
+    const QJSValue error = outcome.property(QStringLiteral("error"));
+    throw ScriptError(errorText(error), error.property(QStringLiteral("lineNumber")).toInt());
 }
 
 QString ScriptEngine::errorText(const QJSValue &error)
@@ -313,6 +345,13 @@ QJSValue ScriptEngine::invoke(int index, const QJSValue &args)
         values.reserve(d.parameters.size());
         for (int i = 0; i < d.parameters.size(); ++i)
             values << argument(d, i, args);
+        // Dialogs and downloads take the user's or the network's time, not the script's.
+        m_watchdog->pause();
+        struct Resume
+        {
+            ScriptWatchdog &w;
+            ~Resume() { w.resume(); }
+        } resume{*m_watchdog};
         return result(d, f.handler(values));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/script/globalunit.h"
 #include "platform/script/scripterror.h"
+#include "platform/script/scriptwatchdog.h"
 
 #include <QHash>
 #include <QJSEngine>
@@ -25,6 +26,9 @@ public:
     ~ScriptEngine() override;
 
     QJSEngine &js() { return *m_js; }
+    // Script code that computes longer than this in one run (evaluate or call; the program's own
+    // functions it calls not counted) is stopped with a ScriptError. Default 60 s.
+    void setTimeLimit(std::chrono::milliseconds limit);
 
     // Makes the object visible under that name; a dataset is wrapped.
     void addObject(const QString &name, QObject *object);
@@ -57,6 +61,9 @@ public:
 
 private:
     void install();
+    // Brackets one run of script code started from C++ (nested runs share the outer one's time).
+    template<typename F>
+    QJSValue running(F &&f);
     QVariant argument(const Declaration &d, int i, const QJSValue &args);
     QJSValue result(const Declaration &d, const QVariant &value);
 
@@ -66,6 +73,8 @@ private:
     // allocated, which every call would otherwise map and unmap again.
     QJSValue m_trampoline;
     QHash<QObject *, QPointer<QObject>> m_wrappers;
+    std::unique_ptr<ScriptWatchdog> m_watchdog;
+    int m_depth = 0;
 };
 
 } // namespace qv::script

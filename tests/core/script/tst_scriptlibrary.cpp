@@ -46,6 +46,8 @@ public:
     }
     void alert(const QString &c, const QString &t, int i) override { calls << QStringLiteral("alert %1 %2 %3").arg(c, t).arg(i); }
     void showMessage(const QString &t) override { calls << QStringLiteral("message ") + t; }
+    void showBusy() override { ++busy; }
+    int busy = 0;
     std::optional<QString> fillVars(const qv::data::DataSet &, const QString &t) override { return t; }
     bool saveLog(const QString &o, const QString &, const qv::data::DataSet *m, const qv::data::DataSet *,
                  const qv::data::DataSet *) override
@@ -372,6 +374,7 @@ void tst_ScriptLibrary::inetUrlDecodes()
     QCOMPARE(run(QStringLiteral("return qGetInetURL('%1', '%2', '%3');").arg(url(QStringLiteral("/file/") + name), saved, encoding)).toString(),
              text);
     QCOMPARE(qv::test::readFile(saved), bytes);
+    QVERIFY(m_host.busy > 0);
     // A missing page is a failed read: empty, and no file.
     QCOMPARE(run(QStringLiteral("return qGetInetURL('%1', '', '%2');").arg(url(QStringLiteral("/file/nada")), encoding)).toString(),
              QString());

@@ -3,11 +3,14 @@
 #include "databackend.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/query.h"
 #include "platform/script/globalunit.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 using qv::script::ScriptError;
 
@@ -53,6 +56,9 @@ private slots:
     void freedDataSetRaisesScriptError();
     void clearScriptForgetsEverything();
     void globalUnitFunctionsAndObjectsVisible();
+    void queriesWithParametersAndLocate();
+    void endlessScriptIsStopped();
+    void timeInProgramFunctionsNotCounted();
     void loadSource_data();
     void loadSource();
 };
@@ -249,6 +255,65 @@ void tst_TQScript::globalUnitFunctionsAndObjectsVisible()
     TQScript s;
     QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function F() { return qDoble(QueryLineas.RecordCount); }")));
     QCOMPARE(s.ExecScript(QStringLiteral("F"), QString()).toInt(), 4);
+}
+
+void tst_TQScript::queriesWithParametersAndLocate()
+{
+    qv::test::DataBackend b(QStringLiteral("sqlite"));
+    auto db = b.connect();
+    db->execSQL(QStringLiteral("CREATE TABLE PAISES (ID_PAISES VARCHAR(2), Nombre VARCHAR(40))"));
+    for (const auto &[id, nombre] : {std::pair{"ES", "España"}, std::pair{"FR", "Francia"}, std::pair{"PT", "Portugal"}})
+        db->execSQL(QStringLiteral("INSERT INTO PAISES VALUES (:i, :n)"),
+                    {{QStringLiteral("i"), QString::fromUtf8(id)}, {QStringLiteral("n"), QString::fromUtf8(nombre)}});
+    qv::data::Query q(db.get());
+    TQScript s;
+    s.AddObject(QStringLiteral("Q"), &q);
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral(
+        "function F() {\n"
+        "  Q.SQL = \"SELECT * FROM PAISES WHERE Nombre <> :Nombre ORDER BY ID_PAISES\";\n"
+        "  Q.ParamByName('Nombre').Value = \"Francia\";\n"
+        "  Q.Open();\n"
+        "  var n = Q.RecordCount;\n"
+        "  var found = Q.Locate('ID_PAISES;Nombre', ['PT', 'portugal'], true);\n"
+        "  var missing = Q.Locate('ID_PAISES', 'FR');\n"
+        "  return n + '|' + found + '|' + Q.FieldByName('Nombre').AsString + '|' + missing + '|' + Q.SQL.length;\n"
+        "}")));
+    const QString sql = QStringLiteral("SELECT * FROM PAISES WHERE Nombre <> :Nombre ORDER BY ID_PAISES");
+    QCOMPARE(s.ExecScript(QStringLiteral("F"), QString()).toString(), QStringLiteral("2|true|Portugal|false|%1").arg(sql.size()));
+}
+
+void tst_TQScript::endlessScriptIsStopped()
+{
+    qputenv("QUORVEL_SCRIPTS_TIMEOUTMS", "300");
+    TQScript s;
+    qunsetenv("QUORVEL_SCRIPTS_TIMEOUTMS");
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral(
+        "function F() { try { while (true) {} } catch (e) { return 'tragado'; } }\nfunction G() { return 7; }")));
+    QElapsedTimer t;
+    t.start();
+    try {
+        s.ExecScript(QStringLiteral("F"), QString());
+        QFAIL("the loop ended by itself");
+    } catch (const ScriptError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("se detuvo")), qPrintable(e.message()));
+    }
+    QVERIFY(t.elapsed() < 5000);
+    // The script stays usable.
+    QCOMPARE(s.ExecScript(QStringLiteral("G"), QString()).toInt(), 7);
+}
+
+void tst_TQScript::timeInProgramFunctionsNotCounted()
+{
+    qv::script::GlobalUnit::instance().registerFunction(QStringLiteral("function qEspera(nMs: integer): integer"),
+        [](const QVariantList &a) {
+            QThread::msleep(ulong(a[0].toInt()));
+            return QVariant(1);
+        });
+    qputenv("QUORVEL_SCRIPTS_TIMEOUTMS", "300");
+    TQScript s;
+    qunsetenv("QUORVEL_SCRIPTS_TIMEOUTMS");
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function F() { return qEspera(400) + qEspera(400); }")));
+    QCOMPARE(s.ExecScript(QStringLiteral("F"), QString()).toInt(), 2);
 }
 
 void tst_TQScript::loadSource_data()

@@ -1,0 +1,135 @@
+#include "core/classregistry.h"
+#include "core/datamodulemain.h"
+#include "core/script/tqscript.h"
+#include "core/startupconnection.h"
+#include "core/windowclasses.h"
+#include "platform/data/clientdataset.h"
+#include "platform/script/globalunit.h"
+
+#include "support/scripteddialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+// A list window of the program, as the registry knows them.
+class TQDBFormListPrueba : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+class tst_DataModuleScriptHost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void libraryAndObjectsRegistered();
+    void scriptsReachTheDataModule();
+    void mailComposerAndSigningSayNotAvailable();
+    void taxRecordWithoutRegisterIsFalse();
+    void registrationsEndWithTheDataModule();
+
+private:
+    QVariant run(const QString &body, QObject *extra = nullptr);
+
+    qv::test::ScriptedDialogs m_dialogs; // an unexpected dialog fails the test instead of waiting
+    QTemporaryDir m_dir;
+    std::unique_ptr<TDataModuleMain> m_dm;
+};
+
+void tst_DataModuleScriptHost::initTestCase()
+{
+    ClassRegistry::registerClass<TQDBFormListPrueba>();
+    qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
+    m_dm = std::make_unique<TDataModuleMain>();
+    m_dm->sPath = m_dir.path();
+    // The installation number lives in the data folder's cfg.ini.
+    QFile cfg(m_dir.filePath(QStringLiteral("cfg.ini")));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.close();
+    qv::core::ConnectionParams p;
+    p.database = m_dir.filePath(QStringLiteral("t.db"));
+    QString error;
+    QVERIFY2(m_dm->OpenConnection(p, &error), qPrintable(error));
+    m_dm->OpenConfiguration();
+}
+
+void tst_DataModuleScriptHost::cleanupTestCase()
+{
+    m_dm.reset();
+}
+
+QVariant tst_DataModuleScriptHost::run(const QString &body, QObject *extra)
+{
+    TQScript s;
+    if (extra)
+        s.AddObject(QStringLiteral("Extra"), extra);
+    if (!s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function T() {\n") + body + QStringLiteral("\n}")))
+        throw qv::script::ScriptError(QStringLiteral("no compila"));
+    return s.ExecScript(QStringLiteral("T"), QString());
+}
+
+void tst_DataModuleScriptHost::libraryAndObjectsRegistered()
+{
+    const auto &unit = qv::script::GlobalUnit::instance();
+    QCOMPARE(unit.catalogue().size(), 38);
+    QStringList objects;
+    for (const auto &o : unit.objects())
+        objects << o.first;
+    QCOMPARE(objects.first(), QStringLiteral("QueryConfiguracion"));
+    for (const char *name : {"QueryCalendario", "QueryBancos", "Query", "QueryFormasPago", "QueryPaises", "QueryProvincias",
+                             "QueryUsuario", "QR1", "QR8", "QueryCombo"})
+        QVERIFY2(objects.contains(QString::fromLatin1(name)), name);
+    QVERIFY(unit.findClass(QStringLiteral("TQDBFormListPrueba")));
+    QVERIFY(unit.findClass(QStringLiteral("TClientDataSet")));
+    TQDBFormListPrueba list;
+    QCOMPARE(run(QStringLiteral("return TQDBFormListPrueba(Extra) === Extra;"), &list).toBool(), true);
+}
+
+void tst_DataModuleScriptHost::scriptsReachTheDataModule()
+{
+    // The configuration row through its query, the next identifier and rounding with its decimals.
+    QCOMPARE(run(QStringLiteral("return QueryConfiguracion.Active + '|' + QueryConfiguracion.FieldByName('IVAGeneral').AsFloat;")).toString(),
+             QStringLiteral("true|21"));
+    QCOMPARE(run(QStringLiteral("return qGetNextDataBaseId('FORMAS_PAGO', 'ID_FORMAS_PAGO', '');")).toString(),
+             m_dm->qGetNextDataBaseId(QStringLiteral("FORMAS_PAGO"), QStringLiteral("ID_FORMAS_PAGO")));
+    QCOMPARE(run(QStringLiteral("return qRound(1.005);")).toDouble(), 1.01);
+    QCOMPARE(run(QStringLiteral("return qLocalize('Aceptar');")).toString(), m_dm->qLocalize(QStringLiteral("Aceptar")));
+    QCOMPARE(run(QStringLiteral("QR1.SQL = 'SELECT COUNT(*) AS N FROM PAISES'; QR1.Open(); var n = QR1.FieldByName('N').AsInteger;"
+                                " QR1.Close(); return n;")).toInt(), 245);
+}
+
+void tst_DataModuleScriptHost::mailComposerAndSigningSayNotAvailable()
+{
+    try {
+        run(QStringLiteral("return qSendMail('a@b.es', 'Asunto', 'Cuerpo', '', true);"));
+        QFAIL("no error");
+    } catch (const qv::script::ScriptError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("no está disponible")), qPrintable(e.message()));
+    }
+    // No certificate configured: nothing happens and no value.
+    QCOMPARE(run(QStringLiteral("return typeof qSignXMLFile('a.xml', 'b.xml');")).toString(), QStringLiteral("undefined"));
+}
+
+void tst_DataModuleScriptHost::taxRecordWithoutRegisterIsFalse()
+{
+    qv::data::ClientDataSet ds;
+    ds.addFieldDef({QStringLiteral("ID_INGRESOS"), qv::data::FieldType::String, 50});
+    ds.createDataSet();
+    QCOMPARE(run(QStringLiteral("return qGenerarRF(Extra);"), &ds).toBool(), false);
+}
+
+void tst_DataModuleScriptHost::registrationsEndWithTheDataModule()
+{
+    m_dm.reset();
+    QVERIFY(qv::script::GlobalUnit::instance().catalogue().isEmpty());
+    QVERIFY(qv::script::GlobalUnit::instance().objects().isEmpty());
+}
+
+QTEST_MAIN(tst_DataModuleScriptHost)
+#include "tst_datamodulescripthost.moc"
