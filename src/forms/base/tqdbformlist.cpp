@@ -529,7 +529,8 @@ QList<qv::forms::SearchField> TQDBFormList::searchFields() const
     for (int c = 0; c < names.size(); ++c)
         fields << qv::forms::SearchField{names.at(c),
                                          dxServerModeFireDACDataSource1->headerData(c, Qt::Horizontal).toString(),
-                                         !cxGrid1ServerModeTableView1->isColumnHidden(c)};
+                                         !cxGrid1ServerModeTableView1->isColumnHidden(c),
+                                         dxServerModeFireDACDataSource1->fieldType(c)};
     return fields;
 }
 

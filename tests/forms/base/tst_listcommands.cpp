@@ -51,6 +51,7 @@ private slots:
     void exportHonoursNoExportar();
     void reminderOfATwoKeyRecord();
     void rowCount();
+    void typeAheadWaitsForTheLastKey_data();
     void typeAheadWaitsForTheLastKey();
     void pickerGivesTheChosenValue_data();
     void pickerGivesTheChosenValue();
@@ -204,9 +205,19 @@ void tst_ListCommands::rowCount()
     QVERIFY(dialogs.asked().first().endsWith(QStringLiteral("Está visualizando 3 filas.")));
 }
 
+void tst_ListCommands::typeAheadWaitsForTheLastKey_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &b : qv::test::backends())
+        QTest::newRow(qPrintable(b)) << b;
+}
+
 void tst_ListCommands::typeAheadWaitsForTheLastKey()
 {
-    FormsFixture f(QStringLiteral("sqlite"));
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    // Every visible column is searched, numbers, dates and yes/no ones included.
+    FormsFixture f(backend);
     for (const char *n : {"Peña", "Pérez", "Gómez"})
         f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES (:n, :n)"), {{QStringLiteral("n"), QString::fromUtf8(n)}});
     TListaClientes list;
