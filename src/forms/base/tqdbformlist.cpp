@@ -14,6 +14,7 @@
 #include "platform/ui/layoutcontrol.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -267,6 +268,7 @@ void TQDBFormList::createGrid()
     TimerDelay->setInterval(500);
     TimerDelay->setSingleShot(true);
     connect(cxTextEditSearch, &QLineEdit::textChanged, this, [this] { TimerDelay->start(); });
+    cxTextEditSearch->installEventFilter(this);
     connect(TimerDelay, &QTimer::timeout, this, &TQDBFormList::TimerDelayTimer);
 
     dxServerModeFireDACDataSource1 = new qv::data::PagedTableModel(dm().Connection, this);
@@ -292,6 +294,14 @@ void TQDBFormList::createGrid()
     box->addWidget(cxGrid1ServerModeTableView1, 1);
     setFocusProxy(cxTextEditSearch);
     updateActions();
+}
+
+bool TQDBFormList::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click in the search box selects its text, so typing replaces the last search.
+    if (watched == cxTextEditSearch && event->type() == QEvent::MouseButtonRelease)
+        cxTextEditSearch->selectAll();
+    return TQDBForm::eventFilter(watched, event);
 }
 
 void TQDBFormList::setRecordSql(const QString &sql)

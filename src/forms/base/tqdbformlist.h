@@ -128,6 +128,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // A list closes without questions: its edits are saved or dropped by its editor.
     void FormCloseQuery(bool &canClose) override { Q_UNUSED(canClose) }
 

@@ -232,6 +232,8 @@ void tst_ListCommands::typeAheadWaitsForTheLastKey()
     QCOMPARE(list.dxServerModeFireDACDataSource1->recordCount(), 3);
     QTRY_COMPARE(list.dxServerModeFireDACDataSource1->recordCount(), 2);
     QVERIFY(!list.TimerDelay->isActive());
+    QTest::mouseClick(list.cxTextEditSearch, Qt::LeftButton);
+    QCOMPARE(list.cxTextEditSearch->selectedText(), QStringLiteral("pe"));
     list.ActionRefrescar->trigger();
     QCOMPARE(list.dxServerModeFireDACDataSource1->recordCount(), 3);
 }
