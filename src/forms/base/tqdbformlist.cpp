@@ -524,6 +524,11 @@ void TQDBFormList::reopen()
     dxServerModeFireDACDataSource1->close();
     dxServerModeFireDACDataSource1->setSQL(m_listSql.sqlWithoutOrder(), m_listSql.values());
     dxServerModeFireDACDataSource1->open();
+    // The model orders its first page only once it knows the columns: the user's sort is asked
+    // for again, so the rows shown and the rows located agree.
+    const QHeaderView *header = cxGrid1ServerModeTableView1->horizontalHeader();
+    if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < dxServerModeFireDACDataSource1->columnCount())
+        dxServerModeFireDACDataSource1->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     updateActions();
 }
 

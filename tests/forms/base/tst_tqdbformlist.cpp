@@ -73,6 +73,7 @@ private slots:
     void recordDeletedMeanwhile();
     void savedRecordStaysInViewOfASearch();
     void lockedUpdateKeepsOnlyEditablesWritable();
+    void savedRowFocusedInASortedGrid();
 };
 
 void tst_TQDBFormList::insertUpdateDelete()
@@ -522,6 +523,24 @@ void tst_TQDBFormList::lockedUpdateKeepsOnlyEditablesWritable()
     QVERIFY(f.value(QStringLiteral("SELECT Pagado FROM INGRESOS")).toBool());
     // Unlocked again for the next edit.
     QVERIFY(!list.ClientDataSetMaster->fieldByName(QStringLiteral("Nombre")).readOnly);
+}
+
+void tst_TQDBFormList::savedRowFocusedInASortedGrid()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    for (const char *row : {"('0001', 'c')", "('0002', 'a')", "('0003', 'b')"})
+        f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ") + QString::fromLatin1(row));
+    TListaClientes list;
+    list.show();
+    const int nombre = list.dxServerModeFireDACDataSource1->columnOf(QStringLiteral("Nombre"));
+    list.cxGrid1ServerModeTableView1->sortByColumn(nombre, Qt::DescendingOrder);
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("0003")));
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0003"));
+    list.DataSetEdit1->trigger();
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0003"));
+    qv::test::pressAceptar(list);
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0003"));
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("Nombre")).toString(), QStringLiteral("b"));
 }
 
 QTEST_MAIN(tst_TQDBFormList)
