@@ -54,7 +54,7 @@ TDataModuleMain *g_dataModule = nullptr;
 
 // Components other windows find by name whose contents come with their own features.
 const char *const kPlaceholders[] = {
-    "QueryCalendario", "DataSourceCalendario", "QueryUsuario", "QueryCombo", "FDQueryLog",
+    "QueryCalendario", "DataSourceCalendario", "QueryCombo", "FDQueryLog",
     "FDMemTableVersion", "DataSourceGastos", "AzureConnectionInfo", "SaveDialog", "dxSkin",
     "cxLocalizer1", "cxStyleRepository1", "cxStyleSelection", "dxLayoutLookAndFeelList",
     "dxLayoutSkinLookAndFeel", "cxEditRepository1", "cxImageListAlert16", "cxImageListAlert48",
@@ -203,6 +203,10 @@ void TDataModuleMain::createQueries()
     QueryConfiguracion = query("QueryConfiguracion", QStringLiteral("SELECT * FROM configuracion"));
     QueryConfiguracion->onAfterOpen = [this](qv::data::DataSet &set) { QueryConfiguracionAfterOpen(set); };
     DataSourceConfiguracion = source("DataSourceConfiguracion", QueryConfiguracion);
+    QueryUsuario = query("QueryUsuario",
+                         QStringLiteral("SELECT U.*, G.*\n"
+                                        "FROM USUARIOS U INNER JOIN GRUPOS_DATOS G ON G.ID_GRUPOS = U.ID_GRUPOS\n"
+                                        "WHERE U.ID_USUARIOS = :ID_USUARIOS"));
     QueryFormasPago = query("QueryFormasPago", QStringLiteral("SELECT * FROM FORMAS_PAGO"));
     QueryPaises = query("QueryPaises", QStringLiteral("SELECT * FROM PAISES\nORDER BY Nombre"));
     QueryBancos = query("QueryBancos", QStringLiteral("SELECT * FROM BANCOS"));
@@ -412,6 +416,49 @@ bool TDataModuleMain::SaveLog(const QString &sOper, const QString &sText, const 
     // the login window.
     const AuditLogContext context{m_azure, sWLUser, QString()};
     return ::SaveLog(context, sOper, sText, dDSM, dDSD1, dDSD2);
+}
+
+void TDataModuleMain::qVeriFactuEnviar(bool bShowMessages)
+{
+    if (!qVeriFactu || !qVeriFactu->VeriFactuActivado())
+        return;
+    // The records stay pending in RF until the submission service takes them.
+    if (bShowMessages)
+        qShowMessage(qLocalize(QStringLiteral("El envío de registros a la AEAT no está disponible.")));
+}
+
+void TDataModuleMain::reportNotAvailable(const QString &what)
+{
+    qShowMessage(qLocalize(what) + qLocalize(QStringLiteral(": no disponible en esta versión.")));
+}
+
+bool TDataModuleMain::qPreview(const QString &, bool, const QString &, const QString &, bool,
+                               const QList<qv::data::DataSet *> &)
+{
+    reportNotAvailable(QStringLiteral("Informes"));
+    return false;
+}
+
+bool TDataModuleMain::SendEmail(const QString &, const QString &, const QString &, const QString &, bool)
+{
+    reportNotAvailable(QStringLiteral("Correo electrónico"));
+    return false;
+}
+
+void TDataModuleMain::CrearAlarma(const QString &, const QString &, const QString &, const QDate &, const QString &,
+                                  const QString &, const QString &)
+{
+    reportNotAvailable(QStringLiteral("Agenda"));
+}
+
+void TDataModuleMain::ExportGrid(QWidget *)
+{
+    reportNotAvailable(QStringLiteral("Exportar"));
+}
+
+bool TDataModuleMain::OpenUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 bool TDataModuleMain::CreateAccountContainer(QString *error)

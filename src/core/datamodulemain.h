@@ -17,6 +17,7 @@ class DataModuleScriptHost;
 class DataSetConfigurationRow;
 class RepresentativeCertificate;
 class QStandardItemModel;
+class QUrl;
 class SpellDictionaries;
 class TQCrypt;
 class TQEmail;
@@ -64,6 +65,8 @@ public:
     qv::data::Query *QR1 = nullptr, *QR2 = nullptr, *QR3 = nullptr, *QR4 = nullptr;
     qv::data::Query *QR5 = nullptr, *QR6 = nullptr, *QR7 = nullptr, *QR8 = nullptr;
     qv::data::Query *QueryConfiguracion = nullptr;
+    // The logged-in user's row joined with each rights row of the user's group; closed without a login.
+    qv::data::Query *QueryUsuario = nullptr;
     qv::data::DataSource *DataSourceConfiguracion = nullptr;
     qv::data::Query *QueryFormasPago = nullptr, *QueryPaises = nullptr, *QueryProvincias = nullptr, *QueryBancos = nullptr;
     qv::data::DataSource *DataSourceFormasPago = nullptr, *DataSourcePaises = nullptr;
@@ -116,8 +119,22 @@ public:
     QDateTime GetServerDateTime();
     QDateTime GetServerDate();
     // The audit record of a save; written by a short-lived thread, so it returns at once.
-    bool SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
+    virtual bool SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
                  const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr);
+    // Submits the pending tax-register records; does nothing while the register is off.
+    virtual void qVeriFactuEnviar(bool bShowMessages);
+    // Entry points of the report window, the mail composer, the agenda and the grid export, which
+    // other parts of the program carry out; while a part is missing its entry point says so and
+    // does nothing else. qPreview reads the template sReportFile with the datasets in order.
+    virtual bool qPreview(const QString &sReportFile, bool bExport, const QString &sFilter, const QString &sExportFile,
+                          bool bPreview, const QList<qv::data::DataSet *> &dataSets);
+    virtual bool SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody,
+                           const QString &sAttachment, bool bDialog);
+    virtual void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,
+                             const QString &sAsunto, const QString &sLugar, const QString &sCuerpo);
+    virtual void ExportGrid(QWidget *grid);
+    // Opens an address with the desktop's handler.
+    virtual bool OpenUrl(const QUrl &url);
     // The account's blob container, named after the account user (the storage's embedded user
     // on SQLite). False with the reason when the storage refused it.
     bool CreateAccountContainer(QString *error);
@@ -149,6 +166,7 @@ private:
     void createQueries();
     void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
     void createExpenseConcepts();
+    void reportNotAvailable(const QString &what);
 
     friend class DataModuleScriptHost;
     std::unique_ptr<DataModuleScriptHost> m_scriptHost;

@@ -1,9 +1,12 @@
 #include "core/classregistry.h"
+#include "core/datamodulemain.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 
 #include <QLabel>
 #include <QTest>
+
+#include <memory>
 
 class tst_ClassRegistry : public QObject
 {
@@ -14,10 +17,15 @@ private slots:
     void listClassesAreFoundWithoutRegardToCase();
     void unknownNameGivesNone();
     void lastRegistrationWins();
+
+private:
+    std::unique_ptr<TDataModuleMain> m_dataModule;
 };
 
 void tst_ClassRegistry::initTestCase()
 {
+    // List windows work through the data module.
+    m_dataModule = std::make_unique<TDataModuleMain>();
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStringList>
+
+class QObject;
+class QWidget;
+class TDataModuleMain;
+
+namespace qv::data {
+class DataSet;
+}
+
+namespace qv::forms {
+
+// The program's data module, which every window of the framework works through.
+TDataModuleMain &dm();
+
+// A window's class name as the program names its files: without any C++ namespace.
+QString className(const QObject *window);
+
+// The main window (the top-level window named "FormMain"); null when there is none (tests,
+// pickers opened before it).
+QWidget *mainWindow();
+
+// A dataset's prefix in the field lists of the configuration and the rights: the name of its
+// first field without the first "ID_", and a point ("ID_INGRESOS_DATOS" gives "INGRESOS_DATOS.").
+QString tablePrefix(const qv::data::DataSet &dataSet);
+
+// The lines of a list such as "Obligatorios", "Editables" or "Invisibles", blank lines left out.
+QStringList fieldListLines(const QString &text);
+
+// Whether the list holds the line, compared without regard to case.
+bool hasLine(const QStringList &lines, const QString &line);
+
+// The fields a list names for a table (lines "TABLE.Field" that begin with table + ".").
+QStringList fieldsOfTable(const QStringList &lines, const QString &table);
+
+// An amount as the audit texts show it: "1.234,50 €".
+QString euroText(double amount);
+
+} // namespace qv::forms

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class TQDBFormList;
+
+namespace qv::data {
+class DataSet;
+class DataSource;
+} // namespace qv::data
+namespace qv::ui {
+class LayoutControl;
+}
+
+// The record editor every editor window descends from. It never saves by itself: it edits its
+// owner list's client dataset through data sources of the same names (the list binds them) and,
+// closed with OK, hands the save to the list (TQDBFormList::qApplyUpdates).
+//
+// A descendant names its data sources like the list's ("DataSourceMaster", ...), its buttons
+// "ButtonAceptar" and "ButtonCancelar", and extends FormShow (base first), FormCloseQuery (own
+// checks first, base last: the base saves) and FormClose.
+class TQDBForm : public QWidget
+{
+    Q_OBJECT
+public:
+    enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+    // An editor's owner is its list, which frees it; the editor is a top-level window of its own,
+    // so that disabling the list during an edit leaves the editor usable.
+    explicit TQDBForm(QWidget *owner = nullptr);
+    ~TQDBForm() override;
+
+    QString sTabla;
+    QString sClave;
+    QString sClave2;
+    QString sSQL;
+    QString sSQLEdit;
+    QString sElemento;
+    QString sFirstID;
+    QString sSerie;
+    QString sDocID;
+    QString sInformeBase;
+    QString sOldKeyValue;
+    QString sFileLayout;
+    qint64 dFileLayoutAge = 0;
+    bool bOnActivate = false;
+    bool bOnAddItem = false;
+    bool bImprimir = false;
+    TQDBForm *pFormEdit = nullptr;
+
+    // The verb of the latest edit: 1 insert or copy, 2 update, 3 delete, 0 idle.
+    int Tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    int modalResult() const { return m_modalResult; }
+    void setModalResult(int result) { m_modalResult = result; }
+
+    qv::ui::LayoutControl *dxLayoutControl = nullptr;
+    QAction *ActionLayout = nullptr;
+    QAction *ActionClose = nullptr;
+
+    // The list that owns this editor; null for a list itself and for a free-standing window.
+    TQDBFormList *ownerList() const;
+    qv::data::DataSource *dataSourceMaster() const;
+
+    // The first empty required field (configuration's "Obligatorios") of pSource or its nested
+    // datasets, as "<field> es obligatorio"; empty when all are filled.
+    QString ValidateFields(qv::data::DataSet *pSource) const;
+    // Restores (bSave false) or stores the column layouts of every grid of ParentControl in the
+    // data folder's "layout.ini", under this window's name and the grid's name.
+    void SetGridLayout(QObject *ParentControl, bool bSave);
+    // Moves XML memo columns into the grids that edit them (bClose false) or back (true).
+    void NoDBAwareComponents(QObject *ParentControl, bool bClose);
+    // Adds one labelled control per column of the dataset behind `source` (the generic editor of
+    // a table without its own editor); nested datasets get none.
+    void AddFieldControls(qv::data::DataSource *source);
+
+    void ActionLayoutExecute();
+    void ActionCloseExecute();
+
+signals:
+    // The window has closed (after FormClose).
+    void closed();
+
+protected:
+    virtual void FormShow();
+    // Sets canClose; the base asks the save question, validates, runs the script event and saves.
+    virtual void FormCloseQuery(bool &canClose);
+    virtual void FormClose();
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void bindButtons();
+    void followFieldRights();
+    bool hasPendingChanges() const;
+    QString layoutFileName() const;
+
+    int m_tag = 0;
+    int m_modalResult = mrNone;
+    bool m_buttonsBound = false;
+    QPointer<QWidget> m_owner;   // the list
+};

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "forms/base/listsource.h"
+#include "forms/base/listsql.h"
+#include "forms/base/tqdbform.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+class QToolBar;
+class TQScript;
+
+namespace qv::data {
+class ClientDataSet;
+class Connection;
+class DataSetProvider;
+class Field;
+class PagedTableModel;
+class Query;
+} // namespace qv::data
+
+// The list window every list descends from: one table in a paged grid, one editor
+// (pFormEdit) that edits the record in the list's own client dataset, the user's rights, the
+// stored script, and the save of every edit in one transaction (qApplyUpdates).
+//
+// A descendant, in its constructor: sets sTabla, sClave (sClave2), sElemento, sFirstID,
+// sActionNameCaller and the record query (setRecordSql), creates its editor with the list as
+// owner into pFormEdit (or leaves it empty for the generic editor) and calls SetDataSources().
+class TQDBFormList : public TQDBForm, public qv::forms::ListSource
+{
+    Q_OBJECT
+public:
+    explicit TQDBFormList(QWidget *parent = nullptr);
+    ~TQDBFormList() override;
+
+    bool bLock = false;
+    bool bMrOK = false;
+    int nMaxTry = 3;
+    QString sActionNameCaller;
+    QString sEditables;
+    QString sOldTotal;
+    QString sOldKey;
+    QString sValueUser;
+    qv::data::DataSet *pDataSetToUpdate = nullptr;
+    std::unique_ptr<TQScript> qScript;
+    std::optional<QStringList> pSLControlList;
+    std::optional<QStringList> pSLFieldList;
+
+    // Components found by name.
+    QTableView *cxGrid1ServerModeTableView1 = nullptr;
+    qv::data::PagedTableModel *dxServerModeFireDACDataSource1 = nullptr;
+    qv::data::Query *QMaster = nullptr;
+    qv::data::DataSetProvider *DataSetProvider = nullptr;
+    qv::data::ClientDataSet *ClientDataSetMaster = nullptr;
+    qv::data::DataSource *DataSourceMaster = nullptr;
+    qv::data::DataSource *DSMaster = nullptr;
+    QFrame *PanelCabeceras = nullptr;
+    QLabel *LabelInfo = nullptr;
+    QToolBar *dxBarManager1Bar1 = nullptr;
+    QLineEdit *cxTextEditSearch = nullptr;
+    QTimer *TimerDelay = nullptr;
+    QAction *DataSetInsert1 = nullptr, *DataSetEdit1 = nullptr, *DataSetDelete1 = nullptr, *DataSetCopy = nullptr;
+    QAction *ActionBuscar = nullptr, *ActionRefrescar = nullptr, *ActionSeleccionar = nullptr;
+    QAction *ActionConsultarRegistros = nullptr, *ActionAjustarGrid = nullptr, *ActionPrintGrid = nullptr;
+    QAction *ActionReminder = nullptr, *ActionExcel = nullptr, *ActionEnviar = nullptr;
+    QAction *ActionImprimir = nullptr, *ActionWhatsapp = nullptr;
+
+    // The list's SELECT (the record query adds the key condition to it).
+    void setRecordSql(const QString &sql);
+    // The editor's data sources show the list's datasets of the same names.
+    void SetDataSources();
+    void SetPrimaryKeys(const QString &sPrimaryKeys);
+    void SetAutoIncFields(qv::data::DataSet &DataSet);
+
+    // The edit protocol: opens the editor on the focused row ("INSERT", "UPDATE", "DELETE",
+    // "COPY"); the outcome arrives when the editor closes.
+    bool DataSetAction(const QString &sAction);
+    // Saves the edit in one transaction; false when not closed with OK or when the save failed.
+    bool qApplyUpdates();
+    void AvoidKeyViolation();
+    void qSetReadOnly(bool bEnabled, const QStringList &pFieldListExcluded);
+    void qSetEnable(QWidget *FormRef, QStringList &pControlListRef, bool bEnabled);
+
+    // The value of a column in the focused row; invalid when there is no such column or row.
+    QVariant qGetCurrentValue(const QString &sFieldName) const;
+    // Runs a stored-script entry point with one argument, when the list has a compiled script.
+    void ScriptEvent(const QString &sFunction, const QString &sArgument);
+
+    // Toolbar commands.
+    void ActionRefrescarExecute();
+    void ActionConsultarRegistrosExecute();
+    void ActionBuscarExecute();
+    void TimerDelayTimer();
+    void ActionImprimirExecute();
+    void ActionEnviarExecute();
+    void ActionExcelExecute();
+    void ActionWhatsappExecute();
+    void ActionReminderExecute();
+    void cxGrid1ServerModeTableView1CellDblClick();
+
+    // The picker protocol: creates the list of that class, shows it modally with "Seleccionar",
+    // and gives the picked row's value of sFieldName; no value when cancelled or not a list.
+    static QVariant Pick(const QString &sClassName, const QString &sFieldName, QWidget *parent);
+    // The number a chat opens for the focused row: Movil without blanks and "+", with 34 in
+    // front for Spain.
+    QString chatNumber() const;
+    // Where "Enviar" exports the focused record's PDF: the data folder, a name made of the key's
+    // plain characters.
+    QString exportFileName(const QString &key) const;
+
+    // Picker mode: shown modally from another window, "Seleccionar" closes it with OK.
+    bool isPicker() const { return m_picker; }
+    void setPicker(bool picker);
+
+    // ListSource
+    qv::forms::ListSql &listSql() override { return m_listSql; }
+    QList<qv::forms::SearchField> searchFields() const override;
+    void reopen() override;
+    qv::data::Connection &connection() override;
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // A list closes without questions: its edits are saved or dropped by its editor.
+    void FormCloseQuery(bool &canClose) override { Q_UNUSED(canClose) }
+
+private:
+    void createGrid();
+    void createActions();
+    void createHeader();
+    void createRecordPipeline();
+    void applyHeaderConfiguration();
+    void applyEditables();
+    void applyActionRights();
+    void applyOwnRecordsClause();
+    void hideInvisibleColumns();
+    void loadScript();
+    void ensureEditor();
+    void updateActions();
+    void afterSaveRefresh(const QString &savedKey, bool deleted);
+    // The edit is over: verbs back to idle, the editor's controls and fields as before.
+    void endEdit();
+    void prepareRecordQuery(const QVariant &key, const QVariant &key2);
+    void openRecord(const QVariant &key, const QVariant &key2);
+    void openFocusedRecordQuery();
+    QString reportFileName() const;
+    void beginInsert();
+    void beginUpdate();
+    void beginDelete();
+    void beginCopy();
+    void stampOwner();
+    bool keyTaken(const QString &key);
+    QString recordKey() const;
+    void runSave(qv::data::ClientDataSet &audit, QString &oper, QString &text, bool &registered);
+    void applyWithKeyRetry();
+    bool registerInvoice();
+    bool hasTotal() const;
+    QString totalText() const;
+    QStringList invisibleFields() const;
+    QString userGroup() const;
+    QString userId() const;
+    bool loggedIn() const;
+
+    qv::forms::ListSql m_listSql;
+    bool m_firstShow = true;
+    bool m_rightsLocked = false;
+    bool m_picker = false;
+    bool m_genericEditor = false;
+    bool m_editorBuilt = false;
+};

@@ -1,0 +1,173 @@
+#include "formstestkit.h"
+
+#include "platform/data/clientdataset.h"
+#include "platform/data/connection.h"
+#include "platform/data/pagedtablemodel.h"
+#include "platform/data/query.h"
+#include "platform/ui/alertwindow.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+
+namespace qv::test {
+
+bool RecordingDataModule::SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
+                                  const qv::data::DataSet *, const qv::data::DataSet *)
+{
+    const auto *cds = qobject_cast<const qv::data::ClientDataSet *>(dDSM);
+    logs << Log{sOper, sText, cds ? cds->packetParams() : QVariantMap()};
+    return true;
+}
+
+void RecordingDataModule::qVeriFactuEnviar(bool)
+{
+    ++submissions;
+}
+
+bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, const QString &, const QString &sExportFile,
+                                   bool bPreview, const QList<qv::data::DataSet *> &dataSets)
+{
+    calls << QStringLiteral("qPreview %1 %2 %3 %4 %5")
+                 .arg(sReportFile, sExportFile)
+                 .arg(bExport)
+                 .arg(bPreview)
+                 .arg(dataSets.size());
+    return true;
+}
+
+bool RecordingDataModule::SendEmail(const QString &sTo, const QString &sSubject, const QString &, const QString &sAttachment,
+                                    bool)
+{
+    calls << QStringLiteral("SendEmail %1|%2|%3").arg(sTo, sSubject, sAttachment);
+    return true;
+}
+
+void RecordingDataModule::CrearAlarma(const QString &, const QString &, const QString &, const QDate &dFecha,
+                                      const QString &sAsunto, const QString &, const QString &)
+{
+    calls << QStringLiteral("CrearAlarma %1 %2").arg(dFecha.toString(Qt::ISODate), sAsunto);
+}
+
+void RecordingDataModule::ExportGrid(QWidget *grid)
+{
+    calls << QStringLiteral("ExportGrid ") + grid->objectName();
+}
+
+bool RecordingDataModule::OpenUrl(const QUrl &url)
+{
+    calls << QStringLiteral("OpenUrl ") + url.toString(QUrl::FullyEncoded);
+    return true;
+}
+
+FormsFixture::FormsFixture(const QString &backend)
+    : m_backend(backend)
+{
+    qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
+    qputenv("QUORVEL_DEPLOY_INI", "/nonexistent/deploy.ini");
+    m_dm = std::make_unique<RecordingDataModule>();
+    m_dm->sPath = m_dir.path();
+    QFile cfg(m_dir.filePath(QStringLiteral("cfg.ini")));
+    cfg.open(QIODevice::WriteOnly);
+    cfg.close();
+    m_dm->Connection->open(m_backend.params());
+    m_dm->OpenConfiguration();
+    // The shipped required fields would stand in the way of most tests; those about them set their own.
+    m_dm->SetConfigValues({{QStringLiteral("Obligatorios"), QString()}});
+}
+
+FormsFixture::~FormsFixture()
+{
+    m_dm->Connection->close();
+}
+
+qv::data::Connection &FormsFixture::db()
+{
+    return *m_dm->Connection;
+}
+
+QString FormsFixture::lastAlert() const
+{
+    const auto *alerts = m_dm->findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
+    const QList<qv::ui::AlertWindow *> shown = alerts->visibleAlerts();
+    return shown.isEmpty() ? QString() : shown.last()->text();
+}
+
+int FormsFixture::alertCount() const
+{
+    return int(m_dm->findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"))->visibleAlerts().size());
+}
+
+void FormsFixture::login(const QString &user)
+{
+    m_dm->QueryUsuario->close();
+    m_dm->QueryUsuario->setParam(QStringLiteral("ID_USUARIOS"), user);
+    m_dm->QueryUsuario->open();
+}
+
+void FormsFixture::setConfig(const QVariantMap &values)
+{
+    m_dm->SetConfigValues(values);
+}
+
+void FormsFixture::exec(const QString &sql, const QVariantMap &values)
+{
+    db().execSQL(sql, values);
+}
+
+QVariant FormsFixture::value(const QString &sql, const QVariantMap &values)
+{
+    return db().selectValue(sql, values);
+}
+
+TListaClientes::TListaClientes(QWidget *parent)
+    : TQDBFormList(parent)
+{
+    setObjectName(QStringLiteral("ListaClientes"));
+    setWindowTitle(QStringLiteral("Clientes"));
+    sTabla = QStringLiteral("CLIENTES");
+    sClave = QStringLiteral("ID_CLIENTES");
+    sElemento = QStringLiteral("cliente");
+    sFirstID = QStringLiteral("0001");
+    sActionNameCaller = QStringLiteral("ActionListClientes");
+    setRecordSql(QStringLiteral("SELECT * FROM CLIENTES"));
+}
+
+TListaIngresos::TListaIngresos(QWidget *parent)
+    : TQDBFormList(parent)
+{
+    setObjectName(QStringLiteral("ListaIngresos"));
+    setWindowTitle(QStringLiteral("Facturas"));
+    sTabla = QStringLiteral("INGRESOS");
+    sClave = QStringLiteral("ID_INGRESOS");
+    sElemento = QStringLiteral("factura");
+    sFirstID = QStringLiteral("0001");
+    sActionNameCaller = QStringLiteral("ActionListIngresos");
+    setRecordSql(QStringLiteral("SELECT * FROM INGRESOS"));
+    QLineas = new qv::data::Query(TDataModuleMain::instance()->Connection, this);
+    QLineas->setObjectName(QStringLiteral("QLineas"));
+    QLineas->setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS WHERE ID_INGRESOS = :ID_INGRESOS ORDER BY Posicion"));
+    QLineas->setMasterSource(DSMaster);
+}
+
+bool focusKey(TQDBFormList &list, const QString &key)
+{
+    const int row = list.dxServerModeFireDACDataSource1->locateKey({key});
+    if (row < 0)
+        return false;
+    list.cxGrid1ServerModeTableView1->setCurrentIndex(list.dxServerModeFireDACDataSource1->index(row, 0));
+    return true;
+}
+
+void pressAceptar(TQDBFormList &list)
+{
+    list.pFormEdit->findChild<QPushButton *>(QStringLiteral("ButtonAceptar"))->click();
+}
+
+void pressCancelar(TQDBFormList &list)
+{
+    list.pFormEdit->findChild<QPushButton *>(QStringLiteral("ButtonCancelar"))->click();
+}
+
+} // namespace qv::test
