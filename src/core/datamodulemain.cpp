@@ -26,6 +26,7 @@
 #include "core/widgetconfigurator.h"
 #include "platform/ui/alertwindow.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/gridexporter.h"
 #include "taxregister/tqverifactu.h"
 #include "taxregister/verifactudialogos.h"
 #include "core/datamodulescripthost.h"
@@ -35,6 +36,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QStyle>
+#include <QTableView>
+#include <QHeaderView>
 #include <QUrlQuery>
 #include <QDateTime>
 #include <QFile>
@@ -451,9 +454,23 @@ void TDataModuleMain::CrearAlarma(const QString &, const QString &, const QStrin
     reportNotAvailable(QStringLiteral("Agenda"));
 }
 
-void TDataModuleMain::ExportGrid(QWidget *)
+void TDataModuleMain::ExportGrid(QWidget *grid)
 {
-    reportNotAvailable(QStringLiteral("Exportar"));
+    auto *view = qobject_cast<QTableView *>(grid);
+    if (!view || !view->model())
+        return;
+    const QString filter = QStringLiteral("MS Excel (*.xlsx);;HTML (*.html);;") + qLocalize(QStringLiteral("Texto"))
+                           + QStringLiteral(" (*.txt);;XML (*.xml)");
+    QString fileName = qv::ui::Dialogs::instance().saveFileName(grid, qLocalize(QStringLiteral("Exportar datos")), sPath, filter);
+    if (fileName.isEmpty())
+        return;
+    // A name typed without a known extension gets the spreadsheet.
+    qv::ui::ExportFormat format = qv::ui::ExportFormat::Spreadsheet;
+    qv::ui::GridExporter::formatForFileName(fileName, &format);
+    fileName = qv::ui::GridExporter::fileNameFor(fileName, format);
+    QString error;
+    if (!qv::ui::GridExporter(view->model(), view->horizontalHeader()).write(fileName, format, &error))
+        qv::ui::Dialogs::error(grid, sSoftware, error);
 }
 
 bool TDataModuleMain::OpenUrl(const QUrl &url)

@@ -11,6 +11,7 @@
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
 #include "platform/ui/alertwindow.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -294,6 +296,48 @@ private slots:
         m_dm->qShowAnimate(true);
         QVERIFY(QApplication::overrideCursor());
         QTRY_VERIFY(!QApplication::overrideCursor());
+    }
+
+    void exportGridWritesTheChosenFile_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("text") << QStringLiteral("datos.txt") << QStringLiteral("datos.txt") << QByteArray("\xEF\xBB\xBF\"Nombre\"");
+        QTest::newRow("html") << QStringLiteral("datos.html") << QStringLiteral("datos.html") << QByteArray("<");
+        QTest::newRow("no extension: spreadsheet") << QStringLiteral("datos") << QStringLiteral("datos.xlsx") << QByteArray("PK");
+        QTest::newRow("old spreadsheet name") << QStringLiteral("datos.xls") << QStringLiteral("datos.xlsx") << QByteArray("PK");
+    }
+
+    void exportGridWritesTheChosenFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, start);
+        QTemporaryDir out;
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({QStringLiteral("Nombre")});
+        model.setItem(0, 0, new QStandardItem(QStringLiteral("Peña \"La Ñ\"")));
+        QTableView view;
+        view.setModel(&model);
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerFile(out.filePath(typed));
+        m_dm->ExportGrid(&view);
+        QFile file(out.filePath(written));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(written));
+        QVERIFY(file.readAll().startsWith(start));
+        QCOMPARE(dialogs.pending(), 0);
+    }
+
+    void exportGridCancelledAsksNothingMore()
+    {
+        QStandardItemModel model(1, 1);
+        QTableView view;
+        view.setModel(&model);
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerFile(QString());
+        m_dm->ExportGrid(&view);
+        QCOMPARE(dialogs.asked().size(), 1);
     }
 };
 
