@@ -20,6 +20,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ini/inifile.h"
 #include "core/standardtexttranslator.h"
@@ -68,6 +69,8 @@ TDataModuleMain::TDataModuleMain(QObject *parent)
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     g_dataModule = this;
+    // Every layer's messages reach the user through the table from now on.
+    qv::i18n::setTranslator([this](const QString &text) { return qLocalize(text); });
     createInventory();
 }
 
@@ -79,8 +82,10 @@ TDataModuleMain::~TDataModuleMain()
     qVeriFactu.reset();
     if (QCoreApplication::instance())
         QCoreApplication::removeTranslator(m_standardTexts.get());
-    if (g_dataModule == this)
+    if (g_dataModule == this) {
         g_dataModule = nullptr;
+        qv::i18n::setTranslator(nullptr);
+    }
 }
 
 TDataModuleMain *TDataModuleMain::instance()
