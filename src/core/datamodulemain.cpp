@@ -37,6 +37,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -69,8 +70,12 @@ TDataModuleMain::TDataModuleMain(QObject *parent)
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     g_dataModule = this;
-    // Every layer's messages reach the user through the table from now on.
-    qv::i18n::setTranslator([this](const QString &text) { return qLocalize(text); });
+    // Every layer's messages reach the user through the table from now on. The table and the
+    // language belong to the GUI thread, which may reopen or switch them at any time; a message
+    // made on a worker thread stays Spanish until a dialog shows it.
+    qv::i18n::setTranslator([this](const QString &text) {
+        return QThread::currentThread() == thread() ? qLocalize(text) : text;
+    });
     createInventory();
 }
 
@@ -285,14 +290,14 @@ void TDataModuleMain::SetConfigValues(const QVariantMap &values)
     QVariantMap bound;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!QueryConfiguracion->findField(it.key()))
-            throw qv::data::DatabaseError(QStringLiteral("La configuración no tiene la columna %1").arg(it.key()));
+            throw qv::data::DatabaseError(qv::i18n::tr("La configuración no tiene la columna %1").arg(it.key()));
         QVariant value = it.value();
         if (isProtectedColumn(it.key()) && !value.isNull()) {
             bool ok = false;
             value = ProtectSecret(value.toString(), &ok);
             if (!ok)
                 throw qv::data::DatabaseError(
-                    QStringLiteral("No se ha podido proteger el valor de %1; no se ha guardado.").arg(it.key()));
+                    qv::i18n::tr("No se ha podido proteger el valor de %1; no se ha guardado.").arg(it.key()));
         }
         sets << it.key() + QStringLiteral(" = :") + it.key();
         bound.insert(it.key(), value);

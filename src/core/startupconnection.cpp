@@ -1,6 +1,7 @@
 #include "core/startupconnection.h"
 
 #include "core/loginretrydialog.h"
+#include "platform/i18n/translate.h"
 #include "platform/ui/dialogs.h"
 
 namespace qv::core {
@@ -44,7 +45,7 @@ StartupConnection::Result StartupConnection::open(QWidget *parent)
 {
     Result result;
     if (m_config.driver() == DatabaseDriver::Unsupported) {
-        result.error = QStringLiteral("El controlador de base de datos \"%1\" no está disponible: "
+        result.error = qv::i18n::tr("El controlador de base de datos \"%1\" no está disponible: "
                                       "use SQLite o PostgreSQL (Driver en cfg.ini).")
                            .arg(m_config.server().driver);
         return result;
@@ -57,7 +58,7 @@ StartupConnection::Result StartupConnection::open(QWidget *parent)
         return result;
     }
     if (m_config.driver() == DatabaseDriver::SQLite) {
-        result.error = QStringLiteral("No se puede abrir la base de datos: ") + error;
+        result.error = qv::i18n::tr("No se puede abrir la base de datos: %1").arg(error);
         return result;
     }
     return retry(parent, error);

@@ -30,6 +30,8 @@ public:
     bool isOpen() const { return m_open; }
 
     bool hasLanguage(const QString &language) const;
+    // The table has the language's column and a text in it for every row.
+    bool serves(const QString &language) const;
     // The text of the first row whose Native equals `native`, in the language's column; no
     // value when there is no such row, no such column or an empty cell.
     std::optional<QString> translate(const QString &native, const QString &language) const;

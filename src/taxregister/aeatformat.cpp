@@ -1,5 +1,6 @@
 #include "taxregister/aeatformat.h"
 
+#include "platform/i18n/translate.h"
 #include "taxregister/codelists.h"
 #include "taxregister/taxregistererror.h"
 
@@ -51,7 +52,7 @@ QString FechaAEAT(const QVariant &date)
         break;
     }
     if (!d.isValid())
-        throw TaxRegisterError(u"Fecha inválida"_s);
+        throw TaxRegisterError(qv::i18n::tr(u"Fecha inválida"_s));
     return d.toString(u"dd-MM-yyyy"_s);
 }
 

@@ -1,5 +1,6 @@
 // Building one record of table RF from an issued document, and its fingerprint.
 
+#include "platform/i18n/translate.h"
 #include "taxregister/tqverifactu_p.h"
 
 #include "taxregister/aeatformat.h"
@@ -105,8 +106,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         // The corrected invoice is sent with its date; without one the record could never be sent.
         if (!tipo.RectificaFactura.isEmpty()
             && (tipo.RectificaFacturaFecha.isNull() || tipo.RectificaFacturaFecha.toString().isEmpty()))
-            throw TaxRegisterError(u"La factura rectificativa %1 no indica la fecha de la factura %2 que rectifica. "
-                                   "Indique la fecha de rectificación antes de expedir la factura."_s.arg(id, tipo.RectificaFactura));
+            throw TaxRegisterError(qv::i18n::tr(u"La factura rectificativa %1 no indica la fecha de la factura %2 que rectifica. "
+                                   "Indique la fecha de rectificación antes de expedir la factura."_s).arg(id, tipo.RectificaFactura));
         if (doc(u"TipoRectificativa"_s).toString() == u"S"_s) {
             if (!bTicket)
                 tipo.TipoFactura = u"R4"_s;
@@ -143,8 +144,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
             auto it = std::find_if(FDTablePaises.cbegin(), FDTablePaises.cend(),
                                    [&](const Pais &p) { return p.Nombre == nombrePais; });
             if (it == FDTablePaises.cend())
-                throw TaxRegisterError(u"El país \"%1\" del cliente de la factura %2 no está en la tabla de países. "
-                                       "Corrija el país del cliente antes de expedir la factura."_s.arg(nombrePais, id));
+                throw TaxRegisterError(qv::i18n::tr(u"El país \"%1\" del cliente de la factura %2 no está en la tabla de países. "
+                                       "Corrija el país del cliente antes de expedir la factura."_s).arg(nombrePais, id));
             pais = it->ID_PAISES;
         }
         // Cut to the column and the agency's limits, as the issuer's name is.
@@ -155,8 +156,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
             // another length would make the agency refuse every later submission with this record.
             const QString nif = verifactu::FormatNIF(doc(u"NIF"_s).toString());
             if (!nif.isEmpty() && nif.size() != 9)
-                throw TaxRegisterError(u"El NIF \"%1\" del cliente de la factura %2 no tiene 9 caracteres. "
-                                       "Corrija el NIF del cliente antes de expedir la factura."_s.arg(doc(u"NIF"_s).toString(), id));
+                throw TaxRegisterError(qv::i18n::tr(u"El NIF \"%1\" del cliente de la factura %2 no tiene 9 caracteres. "
+                                       "Corrija el NIF del cliente antes de expedir la factura."_s).arg(doc(u"NIF"_s).toString(), id));
             rf.set(u"DestinatarioTipo"_s, u"02"_s);
             rf.set(u"DestinatarioNIF"_s, nif);
         } else {
@@ -221,8 +222,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         if (!exenta.isEmpty())
             rf.set(u"OperacionExenta"_s + n, exenta);
         if (!rf.get(u"CalificacionOperacion"_s + n).toString().isEmpty() && !rf.get(u"OperacionExenta"_s + n).toString().isEmpty())
-            throw TaxRegisterError(u"La factura %1 indica a la vez la calificación de la operación (%2) y una operación exenta (%3); "
-                                   "la agencia solo admite una de las dos. Revise las claves de la factura, del cliente y de la configuración."_s
+            throw TaxRegisterError(qv::i18n::tr(u"La factura %1 indica a la vez la calificación de la operación (%2) y una operación exenta (%3); "
+                                   "la agencia solo admite una de las dos. Revise las claves de la factura, del cliente y de la configuración."_s)
                                        .arg(id, rf.get(u"CalificacionOperacion"_s + n).toString(), rf.get(u"OperacionExenta"_s + n).toString()));
     };
     if (doc(u"SinIVA"_s).toBool()) {
@@ -262,7 +263,7 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         }
         // Reverse charge is sent with no tax; a tax in the record would not match its fingerprint.
         if (calificacion == u"S2"_s && DiezMilesimas(cuota) != 0)
-            throw TaxRegisterError(u"La factura %1 es de inversión del sujeto pasivo y no puede llevar cuota de impuesto."_s.arg(id));
+            throw TaxRegisterError(qv::i18n::tr(u"La factura %1 es de inversión del sujeto pasivo y no puede llevar cuota de impuesto."_s).arg(id));
     }
 
     if (!sSubsano.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "platform/archive/zipreader.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -144,7 +146,7 @@ std::optional<QByteArray> ZipReader::read(const QString &name, QString *error) c
     const zip_int64_t index = zip_name_locate(d->zip, name.toUtf8().constData(), 0);
     if (index < 0) {
         if (error)
-            *error = QStringLiteral("%1: no existe en el archivo").arg(name);
+            *error = qv::i18n::tr("%1: no existe en el archivo").arg(name);
         return std::nullopt;
     }
     return readIndex(d->zip, zip_uint64_t(index), d->password, error);
@@ -169,7 +171,7 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
     for (const ZipEntry &entry : all) {
         if (!isSafeName(entry.name) || entry.isLink) {
             if (error)
-                *error = QStringLiteral("El archivo contiene una entrada no permitida: %1").arg(entry.name);
+                *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
             return false;
         }
     }
@@ -184,7 +186,7 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
         if (entry.isDir) {
             if (!QDir().mkpath(path)) {
                 if (error)
-                    *error = QStringLiteral("No se pudo crear la carpeta %1").arg(path);
+                    *error = qv::i18n::tr("No se pudo crear la carpeta %1").arg(path);
                 return false;
             }
             continue;

@@ -2,6 +2,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
+#include "platform/i18n/translate.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -219,7 +220,7 @@ QDateTime PostgresDialect::serverNow(Connection &connection) const
 {
     QSqlQuery &q = connection.execute(QStringLiteral("SELECT now() AT TIME ZONE 'Europe/Madrid'"));
     if (!q.next())
-        throw DatabaseError(QStringLiteral("El servidor no ha devuelto la hora."));
+        throw DatabaseError(qv::i18n::tr("El servidor no ha devuelto la hora."));
     const QDateTime now = fromDatabase(q.value(0), FieldType::DateTime).toDateTime();
     q.finish();
     return now;

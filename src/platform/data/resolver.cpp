@@ -3,6 +3,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/transaction.h"
+#include "platform/i18n/translate.h"
 
 #include <QSqlQuery>
 
@@ -19,7 +20,7 @@ bool sameStored(const QVariant &a, const QVariant &b)
 
 QString notFound(const QString &table)
 {
-    return QStringLiteral("No se encuentra el registro de %1: otro usuario lo ha modificado o eliminado.").arg(table);
+    return qv::i18n::tr("No se encuentra el registro de %1: otro usuario lo ha modificado o eliminado.").arg(table);
 }
 
 } // namespace
@@ -56,7 +57,7 @@ const Resolver::TableInfo &Resolver::info(const QString &table)
             t.identity.insert(name);
     }
     if (t.columns.isEmpty())
-        throw DatabaseError(QStringLiteral("La tabla %1 no existe.").arg(table));
+        throw DatabaseError(qv::i18n::tr("La tabla %1 no existe.").arg(table));
     return *m_tables.insert(key, t);
 }
 
@@ -85,7 +86,7 @@ QList<const Field *> Resolver::keyFields(const UpdateTarget &target, const Table
         }
     }
     if (keys.isEmpty())
-        throw DatabaseError(QStringLiteral("La tabla %1 no tiene clave con la que localizar sus registros.").arg(target.table));
+        throw DatabaseError(qv::i18n::tr("La tabla %1 no tiene clave con la que localizar sus registros.").arg(target.table));
     return keys;
 }
 
