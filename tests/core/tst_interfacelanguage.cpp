@@ -244,6 +244,24 @@ private slots:
         QCOMPARE(offeredLanguages(t), offered);
     }
 
+    void translationsKeepTheirPlaceholders()
+    {
+        // A translation that drops a placeholder would show a message without its value.
+        static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+        const auto placeholdersOf = [](const QString &text) {
+            QSet<QString> found;
+            for (auto m = placeholder.globalMatch(text); m.hasNext();)
+                found.insert(m.next().captured());
+            return found;
+        };
+        const ShippedRows shipped = shippedRows();
+        for (const QStringList &row : shipped.rows)
+            for (qsizetype c = 1; c < row.size(); ++c)
+                if (!row.at(c).isEmpty())
+                    QVERIFY2(placeholdersOf(row.at(c)) == placeholdersOf(row.first()),
+                             qPrintable(shipped.columns.value(c) + QStringLiteral(": ") + row.first()));
+    }
+
     void everyTemplateInTheSourcesHasItsRow()
     {
         QSet<QString> natives;
