@@ -1,5 +1,4 @@
 #include "core/startup.h"
-#include "core/windowclasses.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 
@@ -8,7 +7,6 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    qv::core::registerWindowClasses();
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
     return qv::core::Startup::run();

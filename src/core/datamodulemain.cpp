@@ -77,12 +77,19 @@ TDataModuleMain::TDataModuleMain(QObject *parent)
         return QThread::currentThread() == thread() ? qLocalize(text) : text;
     });
     createInventory();
+    SetAuditLogFailureHandler([this](const QString &reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason] { qShowMessage(qv::i18n::tr("No se pudo guardar el registro de auditoría: %1").arg(reason)); },
+            Qt::QueuedConnection);
+    });
 }
 
 TDataModuleMain::~TDataModuleMain()
 {
     // Audit records still on their way are written before the program ends.
     WaitForAuditLogWriters();
+    SetAuditLogFailureHandler({});
     // The engine reads through the sources and the cipher: it goes first.
     qVeriFactu.reset();
     if (QCoreApplication::instance())
@@ -211,25 +218,11 @@ void TDataModuleMain::createQueries()
     DataSourceProvincias = source("DataSourceProvincias", QueryProvincias);
 }
 
-bool TDataModuleMain::OpenConnection(const qv::core::ConnectionParams &params, QString *error)
+bool TDataModuleMain::OpenConnection(const qv::data::ConnectionParams &params, QString *error)
 {
     try {
-        qv::data::ConnectionParams p;
-        if (params.driver == qv::core::DatabaseDriver::SQLite) {
-            p.driver = qv::data::Driver::SQLite;
-            p.databaseFile = params.database;
-        } else {
-            p.driver = qv::data::Driver::PostgreSQL;
-            p.setServer(params.server);
-            p.database = params.database;
-            p.user = params.userName;
-            p.password = params.password;
-            p.schema = params.schema;
-            p.encrypt = qv::data::ConnectionParams::encryptFromText(params.encrypt);
-            p.caFile = qv::ini::DeploySettings::value(QStringLiteral("Database"), QStringLiteral("CAFile"));
-        }
         Connection->close();
-        Connection->open(p);
+        Connection->open(params);
         return true;
     } catch (const qv::data::DatabaseError &e) {
         *error = e.message();
@@ -242,9 +235,8 @@ void TDataModuleMain::SetQuery(qv::data::Query *&query, const QString &sSQL, QOb
 {
     if (!query)
         query = new qv::data::Query(Connection, pParent);
-    // The queries post straight to the database; callers that keep changes until an apply
-    // use a client dataset over the query, which reads this mark.
-    query->setProperty("cachedUpdates", bCached);
+    // Cached: posts and deletes wait in the change log for the caller's applyUpdates().
+    query->setCachedUpdates(bCached);
     query->setMasterSource(DS);
     query->setSQL(sSQL);
 }
@@ -374,9 +366,13 @@ QVariant TDataModuleMain::ConfigValue(const QString &field) const
     const qv::data::Field *f = QueryConfiguracion->findField(field);
     if (!f)
         return {};
-    if (isProtectedColumn(field) && !f->value().isNull())
-        return UnprotectSecret(f->value().toString());
-    return f->value();
+    if (!isProtectedColumn(field) || f->value().isNull())
+        return f->value();
+    if (const std::optional<QString> clear = UnprotectSecret(f->value().toString()))
+        return *clear;
+    // Never the stored form in place of the secret: a caller would use it, or save it again.
+    const_cast<TDataModuleMain *>(this)->qShowMessage(UnreadableSecretMessage(f->fieldName()));
+    return {};
 }
 
 TQEmail &TDataModuleMain::qEmail()
@@ -421,10 +417,14 @@ bool TDataModuleMain::SaveLog(const QString &sOper, const QString &sText, const 
     return ::SaveLog(context, sOper, sText, dDSM, dDSD1, dDSD2);
 }
 
-void TDataModuleMain::CreateAccountContainer()
+bool TDataModuleMain::CreateAccountContainer(QString *error)
 {
-    if (!sWLUser.isEmpty())
-        ::CreateContainer(m_azure, sWLUser);
+    QString reason;
+    ::CreateContainer(m_azure, m_azure.storageUser(sWLUser), &reason);
+    if (reason.isEmpty())
+        return true;
+    *error = qv::i18n::tr("No se pudo crear el contenedor de documentos de la cuenta: %1").arg(reason);
+    return false;
 }
 
 QByteArray TDataModuleMain::EncodeDecode(const QByteArray &text)

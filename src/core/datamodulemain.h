@@ -23,10 +23,10 @@ class TQVeriFactu;
 struct WindowClass;
 namespace qv::core {
 class StandardTextTranslator;
-struct ConnectionParams;
 }
 namespace qv::data {
 class Connection;
+struct ConnectionParams;
 class DataSet;
 class DataSource;
 class Query;
@@ -79,7 +79,7 @@ public:
     const ::AzureConnectionInfo &AzureConnectionInfo() const { return m_azure; }
 
     // Opens Connection; false with the database's message.
-    bool OpenConnection(const qv::core::ConnectionParams &params, QString *error);
+    bool OpenConnection(const qv::data::ConnectionParams &params, QString *error);
     // Creates `query` on the main connection when it is null, owned by pParent; then sets its
     // mode, master source and statement without opening it.
     void SetQuery(qv::data::Query *&query, const QString &sSQL, QObject *pParent, qv::data::DataSource *DS,
@@ -106,7 +106,8 @@ public:
     QStringList OfferedLanguages() const { return qv::core::offeredLanguages(m_translations); }
 
     // A column of the configuration row; invalid while the row is not open or has no such column.
-    // Protected secrets come back decrypted.
+    // Protected secrets come back decrypted; one this installation cannot decrypt comes back
+    // invalid, and the user is told.
     virtual QVariant ConfigValue(const QString &field) const;
 
     // Identifiers, document numbers and the server's clock.
@@ -118,8 +119,9 @@ public:
     // The audit record of a save; written by a short-lived thread, so it returns at once.
     bool SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
                  const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr);
-    // The account's blob container, named after the account user.
-    void CreateAccountContainer();
+    // The account's blob container, named after the account user (the storage's embedded user
+    // on SQLite). False with the reason when the storage refused it.
+    bool CreateAccountContainer(QString *error);
 
     // The credential scrambler with the deployment's key.
     static QByteArray EncodeDecode(const QByteArray &text);

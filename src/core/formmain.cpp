@@ -133,7 +133,7 @@ bool TFormMain::connectAndConfigure(const QString &startFolder, QString *error, 
     dm->bFirstTime = config.firstTime();
     m_debugConsole = config.debug();
 
-    qv::core::StartupConnection connection(config, [dm](const qv::core::ConnectionParams &p, QString *e) {
+    qv::core::StartupConnection connection(config, [dm](const qv::data::ConnectionParams &p, QString *e) {
         return dm->OpenConnection(p, e);
     });
     const qv::core::StartupConnection::Result result = connection.open(this);
@@ -147,7 +147,9 @@ bool TFormMain::connectAndConfigure(const QString &startFolder, QString *error, 
     dm->OpenConfiguration();
     dm->sWLUser = m_panels[2]->text();
     dm->sWLPass = result.account.password;
-    dm->CreateAccountContainer();
+    QString containerError;
+    if (!dm->CreateAccountContainer(&containerError))
+        dm->qShowMessage(containerError);
     m_panels[1]->setText(dm->ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral("   ")
                          + dm->ConfigValue(QStringLiteral("NIF")).toString());
     qv::core::StartupWork(*dm, *this, config).run();

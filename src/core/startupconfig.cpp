@@ -18,7 +18,7 @@ const QString kPass = QStringLiteral("Pass");
 StartupConfig::StartupConfig(const QString &startFolder, ConnectionDeployment deployment)
     : m_startFolder(QDir::cleanPath(QDir(startFolder).absolutePath()))
     , m_deployment(std::move(deployment))
-    , m_ini(m_startFolder + QStringLiteral("/cfg.ini"))
+    , m_ini(m_startFolder + QStringLiteral("/cfg.ini"), qv::ini::IniFile::Access::OwnerOnly)
     , m_dataFolder(m_startFolder)
 {
 }

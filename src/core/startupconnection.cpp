@@ -1,7 +1,9 @@
 #include "core/startupconnection.h"
 
 #include "core/loginretrydialog.h"
+#include "platform/data/databaseerror.h"
 #include "platform/i18n/translate.h"
+#include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
 
 namespace qv::core {
@@ -17,28 +19,36 @@ StartupConnection::StartupConnection(StartupConfig &config, Connector connector)
 {
 }
 
-ConnectionParams StartupConnection::params(const StartupConfig &config, const AccountCredentials &account)
+qv::data::ConnectionParams StartupConnection::params(const StartupConfig &config, const AccountCredentials &account)
 {
+    qv::data::ConnectionParams p;
+    if (config.driver() == DatabaseDriver::SQLite) {
+        p.driver = qv::data::Driver::SQLite;
+        p.databaseFile = config.databaseFile();
+        return p;
+    }
     const ServerSettings &s = config.server();
     const ConnectionDeployment &d = config.deployment();
-    ConnectionParams p;
-    p.driver = config.driver();
-    p.driverName = s.driver;
-    p.server = s.server;
-    p.encrypt = s.encrypt;
-    if (p.driver == DatabaseDriver::SQLite) {
-        p.database = config.databaseFile();
-    } else {
-        p.database = s.database;
-        p.userName = d.loginName(account.user);
-        p.password = d.databasePassword(account.password);
-        p.schema = QStringLiteral("Quorvel_") + account.user;
-    }
-    p.parameters = {QStringLiteral("DriverID=") + s.driver,       QStringLiteral("MARS=") + s.mars,
-                    QStringLiteral("Encrypt=") + s.encrypt,       QStringLiteral("ODBCAdvanced=") + s.odbcAdvanced,
-                    QStringLiteral("Server=") + s.server,         QStringLiteral("Database=") + s.database,
-                    QStringLiteral("User_Name=") + p.userName};
+    p.driver = qv::data::Driver::PostgreSQL;
+    p.setServer(s.server);
+    p.database = s.database;
+    p.user = d.loginName(account.user);
+    p.password = d.databasePassword(account.password);
+    p.schema = QStringLiteral("Quorvel_") + account.user;
+    p.encrypt = qv::data::ConnectionParams::encryptFromText(s.encrypt);
+    p.caFile = qv::ini::DeploySettings::value(QStringLiteral("Database"), QStringLiteral("CAFile"));
     return p;
+}
+
+// A server setting that cannot be used fails like a refused connection: the user may retry.
+bool StartupConnection::connect(const AccountCredentials &account, QString *error)
+{
+    try {
+        return m_connector(params(m_config, account), error);
+    } catch (const qv::data::DatabaseError &e) {
+        *error = e.message();
+        return false;
+    }
 }
 
 StartupConnection::Result StartupConnection::open(QWidget *parent)
@@ -52,7 +62,7 @@ StartupConnection::Result StartupConnection::open(QWidget *parent)
     }
     QString error;
     const AccountCredentials &stored = m_config.credentials();
-    if (m_connector(params(m_config, stored), &error)) {
+    if (connect(stored, &error)) {
         result.connected = true;
         result.account = stored;
         return result;
@@ -76,7 +86,7 @@ StartupConnection::Result StartupConnection::retry(QWidget *parent, const QStrin
     }
     const AccountCredentials typed{dialog.user(), dialog.password()};
     QString error;
-    if (!m_connector(params(m_config, typed), &error)) {
+    if (!connect(typed, &error)) {
         qv::ui::Dialogs::error(parent, kTitle, kLoginFailed);
         result.error = kLoginFailed + QStringLiteral(": ") + error;
         return result;

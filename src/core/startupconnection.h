@@ -2,8 +2,7 @@
 
 #include "core/credentials.h"
 #include "core/startupconfig.h"
-
-#include <QStringList>
+#include "platform/data/connectionparams.h"
 
 #include <functional>
 
@@ -11,26 +10,12 @@ class QWidget;
 
 namespace qv::core {
 
-// What the data module's connection is opened with.
-struct ConnectionParams
-{
-    DatabaseDriver driver = DatabaseDriver::SQLite;
-    QString driverName;       // [Server] Driver as written
-    QString server;           // PostgreSQL: host[:port]
-    QString database;         // PostgreSQL: database name; SQLite: the file
-    QString userName;         // the formed login name (PostgreSQL)
-    QString password;         // the formed database password (PostgreSQL)
-    QString schema;           // PostgreSQL: "Quorvel_" + account user
-    QString encrypt;          // [Server] Encrypt: anything but "No" asks for TLS
-    QStringList parameters;   // the parameter list in its fixed order, for display and logging without the password
-};
-
 // Opens the data module's connection with the stored credentials and, on PostgreSQL, offers
 // exactly one retry with typed credentials (SQLite has no login).
 class StartupConnection
 {
 public:
-    using Connector = std::function<bool(const ConnectionParams &, QString *error)>;
+    using Connector = std::function<bool(const qv::data::ConnectionParams &, QString *error)>;
 
     struct Result
     {
@@ -45,9 +30,11 @@ public:
 
     Result open(QWidget *parent);
 
-    static ConnectionParams params(const StartupConfig &config, const AccountCredentials &account);
+    // Throws DatabaseError for a server whose port is not a number 1..65535.
+    static qv::data::ConnectionParams params(const StartupConfig &config, const AccountCredentials &account);
 
 private:
+    bool connect(const AccountCredentials &account, QString *error);
     Result retry(QWidget *parent, const QString &firstError);
 
     StartupConfig &m_config;

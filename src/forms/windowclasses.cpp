@@ -8,6 +8,8 @@
 #include "forms/tqdbformlistformaspago.h"
 #include "forms/tqdbformlistpaises.h"
 #include "forms/tqdbformlistprovincias.h"
+#include "forms/tqdbformlistgrupos.h"
+#include "forms/tqdbformlistusuarios.h"
 
 namespace qv::forms {
 
@@ -20,6 +22,8 @@ void registerWindowClasses()
     ClassRegistry::registerClass<TQDBFormListFormasPago>();
     ClassRegistry::registerClass<TQDBFormListPaises>();
     ClassRegistry::registerClass<TQDBFormListProvincias>();
+    ClassRegistry::registerClass<TQDBFormListGrupos>();
+    ClassRegistry::registerClass<TQDBFormListUsuarios>();
 }
 
 } // namespace qv::forms

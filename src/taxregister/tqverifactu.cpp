@@ -104,7 +104,7 @@ bool TQVeriFactu::VeriFactuActivado() const
 QString TQVeriFactu::ObtenerIdInstalacion()
 {
     const QString numero = ObligadoEmisionNIF + d->sifId;
-    qv::ini::IniFile ini(m_savePath + u"cfg.ini"_s);
+    qv::ini::IniFile ini(m_savePath + u"cfg.ini"_s, qv::ini::IniFile::Access::OwnerOnly);
     if (!ini.fileExists())
         ShowMsg(qv::i18n::tr(u"Error de instalación: No se encuentra fichero de inicio"_s));
     QString clave = ini.readString(u"Server"_s, u"Instalacion"_s);

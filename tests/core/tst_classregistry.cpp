@@ -1,5 +1,4 @@
 #include "core/classregistry.h"
-#include "core/windowclasses.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 
@@ -19,7 +18,6 @@ private slots:
 
 void tst_ClassRegistry::initTestCase()
 {
-    qv::core::registerWindowClasses();
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
 }
@@ -32,6 +30,7 @@ void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase_data()
     QTest::newRow("lower case") << "tqdbformlistclientes" << "TQDBFormListClientes";
     QTest::newRow("upper case") << "TQDBFORMLISTINGRESOSPROGRAMADOS" << "TQDBFormListIngresosProgramados";
     QTest::newRow("users") << "tqdbFormListUsuarios" << "TQDBFormListUsuarios";
+    QTest::newRow("groups") << "TQDBFORMLISTGRUPOS" << "TQDBFormListGrupos";
     QTest::newRow("newsletters") << "TQDBFormListMailings" << "TQDBFormListMailings";
 }
 

@@ -1,7 +1,9 @@
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
+#include "core/services/datasethelpers.h"
+#include "core/services/protectedsecret.h"
+#include "core/services/savelog.h"
 #include "core/startupconnection.h"
-#include "core/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -11,7 +13,9 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,11 +31,10 @@ private:
 private slots:
     void initTestCase()
     {
-        qv::core::registerWindowClasses();
         qv::forms::registerWindowClasses();
         m_dm = std::make_unique<TDataModuleMain>();
-        qv::core::ConnectionParams p;
-        p.database = m_dir.filePath(QStringLiteral("t.db"));
+        qv::data::ConnectionParams p;
+        p.databaseFile = m_dir.filePath(QStringLiteral("t.db"));
         QString error;
         QVERIFY2(m_dm->OpenConnection(p, &error), qPrintable(error));
     }
@@ -71,17 +74,45 @@ private slots:
         QVERIFY(q);
         QCOMPARE(q->parent(), &owner);
         QVERIFY(!q->isActive());
-        QCOMPARE(q->property("cachedUpdates").toBool(), true);
+        QVERIFY(q->cachedUpdates());
         qv::data::Query *first = q;
         qv::data::DataSource source;
         m_dm->SetQuery(q, QStringLiteral("SELECT 2 AS A"), &owner, &source, false);
         QCOMPARE(q, first);
         QCOMPARE(q->sql(), QStringLiteral("SELECT 2 AS A"));
         QCOMPARE(q->masterSource(), &source);
-        QCOMPARE(q->property("cachedUpdates").toBool(), false);
+        QVERIFY(!q->cachedUpdates());
         q->setMasterSource(nullptr);
         q->open();
         QCOMPARE(q->value(QStringLiteral("A")).toInt(), 2);
+    }
+
+    void cachedQueryKeepsChangesUntilApplied_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("cached") << true;
+        QTest::newRow("posts at once") << false;
+    }
+
+    void cachedQueryKeepsChangesUntilApplied()
+    {
+        QFETCH(bool, cached);
+        m_dm->ExecuteQuery(QStringLiteral("CREATE TABLE IF NOT EXISTS T2 (ID INTEGER PRIMARY KEY, A INTEGER)"));
+        m_dm->ExecuteQuery(QStringLiteral("DELETE FROM T2"));
+        m_dm->ExecuteQuery(QStringLiteral("INSERT INTO T2 VALUES (1, 5)"));
+        QObject owner;
+        qv::data::Query *q = nullptr;
+        m_dm->SetQuery(q, QStringLiteral("SELECT * FROM T2"), &owner, nullptr, cached);
+        q->open();
+        q->edit();
+        q->fieldByName(QStringLiteral("A")).setValue(6);
+        q->post();
+        const QString read = QStringLiteral("SELECT A FROM T2");
+        QCOMPARE(m_dm->Connection->selectValue(read).toInt(), cached ? 5 : 6);
+        QCOMPARE(q->changeCount() > 0, cached);
+        q->applyUpdates();
+        QCOMPARE(m_dm->Connection->selectValue(read).toInt(), 6);
+        QCOMPARE(q->changeCount(), 0);
     }
 
     void executeQueryPropagatesErrors()
@@ -178,6 +209,56 @@ private slots:
         m_dm->ExecuteQuery(QStringLiteral("UPDATE CONFIGURACION SET ") + column + QStringLiteral(" = 'enclaro'"));
         m_dm->QueryConfiguracion->refresh();
         QCOMPARE(m_dm->ConfigValue(column).toString(), QStringLiteral("enclaro"));
+    }
+
+    void undecryptableSecretIsNeitherUsedNorProtectedAgain()
+    {
+        qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'b'));
+        const QString foreign = ProtectSecret(QStringLiteral("de otro equipo"));
+        qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
+        const QString read = QStringLiteral("SELECT SMTPPassword FROM CONFIGURACION");
+        m_dm->Connection->execSQL(QStringLiteral("UPDATE CONFIGURACION SET SMTPPassword = :v"), {{QStringLiteral("v"), foreign}});
+        m_dm->QueryConfiguracion->refresh();
+        auto *alerts = m_dm->findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
+        const qsizetype before = alerts->visibleAlerts().size();
+        QVERIFY(!m_dm->ConfigValue(QStringLiteral("SMTPPassword")).isValid());
+        QCOMPARE(alerts->visibleAlerts().size(), before + 1);
+        QVERIFY(alerts->visibleAlerts().last()->text().contains(QLatin1String("SMTPPassword")));
+        // Written back as it was read, it stays the value it was.
+        m_dm->SetConfigValues({{QStringLiteral("SMTPPassword"), foreign}});
+        QCOMPARE(m_dm->Connection->selectValue(read).toString(), foreign);
+    }
+
+    // The one configuration row has no key: it still saves through its own query.
+    void configurationRowSavesThroughItsQuery()
+    {
+        qv::data::Query *q = m_dm->QueryConfiguracion;
+        q->edit();
+        q->fieldByName(QStringLiteral("NombreComercial")).setValue(QStringLiteral("Ferretería Peña"));
+        q->fieldByName(QStringLiteral("IVAGeneral")).setValue(22.5);
+        q->post();
+        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT NombreComercial FROM CONFIGURACION")).toString(),
+                 QStringLiteral("Ferretería Peña"));
+        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT IVAGeneral FROM CONFIGURACION")).toDouble(), 22.5);
+        // The services' way: a renewed mail token is stored through the same query.
+        DataSetConfigurationRow row(q);
+        const QString token = ProtectSecret(QStringLiteral(R"({"access_token":"nuevo"})"));
+        QVERIFY(row.setValue(QStringLiteral("SMTPPassword"), token));
+        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT SMTPPassword FROM CONFIGURACION")).toString(), token);
+        QCOMPARE(m_dm->ConfigValue(QStringLiteral("SMTPPassword")).toString(), QStringLiteral(R"({"access_token":"nuevo"})"));
+    }
+
+    // SQLite has no account user: the account container and the audit log use the storage's own name.
+    void auditLogAndContainerOnTheEmbeddedDefault()
+    {
+        QCOMPARE(m_dm->sWLUser, QString());
+        QString error;
+        QVERIFY2(m_dm->CreateAccountContainer(&error), qPrintable(error));
+        QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("storage/blobs/local"))).isDir());
+        QVERIFY(m_dm->SaveLog(QStringLiteral("Modificar"), QStringLiteral("Configuración"), m_dm->QueryConfiguracion));
+        QVERIFY(WaitForAuditLogWriters());
+        const QDir partition(m_dir.filePath(QStringLiteral("storage/tables/LOGS/local")));
+        QCOMPARE(partition.entryList(QDir::Files).size(), 1);
     }
 
     void versionNoticeAtTheTopRight()

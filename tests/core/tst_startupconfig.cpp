@@ -2,6 +2,7 @@
 #include "platform/ini/inifile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +49,9 @@ private slots:
         QVERIFY(!ini.valueExists(QStringLiteral("Server"), QStringLiteral("Pass")));
         const QString stored = ini.readString(QStringLiteral("Server"), QStringLiteral("User"));
         QVERIFY(!stored.isEmpty() && stored != QLatin1String("ana"));
+        // The scrambled login is for this account's eyes only.
+        QCOMPARE(QFileInfo(ini.fileName()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         // The next start reads the same account, and is not a first run.
         StartupConfig again(dir.path(), deployment());

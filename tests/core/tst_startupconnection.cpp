@@ -3,6 +3,7 @@
 #include "platform/ini/inifile.h"
 #include "support/scripteddialogs.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,8 +51,8 @@ private slots:
         StartupConfig config(dir.path(), deployment());
         QString error;
         QVERIFY(config.load(&error));
-        QList<ConnectionParams> seen;
-        StartupConnection connection(config, [&](const ConnectionParams &p, QString *) {
+        QList<qv::data::ConnectionParams> seen;
+        StartupConnection connection(config, [&](const qv::data::ConnectionParams &p, QString *) {
             seen << p;
             return true;
         });
@@ -59,11 +60,10 @@ private slots:
         const auto result = connection.open(nullptr);
         QVERIFY(result.connected);
         QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen[0].userName, QStringLiteral("Quorvel_login_ana@srv"));
+        QCOMPARE(seen[0].user, QStringLiteral("Quorvel_login_ana@srv"));
         QCOMPARE(seen[0].password, QStringLiteral("Zxa|b"));
         QCOMPARE(seen[0].schema, QStringLiteral("Quorvel_ana"));
-        QCOMPARE(seen[0].parameters.first(), QStringLiteral("DriverID=PostgreSQL"));
-        QVERIFY(!seen[0].parameters.join(QLatin1Char(' ')).contains(QLatin1String("Zxa")));
+        QCOMPARE(int(seen[0].driver), int(qv::data::Driver::PostgreSQL));
         QCOMPARE(dialogs.asked(), QStringList());
     }
 
@@ -75,7 +75,7 @@ private slots:
         QString error;
         QVERIFY(config.load(&error));
         int attempts = 0;
-        StartupConnection connection(config, [&](const ConnectionParams &, QString *e) {
+        StartupConnection connection(config, [&](const qv::data::ConnectionParams &, QString *e) {
             ++attempts;
             *e = QStringLiteral("refused");
             return false;
@@ -102,7 +102,7 @@ private slots:
         QString error;
         QVERIFY(config.load(&error));
         int attempts = 0;
-        StartupConnection connection(config, [&](const ConnectionParams &, QString *) {
+        StartupConnection connection(config, [&](const qv::data::ConnectionParams &, QString *) {
             ++attempts;
             return false;
         });
@@ -124,8 +124,8 @@ private slots:
         QString error;
         QVERIFY(config.load(&error));
         QCOMPARE(config.credentials().user, QString());
-        QList<ConnectionParams> seen;
-        StartupConnection connection(config, [&](const ConnectionParams &p, QString *) {
+        QList<qv::data::ConnectionParams> seen;
+        StartupConnection connection(config, [&](const qv::data::ConnectionParams &p, QString *) {
             seen << p;
             return seen.size() == 2;
         });
@@ -134,10 +134,12 @@ private slots:
         const auto result = connection.open(nullptr);
         QVERIFY(result.connected);
         QCOMPARE(result.account.user, QStringLiteral("bob"));
-        QCOMPARE(seen[0].userName, QStringLiteral("Quorvel_login_@srv"));
-        QCOMPARE(seen[1].userName, QStringLiteral("Quorvel_login_bob@srv"));
+        QCOMPARE(seen[0].user, QStringLiteral("Quorvel_login_@srv"));
+        QCOMPARE(seen[1].user, QStringLiteral("Quorvel_login_bob@srv"));
         QCOMPARE(seen[1].password, QStringLiteral("Zxp|w"));
         QVERIFY(QFile::exists(config.fileName()));
+        QCOMPARE(QFileInfo(config.fileName()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         StartupConfig next(dir.path(), hosted);
         QVERIFY(next.load(&error));
         QCOMPARE(next.credentials().user, QStringLiteral("bob"));
@@ -150,8 +152,8 @@ private slots:
         StartupConfig config(dir.path(), deployment());
         QString error;
         QVERIFY(config.load(&error));
-        StartupConnection connection(config, [&](const ConnectionParams &p, QString *e) {
-            [&] { QCOMPARE(p.database, QDir(dir.path()).absolutePath() + QStringLiteral("/quorvel.db")); }();
+        StartupConnection connection(config, [&](const qv::data::ConnectionParams &p, QString *e) {
+            [&] { QCOMPARE(p.databaseFile, QDir(dir.path()).absolutePath() + QStringLiteral("/quorvel.db")); }();
             *e = QStringLiteral("disk full");
             return false;
         });
@@ -162,6 +164,25 @@ private slots:
         QCOMPARE(dialogs.asked(), QStringList());
     }
 
+    void unusableServerPortFailsLikeARefusal()
+    {
+        QTemporaryDir dir;
+        writeIni(dir.path(), QStringLiteral("[Server]\nDriver=PostgreSQL\nServer=db.example.test:99999\nUser=ana\nPass=x\n"));
+        StartupConfig config(dir.path(), deployment());
+        QString error;
+        QVERIFY(config.load(&error));
+        bool called = false;
+        StartupConnection connection(config, [&](const qv::data::ConnectionParams &, QString *) { return called = true; });
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec(typeCredentials(QStringLiteral("bob"), QStringLiteral("x")));
+        dialogs.answerMessage(QMessageBox::Ok);
+        const auto result = connection.open(nullptr);
+        QVERIFY(!result.connected);
+        QVERIFY(!called);
+        QVERIFY(result.error.contains(QLatin1String("99999")));
+        QCOMPARE(dialogs.pending(), 0);
+    }
+
     void unsupportedDriverIsRefused()
     {
         QTemporaryDir dir;
@@ -170,7 +191,7 @@ private slots:
         QString error;
         QVERIFY(config.load(&error));
         bool called = false;
-        StartupConnection connection(config, [&](const ConnectionParams &, QString *) { return called = true; });
+        StartupConnection connection(config, [&](const qv::data::ConnectionParams &, QString *) { return called = true; });
         const auto result = connection.open(nullptr);
         QVERIFY(!result.connected);
         QVERIFY(!called);

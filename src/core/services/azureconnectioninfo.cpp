@@ -26,8 +26,16 @@ AzureConnectionInfo AzureConnectionInfo::fromDeploySettings(const QString &dataF
     info.caFile = setting("CAFile");
     info.timeoutMs = qMax(1000, setting("TimeoutMs", QStringLiteral("30000")).toInt());
     info.folderRoot = setting("Folder", dataFolder + QStringLiteral("/storage"));
+    const QString embedded = setting("EmbeddedUser").trimmed();
+    if (!embedded.isEmpty())
+        info.embeddedUser = embedded;
     info.backend = info.accountKey.isEmpty() ? Backend::Folder : Backend::Cloud;
     return info;
+}
+
+QString AzureConnectionInfo::storageUser(const QString &sWLUser) const
+{
+    return sWLUser.isEmpty() ? embeddedUser : sWLUser;
 }
 
 std::unique_ptr<qv::net::BlobStorage> AzureConnectionInfo::createClient() const

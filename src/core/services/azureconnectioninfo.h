@@ -20,12 +20,19 @@ struct AzureConnectionInfo
     QUrl blobEndpoint;
     QUrl tableEndpoint;
     QString folderRoot;        // the folder store's root
+    // The account name storage uses when the database has no account user (SQLite): the
+    // account container, the audit log's partition and its copies' folder need a name.
+    QString embeddedUser = QStringLiteral("local");
     QString caFile;
     int timeoutMs = 30000;
 
     // [Storage] AccountName, AccountKey (Base64), Protocol, BlobEndpoint, TableEndpoint,
-    // TimeoutMs, CAFile, Folder; `dataFolder` places the folder store when no folder is set.
+    // TimeoutMs, CAFile, Folder, EmbeddedUser; `dataFolder` places the folder store when no
+    // folder is set.
     static AzureConnectionInfo fromDeploySettings(const QString &dataFolder);
+
+    // The name storage files the account under: `sWLUser`, or `embeddedUser` when it is empty.
+    QString storageUser(const QString &sWLUser) const;
 
     // A new client on these settings; each caller (and each thread) uses its own.
     std::unique_ptr<qv::net::BlobStorage> createClient() const;

@@ -1,5 +1,6 @@
 #include "core/services/bankhelpers.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -34,6 +35,32 @@ QStringList lines(const QString &text)
     if (!out.isEmpty() && out.last().isEmpty())
         out.removeLast();
     return out;
+}
+
+// IBAN lengths of the countries of the SEPA area (ISO 13616 registry): an account with a digit
+// missing or extra can still have matching check digits.
+int sepaIbanLength(const QString &country)
+{
+    static const QHash<QString, int> lengths{
+        {"AD", 24}, {"AL", 28}, {"AT", 20}, {"BE", 16}, {"BG", 22}, {"CH", 21}, {"CY", 28}, {"CZ", 24},
+        {"DE", 22}, {"DK", 18}, {"EE", 20}, {"ES", 24}, {"FI", 18}, {"FR", 27}, {"GB", 22}, {"GI", 23},
+        {"GR", 27}, {"HR", 21}, {"HU", 28}, {"IE", 22}, {"IS", 26}, {"IT", 27}, {"LI", 21}, {"LT", 20},
+        {"LU", 20}, {"LV", 21}, {"MC", 27}, {"MD", 24}, {"ME", 22}, {"MK", 19}, {"MT", 31}, {"NL", 18},
+        {"NO", 15}, {"PL", 28}, {"PT", 25}, {"RO", 24}, {"RS", 22}, {"SE", 24}, {"SI", 19}, {"SK", 24},
+        {"SM", 27}, {"VA", 22}};
+    return lengths.value(country);
+}
+
+// Two letters of a country, two check digits, and the length of that country's IBANs (any
+// length an IBAN can have, 15 to 34, for a country outside the SEPA area).
+bool plausibleIbanShape(const QString &iban)
+{
+    auto letter = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (iban.size() < 4 || !letter(iban.at(0)) || !letter(iban.at(1)) || !digit(iban.at(2)) || !digit(iban.at(3)))
+        return false;
+    const int expected = sepaIbanLength(iban.left(2));
+    return expected ? iban.size() == expected : iban.size() >= 15 && iban.size() <= 34;
 }
 
 QString checkDigits(const QString &body, const QString &sPais)
@@ -76,7 +103,7 @@ bool qValidateIBAN(const QString &sIBAN)
         return false;
     for (const QString &line : all) {
         const QString clean = RemoveEspecialChars(line);
-        if (clean.size() < 5)
+        if (!plausibleIbanShape(clean))
             return false;
         const auto remainder = Mod97(lettersToNumbers(clean.mid(4) + clean.left(4)));
         if (remainder != 1)

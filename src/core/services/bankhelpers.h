@@ -12,8 +12,9 @@ QString RemoveEspecialChars(const QString &s);
 // when it holds anything but digits.
 std::optional<int> Mod97(const QString &vIban);
 
-// True when every line of `sIBAN` is a valid IBAN; false for an empty text or a line holding a
-// character other than a letter or a digit once cleaned.
+// True when every line of `sIBAN` is a valid IBAN: the length of its country's IBANs (SEPA
+// countries; 15 to 34 characters for others) and matching check digits. False for an empty text
+// or a line holding a character other than a letter or a digit once cleaned.
 bool qValidateIBAN(const QString &sIBAN);
 
 // One BIC per line of `sCCC` (a domestic account or an IBAN), each line ended by CR LF; an empty

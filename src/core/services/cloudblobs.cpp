@@ -20,9 +20,11 @@ std::pair<QString, QString> uploadTarget(const QString &sWLUser, const QString &
 
 } // namespace
 
-QString CreateContainer(const AzureConnectionInfo &aci, const QString &sContainerName)
+QString CreateContainer(const AzureConnectionInfo &aci, const QString &sContainerName, QString *error)
 {
-    aci.createClient()->createContainer(sContainerName);
+    auto storage = aci.createClient();
+    if (!storage->createContainer(sContainerName) && error)
+        *error = storage->lastError();
     return {};
 }
 
@@ -31,7 +33,7 @@ QString UploadBlobData(const AzureConnectionInfo &aci, const QString &sWLUser, c
 {
     if (sFileName.isEmpty())
         return {};
-    const auto [container, name] = uploadTarget(sWLUser, sFileName, sBaseFolder);
+    const auto [container, name] = uploadTarget(aci.storageUser(sWLUser), sFileName, sBaseFolder);
     return aci.createClient()->putBlob(container, name, data) ? sFileName : QString();
 }
 
@@ -62,7 +64,7 @@ QString UploadBlobStream(const AzureConnectionInfo &aci, const QString &sWLUser,
 QString DownloadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const QString &sBlobId,
                      const QString &sFileName, QString *error)
 {
-    const auto blob = aci.createClient()->getBlob(sWLUser, sBlobId);
+    const auto blob = aci.createClient()->getBlob(aci.storageUser(sWLUser), sBlobId);
     if (!blob)
         return {};
     QSaveFile file(sFileName);
@@ -77,7 +79,7 @@ QString DownloadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, con
 std::unique_ptr<QBuffer> DownloadBlobStream(const AzureConnectionInfo &aci, const QString &sWLUser,
                                             const QString &sBlobId)
 {
-    const auto blob = aci.createClient()->getBlob(sWLUser, sBlobId);
+    const auto blob = aci.createClient()->getBlob(aci.storageUser(sWLUser), sBlobId);
     if (!blob)
         return nullptr;
     auto buffer = std::make_unique<QBuffer>();
@@ -88,5 +90,5 @@ std::unique_ptr<QBuffer> DownloadBlobStream(const AzureConnectionInfo &aci, cons
 
 QString DeleteBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const QString &sBlobId)
 {
-    return aci.createClient()->deleteBlob(sWLUser, sBlobId) ? sBlobId : QString();
+    return aci.createClient()->deleteBlob(aci.storageUser(sWLUser), sBlobId) ? sBlobId : QString();
 }

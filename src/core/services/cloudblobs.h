@@ -9,12 +9,14 @@
 #include <memory>
 
 // The data module's blob operations. Downloads and deletions address the account container,
-// named after the account user `sWLUser`; an upload with a base folder goes to the container of
-// that name, under `sWLUser` + "/" + the blob name. Every call makes its own client and is bounded
-// by the settings' timeout; a refusal or an unreachable account gives the empty result.
+// named after the account user `sWLUser` (the settings' embedded user when it is empty); an
+// upload with a base folder goes to the container of that name, under that user + "/" + the blob
+// name. Every call makes its own client and is bounded by the settings' timeout; a refusal or an
+// unreachable account gives the empty result.
 
-// Creates the container without public access; an existing container is left as it is. Always empty.
-QString CreateContainer(const AzureConnectionInfo &aci, const QString &sContainerName);
+// Creates the container without public access; an existing container is left as it is. Always
+// empty; a refusal leaves the storage's reason in `error`.
+QString CreateContainer(const AzureConnectionInfo &aci, const QString &sContainerName, QString *error = nullptr);
 
 // `sFileName` when stored, empty otherwise. A local file that cannot be read gives empty with the
 // reason in `error`.

@@ -48,29 +48,19 @@ QString IncrementId(const QString &value)
     if (allDigits(value))
         return IncrementDigits(value, int(value.size()));
 
-    QString digits;
-    for (QChar c : value)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    if (digits.isEmpty())
+    // The counter is the last run of digits; what stands before it (a year, a series) is never
+    // carried into.
+    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype end = value.size();
+    while (end > 0 && !isDigit(value.at(end - 1)))
+        --end;
+    if (end == 0)
         return {};
-    const QString next = IncrementDigits(digits, int(digits.size()));
-    // A grown counter puts its extra leading digits before the first digit position.
-    const qsizetype extra = next.size() - digits.size();
-    QString out;
-    qsizetype taken = 0;
-    for (QChar c : value) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            if (taken == 0 && extra > 0) {
-                out += next.left(extra);
-                taken = extra;
-            }
-            out += next.at(taken++);
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    qsizetype start = end;
+    while (start > 0 && isDigit(value.at(start - 1)))
+        --start;
+    const QString counter = value.mid(start, end - start);
+    return value.left(start) + IncrementDigits(counter, int(counter.size())) + value.mid(end);
 }
 
 QString DraftCodeStem(int width, const QDateTime &date)

@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QString>
 
-// The identifier that follows a value: digits counted up in place, non-digits kept where they
-// are ("F-0007" → "F-0008", "A1B9" → "A2B0"). A counter that runs out of width grows by one
-// digit instead of wrapping ("A99" → "A100", "0999" → "1000"), because a wrapped value proposes a
-// key that already exists. Empty for an empty value or one without digits.
+// The identifier that follows a value: its last run of digits counted up in place, everything
+// else kept ("F-0007" → "F-0008", "F-0007-B" → "F-0008-B"). A counter that runs out of width grows
+// by one digit instead of carrying into the digits before it ("A1B9" → "A1B10", "31A99999" →
+// "31A100000": a 2031 number never becomes a 2032 one) or wrapping ("A99" → "A100"), because
+// either proposes a key that already exists. An all-digit value is one counter ("0999" → "1000").
+// Empty for an empty value or one without digits.
 QString IncrementId(const QString &value);
 
 // Adds one to a digit string and left-pads it with "0" to `width`; a longer result is kept whole.

@@ -1,6 +1,7 @@
 #include "core/services/protectedsecret.h"
 
 #include "platform/crypto/aescipher.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr QLatin1StringView Prefix("qvp1:");
 constexpr int NonceSize = 12;
+constexpr int TagSize = 16;
 constexpr int KeySize = 32;
 
 QByteArray userKey()
@@ -46,19 +48,38 @@ QByteArray protectKey()
     return configured.size() == KeySize ? configured : userKey();
 }
 
+// Nonce, ciphertext and tag of a value in the protected form.
+std::optional<QByteArray> sealedBytes(const QString &stored)
+{
+    if (!stored.startsWith(Prefix))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(Prefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < NonceSize + TagSize)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
 } // namespace
 
 bool IsProtectedSecret(const QString &stored)
 {
-    return stored.startsWith(Prefix);
+    return sealedBytes(stored).has_value();
+}
+
+QString UnreadableSecretMessage(const QString &column)
+{
+    return qv::i18n::tr("El valor guardado de %1 está protegido con una clave que este equipo no tiene "
+                        "(la clave cambió o falta [Secrets] ProtectKey): vuelva a escribirlo en la configuración.")
+        .arg(column);
 }
 
 QString ProtectSecret(const QString &clearText, bool *ok)
 {
     if (ok)
         *ok = true;
-    if (clearText.isEmpty())
-        return {};
+    if (clearText.isEmpty() || IsProtectedSecret(clearText))
+        return clearText;
     const QByteArray key = protectKey();
     const QByteArray nonce = qv::crypto::AesCipher::randomBytes(NonceSize);
     const auto sealed = qv::crypto::AesCipher::encryptGcm(key, nonce, clearText.toUtf8());
@@ -70,11 +91,13 @@ QString ProtectSecret(const QString &clearText, bool *ok)
     return Prefix + QString::fromLatin1(QByteArray(nonce + *sealed).toBase64());
 }
 
-QString UnprotectSecret(const QString &stored)
+std::optional<QString> UnprotectSecret(const QString &stored)
 {
-    if (!IsProtectedSecret(stored))
+    const auto raw = sealedBytes(stored);
+    if (!raw)
         return stored;
-    const QByteArray raw = QByteArray::fromBase64(stored.mid(Prefix.size()).toLatin1());
-    const auto clear = qv::crypto::AesCipher::decryptGcm(protectKey(), raw.left(NonceSize), raw.mid(NonceSize));
-    return clear ? QString::fromUtf8(*clear) : stored;
+    const auto clear = qv::crypto::AesCipher::decryptGcm(protectKey(), raw->left(NonceSize), raw->mid(NonceSize));
+    if (!clear)
+        return std::nullopt;
+    return QString::fromUtf8(*clear);
 }

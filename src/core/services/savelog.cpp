@@ -85,10 +85,11 @@ public:
     void start(AzureConnectionInfo aci, QString user, RecordValues record)
     {
         auto done = std::make_shared<std::atomic_bool>(false);
-        std::thread thread([aci = std::move(aci), user = std::move(user), record = std::move(record), done] {
-            // A failed write loses the record without a word: the save it documents went through.
+        std::thread thread([this, aci = std::move(aci), user = std::move(user), record = std::move(record), done] {
+            // The save the record documents has gone through; a lost record is still told.
             auto storage = aci.createClient();
-            SaveEntities(*storage, record, QStringLiteral("LOGS"), QStringLiteral("INSERT"), user);
+            if (!SaveEntities(*storage, record, QStringLiteral("LOGS"), QStringLiteral("INSERT"), user))
+                failed(storage->lastError());
             done->store(true);
         });
         const std::lock_guard lock(m_mutex);
@@ -96,7 +97,7 @@ public:
         m_threads.push_back({std::move(thread), std::move(done)});
     }
 
-    void waitForAll()
+    bool waitForAll()
     {
         std::list<Entry> running;
         {
@@ -105,6 +106,13 @@ public:
         }
         for (Entry &entry : running)
             entry.thread.join();
+        return !m_anyFailed.exchange(false);
+    }
+
+    void setFailureHandler(AuditLogFailureHandler handler)
+    {
+        const std::lock_guard lock(m_handlerMutex);
+        m_handler = std::move(handler);
     }
 
 private:
@@ -126,8 +134,19 @@ private:
         }
     }
 
+    void failed(const QString &reason)
+    {
+        m_anyFailed = true;
+        const std::lock_guard lock(m_handlerMutex);
+        if (m_handler)
+            m_handler(reason);
+    }
+
     std::mutex m_mutex;
     std::list<Entry> m_threads;
+    std::atomic_bool m_anyFailed = false;
+    std::mutex m_handlerMutex;
+    AuditLogFailureHandler m_handler;
 };
 
 } // namespace
@@ -238,6 +257,9 @@ bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const Q
                    const QString &ida, const QString &dataCopy, QString *rowKey)
 {
     using qv::data::FieldType;
+    const QString partition = context.aci.storageUser(context.sWLUser);
+    if (partition.isEmpty())
+        return false;
     bool stored = true;
     QString copy = dataCopy;
     if (copy.size() > AuditCopyInlineLimit) {
@@ -255,7 +277,7 @@ bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const Q
     if (rowKey)
         *rowKey = key;
     RecordValues record{
-        {QStringLiteral("PartitionKey"), FieldType::String, context.sWLUser},
+        {QStringLiteral("PartitionKey"), FieldType::String, partition},
         {QStringLiteral("RowKey"), FieldType::String, key},
         {QStringLiteral("Fecha"), FieldType::DateTime, QDateTime::currentDateTime()},
         {QStringLiteral("Usuario"), FieldType::String,
@@ -266,7 +288,7 @@ bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const Q
         {QStringLiteral("ID"), FieldType::String, id},
         {QStringLiteral("IDA"), FieldType::String, ida},
     };
-    AuditLogWriters::instance().start(context.aci, context.sWLUser, std::move(record));
+    AuditLogWriters::instance().start(context.aci, partition, std::move(record));
     return stored;
 }
 
@@ -301,7 +323,12 @@ bool SaveLog(const AuditLogContext &context, const QString &sOper, const QString
     return SaveLogRecord(context, sOper, sText, id, ida, copy, rowKey);
 }
 
-void WaitForAuditLogWriters()
+bool WaitForAuditLogWriters()
 {
-    AuditLogWriters::instance().waitForAll();
+    return AuditLogWriters::instance().waitForAll();
+}
+
+void SetAuditLogFailureHandler(AuditLogFailureHandler handler)
+{
+    AuditLogWriters::instance().setFailureHandler(std::move(handler));
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace qv::data {
 class DataSet;
 }
@@ -20,6 +22,7 @@ struct AuditLogContext
 {
     AzureConnectionInfo aci;
     QString sWLUser;  // the account user: partition of the records, folder of the oversized copies
+                      // (empty: the storage settings' embedded user)
     QString userNif;  // NIF of the logged-in user; empty without a login ("Administrador")
 };
 
@@ -58,7 +61,8 @@ constexpr int AuditCopyInlineLimit = 30000;
 
 // Builds one audit record and hands it to a short-lived writer thread; returns at once.
 // `rowKey`, when given, receives the record's row key. False when an oversized copy could not be
-// stored (the record is still written, with an empty DataSet).
+// stored (the record is still written, with an empty DataSet); a record the writer cannot store
+// goes to the failure handler.
 bool SaveLogRecord(const AuditLogContext &context, const QString &sOper, const QString &sText, const QString &id,
                    const QString &ida, const QString &dataCopy, QString *rowKey = nullptr);
 
@@ -71,5 +75,11 @@ bool SaveLog(const AuditLogContext &context, const QString &sOper, const QString
              QString *rowKey = nullptr);
 
 // Waits for every audit writer thread still running; the data module calls it before the
-// program ends, so no record is cut off half-written.
-void WaitForAuditLogWriters();
+// program ends, so no record is cut off half-written. False when a record written since the
+// previous wait could not be stored.
+bool WaitForAuditLogWriters();
+
+// Told the storage's reason each time a writer could not store its record. Called on the
+// writer's thread: a handler that shows something queues it to its own thread.
+using AuditLogFailureHandler = std::function<void(const QString &reason)>;
+void SetAuditLogFailureHandler(AuditLogFailureHandler handler);

@@ -102,22 +102,25 @@ bool TQEmail::SendCKEmail(const QString &sTo, const QString &sSubject, const QSt
     smtp.caFile = setting("CAFile");
     smtp.timeoutMs = timeoutMs();
     const QString mode = column("SMTPTLS").toString();
+    if (mode == QLatin1String("OA2"))
+        pDSConfig->refresh();
+    const std::optional<QString> stored = UnprotectSecret(column("SMTPPassword").toString());
+    if (!stored)
+        return fail(UnreadableSecretMessage(QStringLiteral("SMTPPassword")));
     QStringList secrets;
     if (mode.isEmpty() || mode == QLatin1String("SSL") || mode == QLatin1String("TLS")) {
         smtp.security = mode == QLatin1String("SSL") ? qv::net::SmtpSecurity::ImplicitTls
             : mode == QLatin1String("TLS")           ? qv::net::SmtpSecurity::StartTls
                                                      : qv::net::SmtpSecurity::None;
-        smtp.password = UnprotectSecret(column("SMTPPassword").toString());
+        smtp.password = *stored;
         secrets << smtp.password;
     } else if (mode == QLatin1String("OA2")) {
         smtp.security = qv::net::SmtpSecurity::StartTls;
-        pDSConfig->refresh();
-        const QString stored = UnprotectSecret(column("SMTPPassword").toString());
         QJsonParseError parseError;
-        QJsonObject token = QJsonDocument::fromJson(stored.toUtf8(), &parseError).object();
+        QJsonObject token = QJsonDocument::fromJson(stored->toUtf8(), &parseError).object();
         if (parseError.error != QJsonParseError::NoError || token.isEmpty())
             return fail(qv::i18n::tr("El token de correo no es JSON válido: %1").arg(parseError.errorString()));
-        const QString refreshed = RefreshTokenMicrosoftOAUTH2(stored);
+        const QString refreshed = RefreshTokenMicrosoftOAUTH2(*stored);
         if (!refreshed.isEmpty()) {
             bool protectedOk = false;
             const QString protectedToken = ProtectSecret(refreshed, &protectedOk);

@@ -31,7 +31,7 @@ public:
     virtual QString typeName(FieldType type, int size = 0, int scale = 0) const = 0;
     // The whole definition of an integer identity key column, after its name.
     virtual QString identityColumn() const = 0;
-    // " LIMIT n" (and " OFFSET m"), to append to a SELECT; the TOP of the original.
+    // " LIMIT n" (and " OFFSET m"), to append to a SELECT.
     QString limitClause(qint64 rows, qint64 offset = 0) const;
     // The operator of a LIKE that ignores case, accented capitals and Ñ included.
     virtual QString likeOperator() const = 0;

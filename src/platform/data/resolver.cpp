@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace qv::data {
 
 namespace {
@@ -85,17 +87,16 @@ QList<const Field *> Resolver::keyFields(const UpdateTarget &target, const Table
                 keys << f;
         }
     }
-    if (keys.isEmpty())
+    if (keys.isEmpty() && !t.keyColumns.isEmpty())
         throw DatabaseError(qv::i18n::tr("La tabla %1 no tiene clave con la que localizar sus registros.").arg(target.table));
     return keys;
 }
 
-// Finds a row by its original key values; the values are appended to `values` as parameters.
-QString Resolver::keyCondition(const UpdateTarget &target, const TableInfo &t, const QVariantList &original,
-                               QVariantList &values) const
+// Finds a row by the original values of `fields`; the values are appended to `values` as parameters.
+QString Resolver::condition(const QList<const Field *> &fields, const QVariantList &original, QVariantList &values) const
 {
     QStringList where;
-    for (const Field *f : keyFields(target, t)) {
+    for (const Field *f : fields) {
         const QVariant &v = original.value(f->index());
         if (!v.isValid()) {
             where << Dialect::checkedIdentifier(f->fieldName()) + QStringLiteral(" IS NULL");
@@ -165,16 +166,25 @@ void Resolver::updateRow(const UpdateTarget &target, const QVariantList &origina
     const TableInfo &t = info(target.table);
     QStringList sets;
     QVariantList values;
+    QList<const Field *> changed;
     for (int i = 0; i < target.layout->fieldCount(); ++i) {
         const Field *f = target.layout->field(i);
         if (!isColumn(t, f) || sameStored(row.values[i], original.value(i)))
             continue;
         sets << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
         values << row.values[i];
+        changed << f;
     }
     if (sets.isEmpty())
         return;
-    const QString where = keyCondition(target, t, original, values);
+    // A table without a key holds a single row (the configuration): that row is found by the
+    // changed columns still holding their original values, so a change made meanwhile by
+    // another user is not overwritten; a statement that reaches more rows is undone.
+    const QList<const Field *> keys = keyFields(target, t);
+    std::optional<Transaction> singleRow;
+    if (keys.isEmpty())
+        singleRow.emplace(m_connection);
+    const QString where = condition(keys.isEmpty() ? changed : keys, original, values);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(Dialect::checkedIdentifier(target.table), sets.join(QLatin1String(", ")),
                                  where);
@@ -183,13 +193,18 @@ void Resolver::updateRow(const UpdateTarget &target, const QVariantList &origina
     q.finish();
     if (affected != 1)
         throw DatabaseError(notFound(target.table));
+    if (singleRow)
+        singleRow->commit();
 }
 
 void Resolver::deleteRow(const UpdateTarget &target, const QVariantList &original)
 {
     const TableInfo &t = info(target.table);
+    const QList<const Field *> keys = keyFields(target, t);
+    if (keys.isEmpty())
+        throw DatabaseError(qv::i18n::tr("La tabla %1 no tiene clave con la que localizar sus registros.").arg(target.table));
     QVariantList values;
-    const QString where = keyCondition(target, t, original, values);
+    const QString where = condition(keys, original, values);
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
                             .arg(Dialect::checkedIdentifier(target.table), where);
     QSqlQuery &q = run(sql, values);

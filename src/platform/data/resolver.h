@@ -25,7 +25,8 @@ struct UpdateTarget
 };
 
 // Writes the changes of rows as INSERT, UPDATE and DELETE statements: rows are found by their
-// original key values (the fields marked inKey, else the table's primary key), identity values
+// original key values (the fields marked inKey, else the table's primary key; a table without
+// a key is a single row, updated where its changed columns hold their original values), identity values
 // are read back, nested rows take their master's link values, deletes of a master go through
 // its nested rows first. All of it happens in one transaction (a savepoint inside a running
 // one): on failure nothing is written and the rows keep their values and change log.
@@ -52,9 +53,10 @@ private:
     const TableInfo &info(const QString &table);
     bool isColumn(const TableInfo &t, const Field *f) const;
     bool isIdentity(const TableInfo &t, const Field *f) const;
+    // The fields that find a row; none for a table without a key. Throws when the table has a
+    // key the dataset does not carry.
     QList<const Field *> keyFields(const UpdateTarget &target, const TableInfo &t) const;
-    QString keyCondition(const UpdateTarget &target, const TableInfo &t, const QVariantList &original,
-                         QVariantList &values) const;
+    QString condition(const QList<const Field *> &fields, const QVariantList &original, QVariantList &values) const;
     QSqlQuery &run(const QString &sql, const QVariantList &values);
 
     void applySet(const UpdateTarget &target, RowSet &rows);

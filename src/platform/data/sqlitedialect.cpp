@@ -19,7 +19,7 @@ namespace qv::data {
 
 namespace {
 
-// LIKE as the original server's default collation had it: case does not matter, for accented
+// LIKE the same on both backends, as a Spanish user searches: case does not matter, for accented
 // capitals and Ñ as much as for plain letters; accents do matter.
 using Text = std::u32string;
 

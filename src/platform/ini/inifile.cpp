@@ -28,8 +28,9 @@ QString decode(const QByteArray &bytes)
 
 } // namespace
 
-IniFile::IniFile(const QString &fileName)
+IniFile::IniFile(const QString &fileName, Access access)
     : m_fileName(fileName)
+    , m_access(access)
 {
     reload();
 }
@@ -219,7 +220,9 @@ bool IniFile::flush()
     for (const Line &l : m_lines)
         bytes += l.text.toUtf8() + "\r\n";
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)
+        || (m_access == Access::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        || file.write(bytes) != bytes.size() || !file.commit()) {
         m_error = file.errorString();
         return false;
     }

@@ -13,7 +13,11 @@ namespace qv::ini {
 class IniFile
 {
 public:
-    explicit IniFile(const QString &fileName);
+    // OwnerOnly: every write leaves the file readable and writable by its owner alone, for a
+    // file that holds credentials, however it was created before.
+    enum class Access { Shared, OwnerOnly };
+
+    explicit IniFile(const QString &fileName, Access access = Access::Shared);
 
     QString fileName() const { return m_fileName; }
     bool fileExists() const;
@@ -52,6 +56,7 @@ private:
     bool flush();
 
     QString m_fileName;
+    Access m_access;
     QVector<Line> m_lines;
     QString m_error;
 };

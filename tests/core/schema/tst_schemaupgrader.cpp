@@ -4,6 +4,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
+#include "platform/data/query.h"
 #include "support/pgserver.h"
 
 #include <QTemporaryDir>
@@ -115,6 +116,8 @@ private slots:
     void configuracionRowHoldsTheDefaults_data();
     void configuracionRowHoldsTheDefaults();
     void twoInstallationsUpgradeOnce();
+    void configuracionRowSavesThroughItsQuery_data() { addBackends(); }
+    void configuracionRowSavesThroughItsQuery();
 
 private:
     void addBackends();
@@ -347,6 +350,37 @@ void tst_SchemaUpgrader::configuracionRowHoldsTheDefaults()
             QCOMPARE(value.toString(), expected.toString());
         }
     }
+}
+
+// The table has no key: its one row is still saved through the data module's query, as the
+// configuration dialog and the renewed mail token do.
+void tst_SchemaUpgrader::configuracionRowSavesThroughItsQuery()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    SchemaUpgrader(db.connection).prepareDatabase();
+    addCanonicalNames(db.connection);
+    qv::data::Query q(&db.connection);
+    q.setSQL(QStringLiteral("SELECT * FROM configuracion"));
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    for (int round = 0; round < 2; ++round) {
+        const QString name = QStringLiteral("Ferretería Peña %1").arg(round);
+        q.edit();
+        q.fieldByName(QStringLiteral("Nombre")).setValue(name);
+        q.fieldByName(QStringLiteral("IVAGeneral")).setValue(20.0 + round);
+        q.fieldByName(QStringLiteral("ConIRPF")).setValue(round == 0);
+        q.fieldByName(QStringLiteral("SMTPPassword")).setValue(QStringLiteral("qvp1:token-%1").arg(round));
+        q.post();
+        QCOMPARE(db.connection.selectValue(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(), name);
+        QCOMPARE(db.connection.selectValue(QStringLiteral("SELECT IVAGeneral FROM CONFIGURACION")).toDouble(), 20.0 + round);
+        QCOMPARE(db.connection.selectValue(QStringLiteral("SELECT ConIRPF FROM CONFIGURACION")).toBool(), round == 0);
+        QCOMPARE(db.connection.selectValue(QStringLiteral("SELECT SMTPPassword FROM CONFIGURACION")).toString(),
+                 QStringLiteral("qvp1:token-%1").arg(round));
+    }
+    q.refresh();
+    QCOMPARE(q.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Ferretería Peña 1"));
 }
 
 void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()

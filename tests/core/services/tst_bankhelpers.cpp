@@ -59,6 +59,14 @@ void tst_BankHelpers::validateIban_data()
     QTest::newRow("empty") << "" << false;
     QTest::newRow("foreign character") << "ES91 2100 0418 4502 0005 133ñ" << false;
     QTest::newRow("too short") << "ES9" << false;
+    QTest::newRow("Spanish, a digit missing") << "ES98 2100 0418 4502 0005 133" << false;
+    QTest::newRow("Spanish, a digit extra") << "ES48 2100 0418 4502 0005 1332 1" << false;
+    QTest::newRow("German, a digit extra") << "DE54 3704 0044 0532 0130 001" << false;
+    QTest::newRow("Norwegian, 15") << "NO93 8601 1117 947" << true;
+    QTest::newRow("Maltese, 31") << "MT84 MALT 0110 0001 2345 MTLC AST0 01S" << true;
+    QTest::newRow("British") << "GB82 WEST 1234 5698 7654 32" << true;
+    QTest::newRow("outside SEPA") << "BR18 0036 0305 0000 1000 9795 493C 1" << true;
+    QTest::newRow("no country") << "1291 2100 0418 4502 0005 1332" << false;
 }
 
 void tst_BankHelpers::validateIban()
@@ -133,6 +141,17 @@ void tst_BankHelpers::agreesWithStdnum()
         changed[at] = QChar('0' + (changed[at].unicode() - '0' + 1 + random->bounded(9)) % 10);
         lines << QStringLiteral("iban ") + changed;
         ours << qValidateIBAN(changed);
+
+        // Countries whose accounts are all digits, at their length and one digit off it.
+        static const QList<QPair<QString, int>> countries{{"ES", 24}, {"DE", 22}, {"PT", 25}, {"BE", 16},
+                                                          {"PL", 28}, {"NO", 15}, {"SE", 24}, {"AT", 20}};
+        const auto &[country, length] = countries.at(random->bounded(int(countries.size())));
+        QString digits;
+        for (int d = 0, n = length - 4 + random->bounded(3) - 1; d < n; ++d)
+            digits += QChar('0' + random->bounded(10));
+        const QString foreign = qSEPAIBAN(digits, country);
+        lines << QStringLiteral("iban ") + foreign;
+        ours << qValidateIBAN(foreign);
 
         QString nif = QChar('A' + random->bounded(26));
         for (int d = 0; d < 8; ++d)

@@ -1,5 +1,6 @@
 #include "core/services/cloudblobs.h"
 #include "support/services.h"
+#include "unwritablestore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,9 @@ private slots:
     void failuresGiveEmpty_data();
     void failuresGiveEmpty();
     void unreachableAccount();
+    void embeddedUserWithoutAccountUser_data();
+    void embeddedUserWithoutAccountUser();
+    void refusedContainerGivesReason();
 
 private:
     void addBackends();
@@ -160,6 +164,49 @@ void tst_CloudBlobs::unreachableAccount()
     QCOMPARE(UploadBlobData(aci, user, "x", QStringLiteral("x"), QString()), QString());
     QVERIFY(!DownloadBlobStream(aci, user, QStringLiteral("x")));
     QCOMPARE(DeleteBlob(aci, user, QStringLiteral("x")), QString());
+}
+
+void tst_CloudBlobs::embeddedUserWithoutAccountUser_data()
+{
+    addBackends();
+}
+
+// SQLite has no account user: the account container and the folder of the log copies take the
+// storage's own name, so documents can be stored and read back.
+void tst_CloudBlobs::embeddedUserWithoutAccountUser()
+{
+    QFETCH(QString, backend);
+    REQUIRE_BACKEND(backend);
+    qputenv("QUORVEL_STORAGE_EMBEDDEDUSER", user.toLatin1() + "-local");
+    AzureConnectionInfo aci = info(backend);
+    qunsetenv("QUORVEL_STORAGE_EMBEDDEDUSER");
+    QCOMPARE(aci.storageUser(QString()), user + QStringLiteral("-local"));
+    QCOMPARE(aci.storageUser(QStringLiteral("ana")), QStringLiteral("ana"));
+    QString error;
+    CreateContainer(aci, aci.storageUser(QString()), &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(UploadBlobData(aci, QString(), "adjunto", QStringLiteral("a.pdf"), QString()), QStringLiteral("a.pdf"));
+    const auto blob = aci.createClient()->getBlob(user + QStringLiteral("-local"), QStringLiteral("a.pdf"));
+    QVERIFY(blob);
+    QCOMPARE(blob->data, QByteArray("adjunto"));
+    QCOMPARE(DownloadBlobStream(aci, QString(), QStringLiteral("a.pdf"))->readAll(), QByteArray("adjunto"));
+    QCOMPARE(DeleteBlob(aci, QString(), QStringLiteral("a.pdf")), QStringLiteral("a.pdf"));
+
+    CreateContainer(aci, QStringLiteral("logs"));
+    QCOMPARE(UploadBlobData(aci, QString(), "copia", QStringLiteral("fila"), QStringLiteral("logs")), QStringLiteral("fila"));
+    QVERIFY(aci.createClient()->getBlob(QStringLiteral("logs"), user + QStringLiteral("-local/fila")));
+
+    // The default name, when the deployment gives none.
+    QCOMPARE(info(backend).storageUser(QString()), QStringLiteral("local"));
+}
+
+void tst_CloudBlobs::refusedContainerGivesReason()
+{
+    QTemporaryDir work;
+    const AzureConnectionInfo aci = unwritableFolderStore(work);
+    QString error;
+    QCOMPARE(CreateContainer(aci, QStringLiteral("ana"), &error), QString());
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_CloudBlobs)

@@ -54,6 +54,8 @@ void tst_DocumentNumbers::nextDataBaseId_data()
         *row("no digits") << backend << QStringList{"ABC"} << QString() << QString();
         *row("pattern") << backend << QStringList{"F-0007", "R-0100", "F-0003"} << "F-%" << "F-0008";
         *row("pattern without match") << backend << QStringList{"F-0007"} << "X%" << QString();
+        *row("full year counter widens") << backend << QStringList{"31A99998", "31A99999"} << "31A%" << "31A100000";
+        *row("widened counter goes on") << backend << QStringList{"31A99999", "31A100000"} << "31A%" << "31A100001";
     }
 }
 

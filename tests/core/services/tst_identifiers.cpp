@@ -30,7 +30,9 @@ void tst_Identifiers::incrementId_data()
     QTest::newRow("eleven") << "10" << "11";
     QTest::newRow("zero") << "0" << "1";
     QTest::newRow("prefixed") << "F-0007" << "F-0008";
-    QTest::newRow("carry over a letter") << "A1B9" << "A2B0";
+    QTest::newRow("no carry over a letter") << "A1B9" << "A1B10";
+    QTest::newRow("full document counter widens") << "31A99999" << "31A100000";
+    QTest::newRow("counter before a suffix") << "F-0009-B" << "F-0010-B";
     QTest::newRow("document number") << "31A00012" << "31A00013";
     QTest::newRow("full counter widens") << "A99" << "A100";
     QTest::newRow("full padded counter widens") << "0099" << "0100";

@@ -17,6 +17,8 @@ private slots:
     void roundTrip();
     void clearTextKeepsWorking_data();
     void clearTextKeepsWorking();
+    void undecryptableIsAnError_data();
+    void undecryptableIsAnError();
     void installationKey();
     void noKeyNoClearText();
     void userKeyReadableByOwnerOnly();
@@ -54,8 +56,11 @@ void tst_ProtectedSecret::roundTrip()
     QVERIFY(IsProtectedSecret(stored));
     QVERIFY(!stored.contains(secret));
     QVERIFY(stored != ProtectSecret(secret)); // a fresh nonce each time
-    QCOMPARE(UnprotectSecret(stored), secret);
+    QCOMPARE(UnprotectSecret(stored), std::optional<QString>(secret));
     QCOMPARE(ProtectSecret(QString()), QString());
+    // Never protected twice: saving the stored form again keeps it.
+    QCOMPARE(ProtectSecret(stored, &ok), stored);
+    QVERIFY(ok);
 }
 
 void tst_ProtectedSecret::clearTextKeepsWorking_data()
@@ -63,27 +68,52 @@ void tst_ProtectedSecret::clearTextKeepsWorking_data()
     QTest::addColumn<QString>("stored");
     QTest::newRow("clear") << "secreto";
     QTest::newRow("empty") << "";
-    QTest::newRow("damaged") << "qvp1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    QTest::newRow("shorter than nonce and tag") << "qvp1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
     QTest::newRow("not base64") << "qvp1:***";
 }
 
 void tst_ProtectedSecret::clearTextKeepsWorking()
 {
     QFETCH(QString, stored);
-    QCOMPARE(UnprotectSecret(stored), stored);
+    QVERIFY(!IsProtectedSecret(stored));
+    QCOMPARE(UnprotectSecret(stored), std::optional<QString>(stored));
+}
+
+void tst_ProtectedSecret::undecryptableIsAnError_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("damaged") << QStringLiteral("qvp1:") + QString::fromLatin1(QByteArray(40, '\0').toBase64());
+    QByteArray sealed = QByteArray::fromBase64(ProtectSecret(QStringLiteral("clave")).mid(5).toLatin1());
+    sealed[sealed.size() - 1] = char(sealed.back() ^ 1);
+    QTest::newRow("tag changed") << QStringLiteral("qvp1:") + QString::fromLatin1(sealed.toBase64());
+}
+
+void tst_ProtectedSecret::undecryptableIsAnError()
+{
+    QFETCH(QString, stored);
+    QVERIFY(IsProtectedSecret(stored));
+    QCOMPARE(UnprotectSecret(stored), std::nullopt);
+    bool ok = false;
+    QCOMPARE(ProtectSecret(stored, &ok), stored);
+    QVERIFY(ok);
 }
 
 void tst_ProtectedSecret::installationKey()
 {
     qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
     const QString stored = ProtectSecret(QStringLiteral("clave"));
-    QCOMPARE(UnprotectSecret(stored), QStringLiteral("clave"));
-    // Another installation's key cannot open it: the value is handed back as it is.
+    QCOMPARE(UnprotectSecret(stored), std::optional<QString>(QStringLiteral("clave")));
+    // Another installation's key cannot open it: an error, never the stored form as the secret,
+    // and saving it again there keeps it as it is.
     qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'b'));
-    QCOMPARE(UnprotectSecret(stored), stored);
+    QCOMPARE(UnprotectSecret(stored), std::nullopt);
+    QCOMPARE(ProtectSecret(stored), stored);
     // Nor can the per-user key.
     qunsetenv("QUORVEL_SECRETS_PROTECTKEY");
-    QCOMPARE(UnprotectSecret(stored), stored);
+    QCOMPARE(UnprotectSecret(stored), std::nullopt);
+    // With its own key back, the value opens again.
+    qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
+    QCOMPARE(UnprotectSecret(stored), std::optional<QString>(QStringLiteral("clave")));
 }
 
 void tst_ProtectedSecret::noKeyNoClearText()
@@ -112,7 +142,7 @@ void tst_ProtectedSecret::userKeyReadableByOwnerOnly()
     QVERIFY(QFileInfo::exists(keyFile));
     QCOMPARE(QFileInfo(keyFile).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(UnprotectSecret(stored), QStringLiteral("clave"));
+    QCOMPARE(UnprotectSecret(stored), std::optional<QString>(QStringLiteral("clave")));
 }
 
 QTEST_GUILESS_MAIN(tst_ProtectedSecret)

@@ -3,12 +3,15 @@
 #include "platform/data/clientdataset.h"
 #include "platform/data/query.h"
 #include "support/services.h"
+#include "unwritablestore.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <mutex>
 
 using qv::data::FieldType;
 using qv::net::entityValue;
@@ -27,6 +30,9 @@ private slots:
     void records();
     void manyRecordsAtOnce();
     void unreachableStorage();
+    void embeddedDefaultKeepsRecords_data();
+    void embeddedDefaultKeepsRecords();
+    void lostRecordIsTold();
     void secretsLeftOutOfCopies();
     void saveLogFromDataSets();
     void detailsCopiedWithoutChangeLog();
@@ -220,6 +226,54 @@ void tst_SaveLog::unreachableStorage()
     QVERIFY(SaveLogRecord(c, QStringLiteral("Alta"), {}, {}, {}, QStringLiteral("corto")));
     WaitForAuditLogWriters();
     QVERIFY(timer.elapsed() < 15000);
+}
+
+void tst_SaveLog::embeddedDefaultKeepsRecords_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("inline copy") << 20;
+    QTest::newRow("copy in a blob") << AuditCopyInlineLimit + 1;
+}
+
+// SQLite has no account user: the records still land, under the storage's own name.
+void tst_SaveLog::embeddedDefaultKeepsRecords()
+{
+    QFETCH(int, length);
+    AuditLogContext c = context(QStringLiteral("folder"));
+    c.sWLUser.clear();
+    QString rowKey;
+    QVERIFY(SaveLogRecord(c, QStringLiteral("Alta"), QStringLiteral("Cliente"), QStringLiteral("1"), {},
+                          QString(length, QLatin1Char('z')), &rowKey));
+    QVERIFY(WaitForAuditLogWriters());
+    auto storage = c.aci.createClient();
+    const auto entity = storage->getEntity(QStringLiteral("LOGS"), QStringLiteral("local"), rowKey);
+    QVERIFY2(entity, qPrintable(storage->lastError()));
+    QCOMPARE(entityValue(*entity, QStringLiteral("PartitionKey")), QStringLiteral("local"));
+    const QString stored = entityValue(*entity, QStringLiteral("DataSet"));
+    if (length > AuditCopyInlineLimit)
+        QVERIFY(storage->getBlob(QStringLiteral("logs"), QStringLiteral("local/") + stored));
+    else
+        QCOMPARE(stored, QString(length, QLatin1Char('z')));
+}
+
+void tst_SaveLog::lostRecordIsTold()
+{
+    QTemporaryDir work;
+    AuditLogContext c;
+    c.aci = unwritableFolderStore(work);
+    QStringList reasons;
+    std::mutex mutex;
+    SetAuditLogFailureHandler([&](const QString &reason) {
+        const std::lock_guard lock(mutex);
+        reasons << reason;
+    });
+    QVERIFY(SaveLogRecord(c, QStringLiteral("Alta"), {}, {}, {}, QStringLiteral("corto")));
+    QVERIFY(!WaitForAuditLogWriters());
+    SetAuditLogFailureHandler({});
+    QCOMPARE(reasons.size(), 1);
+    QVERIFY(!reasons.first().isEmpty());
+    // The failure is told once: the next wait starts clean.
+    QVERIFY(WaitForAuditLogWriters());
 }
 
 void tst_SaveLog::secretsLeftOutOfCopies()

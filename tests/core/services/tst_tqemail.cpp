@@ -53,6 +53,8 @@ private slots:
     void oauthTokenNotJson();
     void oauthFailedRefresh();
     void relayAddresses();
+    void secretOfAnotherKeyIsRefused_data();
+    void secretOfAnotherKeyIsRefused();
 
 private:
     QTemporaryDir configHome;
@@ -219,7 +221,7 @@ void tst_TQEmail::oauthRefreshesAndStoresToken()
 
     const QString saved = r.values.value(QStringLiteral("SMTPPassword")).toString();
     QVERIFY(IsProtectedSecret(saved));
-    const QJsonObject token = QJsonDocument::fromJson(UnprotectSecret(saved).toUtf8()).object();
+    const QJsonObject token = QJsonDocument::fromJson(UnprotectSecret(saved).value_or(QString()).toUtf8()).object();
     QVERIFY(token.value(QStringLiteral("access_token")).toString().startsWith(QLatin1String("access-")));
     QVERIFY(token.value(QStringLiteral("refresh_token")).toString() != QLatin1String("refresh-0"));
     QCOMPARE(token.value(QStringLiteral("scope")).toString(), QStringLiteral("SMTP.Send"));
@@ -253,6 +255,30 @@ void tst_TQEmail::oauthFailedRefresh()
     QCOMPARE(r.values.value(QStringLiteral("SMTPPassword")).toString(), stored);
     QVERIFY(!logText().isEmpty());
     QVERIFY(!logText().contains(QLatin1String("caducado")));
+}
+
+void tst_TQEmail::secretOfAnotherKeyIsRefused_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("password") << "TLS";
+    QTest::newRow("token") << "OA2";
+}
+
+// A secret protected on another machine (or before the key changed) is never sent as the
+// password nor overwritten: the send fails with a message that says what to do.
+void tst_TQEmail::secretOfAnotherKeyIsRefused()
+{
+    QFETCH(QString, mode);
+    qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'c'));
+    const QString stored = ProtectSecret(QStringLiteral(R"({"access_token":"a","refresh_token":"r"})"));
+    qunsetenv("QUORVEL_SECRETS_PROTECTKEY");
+    MemoryRow r = row("QV_SMTP_STARTTLS_PORT", mode);
+    r.values[QStringLiteral("SMTPPassword")] = stored;
+    TQEmail mail(&r, dataFolder.path());
+    QVERIFY(!mail.SendCKEmail(QStringLiteral("cliente@ejemplo.es"), subject(QStringLiteral("Otra clave")),
+                              QStringLiteral("x"), {}, {}, {}));
+    QVERIFY2(mail.lastError().contains(QLatin1String("SMTPPassword")), qPrintable(mail.lastError()));
+    QCOMPARE(r.values.value(QStringLiteral("SMTPPassword")).toString(), stored);
 }
 
 void tst_TQEmail::relayAddresses()

@@ -2,6 +2,7 @@
 
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
+#include "platform/data/dialect.h"
 #include "platform/data/query.h"
 
 #include <QSignalSpy>
@@ -39,6 +40,12 @@ private slots:
     void locate();
     void updateTableIsTheOuterFrom_data();
     void updateTableIsTheOuterFrom();
+    void keylessSingleRowUpdates_data() { backend_data(); }
+    void keylessSingleRowUpdates();
+    void keylessTableOfManyRowsIsNotUpdated_data() { backend_data(); }
+    void keylessTableOfManyRowsIsNotUpdated();
+    void keyMissingFromTheQueryIsRefused_data() { backend_data(); }
+    void keyMissingFromTheQueryIsRefused();
 
 private:
     static void createLines(Connection &c);
@@ -362,6 +369,112 @@ void tst_Query::accentedColumnWrites()
     q.fieldByName(QString::fromUtf8("AÑO")).setValue(2025);
     q.post();
     QCOMPARE(c->selectValue(QString::fromUtf8("SELECT Año FROM PRUEBA WHERE ID_PRUEBA = 1")).toInt(), 2025);
+}
+
+namespace {
+
+// A settings table as the configuration row has it: one row, no key.
+void createSettings(Connection &c, int rows)
+{
+    const Dialect &d = c.dialect();
+    c.execSQL(QStringLiteral("CREATE TABLE AJUSTES (Codigo %1, Nombre %2, Iva %3, Activo %4, Nota %5)")
+                  .arg(d.typeName(FieldType::String, 10), d.typeName(FieldType::String, 50), d.typeName(FieldType::Float),
+                       d.typeName(FieldType::Boolean), d.typeName(FieldType::Memo)));
+    for (int i = 0; i < rows; ++i)
+        c.execSQL(QStringLiteral("INSERT INTO AJUSTES (Codigo, Nombre, Iva, Activo) VALUES ('1', 'Tienda', 21, :a)"),
+                  {{QStringLiteral("a"), false}});
+}
+
+} // namespace
+
+void tst_Query::keylessSingleRowUpdates()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createSettings(*c, 1);
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM AJUSTES"));
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("Ferretería Peña"));
+    q.fieldByName(QStringLiteral("Iva")).setValue(22.5);
+    q.fieldByName(QStringLiteral("Activo")).setValue(true);
+    q.fieldByName(QStringLiteral("Nota")).setValue(QStringLiteral("línea 1\nlínea 2"));
+    q.post();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Nombre FROM AJUSTES")).toString(), QStringLiteral("Ferretería Peña"));
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Iva FROM AJUSTES")).toDouble(), 22.5);
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Nota FROM AJUSTES")).toString(), QStringLiteral("línea 1\nlínea 2"));
+
+    // Saved again from the values it now holds; a value back to NULL too.
+    q.edit();
+    q.fieldByName(QStringLiteral("Iva")).setValue(21.0);
+    q.fieldByName(QStringLiteral("Nota")).setValue(QVariant());
+    q.post();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Iva FROM AJUSTES")).toDouble(), 21.0);
+    QVERIFY(c->selectValue(QStringLiteral("SELECT Nota FROM AJUSTES")).isNull());
+
+    // A column another user changed meanwhile is kept when this user changes another one...
+    c->execSQL(QStringLiteral("UPDATE AJUSTES SET Codigo = '2'"));
+    q.edit();
+    q.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("Otra"));
+    q.post();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Codigo FROM AJUSTES")).toString(), QStringLiteral("2"));
+    // ...and not overwritten when both change the same one.
+    c->execSQL(QStringLiteral("UPDATE AJUSTES SET Nombre = 'De otro'"));
+    q.edit();
+    q.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("Mía"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.post());
+    q.cancel();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Nombre FROM AJUSTES")).toString(), QStringLiteral("De otro"));
+
+    // Cached: written by applyUpdates, inside its transaction.
+    q.close();
+    q.setCachedUpdates(true);
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Activo")).setValue(false);
+    q.post();
+    q.applyUpdates();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Activo FROM AJUSTES")).toBool(), false);
+}
+
+void tst_Query::keylessTableOfManyRowsIsNotUpdated()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createSettings(*c, 2);
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM AJUSTES"));
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("Una sola"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.post());
+    q.cancel();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM AJUSTES WHERE Nombre = 'Tienda'")).toInt(), 2);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.deleteRecord());
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM AJUSTES")).toInt(), 2);
+}
+
+void tst_Query::keyMissingFromTheQueryIsRefused()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE PRUEBA (ID_PRUEBA INTEGER NOT NULL PRIMARY KEY, Nombre VARCHAR(20))"));
+    c->execSQL(QStringLiteral("INSERT INTO PRUEBA VALUES (1, 'uno')"));
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT Nombre FROM PRUEBA"));
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Nombre")).setValue(QStringLiteral("dos"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.post());
+    q.cancel();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Nombre FROM PRUEBA")).toString(), QStringLiteral("uno"));
 }
 
 void tst_Query::updateTableIsTheOuterFrom_data()

@@ -20,6 +20,8 @@ private slots:
     void deleteKeyAndSection();
     void lineBreakCannotForgeAKey();
     void unwritableFolderReportsError();
+    void ownerOnlyFile_data();
+    void ownerOnlyFile();
 
 private:
     QString write(const QByteArray &content);
@@ -123,6 +125,41 @@ void tst_IniFile::unwritableFolderReportsError()
     IniFile ini(QStringLiteral("/proc/quorvel-no-such-folder/cfg.ini"));
     QVERIFY(!ini.writeString(QStringLiteral("Server"), QStringLiteral("User"), QStringLiteral("u")));
     QVERIFY(!ini.errorString().isEmpty());
+}
+
+void tst_IniFile::ownerOnlyFile_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file readable by all") << true;
+}
+
+void tst_IniFile::ownerOnlyFile()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("cfg.ini"));
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (existing) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Server]\r\nDriver=SQLite\r\n");
+        file.close();
+        QVERIFY(QFile::setPermissions(name, everyone));
+    }
+    IniFile ini(name, IniFile::Access::OwnerOnly);
+    QVERIFY(ini.writeString(QStringLiteral("Server"), QStringLiteral("User"), QStringLiteral("revuelto")));
+    QCOMPARE(QFileInfo(name).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(IniFile(name).readString(QStringLiteral("Server"), QStringLiteral("User")), QStringLiteral("revuelto"));
+
+    // Other files keep what they had.
+    const QString other = dir.filePath(QStringLiteral("layout.ini"));
+    QVERIFY(IniFile(other).writeString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("c")));
+    QVERIFY(QFile::setPermissions(other, everyone));
+    QVERIFY(IniFile(other).writeString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("d")));
+    QCOMPARE(QFileInfo(other).permissions(), everyone);
 }
 
 QTEST_GUILESS_MAIN(tst_IniFile)
