@@ -314,7 +314,8 @@ CREATE INDEX IX_RF_NumSerieFactura ON RF (NumSerieFactura);
 CREATE INDEX IX_RF_SISoftwareInstalacion ON RF (SISoftwareInstalacion);
 
 -- version 60 2025-07-03
-ALTER TABLE RF ADD RectificaAbono $text(24);
+@pg ALTER TABLE RF ADD RectificaAbono $text(24);
+@sqlite ALTER TABLE RF ADD RectificaAbono $text(60);
 ALTER TABLE PRESUPUESTOS ADD Pais $text(40);
 ALTER TABLE INGRESOS ADD Pais $text(40);
 ALTER TABLE GASTOS ADD Pais $text(40);
@@ -332,3 +333,12 @@ UPDATE CONFIGURACION SET UpdateBlobs = $true;
 
 -- version 63 2026-05-14
 ALTER TABLE INGRESOS ADD FechaRectificacion $datetime;
+
+-- version 64 2026-12-17
+-- Invoice numbers as long as the agency takes them; the UTC offset of each record's generation
+-- time, which the wall-clock time alone cannot tell in the repeated autumn hour.
+$alter(RF, NumSerieFactura, text(60));
+$alter(RF, RectificaFactura, text(60));
+$alter(RF, EncaNumSerieFactura, text(60));
+$alter(RF, RectificaAbono, text(60));
+ALTER TABLE RF ADD HusoGeneracion $text(6);

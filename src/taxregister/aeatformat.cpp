@@ -5,6 +5,7 @@
 #include "taxregister/taxregistererror.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +87,23 @@ QTimeZone ZonaHorariaAEAT()
     return zone;
 }
 
+QString HusoHorario(int offsetSeconds)
+{
+    if (offsetSeconds == 0)
+        return u"Z"_s;
+    const int minutes = qAbs(offsetSeconds) / 60;
+    return (offsetSeconds < 0 ? u'-' : u'+') + QString::number(minutes / 60).rightJustified(2, u'0') + u':'
+         + QString::number(minutes % 60).rightJustified(2, u'0');
+}
+
+QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid, const QString &huso)
+{
+    static const QRegularExpression form(u"^(Z|[+-](0\\d|1[0-4]):[0-5]\\d)$"_s);
+    if (!form.match(huso).hasMatch())
+        throw TaxRegisterError(qv::i18n::tr(u"Fecha inválida"_s));
+    return horaMadrid.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) + huso;
+}
+
 QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid)
 {
     const QDateTime wall(horaMadrid.date(), QTime(horaMadrid.time().hour(), horaMadrid.time().minute(),
@@ -103,13 +121,7 @@ QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid)
             break;
         }
     }
-    QString text = wall.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
-    if (offset == 0)
-        return text + u'Z';
-    const int minutes = qAbs(offset) / 60;
-    text += (offset < 0 ? u'-' : u'+') + QString::number(minutes / 60).rightJustified(2, u'0') + u':'
-          + QString::number(minutes % 60).rightJustified(2, u'0');
-    return text;
+    return FechaHoraHusoGenRegistro(wall, HusoHorario(offset));
 }
 
 QDateTime HoraMuro(const QVariant &value)

@@ -27,10 +27,16 @@ bool EsPaisUE(const QString &pais);
 // The time zone of the records: every server time of the register is a wall-clock time there.
 QTimeZone ZonaHorariaAEAT();
 
-// A wall-clock time of Madrid as an xs:dateTime with the offset that Madrid's rules give it,
-// to the second ("2026-01-15T10:30:05+01:00"). The same wall time always gives the same text,
-// so the submission rebuilds exactly what was hashed; in the repeated autumn hour summer time
-// is taken.
+// A UTC offset as an xs:dateTime ends: "+01:00", "-03:30", or "Z" for none.
+QString HusoHorario(int offsetSeconds);
+
+// A wall-clock time of Madrid as an xs:dateTime, to the second, ending with the offset it had
+// (as HusoHorario writes it): "2026-01-15T10:30:05+01:00". Throws TaxRegisterError("Fecha
+// inválida") for an offset of another form.
+QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid, const QString &huso);
+
+// The same for a record written before its offset was kept: the offset that Madrid's rules
+// give the wall time; in the repeated autumn hour summer time is taken.
 QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid);
 
 // A date-time column as a wall-clock time, fields only (held as UTC so no conversion

@@ -103,9 +103,13 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         tipo.TipoFactura = bTicket ? u"R5"_s : u"R1"_s;
         tipo.RectificaFactura = doc(u"ID_"_s + table + u"Rectificacion"_s).toString();
         tipo.RectificaFacturaFecha = doc(u"FechaRectificacion"_s);
+        // Without the corrected invoice the record would go out with no kind of correction,
+        // which the agency refuses.
+        if (tipo.RectificaFactura.trimmed().isEmpty())
+            throw TaxRegisterError(qv::i18n::tr(u"La factura rectificativa %1 no indica el número de la factura que rectifica. "
+                                   "Indique la factura rectificada antes de expedir la factura."_s).arg(id));
         // The corrected invoice is sent with its date; without one the record could never be sent.
-        if (!tipo.RectificaFactura.isEmpty()
-            && (tipo.RectificaFacturaFecha.isNull() || tipo.RectificaFacturaFecha.toString().isEmpty()))
+        if (tipo.RectificaFacturaFecha.isNull() || tipo.RectificaFacturaFecha.toString().isEmpty())
             throw TaxRegisterError(qv::i18n::tr(u"La factura rectificativa %1 no indica la fecha de la factura %2 que rectifica. "
                                    "Indique la fecha de rectificación antes de expedir la factura."_s).arg(id, tipo.RectificaFactura));
         if (doc(u"TipoRectificativa"_s).toString() == u"S"_s) {
@@ -125,10 +129,14 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     }
 
     FilaRF rf;
-    const QDateTime generacion = GetServerDateTime();
+    // The instant with the offset Madrid had at it: the wall time alone repeats in the autumn
+    // hour, and the stated time must be the true one, never before the record it chains to.
+    const QDateTime generacion = d->db->serverInstant().toTimeZone(ZonaHorariaAEAT());
     const QDateTime generacionSegundos(generacion.date(), QTime(generacion.time().hour(), generacion.time().minute(),
                                                                 generacion.time().second()), Qt::UTC);
+    const QString husoGeneracion = HusoHorario(generacion.offsetFromUtc());
     rf.set(u"FechaGeneracion"_s, generacionSegundos);
+    rf.set(u"HusoGeneracion"_s, husoGeneracion);
     rf.set(u"RefExterna"_s, QString());
     rf.set(u"NIFEmisor"_s, ObligadoEmisionNIF);
     rf.set(u"NumSerieFactura"_s, id);
@@ -138,11 +146,13 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
 
     QString pais = u"ES"_s;
     if (!bTicket) {
-        const QString nombrePais = doc(u"Pais"_s).toString();
+        const QString nombrePais = doc(u"Pais"_s).toString().trimmed();
         if (!nombrePais.isEmpty()) {
             // A name not in the table is refused: taking it as Spain would declare a wrong recipient.
-            auto it = std::find_if(FDTablePaises.cbegin(), FDTablePaises.cend(),
-                                   [&](const Pais &p) { return p.Nombre == nombrePais; });
+            // Names are typed by hand: letter case and stray blanks do not make another country.
+            auto it = std::find_if(FDTablePaises.cbegin(), FDTablePaises.cend(), [&](const Pais &p) {
+                return p.Nombre.trimmed().compare(nombrePais, Qt::CaseInsensitive) == 0;
+            });
             if (it == FDTablePaises.cend())
                 throw TaxRegisterError(qv::i18n::tr(u"El país \"%1\" del cliente de la factura %2 no está en la tabla de países. "
                                        "Corrija el país del cliente antes de expedir la factura."_s).arg(nombrePais, id));
@@ -207,7 +217,7 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     huella.CuotaTotal = ImporteAEAT(DiezMilesimas(cuota));
     huella.ImporteTotal = ImporteAEAT(DiezMilesimas(bases + cuota));
     huella.Huella = encaHuella;
-    huella.FechaHoraHusoGenRegistro = FechaHoraHusoGenRegistro(generacionSegundos);
+    huella.FechaHoraHusoGenRegistro = FechaHoraHusoGenRegistro(generacionSegundos, husoGeneracion);
     rf.set(u"Huella"_s, huella.huella());
 
     // Tax breakdown.
@@ -226,20 +236,26 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
                                    "la agencia solo admite una de las dos. Revise las claves de la factura, del cliente y de la configuración."_s)
                                        .arg(id, rf.get(u"CalificacionOperacion"_s + n).toString(), rf.get(u"OperacionExenta"_s + n).toString()));
     };
+    // A non-subject operation is neither exempt nor taxed: it states no exemption, rate or tax.
+    const bool noSujeta = calificacion == u"N1"_s || calificacion == u"N2"_s;
     if (doc(u"SinIVA"_s).toBool()) {
         rf.set(u"Impuesto1"_s, m_impuesto);
+        QString exencion;
         // A ticket has no country: it is a sale in Spain.
         if (fueraDelTerritorio(pDataSet, bTicket, m_impuesto)) {
             rf.set(u"Clave1"_s, u"02"_s);
-            rf.set(u"OperacionExenta1"_s, u"E2"_s);
+            exencion = u"E2"_s;
         } else if (pais != u"ES"_s) {
             rf.set(u"Clave1"_s, EsPaisUE(pais) ? u"01"_s : u"02"_s);
-            rf.set(u"OperacionExenta1"_s, EsPaisUE(pais) ? u"E5"_s : u"E2"_s);
+            exencion = EsPaisUE(pais) ? u"E5"_s : u"E2"_s;
         } else {
             rf.set(u"Clave1"_s, u"01"_s);
-            rf.set(u"OperacionExenta1"_s, u"E1"_s);
+            exencion = u"E1"_s;
         }
-        rf.set(u"Base1"_s, doc(u"BaseImponible1"_s).toDouble());
+        if (!noSujeta)
+            rf.set(u"OperacionExenta1"_s, exencion);
+        // One slot declares the whole document: its total counts every slot's base.
+        rf.set(u"Base1"_s, bases);
         claves(u"1"_s);
     } else {
         for (const QString &n : {u"1"_s, u"2"_s, u"3"_s}) {
@@ -247,7 +263,9 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
                 continue;
             rf.set(u"Impuesto"_s + n, m_impuesto);
             rf.set(u"Clave"_s + n, u"01"_s);
-            if (calificacion != u"S2"_s) {
+            if (noSujeta) {
+                rf.set(u"CalificacionOperacion"_s + n, calificacion);
+            } else if (calificacion != u"S2"_s) {
                 rf.set(u"CalificacionOperacion"_s + n, u"S1"_s);
                 if (m_impuesto == u"1"_s && DiezMilesimas(doc(u"TotalRE"_s + n).toDouble()) != 0)
                     rf.set(u"Clave"_s + n, u"18"_s);
@@ -265,6 +283,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         if (calificacion == u"S2"_s && DiezMilesimas(cuota) != 0)
             throw TaxRegisterError(qv::i18n::tr(u"La factura %1 es de inversión del sujeto pasivo y no puede llevar cuota de impuesto."_s).arg(id));
     }
+    if (noSujeta && DiezMilesimas(cuota) != 0)
+        throw TaxRegisterError(qv::i18n::tr(u"La factura %1 es de una operación no sujeta (%2) y no puede llevar cuota de impuesto."_s).arg(id, calificacion));
 
     if (!sSubsano.isEmpty()) {
         const auto previo = d->abrir(u"SELECT EstadoAEAT, Subsanacion, ErrorID FROM RF WHERE NumSerieFactura = :IDFT ORDER BY ID_RF DESC"_s

@@ -124,14 +124,15 @@ bool desglose(const Fila &f, const QString &tax, RegistroFacturacionAltaType &r)
         d.Impuesto = tax;
         d.ClaveRegimen = claveRegimen(f.text(u"Clave"_s + s));
         d.CalificacionOperacion = calificacion(f.text(u"CalificacionOperacion"_s + s));
-        if (*d.CalificacionOperacion != u"S2"_s) {
+        // A non-subject operation (N1, N2) states no rate or tax: the agency refuses them there.
+        if (*d.CalificacionOperacion == u"S1"_s) {
             d.TipoImpositivo = f.importe(u"Tipo"_s + s);
             d.CuotaRepercutida = f.importe(u"CuotaTipo"_s + s);
             if (DiezMilesimas(f.number(u"RE"_s + s)) != 0) {
                 d.TipoRecargoEquivalencia = f.importe(u"RE"_s + s);
                 d.CuotaRecargoEquivalencia = f.importe(u"CuotaRE"_s + s);
             }
-        } else {
+        } else if (*d.CalificacionOperacion == u"S2"_s) {
             d.TipoImpositivo = u"0.00"_s;
             d.CuotaRepercutida = u"0.00"_s;
             inversion = true;
@@ -204,7 +205,8 @@ RegistroFacturacionAltaType CrearRegistroFactura(const QVariantMap &rf, const Co
     const QDateTime generated = HoraMuro(f.value(u"FechaGeneracion"_s));
     if (!generated.isValid())
         throw TaxRegisterError(qv::i18n::tr(u"Fecha inválida"_s));
-    r.FechaHoraHusoGenRegistro = FechaHoraHusoGenRegistro(generated);
+    const QString huso = f.text(u"HusoGeneracion"_s);
+    r.FechaHoraHusoGenRegistro = huso.isEmpty() ? FechaHoraHusoGenRegistro(generated) : FechaHoraHusoGenRegistro(generated, huso);
     r.Huella = f.text(u"Huella"_s);
     return r;
 }

@@ -3,6 +3,7 @@
 #include "core/services/datasethelpers.h"
 #include "core/services/protectedsecret.h"
 #include "core/services/savelog.h"
+#include "core/schema/upgradetable.h"
 #include "core/startupconnection.h"
 #include "forms/windowclasses.h"
 #include "platform/data/connection.h"
@@ -185,7 +186,8 @@ private slots:
         QVERIFY(m_dm->qCrypt);
         QVERIFY(m_dm->qVeriFactu);
         QVERIFY(m_dm->sIDInstalacion.contains(QStringLiteral("QVE")));
-        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+        QCOMPARE(m_dm->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(),
+                 qv::schema::UpgradeTable::forBackend(qv::schema::Backend::SQLite).lastVersion());
         QCOMPARE(m_dm->GetServerDate().time(), QTime(0, 0));
     }
 

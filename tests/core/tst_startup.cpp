@@ -1,4 +1,5 @@
 #include "core/datamodulemain.h"
+#include "core/schema/upgradetable.h"
 #include "core/formmain.h"
 #include "core/startup.h"
 #include "platform/data/connection.h"
@@ -21,6 +22,13 @@
 #include <QUuid>
 
 using qv::core::Startup;
+
+
+// The version every database reaches at start: the last of the upgrade table.
+static int lastSchemaVersion()
+{
+    return qv::schema::UpgradeTable::forBackend(qv::schema::Backend::SQLite).lastVersion();
+}
 
 namespace {
 
@@ -80,7 +88,7 @@ private slots:
         QCOMPARE(o.dataModule->sPath, QDir(dir.path()).absolutePath());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("quorvel.db"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("idioma.db"))));
-        QCOMPARE(value(o, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+        QCOMPARE(value(o, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), lastSchemaVersion());
         QCOMPARE(value(o, QStringLiteral("SELECT COUNT(*) FROM BANCOS")).toInt(), 257);
         QVERIFY(o.dataModule->QueryPaises->isActive());
         QVERIFY(o.dataModule->QueryPaises->recordCount() > 200);
@@ -104,7 +112,7 @@ private slots:
         o = {};
         Startup::Outcome again = Startup::start(dir.path());
         QVERIFY2(again.formMain, qPrintable(again.error));
-        QCOMPARE(value(again, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+        QCOMPARE(value(again, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), lastSchemaVersion());
         QCOMPARE(value(again, QStringLiteral("SELECT COUNT(*) FROM BANCOS")).toInt(), 257);
         QCOMPARE(dialogs.asked().size(), 1);
         QCOMPARE(again.dataModule->sIDInstalacion, installation);
@@ -226,7 +234,7 @@ private slots:
             Startup::Outcome o = Startup::start(dir.path());
             QVERIFY2(o.formMain, qPrintable(o.error));
             QVERIFY(QFile::exists(dir.filePath(QStringLiteral("logo.txt"))));
-            QCOMPARE(o.dataModule->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+            QCOMPARE(o.dataModule->Connection->selectValue(QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), lastSchemaVersion());
             QVERIFY(qv::test::readFile(dir.filePath(QStringLiteral("quorvel.db"))) != QByteArray("not a database"));
             QCOMPARE(qv::ini::IniFile(dir.filePath(QStringLiteral("cfg.ini"))).readString(QStringLiteral("Directory"), QStringLiteral("Path")),
                      QStringLiteral("."));
@@ -271,7 +279,7 @@ private slots:
             Startup::Outcome o = Startup::start(dir.path());
             QVERIFY2(o.formMain, qPrintable(o.error));
             QCOMPARE(dialogs.asked().size(), 1);
-            QCOMPARE(value(o, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), 63);
+            QCOMPARE(value(o, QStringLiteral("SELECT DBVersion FROM CONFIGURACION")).toInt(), lastSchemaVersion());
             QCOMPARE(value(o, QStringLiteral("SELECT COUNT(*) FROM BANCOS")).toInt(), 257);
             QCOMPARE(o.dataModule->Connection->schema(), QStringLiteral("Quorvel_") + user);
             QCOMPARE(o.dataModule->sWLPass, QStringLiteral("right|pw"));

@@ -9,6 +9,7 @@
 #include <QLibrary>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <unistd.h>
@@ -32,17 +33,18 @@ bool makePdf(const QString &path, int pages)
     return painter.end();
 }
 
-// A one-page PDF written by hand, with extra entries in its catalog and page dictionaries.
+// A one-page PDF written by hand, with extra entries in its catalog and page dictionaries and
+// extra objects numbered from 5 on.
 QByteArray handWrittenPdf(const QByteArray &catalogExtra = {}, const QByteArray &pageExtra = {},
-                          const QByteArray &kids = "[3 0 R]")
+                          const QByteArray &kids = "[3 0 R]", const QList<QByteArray> &extraObjects = {})
 {
     const QByteArray content = "BT /F1 12 Tf 72 720 Td (Factura) Tj ET";
-    const QList<QByteArray> objects = {
+    const QList<QByteArray> objects = QList<QByteArray>{
         "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + ">>",
         "<< /Type /Pages /Kids " + kids + " /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R " + pageExtra + ">>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    };
+    } + extraObjects;
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -99,6 +101,7 @@ private slots:
     void generatedFieldNameIsUnused();
     void crossReferenceStreams();
     void handWritten();
+    void indirectFormFields();
     void failures_data();
     void failures();
     void missingPdfIsAnError();
@@ -273,6 +276,31 @@ void tst_QPdf::handWritten()
     checkPrefix(before, m_pdf);
 }
 
+// A form whose field list is an object of its own, as qpdf and other writers may leave it: the
+// signature joins the list and the field already there stays.
+void tst_QPdf::indirectFormFields()
+{
+    const QString hand = m_work + "/indirect-hand.pdf";
+    QVERIFY(writeAll(hand, handWrittenPdf("/AcroForm << /Fields 5 0 R >> ", "/Annots [6 0 R] ", "[3 0 R]",
+                                          {"[6 0 R]", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Cliente) /V (Juan) "
+                                                      "/Rect [72 700 300 720] /P 3 0 R >>"})));
+    QFile::remove(m_pdf);
+    QCOMPARE(runTool(QStringLiteral(QPDF_TOOL), {"--object-streams=disable", hand, m_pdf}).exitCode, 0);
+    QVERIFY(QRegularExpression(QStringLiteral("/Fields \\d+ 0 R")).match(QString::fromLatin1(readAll(m_pdf))).hasMatch());
+    const QString before = m_work + "/indirect.pdf";
+    QVERIFY(QFile::copy(m_pdf, before));
+
+    QCOMPARE(signFile(m_certificates.pkcs12(), QString::fromUtf8(TestCertificates::password), m_pdf), int(QPdfSigned));
+    checkValid(m_pdf, 1);
+    checkPrefix(before, m_pdf);
+    QCOMPARE(fieldNames(runTool(QStringLiteral(PDFSIG_TOOL), {m_pdf}).output), QStringList{"FirmaFactura"});
+    const ToolRun json = runTool(QStringLiteral(QPDF_TOOL), {"--json=2", "--json-key=acroform", m_pdf});
+    QStringList names;
+    for (const QJsonValue &field : QJsonDocument::fromJson(json.output).object().value("acroform").toObject().value("fields").toArray())
+        names << field.toObject().value("fullname").toString();
+    QCOMPARE(names, (QStringList{"Cliente", "FirmaFactura"}));
+}
+
 void tst_QPdf::failures_data()
 {
     QTest::addColumn<QString>("certificate");
@@ -296,6 +324,10 @@ void tst_QPdf::failures_data()
     QTest::newRow("form not a dictionary") << p12 << pass << QStringList() << handWrittenPdf("/AcroForm 7 ");
     QTest::newRow("form fields not an array")
         << p12 << pass << QStringList() << handWrittenPdf("/AcroForm << /Fields 3 >> ");
+    QTest::newRow("form fields a reference to a dictionary")
+        << p12 << pass << QStringList() << handWrittenPdf("/AcroForm << /Fields 2 0 R >> ");
+    QTest::newRow("form fields a reference to nothing")
+        << p12 << pass << QStringList() << handWrittenPdf("/AcroForm << /Fields 9 0 R >> ");
     QTest::newRow("page tree without pages") << p12 << pass << QStringList() << handWrittenPdf({}, {}, "[]");
     QTest::newRow("page tree pointing at the catalog")
         << p12 << pass << QStringList() << handWrittenPdf({}, {}, "[1 0 R]");

@@ -9,7 +9,7 @@
 
 namespace qv::test {
 
-bool makeZip(const QString &path, const QList<ZipEntry> &entries)
+bool makeZip(const QString &path, const QList<ZipEntry> &entries, ZipMethod method)
 {
     QStringList items;
     for (const ZipEntry &e : entries)
@@ -18,21 +18,32 @@ bool makeZip(const QString &path, const QList<ZipEntry> &entries)
                          .arg(e.mode));
     const QString script = QStringLiteral(
         "import zipfile,sys\n"
-        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.%2)\n"
         "for n,c,m in [%1]:\n"
         "  i=zipfile.ZipInfo(n); i.create_system=3; i.external_attr=m<<16\n"
         "  z.writestr(i,c)\n"
-        "z.close()\n").arg(items.join(QLatin1Char(',')));
+        "z.close()\n").arg(items.join(QLatin1Char(',')),
+                            method == ZipMethod::Stored ? QStringLiteral("ZIP_STORED") : QStringLiteral("ZIP_DEFLATED"));
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-QByteArray makeZipData(const QList<ZipEntry> &entries)
+QByteArray makeZipData(const QList<ZipEntry> &entries, ZipMethod method)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.zip"));
-    return makeZip(path, entries) ? readFile(path) : QByteArray();
+    return makeZip(path, entries, method) ? readFile(path) : QByteArray();
+}
+
+QByteArray damageStoredEntry(const QByteArray &zip, const QByteArray &content)
+{
+    const qsizetype at = zip.indexOf(content);
+    if (content.isEmpty() || at < 0 || zip.indexOf(content, at + 1) >= 0)
+        return {};
+    QByteArray damaged = zip;
+    damaged[at + content.size() / 2] = char(damaged.at(at + content.size() / 2) ^ 0x01);
+    return damaged;
 }
 
 bool writeFile(const QString &path, const QByteArray &content, bool executable)

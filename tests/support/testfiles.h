@@ -13,11 +13,17 @@ struct ZipEntry
     int mode = 0100644;   // unix mode, file type included (0120777 for a link, 040755 for a folder)
 };
 
+enum class ZipMethod { Deflated, Stored };
+
 // A zip archive written with Python's zipfile, so names the zip tools would refuse ("../x",
-// "/abs", links) get in. False when Python failed.
-bool makeZip(const QString &path, const QList<ZipEntry> &entries);
+// "/abs", links) get in. Stored entries keep their bytes as given, so a test can damage them
+// where only the CRC notices. False when Python failed.
+bool makeZip(const QString &path, const QList<ZipEntry> &entries, ZipMethod method = ZipMethod::Deflated);
 // The same archive as bytes; empty when Python failed.
-QByteArray makeZipData(const QList<ZipEntry> &entries);
+QByteArray makeZipData(const QList<ZipEntry> &entries, ZipMethod method = ZipMethod::Deflated);
+// A copy of a stored archive with one byte flipped inside the data of the entry whose content
+// is `content` (which must occur once); empty when it does not.
+QByteArray damageStoredEntry(const QByteArray &zip, const QByteArray &content);
 
 // Writes a file, creating its folder; false when it could not be written.
 bool writeFile(const QString &path, const QByteArray &content, bool executable = false);

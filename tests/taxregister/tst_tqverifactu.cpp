@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +67,17 @@ MapaDocumento factura(const QString &id)
     return doc;
 }
 
+// What xmllint says of a submission carrying these records; empty when the agency's schemas
+// take it.
+QString complaintsAbout(const TQVeriFactu &vf, const QList<RegistroFacturacionAltaType> &altas)
+{
+    RegFactuSistemaFacturacion request;
+    request.Cabecera = vf.Cabecera();
+    for (const RegistroFacturacionAltaType &alta : altas)
+        request.RegistroFactura << RegistroFacturaType{alta};
+    return qv::test::validarConEsquema(EscribirRegFactuSistemaFacturacion(request));
+}
+
 } // namespace
 
 // Runs on SQLite and on the PostgreSQL test cluster.
@@ -99,6 +111,12 @@ private slots:
     void spanishNifOfWrongLengthRefused_data();
     void spanishNifOfWrongLengthRefused();
     void correctiveWithoutDateRefused();
+    void correctiveWithoutNumberRefused_data();
+    void correctiveWithoutNumberRefused();
+    void longInvoiceNumbers();
+    void nonSubjectOperations_data();
+    void nonSubjectOperations();
+    void nonSubjectWithTaxRefused();
     void qualificationAndExemptionRefused_data();
     void qualificationAndExemptionRefused();
     void breakdown_data();
@@ -106,6 +124,7 @@ private slots:
     void correctiveInvoices();
     void ticket();
     void summerTimeAndRebuiltFingerprint();
+    void repeatedAutumnHour();
     void correctionRecord();
     void generatedRecordsValidate();
 
@@ -440,6 +459,9 @@ void tst_TQVeriFactu::recipientCountry_data()
     QTest::newRow("Spain") << u"España"_s << u"ES"_s << u"02"_s << u"A12345674"_s;
     QTest::newRow("France keeps NIF as typed") << u"Francia"_s << u"FR"_s << u"04"_s << u"a-12345674"_s;
     QTest::newRow("United States") << u"Estados Unidos"_s << u"US"_s << u"06"_s << u"a-12345674"_s;
+    QTest::newRow("upper case") << u"FRANCIA"_s << u"FR"_s << u"04"_s << u"a-12345674"_s;
+    QTest::newRow("trailing blank") << u"Francia "_s << u"FR"_s << u"04"_s << u"a-12345674"_s;
+    QTest::newRow("blanks and lower case") << u" españa "_s << u"ES"_s << u"02"_s << u"A12345674"_s;
 }
 
 void tst_TQVeriFactu::recipientCountry()
@@ -462,12 +484,12 @@ void tst_TQVeriFactu::unknownCountryRefused()
 {
     const auto vf = engine();
     MapaDocumento doc = factura(u"2600001"_s);
-    doc.values[u"Pais"_s] = u"Francia "_s;
+    doc.values[u"Pais"_s] = u"Atlántida"_s;
     try {
         vf->GenerarRegistro(doc, false, QString(), QString(), 0);
         QFAIL("a country outside the table was taken");
     } catch (const TaxRegisterError &e) {
-        QVERIFY(e.message().contains(u"\"Francia \""_s));
+        QVERIFY(e.message().contains(u"\"Atlántida\""_s));
         QVERIFY(e.message().contains(u"2600001"_s));
     }
     QCOMPARE(recordCount(), 0);
@@ -493,10 +515,7 @@ void tst_TQVeriFactu::spanishNifOfWrongLengthRefused()
     doc.values[u"NIF"_s] = nif;
     if (!refused) {
         QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
-        RegFactuSistemaFacturacion request;
-        request.Cabecera = vf->Cabecera();
-        request.RegistroFactura << RegistroFacturaType{vf->CrearRegistroFactura(lastRecord())};
-        const QString complaints = qv::test::validarConEsquema(EscribirRegFactuSistemaFacturacion(request));
+        const QString complaints = complaintsAbout(*vf, {vf->CrearRegistroFactura(lastRecord())});
         QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
         return;
     }
@@ -528,6 +547,125 @@ void tst_TQVeriFactu::correctiveWithoutDateRefused()
     QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
     const RegistroFacturacionAltaType alta = vf->CrearRegistroFactura(lastRecord());
     QCOMPARE(alta.FacturasRectificadas->first().FechaExpedicionFactura, u"02-01-2026"_s);
+}
+
+void tst_TQVeriFactu::correctiveWithoutNumberRefused_data()
+{
+    QTest::addColumn<bool>("ticket");
+    QTest::addColumn<QVariant>("corrected");
+    QTest::newRow("invoice, no number") << false << QVariant();
+    QTest::newRow("invoice, empty number") << false << QVariant(QString());
+    QTest::newRow("invoice, blanks") << false << QVariant(u"  "_s);
+    QTest::newRow("ticket, no number") << true << QVariant();
+}
+
+// The agency refuses a corrective record without the kind of correction, which only the
+// corrected invoice gives it: it is refused when issued, naming the invoice.
+void tst_TQVeriFactu::correctiveWithoutNumberRefused()
+{
+    QFETCH(bool, ticket);
+    QFETCH(QVariant, corrected);
+    const auto vf = engine();
+    MapaDocumento doc = factura(u"2600002"_s);
+    if (ticket) {
+        doc.values.remove(u"ID_INGRESOS"_s);
+        doc.values[u"ID_TPV"_s] = u"2600002"_s;
+    }
+    doc.values[u"Rectificativa"_s] = true;
+    doc.values[ticket ? u"ID_TPVRectificacion"_s : u"ID_INGRESOSRectificacion"_s] = corrected;
+    doc.values[u"FechaRectificacion"_s] = QDate(2026, 1, 2);
+    doc.values[u"TipoRectificativa"_s] = u"I"_s;
+    try {
+        vf->GenerarRegistro(doc, ticket, QString(), QString(), 0);
+        QFAIL("a corrective invoice without the corrected one was recorded");
+    } catch (const TaxRegisterError &e) {
+        QVERIFY2(e.message().contains(u"2600002"_s), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"no indica el número de la factura que rectifica"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(recordCount(), 0);
+    QCOMPARE(vf->Pendientes, 0);
+}
+
+// Document keys are up to 50 characters: the register stores them on both databases and the
+// agency's schema takes them.
+void tst_TQVeriFactu::longInvoiceNumbers()
+{
+    const QString corrected = u"FACTURA-SERIE-ORIGINAL-"_s + QString(27, u'1');
+    const QString id = u"FACTURA-SERIE-RECTIFICATIVA-"_s + QString(22, u'2');
+    QCOMPARE(id.size(), 50);
+    addDocument(u"INGRESOS"_s, corrected, QString(), false);
+    const auto vf = engine();
+    QVERIFY(vf->GenerarRegistro(factura(corrected), false, QString(), QString(), 0));
+    MapaDocumento doc = factura(id);
+    doc.values[u"Rectificativa"_s] = true;
+    doc.values[u"ID_INGRESOSRectificacion"_s] = corrected;
+    doc.values[u"FechaRectificacion"_s] = QDate(2026, 1, 2);
+    doc.values[u"TipoRectificativa"_s] = u"I"_s;
+    m_now = m_now.addSecs(1);
+    QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
+    const QVariantMap rf = lastRecord();
+    QCOMPARE(rf.value(u"NumSerieFactura"_s).toString(), id);
+    QCOMPARE(rf.value(u"RectificaFactura"_s).toString(), corrected);
+    QCOMPARE(rf.value(u"EncaNumSerieFactura"_s).toString(), corrected);
+    const QString complaints = complaintsAbout(*vf, {vf->CrearRegistroFactura(record(1)), vf->CrearRegistroFactura(rf)});
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+}
+
+void tst_TQVeriFactu::nonSubjectOperations_data()
+{
+    QTest::addColumn<QString>("calificacion");
+    QTest::addColumn<bool>("sinIVA");
+    QTest::addColumn<QString>("pais");
+    QTest::newRow("N1 exempt document") << u"N1"_s << true << u"España"_s;
+    QTest::newRow("N2 exempt document to France") << u"N2"_s << true << u"Francia"_s;
+    QTest::newRow("N2 document without tax") << u"N2"_s << false << u"Estados Unidos"_s;
+}
+
+// A non-subject operation is neither exempt nor taxed: no exemption of its own, no rate, no tax.
+void tst_TQVeriFactu::nonSubjectOperations()
+{
+    QFETCH(QString, calificacion);
+    QFETCH(bool, sinIVA);
+    QFETCH(QString, pais);
+    const auto vf = engine();
+    MapaDocumento doc = factura(u"2600001"_s);
+    doc.values[u"CalificacionOperacion"_s] = calificacion;
+    doc.values[u"SinIVA"_s] = sinIVA;
+    doc.values[u"Pais"_s] = pais;
+    doc.values[u"TotalIVA1"_s] = 0.0;
+    doc.values[u"BaseImponible2"_s] = 40.0;
+    QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
+    const QVariantMap rf = lastRecord();
+    QCOMPARE(rf.value(u"CalificacionOperacion1"_s).toString(), calificacion);
+    for (const QString &column : {u"OperacionExenta1"_s, u"Tipo1"_s, u"CuotaTipo1"_s, u"RE1"_s, u"CuotaRE1"_s})
+        QVERIFY2(rf.value(column).isNull(), qPrintable(column + u" = "_s + rf.value(column).toString()));
+    QCOMPARE(rf.value(u"ImporteTotal"_s).toDouble(), 140.0);
+
+    const RegistroFacturacionAltaType alta = vf->CrearRegistroFactura(rf);
+    double bases = 0;
+    for (const DetalleType &d : alta.Desglose) {
+        QCOMPARE(d.CalificacionOperacion.value_or(QString()), calificacion);
+        QVERIFY(!d.OperacionExenta && !d.TipoImpositivo && !d.CuotaRepercutida && !d.TipoRecargoEquivalencia);
+        bases += d.BaseImponibleOimporteNoSujeto.toDouble();
+    }
+    QCOMPARE(bases, 140.0);
+    QCOMPARE(alta.CuotaTotal, u"0.00"_s);
+    const QString complaints = complaintsAbout(*vf, {alta});
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+}
+
+void tst_TQVeriFactu::nonSubjectWithTaxRefused()
+{
+    const auto vf = engine();
+    MapaDocumento doc = factura(u"2600001"_s);
+    doc.values[u"CalificacionOperacion"_s] = u"N1"_s;
+    try {
+        vf->GenerarRegistro(doc, false, QString(), QString(), 0);
+        QFAIL("a non-subject operation with tax was recorded");
+    } catch (const TaxRegisterError &e) {
+        QVERIFY2(e.message().contains(u"2600001"_s) && e.message().contains(u"no sujeta"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(recordCount(), 0);
 }
 
 void tst_TQVeriFactu::qualificationAndExemptionRefused_data()
@@ -593,8 +731,11 @@ void tst_TQVeriFactu::breakdown_data()
         << QVariantMap{{u"CalificacionOperacion"_s, u"S2"_s}, {u"TotalIVA1"_s, 0.0}}
         << QVariantMap{{u"CalificacionOperacion1"_s, u"S2"_s}, {u"Tipo1"_s, none}, {u"CuotaTipo1"_s, none}, {u"Base1"_s, 100.0}};
     QTest::newRow("document keys override") << u"IVA"_s
-        << QVariantMap{{u"ClaveRegimen"_s, u"08"_s}, {u"CalificacionOperacion"_s, u"N2"_s}}
+        << QVariantMap{{u"ClaveRegimen"_s, u"08"_s}, {u"CalificacionOperacion"_s, u"N2"_s}, {u"TotalIVA1"_s, 0.0}}
         << QVariantMap{{u"Clave1"_s, u"08"_s}, {u"CalificacionOperacion1"_s, u"N2"_s}};
+    QTest::newRow("exempt with bases in two slots") << u"IVA"_s
+        << QVariantMap{{u"SinIVA"_s, true}, {u"TotalIVA1"_s, 0.0}, {u"BaseImponible2"_s, 50.0}}
+        << QVariantMap{{u"Base1"_s, 150.0}, {u"Base2"_s, none}, {u"OperacionExenta1"_s, u"E1"_s}, {u"ImporteTotal"_s, 150.0}};
 }
 
 void tst_TQVeriFactu::breakdown()
@@ -723,6 +864,44 @@ void tst_TQVeriFactu::summerTimeAndRebuiltFingerprint()
     else
         qputenv("TZ", previous);
     tzset();
+}
+
+// The clocks go back at 03:00 on the last Sunday of October: 02:10 comes twice. A record made in
+// the second pass states the true instant (+01:00), after the one it chains to, and its
+// submission rebuilds exactly the hashed text.
+void tst_TQVeriFactu::repeatedAutumnHour()
+{
+    const auto vf = engine();
+    MapaDocumento doc = factura(u"2600001"_s);
+    doc.values[u"Fecha"_s] = QDate(2026, 10, 25);
+    m_now = QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone(0));   // 02:30 summer time
+    QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
+    doc.values[u"ID_INGRESOS"_s] = u"2600002"_s;
+    m_now = QDateTime(QDate(2026, 10, 25), QTime(1, 10), QTimeZone(0));   // 02:10 winter time
+    QVERIFY(vf->GenerarRegistro(doc, false, QString(), QString(), 0));
+
+    const RegistroFacturacionAltaType first = vf->CrearRegistroFactura(record(1));
+    const RegistroFacturacionAltaType second = vf->CrearRegistroFactura(record(2));
+    QCOMPARE(first.FechaHoraHusoGenRegistro, u"2026-10-25T02:30:00+02:00"_s);
+    QCOMPARE(second.FechaHoraHusoGenRegistro, u"2026-10-25T02:10:00+01:00"_s);
+    QVERIFY(QDateTime::fromString(first.FechaHoraHusoGenRegistro, Qt::ISODate)
+            < QDateTime::fromString(second.FechaHoraHusoGenRegistro, Qt::ISODate));
+    QCOMPARE(record(2).value(u"FechaGeneracion"_s).toDateTime(), wall(2026, 10, 25, 2, 10));
+    const HuellaRegistroAlta rebuilt{second.IDFactura.IDEmisorFactura, second.IDFactura.NumSerieFactura,
+                                     second.IDFactura.FechaExpedicionFactura, second.TipoFactura, second.CuotaTotal,
+                                     second.ImporteTotal, first.Huella, second.FechaHoraHusoGenRegistro};
+    QCOMPARE(rebuilt.huella(), record(2).value(u"Huella"_s).toString());
+    QCOMPARE(qv::test::sha256Python(rebuilt.cadena()), second.Huella);
+    const QString complaints = complaintsAbout(*vf, {first, second});
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+
+    // A record written before the offset was kept falls back on Madrid's rules.
+    QVariantMap older = record(1);
+    older[u"HusoGeneracion"_s] = QVariant();
+    QCOMPARE(vf->CrearRegistroFactura(older).FechaHoraHusoGenRegistro, u"2026-10-25T02:30:00+02:00"_s);
+    QVariantMap damaged = record(2);
+    damaged[u"HusoGeneracion"_s] = u"+1"_s;
+    QVERIFY_THROWS_EXCEPTION(TaxRegisterError, vf->CrearRegistroFactura(damaged));
 }
 
 void tst_TQVeriFactu::correctionRecord()

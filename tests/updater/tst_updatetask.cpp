@@ -27,6 +27,7 @@ private slots:
     void programWithoutRunBitKeepsTheOldOne();
     void programFolderIsRefused();
     void failedSwapPutsOldFilesBack();
+    void damagedEntryKeepsTheOldProgram();
     void waitsForRunningProgram();
     void programStillRunningIsAnError();
 };
@@ -190,6 +191,35 @@ void tst_UpdateTask::failedSwapPutsOldFilesBack()
     QCOMPARE(readFile(dir.filePath(QStringLiteral("m/dentro.txt"))), QByteArray("carpeta"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("b"))));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("z.txt"))));
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+// An archive whose published digest matches but one entry's bytes do not match its CRC: the
+// damaged program is never installed and nothing of the archive lands beside the old one.
+void tst_UpdateTask::damagedEntryKeepsTheOldProgram()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Quorvel")), programScript("old"), true));
+    const QByteArray newProgram = programScript("new");
+    const QByteArray zipData = qv::test::damageStoredEntry(
+        qv::test::makeZipData({{QStringLiteral("leeme.txt"), "notas de la versión"}, programEntry(QStringLiteral("Quorvel"), "new")},
+                              qv::test::ZipMethod::Stored),
+        newProgram);
+    QVERIFY(!zipData.isEmpty());
+    const QString zip = dir.filePath(QStringLiteral("patch.zip"));
+    QVERIFY(writeFile(zip, zipData));
+    QVERIFY(writeDigest(zip));
+    QStringList started;
+    UpdateHooks hooks;
+    hooks.startProgram = [&](const QString &program) { started << readFile(program); return true; };
+    UpdateTask task(*UpdateTask::locate(dir.path(), {}), [](const QString &, int) {}, hooks);
+    QString error;
+    QVERIFY(!task.DoUpdate(&error));
+    QVERIFY2(error.contains(QStringLiteral("CRC")), qPrintable(error));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("Quorvel"))), programScript("old"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Quorvel"))).isExecutable());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("leeme.txt"))));
+    QVERIFY(!started.contains(newProgram));
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
 

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <zip.h>
 
 #include <sys/stat.h>
@@ -33,14 +37,56 @@ QString zipErrorText(zip_error_t *error)
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
-std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password, QString *error)
+bool isWinZipAes(const zip_stat_t &st)
+{
+    return (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+        && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
+            || st.encryption_method == ZIP_EM_AES_256);
+}
+
+// The MAC that vouches for a WinZip AES entry: HMAC-SHA1 of the encrypted bytes under a key
+// derived from the password and the entry's salt (PBKDF2-SHA1, 1000 rounds), its first ten
+// bytes stored after the data.
+bool winZipAesMacMatches(zip_t *zip, zip_uint64_t index, const zip_stat_t &st, const QByteArray &password)
+{
+    const int keyLength = st.encryption_method == ZIP_EM_AES_128 ? 16 : st.encryption_method == ZIP_EM_AES_192 ? 24 : 32;
+    const int saltLength = keyLength / 2;
+    constexpr int verifierLength = 2;
+    constexpr int macLength = 10;
+    zip_file_t *file = zip_fopen_index(zip, index, ZIP_FL_ENCRYPTED);
+    if (!file)
+        return false;
+    QByteArray raw(qsizetype(st.comp_size), Qt::Uninitialized);
+    const zip_int64_t n = zip_fread(file, raw.data(), st.comp_size);
+    zip_fclose(file);
+    if (n != zip_int64_t(st.comp_size) || raw.size() < saltLength + verifierLength + macLength)
+        return false;
+    QByteArray keys(2 * keyLength + verifierLength, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(raw.constData()),
+                               saltLength, 1000, int(keys.size()), reinterpret_cast<unsigned char *>(keys.data())) != 1)
+        return false;
+    const qsizetype dataLength = raw.size() - saltLength - verifierLength - macLength;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macSize = 0;
+    const bool computed = HMAC(EVP_sha1(), keys.constData() + keyLength, keyLength,
+                               reinterpret_cast<const unsigned char *>(raw.constData()) + saltLength + verifierLength,
+                               size_t(dataLength), mac, &macSize) != nullptr;
+    keys.fill('\0');
+    return computed && macSize >= macLength
+        && CRYPTO_memcmp(mac, raw.constData() + raw.size() - macLength, macLength) == 0;
+}
+
+// Streams one entry to `sink` up to its end, where libzip checks the entry's CRC: a reader
+// that stops at the stated size never learns that the bytes are damaged.
+bool readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password,
+               const std::function<bool(const char *data, qint64 size)> &sink, QString *error)
 {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip, index, 0, &st) != 0) {
         if (error)
             *error = QString::fromUtf8(zip_strerror(zip));
-        return std::nullopt;
+        return false;
     }
     zip_file_t *file = password.isEmpty()
         ? zip_fopen_index(zip, index, 0)
@@ -48,16 +94,57 @@ std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteA
     if (!file) {
         if (error)
             *error = QString::fromUtf8(zip_strerror(zip));
-        return std::nullopt;
+        return false;
     }
-    QByteArray content;
-    content.resize(qsizetype(st.size));
-    const zip_int64_t n = zip_fread(file, content.data(), st.size);
-    const bool ok = n == zip_int64_t(st.size);
-    if (!ok && error)
-        *error = QString::fromUtf8(zip_file_strerror(file));
+    const QString name = QString::fromUtf8(st.name);
+    // A WinZip AES entry of the second kind stores no CRC (0) and is vouched for by its MAC
+    // instead; this libzip compares the missing CRC at the end all the same, so such an entry is
+    // read to its stated size only and its MAC checked apart.
+    const bool withoutCrc = isWinZipAes(st) && (st.valid & ZIP_STAT_CRC) && st.crc == 0;
+    char buffer[64 * 1024];
+    zip_uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_uint64_t wanted = withoutCrc ? qMin<zip_uint64_t>(sizeof buffer, st.size - total) : sizeof buffer;
+        if (wanted == 0)
+            break;
+        const zip_int64_t n = zip_fread(file, buffer, wanted);
+        if (n < 0) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(name, QString::fromUtf8(zip_file_strerror(file)));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += zip_uint64_t(n);
+        if (!sink(buffer, qint64(n))) {
+            ok = false;
+            break;
+        }
+    }
     zip_fclose(file);
-    if (!ok)
+    if (ok && (st.valid & ZIP_STAT_SIZE) && total != st.size) {
+        if (error)
+            *error = qv::i18n::tr("%1: el tamaño no coincide con el indicado en el archivo").arg(name);
+        ok = false;
+    }
+    if (ok && withoutCrc && !winZipAesMacMatches(zip, index, st, password)) {
+        if (error)
+            *error = qv::i18n::tr("%1: los datos cifrados están dañados").arg(name);
+        ok = false;
+    }
+    return ok;
+}
+
+std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password, QString *error)
+{
+    QByteArray content;
+    const auto append = [&content](const char *data, qint64 size) {
+        content.append(data, size);
+        return true;
+    };
+    if (!readIndex(zip, index, password, append, error))
         return std::nullopt;
     return content;
 }
@@ -175,6 +262,13 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
             return false;
         }
     }
+    // Every entry is read through once before anything is written: one damaged entry fails the
+    // whole extraction and leaves the target folder as it was.
+    const auto discard = [](const char *, qint64) { return true; };
+    for (int i = 0; i < all.size(); ++i) {
+        if (!all.at(i).isDir && !readIndex(d->zip, zip_uint64_t(i), d->password, discard, error))
+            return false;
+    }
     const QDir root(targetDir);
     for (int i = 0; i < all.size(); ++i) {
         const ZipEntry &entry = all.at(i);
@@ -192,11 +286,22 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
             continue;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const auto content = readIndex(d->zip, zip_uint64_t(i), d->password, error);
-        if (!content)
-            return false;
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(*content) != content->size() || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(path, out.errorString());
+            return false;
+        }
+        const auto write = [&](const char *data, qint64 size) {
+            if (out.write(data, size) == size)
+                return true;
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(path, out.errorString());
+            return false;
+        };
+        if (!readIndex(d->zip, zip_uint64_t(i), d->password, write, error))
+            return false;
+        if (!out.commit()) {
             if (error)
                 *error = QStringLiteral("%1: %2").arg(path, out.errorString());
             return false;

@@ -37,8 +37,9 @@ public:
     std::optional<QByteArray> read(const QString &name, QString *error) const;
 
     // Extracts every entry below targetDir. `skip` may leave entries out by name (for example a
-    // file that must never be overwritten). Files are written through a temporary file and a
-    // rename; the run bit stored in the archive is kept.
+    // file that must never be overwritten). Every entry is checked against its CRC before the
+    // first file is written, so a damaged archive writes nothing. Files are written through a
+    // temporary file and a rename; the run bit stored in the archive is kept.
     bool extractAll(const QString &targetDir, QString *error,
                     const std::function<bool(const QString &name)> &skip = {}) const;
 

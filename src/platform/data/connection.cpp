@@ -1,6 +1,7 @@
 #include "platform/data/connection.h"
 
 #include "platform/data/databaseerror.h"
+#include "platform/data/madridclock.h"
 #include "platform/data/sqlstatement.h"
 #include "platform/i18n/translate.h"
 
@@ -381,9 +382,20 @@ void Connection::rollback()
 
 QDateTime Connection::serverNow()
 {
-    if (m_clock)
-        return m_clock();
-    return m_dialect->serverNow(*this);
+    if (m_clock) {
+        const QDateTime t = m_clock();
+        return t.timeSpec() == Qt::LocalTime ? t : madridWallClock(t);
+    }
+    return madridWallClock(m_dialect->serverInstant(*this));
+}
+
+QDateTime Connection::serverInstant()
+{
+    if (m_clock) {
+        const QDateTime t = m_clock();
+        return t.timeSpec() == Qt::LocalTime ? madridInstant(t) : t.toUTC();
+    }
+    return m_dialect->serverInstant(*this);
 }
 
 void Connection::setServerClock(std::function<QDateTime()> clock)

@@ -52,8 +52,12 @@ public:
     bool inTransaction() const { return m_transactionDepth > 0; }
 
     // The server clock: the wall clock of Europe/Madrid on the database server (SQLite: this
-    // machine's clock). Tests set their own clock; an empty function goes back to the server.
+    // machine's clock), and the same reading as a UTC instant, which the wall clock cannot tell
+    // in the repeated autumn hour. Tests set their own clock: a value in local time is a Madrid
+    // wall time, a value with a zone or an offset an instant; an empty function goes back to
+    // the server.
     QDateTime serverNow();
+    QDateTime serverInstant();
     void setServerClock(std::function<QDateTime()> clock);
 
     // PostgreSQL gives every name back in lower case; the names registered here (tables and

@@ -54,8 +54,9 @@ public:
 
     // Session set-up right after the connection opens (and after a reconnection).
     virtual void prepareSession(Connection &connection, const ConnectionParams &params) const = 0;
-    // The wall clock of Europe/Madrid as the database server sees it.
-    virtual QDateTime serverNow(Connection &connection) const = 0;
+    // The database server's clock as a UTC instant, read when the statement runs (not when its
+    // transaction began): the records of one save or batch each get their own time.
+    virtual QDateTime serverInstant(Connection &connection) const = 0;
     // A row went in with a value of its own in an identity column: the values the database
     // generates from then on must come after it. SQLite's AUTOINCREMENT sees to it itself.
     virtual void identityValueGiven(Connection &, const QString & /*table*/, const QString & /*column*/,

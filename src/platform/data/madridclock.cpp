@@ -4,11 +4,27 @@
 
 namespace qv::data {
 
+namespace {
+
+const QTimeZone &madrid()
+{
+    static const QTimeZone zone(QByteArrayLiteral("Europe/Madrid"));
+    return zone;
+}
+
+} // namespace
+
 QDateTime madridWallClock(const QDateTime &instant)
 {
-    static const QTimeZone madrid(QByteArrayLiteral("Europe/Madrid"));
-    const QDateTime there = madrid.isValid() ? instant.toTimeZone(madrid) : instant.toLocalTime();
+    const QDateTime there = madrid().isValid() ? instant.toTimeZone(madrid()) : instant.toLocalTime();
     return QDateTime(there.date(), there.time());
+}
+
+QDateTime madridInstant(const QDateTime &wallClock)
+{
+    const QDateTime there = madrid().isValid() ? QDateTime(wallClock.date(), wallClock.time(), madrid())
+                                               : QDateTime(wallClock.date(), wallClock.time());
+    return there.toUTC();
 }
 
 } // namespace qv::data

@@ -8,4 +8,7 @@ namespace qv::data {
 // every date-time of the data layer takes.
 QDateTime madridWallClock(const QDateTime &instant);
 
+// The UTC instant of a Madrid wall-clock time; in the repeated autumn hour, one of the two.
+QDateTime madridInstant(const QDateTime &wallClock);
+
 } // namespace qv::data

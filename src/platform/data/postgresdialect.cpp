@@ -216,14 +216,14 @@ void PostgresDialect::prepareSession(Connection &connection, const ConnectionPar
     connection.execSQL(QStringLiteral("SET search_path TO ") + schema);
 }
 
-QDateTime PostgresDialect::serverNow(Connection &connection) const
+QDateTime PostgresDialect::serverInstant(Connection &connection) const
 {
-    QSqlQuery &q = connection.execute(QStringLiteral("SELECT now() AT TIME ZONE 'Europe/Madrid'"));
+    QSqlQuery &q = connection.execute(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"));
     if (!q.next())
         throw DatabaseError(qv::i18n::tr("El servidor no ha devuelto la hora."));
-    const QDateTime now = fromDatabase(q.value(0), FieldType::DateTime).toDateTime();
+    const qint64 msecs = q.value(0).toLongLong();
     q.finish();
-    return now;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 void PostgresDialect::identityValueGiven(Connection &connection, const QString &table, const QString &column,

@@ -2,7 +2,6 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
-#include "platform/data/madridclock.h"
 #include "platform/i18n/translate.h"
 
 #include <QSqlDriver>
@@ -283,9 +282,9 @@ void SqliteDialect::prepareSession(Connection &connection, const ConnectionParam
     }
 }
 
-QDateTime SqliteDialect::serverNow(Connection &) const
+QDateTime SqliteDialect::serverInstant(Connection &) const
 {
-    return madridWallClock(QDateTime::currentDateTimeUtc());
+    return QDateTime::currentDateTimeUtc();
 }
 
 } // namespace qv::data

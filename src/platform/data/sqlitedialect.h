@@ -19,7 +19,7 @@ public:
     QVariant toDatabase(const QVariant &value) const override;
     QList<FieldDef> describe(const QSqlQuery &query) const override;
     void prepareSession(Connection &connection, const ConnectionParams &params) const override;
-    QDateTime serverNow(Connection &connection) const override;
+    QDateTime serverInstant(Connection &connection) const override;
 };
 
 } // namespace qv::data

@@ -76,7 +76,7 @@ QSet<QString> fieldNames(PdfAcroForm *form)
 {
     QSet<QString> names;
     PdfObject *formObject = form->GetObject();
-    const PdfObject *fields = formObject->GetDictionary().GetKey(PdfName("Fields"));
+    const PdfObject *fields = formObject->GetIndirectKey(PdfName("Fields"));
     if (!fields || !fields->IsArray())
         return names;
     for (const PdfObject &entry : fields->GetArray()) {
@@ -147,9 +147,12 @@ bool hasSoundStructure(PdfMemDocument &document, PdfPage *&firstPage)
         const PdfObject *form = catalog->GetIndirectKey(PdfName("AcroForm"));
         if (!isDictionary(form))
             return false;
-        const PdfObject *fields = form->GetDictionary().GetKey(PdfName("Fields"));
-        if (fields && !fields->IsArray())
-            return false;
+        // The field list may be an object of its own; a reference to nothing is no list.
+        if (form->GetDictionary().HasKey(PdfName("Fields"))) {
+            const PdfObject *fields = form->GetIndirectKey(PdfName("Fields"));
+            if (!fields || !fields->IsArray())
+                return false;
+        }
     }
     return true;
 }
@@ -163,8 +166,16 @@ QByteArray signDocument(const QByteArray &pdf, const Credentials &credentials, c
         return {};
 
     PdfAcroForm *form = document.GetAcroForm(true, ePdfAcroFormDefaultAppearance_None);
+    PdfDictionary &formDictionary = form->GetObject()->GetDictionary();
     // Signatures exist, and the file is to be changed by appending only.
-    form->GetObject()->GetDictionary().AddKey(PdfName("SigFlags"), PdfObject(pdf_int64(3)));
+    formDictionary.AddKey(PdfName("SigFlags"), PdfObject(pdf_int64(3)));
+    // The new field is added to the form's list, which the document layer takes only as an
+    // array held in the form itself: a list kept in an object of its own is copied into the
+    // form, which the update writes again anyway.
+    if (const PdfObject *fields = formDictionary.GetKey(PdfName("Fields")); fields && fields->IsReference()) {
+        const PdfArray list = form->GetObject()->GetIndirectKey(PdfName("Fields"))->GetArray();
+        formDictionary.AddKey(PdfName("Fields"), PdfObject(list));
+    }
 
     // The signing device reads back what it wrote; of podofo's devices only files allow that.
     QTemporaryFile scratch;

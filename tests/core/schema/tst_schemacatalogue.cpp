@@ -32,7 +32,7 @@ void tst_SchemaCatalogue::parsesTheEmbeddedDescription()
     const auto tables = schemaTables();
     QVERIFY(tables.contains("CONFIGURACION"));
     QVERIFY(tables.contains("RF"));
-    QCOMPARE(tables.value("RF").size(), 79);
+    QCOMPARE(tables.value("RF").size(), 80);
     QCOMPARE(tables.value("BANCOS"), (QStringList{"ID_BANCOS", "Nombre", "BIC"}));
     // optional columns are read when present but never created
     QVERIFY(!tables.value("CONFIGURACION").contains("Editables"));
@@ -93,7 +93,7 @@ void tst_SchemaCatalogue::configuracionDefaults_data()
 
     QTest::newRow("Sufijo") << "Sufijo" << QVariant("000") << 32;
     QTest::newRow("FirmaCampo") << "FirmaCampo" << QVariant("QFirma") << 0;
-    QTest::newRow("DBVersion") << "DBVersion" << QVariant(63) << 0;
+    QTest::newRow("DBVersion") << "DBVersion" << QVariant(64) << 0;
     QTest::newRow("UpdateBlobs") << "UpdateBlobs" << QVariant(true) << 41;
     QTest::newRow("Apariencia") << "Apariencia" << QVariant("Office2019Verde") << 0;
     QTest::newRow("IVAGeneral") << "IVAGeneral" << QVariant(21.0) << 0;

@@ -17,6 +17,7 @@
 using qv::data::Connection;
 using qv::data::Driver;
 using namespace qv::schema;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -118,6 +119,8 @@ private slots:
     void twoInstallationsUpgradeOnce();
     void configuracionRowSavesThroughItsQuery_data() { addBackends(); }
     void configuracionRowSavesThroughItsQuery();
+    void registerNumbersWidened_data();
+    void registerNumbersWidened();
 
 private:
     void addBackends();
@@ -145,9 +148,9 @@ void tst_SchemaUpgrader::versionRules_data()
 
     for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
         const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s 62 runs only 63", name) << d << 62 << QList<int>{63} << 63;
-        QTest::addRow("%s 58 runs 59 to 63", name) << d << 58 << QList<int>{59, 60, 61, 62, 63} << 63;
-        for (int v : {63, 0, 12, 17, 64})
+        QTest::addRow("%s 62 runs 63 and 64", name) << d << 62 << QList<int>{63, 64} << 64;
+        QTest::addRow("%s 58 runs 59 to 64", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64} << 64;
+        for (int v : {64, 0, 12, 17, 65})
             QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
     }
 }
@@ -160,8 +163,8 @@ void tst_SchemaUpgrader::versionRules()
     QFETCH(int, after);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    const bool real = stored >= 13 && stored <= 63 && stored != 17;
-    bringTo(db.connection, real ? stored : 63);
+    const bool real = stored >= 13 && stored <= 64 && stored != 17;
+    bringTo(db.connection, real ? stored : 64);
     if (!real)
         db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
     const auto before = catalogueOf(db.connection);
@@ -207,7 +210,7 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
     bringTo(db.connection, 61);
 
     // Version 63 fails at its second statement, after its first one has run.
-    QList<UpgradeRow> rows = UpgradeTable::forBackend(driver).rows();
+    QList<UpgradeRow> rows = UpgradeTable::forBackend(driver).upTo(63).rows();
     rows.last().sql += QStringLiteral("\nUPDATE TABLA_QUE_NO_EXISTE SET A = 1;");
     SchemaUpgrader failing(db.connection, UpgradeTable(rows));
     try {
@@ -222,8 +225,8 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
 
     // The next start runs version 63 whole.
     SchemaUpgrader next(db.connection);
-    QCOMPARE(next.upgrade(), QList<int>{63});
-    QCOMPARE(next.storedVersion(), 63);
+    QCOMPARE(next.upgrade(), (QList<int>{63, 64}));
+    QCOMPARE(next.storedVersion(), 64);
     QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
 }
 
@@ -239,8 +242,8 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     TestDatabase fresh(driver);
     SchemaUpgrader freshUpgrader(fresh.connection);
     QVERIFY(!freshUpgrader.hasSchema());
-    QCOMPARE(freshUpgrader.prepareDatabase().size(), 45);
-    QCOMPARE(freshUpgrader.storedVersion(), 63);
+    QCOMPARE(freshUpgrader.prepareDatabase().size(), 46);
+    QCOMPARE(freshUpgrader.storedVersion(), 64);
 
     // A database that lived at version 13 with data of its own.
     TestDatabase old(driver);
@@ -252,7 +255,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 45);
+    QCOMPARE(oldUpgrader.upgrade().size(), 46);
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
@@ -420,7 +423,35 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
         expected << row.version;
     QCOMPARE(all, expected); // every version once, by one installation or the other
-    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 63);
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 64);
+}
+
+void tst_SchemaUpgrader::registerNumbersWidened_data()
+{
+    addBackends();
+}
+
+// Document keys are 50 characters wide and the agency takes invoice numbers of 60: the register's
+// number columns hold them after the upgrade, and the records written before stay as they were.
+void tst_SchemaUpgrader::registerNumbersWidened()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 63);
+    Connection &c = db.connection;
+    const QString older(24, u'A');
+    c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, Huella) VALUES (:n, 'H1')"), {{QStringLiteral("n"), older}});
+    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{64});
+
+    const QString number = QString(59, u'9') + u'Z';
+    c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, RectificaFactura, EncaNumSerieFactura, RectificaAbono, HusoGeneracion) "
+                             "VALUES (:n, :n, :n, :n, '+01:00')"),
+              {{QStringLiteral("n"), number}});
+    for (const QString &column : {u"NumSerieFactura"_s, u"RectificaFactura"_s, u"EncaNumSerieFactura"_s, u"RectificaAbono"_s})
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT %1 FROM RF WHERE Huella IS NULL").arg(column)).toString(), number);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT HusoGeneracion FROM RF WHERE Huella IS NULL")).toString(), u"+01:00"_s);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT NumSerieFactura FROM RF WHERE Huella = 'H1'")).toString(), older);
 }
 
 QTEST_GUILESS_MAIN(tst_SchemaUpgrader)

@@ -24,6 +24,8 @@ private slots:
     void readsEncryptedEntries_data();
     void readsEncryptedEntries();
     void damagedArchiveIsAnError();
+    void damagedEntryFailsTheWholeExtraction();
+    void damagedAesEntryIsAnError();
 
 private:
     QString makeZip(const QString &name, const Entries &entries);
@@ -143,6 +145,70 @@ void tst_ZipReader::damagedArchiveIsAnError()
     QVERIFY(!ZipReader::openData(QByteArray("PK\x03\x04 not really a zip"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!ZipReader::openFile(m_dir.filePath(QStringLiteral("missing.zip")), &error));
+}
+
+// A stored entry with one byte flipped: only its CRC tells. Nothing is extracted, not even the
+// sound entries before it, and reading that entry alone fails too.
+void tst_ZipReader::damagedEntryFailsTheWholeExtraction()
+{
+    const QByteArray damagedContent = "contenido que solo el CRC protege";
+    const QByteArray zip = qv::test::damageStoredEntry(
+        qv::test::makeZipData({{QStringLiteral("a.txt"), "uno"}, {QStringLiteral("sub/"), "", 040755},
+                               {QStringLiteral("sub/b.txt"), damagedContent}, {QStringLiteral("c.txt"), "tres"}},
+                              qv::test::ZipMethod::Stored),
+        damagedContent);
+    QVERIFY(!zip.isEmpty());
+    QString error;
+    auto reader = ZipReader::openData(zip, &error);
+    QVERIFY2(reader, qPrintable(error));
+    QCOMPARE(*reader->read(QStringLiteral("a.txt"), &error), QByteArray("uno"));
+    QVERIFY(!reader->read(QStringLiteral("sub/b.txt"), &error));
+    QVERIFY2(error.contains(QStringLiteral("sub/b.txt")) && error.contains(QStringLiteral("CRC")), qPrintable(error));
+
+    QTemporaryDir out;
+    error.clear();
+    QVERIFY(!reader->extractAll(out.path(), &error));
+    QVERIFY2(error.contains(QStringLiteral("CRC")), qPrintable(error));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// An AES entry as 7-Zip writes it carries no CRC, only a MAC over the encrypted bytes: a flipped
+// byte there fails the read, while the sound archive reads.
+void tst_ZipReader::damagedAesEntryIsAnError()
+{
+    QTemporaryDir work;
+    const QByteArray content = QByteArray(1000, '\x7f') + "fin";
+    QVERIFY(qv::test::writeFile(work.filePath(QStringLiteral("cert.pfx")), content));
+    const QString zip = work.filePath(QStringLiteral("certs.zip"));
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    p.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx0"), QStringLiteral("-mem=AES256"),
+                                   QStringLiteral("-pclave"), zip, QStringLiteral("cert.pfx")});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray sound = qv::test::readFile(zip);
+    QString error;
+    auto reader = ZipReader::openData(sound, &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setPassword(QStringLiteral("clave"));
+    const auto read = reader->read(QStringLiteral("cert.pfx"), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(*read, content);
+
+    // Local header, name and extra field, then 16 bytes of salt and 2 of password check.
+    const auto le16 = [&sound](int at) { return int(uchar(sound.at(at))) | int(uchar(sound.at(at + 1))) << 8; };
+    const int data = 30 + le16(26) + le16(28) + 18;
+    QByteArray damaged = sound;
+    damaged[data + 500] = char(damaged.at(data + 500) ^ 0x01);
+    reader = ZipReader::openData(damaged, &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setPassword(QStringLiteral("clave"));
+    error.clear();
+    QVERIFY(!reader->read(QStringLiteral("cert.pfx"), &error));
+    QVERIFY2(error.contains(QStringLiteral("cert.pfx")), qPrintable(error));
+    QTemporaryDir out;
+    QVERIFY(!reader->extractAll(out.path(), &error));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_ZipReader)

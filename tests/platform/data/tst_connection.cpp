@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimeZone>
 #include <QUuid>
 
 using namespace qv::data;
@@ -45,6 +46,8 @@ private slots:
     void serverClock();
     void injectedClock_data() { backend_data(); }
     void injectedClock();
+    void clockMovesInsideATransaction_data() { backend_data(); }
+    void clockMovesInsideATransaction();
     void catalogue_data() { backend_data(); }
     void catalogue();
 
@@ -375,6 +378,34 @@ void tst_Connection::injectedClock()
     QCOMPARE(c->serverNow(), fixed);
     c->setServerClock({});
     QVERIFY(c->serverNow() != fixed);
+
+    // An instant with its offset: in the repeated autumn hour only it tells the two passes apart.
+    const QDateTime second(QDate(2026, 10, 25), QTime(1, 10), QTimeZone(0));
+    c->setServerClock([second] { return second; });
+    QCOMPARE(c->serverInstant(), second);
+    QCOMPARE(c->serverNow(), QDateTime(QDate(2026, 10, 25), QTime(2, 10)));
+    c->setServerClock([fixed] { return fixed; });
+    QCOMPARE(c->serverInstant(), QDateTime(QDate(2025, 12, 31), QTime(22, 59, 30), QTimeZone(0)));
+}
+
+// Every record of one save or batch gets the time it was written, not the transaction's start.
+void tst_Connection::clockMovesInsideATransaction()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    const QDateTime expected = QDateTime::currentDateTimeUtc();
+    c->startTransaction();
+    const QDateTime first = c->serverInstant();
+    QTest::qSleep(1100);
+    const QDateTime second = c->serverInstant();
+    const QDateTime wall = c->serverNow();
+    c->rollback();
+    QCOMPARE(first.timeSpec(), Qt::UTC);
+    QVERIFY2(qAbs(first.secsTo(expected)) < 60, qPrintable(first.toString(Qt::ISODateWithMs)));
+    QVERIFY2(first.msecsTo(second) >= 1000, qPrintable(first.toString(Qt::ISODateWithMs) + " " + second.toString(Qt::ISODateWithMs)));
+    QVERIFY(qAbs(wall.secsTo(madridWallClock(second))) < 2);
 }
 
 void tst_Connection::catalogue()
