@@ -1,5 +1,6 @@
 #include "core/datamodulemain.h"
 #include "core/localizer.h"
+#include "core/standardtexttranslator.h"
 #include "core/translationtable.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -262,13 +263,15 @@ private slots:
                              qPrintable(shipped.columns.value(c) + QStringLiteral(": ") + row.first()));
     }
 
-    void everyTemplateInTheSourcesHasItsRow()
+    void everyTemplateAndButtonTextHasItsRow()
     {
         QSet<QString> natives;
         for (const QStringList &row : shippedRows().rows)
             natives.insert(row.first());
-        const QStringList templates = templatesInSources();
+        QStringList templates = templatesInSources();
         QVERIFY(templates.size() > 50);
+        for (const auto &[spanish, platformTexts] : StandardTextTranslator::sources())
+            templates << spanish;
         QStringList missing;
         for (QString text : templates) {
             // The lookup's own rules: one leading blank and one trailing colon are not part of the row.
