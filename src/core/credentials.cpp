@@ -1,6 +1,6 @@
 #include "core/credentials.h"
 
-#include "core/ansicodepage.h"
+#include "platform/text/ansicodepage.h"
 #include "platform/ini/deploysettings.h"
 
 #include <QStringDecoder>
@@ -61,10 +61,10 @@ std::optional<QString> CredentialScrambler::store(const AccountCredentials &cred
 {
     if (!isValid())
         return std::nullopt;
-    const std::optional<QByteArray> ansi = toAnsi(credentials.toText());
+    const std::optional<QByteArray> ansi = qv::text::toAnsi(credentials.toText());
     if (!ansi)
         return std::nullopt;
-    const QString scrambled = fromAnsi(encodeDecode(*ansi));
+    const QString scrambled = qv::text::fromAnsi(encodeDecode(*ansi));
     return QString::fromLatin1(scrambled.toUtf8().toBase64());
 }
 
@@ -82,10 +82,10 @@ std::optional<AccountCredentials> CredentialScrambler::read(const QString &store
     const QString scrambled = utf8(*decoded);
     if (utf8.hasError())
         return std::nullopt;
-    const std::optional<QByteArray> ansi = toAnsi(scrambled);
+    const std::optional<QByteArray> ansi = qv::text::toAnsi(scrambled);
     if (!ansi)
         return std::nullopt;
-    return AccountCredentials::fromText(fromAnsi(encodeDecode(*ansi)));
+    return AccountCredentials::fromText(qv::text::fromAnsi(encodeDecode(*ansi)));
 }
 
 } // namespace qv::core

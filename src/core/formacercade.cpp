@@ -1,6 +1,6 @@
 #include "core/formacercade.h"
 
-#include "core/ansicodepage.h"
+#include "platform/text/ansicodepage.h"
 #include "core/datamodulemain.h"
 #include "core/formsplash.h"
 #include "core/productlogo.h"
@@ -132,7 +132,7 @@ QString TFormAcercaDe::noticeText(const QByteArray &bytes)
     // Notices written on Windows come in its code page; ours are UTF-8.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? qv::core::fromAnsi(bytes) : text;
+    return utf8.hasError() ? qv::text::fromAnsi(bytes) : text;
 }
 
 QString TFormAcercaDe::declarationAddress(const QString &version)

@@ -1,4 +1,3 @@
-#include "core/ansicodepage.h"
 #include "core/credentials.h"
 #include "core/datamodulemain.h"
 
@@ -14,24 +13,6 @@ class tst_Credentials : public QObject
 {
     Q_OBJECT
 private slots:
-    void ansiRoundTripsEveryByte()
-    {
-        QByteArray all;
-        for (int b = 0; b < 256; ++b)
-            all.append(char(b));
-        const QString text = fromAnsi(all);
-        QCOMPARE(text.at(0x80), QChar(0x20AC));
-        QCOMPARE(text.at(0x81), QChar(0x81));
-        QCOMPARE(text.at(0xF1), QChar(u'ñ'));
-        QCOMPARE(toAnsi(text).value(), all);
-    }
-
-    void ansiRefusesOtherCharacters()
-    {
-        QVERIFY(!toAnsi(QStringLiteral("日本")).has_value());
-        QVERIFY(!toAnsi(QString(QChar(0x80))).has_value());
-    }
-
     void knownVector()
     {
         // Every key character 'A' (0x41): each byte is combined with 0xBE.

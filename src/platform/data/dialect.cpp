@@ -18,6 +18,18 @@ std::unique_ptr<Dialect> Dialect::create(Driver driver)
     return std::make_unique<SqliteDialect>();
 }
 
+const QString &Dialect::accentedLetters()
+{
+    static const QString letters = QStringLiteral("áàâäéèêëíìîïóòôöúùûüç");
+    return letters;
+}
+
+const QString &Dialect::plainLetters()
+{
+    static const QString letters = QStringLiteral("aaaaeeeeiiiioooouuuuc");
+    return letters;
+}
+
 QString Dialect::limitClause(qint64 rows, qint64 offset) const
 {
     QString s = QStringLiteral(" LIMIT ") + QString::number(rows);
@@ -29,6 +41,23 @@ QString Dialect::limitClause(qint64 rows, qint64 offset) const
 QString Dialect::concat(const QStringList &expressions) const
 {
     return QLatin1Char('(') + expressions.join(QLatin1String(" || ")) + QLatin1Char(')');
+}
+
+QString Dialect::castToText(const QString &expression) const
+{
+    return QStringLiteral("CAST(") + expression + QStringLiteral(" AS ") + typeName(FieldType::Memo) + QLatin1Char(')');
+}
+
+QString Dialect::foldText(const QString &text)
+{
+    const QString lower = text.toLower();
+    QString out;
+    out.reserve(lower.size());
+    for (const QChar c : lower) {
+        const qsizetype i = accentedLetters().indexOf(c);
+        out += i < 0 ? c : plainLetters().at(i);
+    }
+    return out;
 }
 
 bool Dialect::hasTable(Connection &connection, const QString &table) const

@@ -37,6 +37,13 @@ public:
     virtual QString likeOperator() const = 0;
     // Concatenation of SQL expressions.
     QString concat(const QStringList &expressions) const;
+    // The text form of any expression (numbers as the backend writes them: "5", "2.5").
+    QString castToText(const QString &expression) const;
+    // A text expression in lower case with the accents of vowels and the cedilla removed (Ñ
+    // stays ñ, a letter of its own), as foldText() does on the client: searches that ignore
+    // case and accents compare foldedText(column) with a folded pattern.
+    virtual QString foldedText(const QString &expression) const = 0;
+    static QString foldText(const QString &text);
     // The statements that change a column's type; none on SQLite, whose columns take any value.
     virtual QStringList alterColumnType(const QString &table, const QString &column, const QString &type) const = 0;
 
@@ -69,6 +76,11 @@ public:
     static bool isValidIdentifier(const QString &name);
     // The name itself; throws DatabaseError when it is not a plain identifier.
     static QString checkedIdentifier(const QString &name);
+
+protected:
+    // The lower-case letters foldText() replaces, and what it puts in their place, one for one.
+    static const QString &accentedLetters();
+    static const QString &plainLetters();
 };
 
 } // namespace qv::data

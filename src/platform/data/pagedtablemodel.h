@@ -23,6 +23,10 @@ class PagedTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // The header's role that gives a column's field name whatever its caption (saved grid layouts
+    // know columns by it).
+    static constexpr int FieldNameRole = Qt::UserRole;
+
     explicit PagedTableModel(Connection *connection, QObject *parent = nullptr);
 
     // The list's SELECT (its WHERE included); values for its ":parameters".

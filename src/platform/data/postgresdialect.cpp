@@ -94,6 +94,15 @@ QString PostgresDialect::likeOperator() const
     return QStringLiteral("ILIKE");
 }
 
+QString PostgresDialect::foldedText(const QString &expression) const
+{
+    // Capitals are translated too: lower() leaves accented capitals alone under some server
+    // locales. unaccent() would need an extension the server may not have.
+    const QString from = accentedLetters().toUpper() + accentedLetters();
+    const QString to = plainLetters() + plainLetters();
+    return QStringLiteral("translate(lower(%1), '%2', '%3')").arg(expression, from, to);
+}
+
 QStringList PostgresDialect::alterColumnType(const QString &table, const QString &column, const QString &type) const
 {
     return {QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")

@@ -85,6 +85,18 @@ void sqlLike(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int(context, likeMatch(folded(text), folded(pattern), escape) ? 1 : 0);
 }
 
+// Dialect::foldText() for SQL: qv_fold(text).
+void sqlFold(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const unsigned char *text = sqlite3_value_text(argv[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray out = Dialect::foldText(QString::fromUtf8(reinterpret_cast<const char *>(text))).toUtf8();
+    sqlite3_result_text(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 sqlite3 *handleOf(Connection &connection)
 {
     const QVariant h = connection.database().driver()->handle();
@@ -192,6 +204,11 @@ QString SqliteDialect::likeOperator() const
     return QStringLiteral("LIKE");
 }
 
+QString SqliteDialect::foldedText(const QString &expression) const
+{
+    return QStringLiteral("qv_fold(") + expression + QLatin1Char(')');
+}
+
 QStringList SqliteDialect::alterColumnType(const QString &, const QString &, const QString &) const
 {
     return {};
@@ -280,6 +297,10 @@ void SqliteDialect::prepareSession(Connection &connection, const ConnectionParam
         if (rc != SQLITE_OK)
             throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), QString::number(rc));
     }
+    const int rc = sqlite3_create_function_v2(db, "qv_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sqlFold,
+                                              nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), QString::number(rc));
 }
 
 QDateTime SqliteDialect::serverInstant(Connection &) const

@@ -47,6 +47,21 @@ qsizetype skipQuotedOrComment(const QString &s, qsizetype i)
 
 } // namespace
 
+qsizetype skipSqlQuotedOrComment(const QString &sql, qsizetype i)
+{
+    return skipQuotedOrComment(sql, i);
+}
+
+bool isSqlNameStart(QChar c)
+{
+    return isNameStart(c);
+}
+
+bool isSqlNameChar(QChar c)
+{
+    return isNameChar(c);
+}
+
 SqlStatement::SqlStatement(const QString &sql)
     : m_sql(sql)
 {

@@ -27,4 +27,11 @@ private:
     QStringList m_markers;
 };
 
+// Index just past the quoted literal, quoted name or comment that starts at i of sql, or i when
+// none starts there: for code that looks at an SQL text's own words only.
+qsizetype skipSqlQuotedOrComment(const QString &sql, qsizetype i);
+// The characters of a ":parameter" name and of an identifier.
+bool isSqlNameStart(QChar c);
+bool isSqlNameChar(QChar c);
+
 } // namespace qv::data

@@ -92,6 +92,7 @@ void tst_PagedTableModel::pagesOnDemand()
     QCOMPARE(model.keyValues(54320), QVariantList{54321});
     model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Nombre del cliente"));
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nombre del cliente"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, PagedTableModel::FieldNameRole).toString(), QStringLiteral("Nombre"));
 }
 
 void tst_PagedTableModel::sortingByTheServer()

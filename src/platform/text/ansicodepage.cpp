@@ -1,8 +1,8 @@
-#include "core/ansicodepage.h"
+#include "platform/text/ansicodepage.h"
 
 #include <QHash>
 
-namespace qv::core {
+namespace qv::text {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::optional<QByteArray> toAnsi(const QString &text)
     return bytes;
 }
 
-} // namespace qv::core
+} // namespace qv::text

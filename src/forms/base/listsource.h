@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/data/fieldtype.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qv::data {
+class Connection;
+}
+
+namespace qv::forms {
+
+class ListSql;
+
+// A column of a list that a search may look at.
+struct SearchField
+{
+    QString name;         // the field name of the list's SQL
+    QString displayLabel; // the column's caption
+    bool visible = true;
+    // The grid model's fieldType(); none: the search reads it from the list's SQL (one more
+    // statement on the server).
+    std::optional<qv::data::FieldType> type;
+};
+
+// What the search dialog needs of a list window: its SQL parts, its columns and a way to show
+// the rows again. TQDBFormList implements it over its grid model.
+class ListSource
+{
+public:
+    virtual ~ListSource() = default;
+    virtual ListSql &listSql() = 0;
+    virtual QList<SearchField> searchFields() const = 0;
+    // Runs listSql().sql() with listSql().values() again on the grid (a grid model that is
+    // already open is closed first, so the new SQL is read); throws
+    // qv::data::DatabaseError when the server refuses it.
+    virtual void reopen() = 0;
+    virtual qv::data::Connection &connection() = 0;
+};
+
+} // namespace qv::forms

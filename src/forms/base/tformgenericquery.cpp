@@ -1,0 +1,405 @@
+#include "forms/base/tformgenericquery.h"
+
+#include "core/datamodulemain.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/dialect.h"
+#include "platform/data/field.h"
+#include "platform/data/query.h"
+#include "platform/data/sqlstatement.h"
+#include "platform/ui/dialogs.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QVBoxLayout>
+
+using qv::data::Dialect;
+using qv::data::FieldType;
+using qv::forms::SqlCondition;
+
+namespace {
+
+constexpr int NormalHeight = 120;
+constexpr int AdvancedHeight = 300;
+const QLatin1String LikeEscape(" ESCAPE '\\'");
+
+QString localized(const QString &text)
+{
+    const TDataModuleMain *dm = TDataModuleMain::instance();
+    return dm ? dm->qLocalize(text) : text;
+}
+
+// The typed text as a LIKE pattern that finds it anywhere: its own "%", "_" and the escape
+// character match themselves.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// A date typed the Spanish way: 31/12/2024, 31-12-2024, 31/12/24.
+QDate localDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const QLatin1String format : {QLatin1String("d/M/yyyy"), QLatin1String("d-M-yyyy"), QLatin1String("d.M.yyyy")}) {
+        const QDate d = QDate::fromString(t, format);
+        if (d.isValid())
+            return d;
+    }
+    const QDate shortYear = QDate::fromString(t, QLatin1String("d/M/yy"));
+    return shortYear.isValid() ? shortYear.addYears(100) : QDate(); // two digits are this century
+}
+
+// "sí", "si", "no" and their beginnings, as the yes/no columns answer them; none otherwise.
+std::optional<bool> yesNo(const QString &text)
+{
+    const QString upper = text.trimmed().toUpper();
+    if (upper.isEmpty() || !localized(QStringLiteral("SÍSINO")).toUpper().contains(upper))
+        return std::nullopt;
+    return !localized(QStringLiteral("NO")).toUpper().contains(upper);
+}
+
+// A column name as the list's SQL may write it (a plain or table-qualified name); empty when
+// it is neither.
+QString checkedColumn(const QString &name)
+{
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.size() > 2 || !std::all_of(parts.cbegin(), parts.cend(), &Dialect::isValidIdentifier))
+        return {};
+    return name;
+}
+
+// Drops the "LIMIT 0" a list may open with to show no rows until searched.
+QString withoutEmptyLimit(const QString &sql)
+{
+    static const QRegularExpression limitZero(QStringLiteral("\\s+LIMIT\\s+0(?=\\s|;|$)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return QString(sql).replace(limitZero, QStringLiteral(" ")).trimmed();
+}
+
+} // namespace
+
+TFormGenericQuery::TFormGenericQuery(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FormGenericQuery"));
+    setWindowTitle(QStringLiteral("Buscar..."));
+
+    Label2 = new QLabel(QStringLiteral("Introduzca los parámetros de búsqueda:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    EditFields = new QLineEdit(this);
+    EditFields->setObjectName(QStringLiteral("EditFields"));
+    ButtonBuscar = new QPushButton(QStringLiteral("Buscar"), this);
+    ButtonBuscar->setObjectName(QStringLiteral("ButtonBuscar"));
+    ButtonBuscar->setDefault(true);
+    LabelBusqueda = new QLabel(QStringLiteral("» Búsqueda avanzada"), this);
+    LabelBusqueda->setObjectName(QStringLiteral("LabelBusqueda"));
+    LabelBusqueda->setCursor(Qt::PointingHandCursor);
+    LabelBusqueda->installEventFilter(this);
+    Label1 = new QLabel(QStringLiteral("Buscar por:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ListBoxFields = new QListWidget(this);
+    ListBoxFields->setObjectName(QStringLiteral("ListBoxFields"));
+    ListBoxFields->setSelectionMode(QAbstractItemView::MultiSelection);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(EditFields, 1);
+    row->addWidget(ButtonBuscar);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label2);
+    layout->addLayout(row);
+    layout->addWidget(LabelBusqueda);
+    layout->addWidget(Label1);
+    layout->addWidget(ListBoxFields, 1);
+
+    connect(ButtonBuscar, &QPushButton::clicked, this, &TFormGenericQuery::ButtonBuscarClick);
+    FormCreate();
+}
+
+void TFormGenericQuery::FormCreate()
+{
+    if (TDataModuleMain *dm = TDataModuleMain::instance())
+        dm->SetMainConfig(this, true);
+    resize(420, height());
+    setAdvancedView(false);
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+int TFormGenericQuery::viewHeight(bool advanced, qreal dpi)
+{
+    const int height = advanced ? AdvancedHeight : NormalHeight;
+    return dpi > 150 ? 2 * height : height;
+}
+
+// The field list is uncovered by the taller view only.
+void TFormGenericQuery::setAdvancedView(bool advanced)
+{
+    Label1->setVisible(advanced);
+    ListBoxFields->setVisible(advanced);
+    setFixedHeight(viewHeight(advanced, screen() ? screen()->logicalDotsPerInch() : 96));
+}
+
+void TFormGenericQuery::PrepareQuery(qv::forms::ListSource *pQuery, const QString &sSQL,
+                                     const QList<qv::forms::SearchField> &pFieldList, const QString &sFields,
+                                     const QString &sCondition)
+{
+    QueryRef = pQuery;
+    sSQLRef = sSQL;
+    FieldListRef = pFieldList;
+    sConditionRef = sCondition;
+    ListBoxFields->clear();
+    StringListFieldNames.clear();
+    if (sFields.isEmpty()) {
+        for (const qv::forms::SearchField &field : pFieldList) {
+            if (!field.visible)
+                continue;
+            ListBoxFields->addItem(field.displayLabel.isEmpty() ? field.name : field.displayLabel);
+            StringListFieldNames << field.name;
+        }
+    }
+    ListBoxFields->selectAll();
+}
+
+std::optional<FieldType> TFormGenericQuery::typeOf(const QString &fieldName) const
+{
+    for (const qv::forms::SearchField &field : FieldListRef)
+        if (field.name.compare(fieldName, Qt::CaseInsensitive) == 0 && field.type)
+            return field.type;
+    const auto found = m_columnTypes.constFind(fieldName.toLower());
+    return found == m_columnTypes.cend() ? std::nullopt : std::optional<FieldType>(*found);
+}
+
+bool TFormGenericQuery::typesKnown() const
+{
+    return std::all_of(FieldListRef.cbegin(), FieldListRef.cend(),
+                       [](const qv::forms::SearchField &field) { return field.type.has_value(); });
+}
+
+// The list's columns without a row: their types, not their values. Throws DatabaseError.
+QHash<QString, FieldType> TFormGenericQuery::columnTypes() const
+{
+    qv::forms::ListSql unsearched = QueryRef->listSql();
+    unsearched.setSearchCondition({});
+    qv::data::Query q(&QueryRef->connection());
+    q.setSQL(QStringLiteral("SELECT * FROM (") + unsearched.sqlWithoutOrder() + QStringLiteral(") qv_columns WHERE 1 = 0"));
+    const QVariantMap values = unsearched.values();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    QHash<QString, FieldType> types;
+    for (const QString &name : q.fieldNames())
+        types.insert(name.toLower(), q.fieldByName(name).dataType());
+    return types;
+}
+
+SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QString &text) const
+{
+    QStringList alternatives;
+    QVariantMap values;
+    const QString like = QLatin1Char(' ') + dialect.likeOperator() + QLatin1Char(' ');
+    for (int i = 0; i < ListBoxFields->count(); ++i) {
+        if (!ListBoxFields->item(i)->isSelected())
+            continue;
+        const std::optional<FieldType> type = typeOf(StringListFieldNames.value(i));
+        const QString column = checkedColumn(StringListFieldNames.value(i));
+        if (!type || column.isEmpty())
+            continue;
+        switch (*type) {
+        case FieldType::String:
+        case FieldType::Memo:
+            alternatives << dialect.foldedText(column) + like + QStringLiteral(":text") + LikeEscape;
+            values.insert(QStringLiteral("text"), containsPattern(Dialect::foldText(text)));
+            break;
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Float:
+        case FieldType::Decimal:
+            // The Spanish decimal comma is the point of the number's text.
+            alternatives << dialect.castToText(column) + QStringLiteral(" LIKE :number") + LikeEscape;
+            values.insert(QStringLiteral("number"), containsPattern(QString(text).replace(QLatin1Char(','), QLatin1Char('.'))));
+            break;
+        case FieldType::Boolean:
+            if (const std::optional<bool> yes = yesNo(text)) {
+                alternatives << column + QStringLiteral(" = :yes");
+                values.insert(QStringLiteral("yes"), *yes);
+            }
+            break;
+        case FieldType::Date:
+            if (const QDate day = localDate(text); day.isValid()) {
+                alternatives << column + QStringLiteral(" = :day");
+                values.insert(QStringLiteral("day"), day);
+            }
+            break;
+        case FieldType::DateTime:
+            // The whole day, whatever the time of the record (AND binds before the OR around it).
+            if (const QDate day = localDate(text); day.isValid()) {
+                alternatives << column + QStringLiteral(" >= :dayStart AND ") + column + QStringLiteral(" < :dayEnd");
+                values.insert(QStringLiteral("dayStart"), QDateTime(day, QTime(0, 0)));
+                values.insert(QStringLiteral("dayEnd"), QDateTime(day.addDays(1), QTime(0, 0)));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A row the extra condition keeps is found too. OR binds last, so no part needs brackets.
+    const SqlCondition extra = extraCondition(text);
+    if (!extra.isEmpty()) {
+        alternatives << extra.text;
+        values.insert(extra.values);
+    }
+    return {alternatives.join(QStringLiteral(" OR ")), values};
+}
+
+// The extra condition with "szText" bound: a quoted literal that holds it becomes one parameter
+// (a LIKE pattern's wildcards around it kept, the text's own taken literally), a bare szText
+// becomes the text.
+SqlCondition TFormGenericQuery::extraCondition(const QString &text) const
+{
+    static const QLatin1String placeholder("szText");
+    static const QRegularExpression likeBefore(QStringLiteral("\\bI?LIKE\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression escapeAfter(QStringLiteral("^\\s*ESCAPE\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QString &s = sConditionRef;
+    SqlCondition out;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype end = qv::data::skipSqlQuotedOrComment(s, i);
+        if (end != i) {
+            const QString piece = s.mid(i, end - i);
+            if (piece.startsWith(QLatin1Char('\'')) && piece.contains(placeholder)) {
+                const bool pattern = likeBefore.match(out.text).hasMatch();
+                QString value = piece.mid(1, piece.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+                value.replace(placeholder, pattern ? containsPattern(text).mid(1).chopped(1) : text);
+                const QString name = QStringLiteral("cond%1").arg(out.values.size() + 1);
+                out.values.insert(name, value);
+                out.text += QLatin1Char(':') + name;
+                if (pattern && !escapeAfter.match(s.mid(end)).hasMatch())
+                    out.text += LikeEscape;
+            } else {
+                out.text += piece;
+            }
+            i = end;
+            continue;
+        }
+        const bool wordStart = i == 0 || !qv::data::isSqlNameChar(s.at(i - 1));
+        const qsizetype after = i + placeholder.size();
+        if (wordStart && QStringView(s).mid(i).startsWith(placeholder)
+            && (after >= s.size() || !qv::data::isSqlNameChar(s.at(after)))) {
+            out.text += QStringLiteral(":condText");
+            out.values.insert(QStringLiteral("condText"), text);
+            i = after;
+            continue;
+        }
+        out.text += s.at(i);
+        ++i;
+    }
+    out.text = out.text.trimmed();
+    return out;
+}
+
+bool TFormGenericQuery::ExecuteQuery()
+{
+    if (!QueryRef)
+        return false;
+    if (TDataModuleMain *dm = TDataModuleMain::instance())
+        dm->qShowAnimate(true);
+    qv::forms::ListSql &list = QueryRef->listSql();
+    const QString text = EditFields->text();
+    try {
+        m_columnTypes = typesKnown() ? QHash<QString, FieldType>() : columnTypes();
+    } catch (const qv::data::DatabaseError &e) {
+        qWarning("The list's columns could not be read: %s", qPrintable(e.message()));
+        refuse();
+        return false;
+    }
+    const SqlCondition condition = BuildCondition(QueryRef->connection().dialect(), text);
+    if (condition.isEmpty() && !text.isEmpty()) {
+        refuse();
+        return false;
+    }
+
+    const QString oldBase = list.base();
+    const SqlCondition oldSearch = list.searchCondition();
+    const QString base = withoutEmptyLimit(sSQLRef.isEmpty() ? oldBase : sSQLRef);
+    if (base != oldBase)
+        list.setBase(base, list.baseValues());
+    list.setSearchCondition(condition);
+    try {
+        QueryRef->reopen();
+    } catch (const qv::data::DatabaseError &e) {
+        qWarning("Search refused by the database: %s", qPrintable(e.message()));
+        list.setBase(oldBase, list.baseValues());
+        list.setSearchCondition(oldSearch);
+        try {
+            QueryRef->reopen();
+        } catch (const qv::data::DatabaseError &) {
+            // The list keeps the rows it showed; its own refresh reports the fault.
+        }
+        refuse();
+        return false;
+    }
+    return true;
+}
+
+void TFormGenericQuery::refuse()
+{
+    qv::ui::Dialogs::error(this, windowTitle(), localized(QStringLiteral("Ha introducido valores incorrectos.\nPruebe con otros valores.")));
+}
+
+void TFormGenericQuery::ButtonBuscarClick()
+{
+    if (ExecuteQuery())
+        accept();
+}
+
+void TFormGenericQuery::LabelBusquedaClick()
+{
+    const QString advanced = localized(QStringLiteral("» Búsqueda avanzada"));
+    const bool toAdvanced = LabelBusqueda->text() == advanced;
+    LabelBusqueda->setText(toAdvanced ? localized(QStringLiteral("» Búsqueda normal")) : advanced);
+    setAdvancedView(toAdvanced);
+}
+
+void TFormGenericQuery::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFormGenericQuery::FormShow()
+{
+    EditFields->setFocus();
+    EditFields->selectAll();
+}
+
+bool TFormGenericQuery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LabelBusqueda) {
+        QFont font = LabelBusqueda->font();
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            LabelBusquedaClick();
+            return true;
+        case QEvent::Enter:
+        case QEvent::Leave:
+            font.setUnderline(event->type() == QEvent::Enter);
+            LabelBusqueda->setFont(font);
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

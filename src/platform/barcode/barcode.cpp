@@ -1,0 +1,179 @@
+#include "platform/barcode/barcode.h"
+
+#include "platform/i18n/translate.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <zint.h>
+
+namespace qv::barcode {
+
+namespace {
+
+struct KindInfo
+{
+    BarcodeKind kind;
+    const char *name;
+    int symbology;
+};
+
+// In the order the settings text is searched.
+constexpr std::array<KindInfo, 11> kSearchOrder{{
+    {BarcodeKind::Code128, "128", BARCODE_CODE128},
+    {BarcodeKind::Code39Extended, "39Ext", BARCODE_EXCODE39},
+    {BarcodeKind::Code39, "39", BARCODE_CODE39},
+    {BarcodeKind::Code93Extended, "93Ext", BARCODE_CODE93},
+    {BarcodeKind::Code93, "93", BARCODE_CODE93},
+    {BarcodeKind::Ean13, "EAN13", BARCODE_EANX},
+    {BarcodeKind::Ean8, "EAN8", BARCODE_EANX},
+    {BarcodeKind::Msi, "MSI", BARCODE_MSI_PLESSEY},
+    {BarcodeKind::Interleaved2of5, "2Of5", BARCODE_C25INTER},
+    {BarcodeKind::UpcA, "UPCA", BARCODE_UPCA},
+    {BarcodeKind::UpcE, "UPCE", BARCODE_UPCE},
+}};
+
+constexpr KindInfo kQr{BarcodeKind::Qr, "QR", BARCODE_QRCODE};
+
+const KindInfo &info(BarcodeKind kind)
+{
+    for (const KindInfo &k : kSearchOrder) {
+        if (k.kind == kind)
+            return k;
+    }
+    return kQr;
+}
+
+struct SymbolDeleter
+{
+    void operator()(zint_symbol *symbol) const { ZBarcode_Delete(symbol); }
+};
+
+// The fixed lengths the EAN and UPC kinds take, with or without their check digit. The library
+// would silently switch between EAN-8 and EAN-13 by length, so each kind keeps to its own.
+std::pair<int, int> digitsAccepted(BarcodeKind kind)
+{
+    switch (kind) {
+    case BarcodeKind::Ean13: return {12, 13};
+    case BarcodeKind::Ean8: return {7, 8};
+    case BarcodeKind::UpcA: return {11, 12};
+    case BarcodeKind::UpcE: return {6, 8};
+    default: return {0, 0};
+    }
+}
+
+QString checkValue(const QString &value, BarcodeKind kind)
+{
+    if (value.isEmpty())
+        return qv::i18n::tr("No hay valor para el código de barras");
+    const auto [shortest, longest] = digitsAccepted(kind);
+    if (shortest > 0) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        if (!digits.match(value).hasMatch() || value.size() < shortest || value.size() > longest)
+            return qv::i18n::tr("El código %1 admite de %2 a %3 dígitos: %4")
+                .arg(kindName(kind)).arg(shortest).arg(longest).arg(value);
+    }
+    // The plain kinds carry only their own character set; the extended ones any ASCII.
+    static const QRegularExpression plain39(QStringLiteral("^[0-9A-Z\\-. $/+%]+$"));
+    if ((kind == BarcodeKind::Code39 || kind == BarcodeKind::Code93) && !plain39.match(value).hasMatch())
+        return qv::i18n::tr("El código %1 solo admite dígitos, mayúsculas y - . $ / + %: %2")
+            .arg(kindName(kind), value);
+    return QString();
+}
+
+QImage toImage(const zint_symbol &symbol)
+{
+    QImage image(symbol.bitmap_width, symbol.bitmap_height, QImage::Format_RGB888);
+    const int rowBytes = symbol.bitmap_width * 3;
+    for (int y = 0; y < symbol.bitmap_height; ++y)
+        memcpy(image.scanLine(y), symbol.bitmap + qsizetype(y) * rowBytes, size_t(rowBytes));
+    return image;
+}
+
+bool isAscii(const QString &value)
+{
+    return std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
+BarcodeKind kindFromText(const QString &text)
+{
+    BarcodeKind kind = BarcodeKind::Qr;
+    for (const KindInfo &k : kSearchOrder) {
+        if (text.contains(QLatin1String(k.name))) {
+            kind = k.kind;
+            break;
+        }
+    }
+    if (text.contains(QLatin1String("UPCA")))
+        kind = BarcodeKind::UpcA;
+    if (text.contains(QLatin1String("UPCE")))
+        kind = BarcodeKind::UpcE;
+    return kind;
+}
+
+QString kindName(BarcodeKind kind)
+{
+    return QLatin1String(info(kind).name);
+}
+
+BarcodeImage renderBarcode(const QString &value, BarcodeKind kind, const BarcodeOptions &options)
+{
+    if (const QString error = checkValue(value, kind); !error.isEmpty())
+        return {QImage(), error};
+
+    const std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol)
+        return {QImage(), qv::i18n::tr("No hay memoria para el código de barras")};
+    symbol->symbology = info(kind).symbology;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->scale = float(qBound(1, options.moduleWidth, 50)) / 2.0f; // the library's scale 1 is 2 pixels
+    symbol->height = float(qBound(1, options.height, 1000));
+    symbol->show_hrt = options.humanReadable ? 1 : 0;
+    // Readers guess the character set of undeclared QR bytes, and guess Latin-1 accents wrong:
+    // text beyond ASCII goes as UTF-8 with its declaration.
+    if (kind == BarcodeKind::Qr && !isAscii(value))
+        symbol->eci = 26;
+    if (options.quietZones)
+        symbol->output_options |= BARCODE_QUIET_ZONES;
+
+    const QByteArray utf8 = value.toUtf8();
+    const int rc = ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
+                                              int(utf8.size()), 0);
+    if (rc >= ZINT_ERROR)
+        return {QImage(), qv::i18n::tr("No se puede generar el código %1 de «%2»: %3")
+                              .arg(kindName(kind), value, QString::fromUtf8(symbol->errtxt))};
+    return {toImage(*symbol), QString()};
+}
+
+bool paintBarcode(QPainter &painter, const QRectF &target, const QString &value, BarcodeKind kind, QString *error)
+{
+    BarcodeOptions options;
+    options.moduleWidth = 1;
+    BarcodeImage rendered = renderBarcode(value, kind, options);
+    if (!rendered) {
+        if (error)
+            *error = rendered.error;
+        return false;
+    }
+    const QSizeF natural = rendered.image.size();
+    qreal scale = qMin(target.width() / natural.width(), target.height() / natural.height());
+    if (scale >= 1)
+        scale = std::floor(scale);
+    const QSizeF size = natural * scale;
+    const QRectF place(target.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(place, rendered.image);
+    painter.restore();
+    return true;
+}
+
+} // namespace qv::barcode

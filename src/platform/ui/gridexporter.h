@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QAbstractItemModel;
+class QHeaderView;
+
+namespace qv::ui {
+
+enum class ExportFormat { Spreadsheet, Html, Text, Xml };
+
+// Writes a grid's rows to a file: every row of the model, the columns the header shows in the
+// order it shows them (all columns in model order without a header), captions first.
+//   Spreadsheet: .xlsx; numbers as numbers, dates as dates, true/false as booleans.
+//   Text: UTF-8 with byte-order mark, every value in double quotes (quotes doubled), separated by
+//         commas, rows ended by CR LF; line breaks inside a value stay inside its quotes.
+//   Html: one table, values escaped. Xml: captions and rows, values escaped.
+// Values come from the edit role (typed) for the spreadsheet and from the display role for the
+// text formats, so a model that formats its own display exports what the grid shows.
+// A model that loads rows as they are shown is read to its end first.
+class GridExporter
+{
+public:
+    explicit GridExporter(QAbstractItemModel *model, const QHeaderView *header = nullptr);
+
+    // Through a temporary file renamed over `fileName`: an existing file is replaced only when
+    // the export succeeded. False with the reason in `error` otherwise.
+    bool write(const QString &fileName, ExportFormat format, QString *error) const;
+
+    QByteArray toText() const;
+    QByteArray toHtml() const;
+    QByteArray toXml() const;
+    // The .xlsx file's bytes; empty with the reason in `error` when it cannot be built.
+    QByteArray toSpreadsheet(QString *error) const;
+
+    // The format a file name's extension asks for ("xls"/"xlsx", "htm"/"html", "txt"/"csv", "xml").
+    static bool formatForFileName(const QString &fileName, ExportFormat *format);
+    // The name with the extension the written content really has: a spreadsheet is always
+    // .xlsx, so "datos.xls" becomes "datos.xlsx".
+    static QString fileNameFor(const QString &fileName, ExportFormat format);
+
+private:
+    struct Column
+    {
+        int logical;
+        QString caption;
+    };
+
+    QAbstractItemModel *m_model;
+    QList<Column> m_columns;
+};
+
+} // namespace qv::ui
