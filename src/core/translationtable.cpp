@@ -149,7 +149,7 @@ bool TranslationTable::build(const QString &fileName, const QByteArray &tsv, QSt
             continue;
         const QStringList cells = line.split(QLatin1Char('\t'));
         for (int c = 0; c < columns.size(); ++c)
-            q.bindValue(c, cells.value(c));
+            q.bindValue(c, QString(cells.value(c)).replace(QLatin1String("\\n"), QLatin1String("\n")));
         if (!q.exec()) {
             *error = q.lastError().text();
             db.rollback();

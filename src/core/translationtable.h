@@ -20,7 +20,8 @@ public:
     // Writes the shipped table into the data folder when needed. False, with the reason, when
     // the file could not be written.
     static bool install(const QString &dataFolder, QString *error);
-    // Builds a table file from tab-separated text (first line: the column names).
+    // Builds a table file from tab-separated text (first line: the column names); "\n" in a
+    // cell stands for a line break.
     static bool build(const QString &fileName, const QByteArray &tsv, QString *error);
     static QByteArray shippedSource();
 

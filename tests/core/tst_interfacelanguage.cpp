@@ -99,6 +99,12 @@ private slots:
                  QStringLiteral("No se pudo iniciar el actualizador /opt/q"));
     }
 
+    void lineBreakWrittenInTheTable()
+    {
+        QCOMPARE(qv::i18n::tr("Ha introducido valores incorrectos.\nPruebe con otros valores."),
+                 QStringLiteral("You have entered wrong values.\nTry other values."));
+    }
+
     void missingRowFallsBackToSpanish()
     {
         QCOMPARE(qv::i18n::tr("Texto que ninguna fila traduce: %1").arg(7),
