@@ -1,5 +1,8 @@
-// The paged grid model's first page over a 1,000,000-row table against a bare
-// "SELECT ... LIMIT 100". Prints the times and their ratio per backend.
+// The paged grid model's first page over a 1,000,000-row table against the very statement the
+// model runs (same ORDER BY, same LIMIT), prepared once, its rows read value by value. Each
+// round opens a new model; alternating rounds, the median of the per-round ratios is printed
+// per backend. Run by hand:
+//   build/bench/bench_pagedmodel [rounds]   (PostgreSQL too when QV_TEST_PG_* are set)
 #include "benchbackend.h"
 
 #include "platform/data/pagedtablemodel.h"
@@ -8,12 +11,16 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <memory>
+
 using namespace qv::data;
 
 namespace {
 
 constexpr int Rows = 1000000;
-constexpr int Runs = 301;
+// Opens per timed piece of work: one first page is a fraction of a millisecond.
+constexpr int OpensPerRound = 10;
+const QString ListSql = QStringLiteral("SELECT * FROM GRANDE");
 
 void createBig(Connection &c)
 {
@@ -41,18 +48,21 @@ double consume(const QVariant &v)
 
 double readAll(QSqlQuery &q)
 {
+    if (!q.exec())
+        qFatal("baseline query failed");
     double sink = 0;
     while (q.next()) {
         for (int col = 0; col < 4; ++col)
             sink += consume(q.value(col));
     }
+    q.finish();
     return sink;
 }
 
 double readModel(Connection &c, int role)
 {
     PagedTableModel model(&c);
-    model.setSQL(QStringLiteral("SELECT * FROM GRANDE"));
+    model.setSQL(ListSql);
     model.setKeyFields({QStringLiteral("ID_GRANDE")});
     model.open();
     double sink = 0;
@@ -63,40 +73,49 @@ double readModel(Connection &c, int role)
     return sink;
 }
 
+QString formatted(const Comparison &r)
+{
+    return QStringLiteral("statement prepared once %1 ms, model %2 ms, median of per-round ratios %3")
+        .arg(r.baselineMs / OpensPerRound, 0, 'f', 3)
+        .arg(r.candidateMs / OpensPerRound, 0, 'f', 3)
+        .arg(r.ratio, 0, 'f', 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 101;
     QTextStream out(stdout);
     volatile double sink = 0;
     for (BenchBackend &b : benchBackends()) {
         Connection c;
         c.open(b.params);
         createBig(c);
-        // The model orders by the key (pages must not overlap) and hands out typed values; the
-        // display texts of the grid's cells are timed too, for information.
-        const std::vector<Timing> t = timeInTurns(Runs, {
-            [&] {
-                QSqlQuery q(c.database());
-                if (!q.exec(QStringLiteral("SELECT * FROM GRANDE LIMIT 100")))
-                    qFatal("bare query failed");
-                sink = sink + readAll(q);
-            },
-            [&] { sink = sink + readModel(c, Qt::EditRole); },
-            [&] { sink = sink + readModel(c, Qt::DisplayRole); },
-        });
-        out << b.name
-            << QStringLiteral(": %1 rows; median: bare SELECT ... LIMIT 100 %2 ms, model first page %3 ms, ratio %4 "
-                              "(target <= 1.5), with display texts ratio %5; fastest runs: ratio %6, with display texts %7\n")
-                   .arg(Rows)
-                   .arg(t[0].median, 0, 'f', 3)
-                   .arg(t[1].median, 0, 'f', 3)
-                   .arg(t[1].median / t[0].median, 0, 'f', 2)
-                   .arg(t[2].median / t[0].median, 0, 'f', 2)
-                   .arg(t[1].fastest / t[0].fastest, 0, 'f', 2)
-                   .arg(t[2].fastest / t[0].fastest, 0, 'f', 2);
+        // The model's first page: ordered by the key, so pages never overlap, and one row more
+        // than a page, to know whether more follow.
+        auto statement = std::make_unique<QSqlQuery>(c.database());
+        statement->setForwardOnly(true);
+        statement->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!statement->prepare(QStringLiteral("SELECT * FROM (%1) qv_rows ORDER BY ID_GRANDE LIMIT 101").arg(ListSql)))
+            qFatal("baseline prepare failed");
+        auto times = [](const std::function<void()> &once) {
+            return [once] {
+                for (int i = 0; i < OpensPerRound; ++i)
+                    once();
+            };
+        };
+        const BenchSide baseline{{}, times([&] { sink = sink + readAll(*statement); })};
+        const Comparison typed = compareInRounds(rounds, baseline, {{}, times([&] { sink = sink + readModel(c, Qt::EditRole); })});
+        // The display texts of the grid's cells, for information.
+        const Comparison texts = compareInRounds(rounds, baseline, {{}, times([&] { sink = sink + readModel(c, Qt::DisplayRole); })});
+        out << b.name << QStringLiteral(": %1 rows, %2 rounds; first page with typed values: %3 (target <= 1.5); with display texts: %4\n")
+                             .arg(Rows)
+                             .arg(rounds)
+                             .arg(formatted(typed), formatted(texts));
         out.flush();
+        statement.reset();
         c.close();
         dropBenchBackend(b);
     }

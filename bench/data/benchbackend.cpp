@@ -34,3 +34,45 @@ void dropBenchBackend(BenchBackend &backend)
     if (!backend.pgDatabase.isEmpty())
         qv::test::PgServer::dropDatabase(backend.pgDatabase);
 }
+
+namespace {
+
+double timedMs(const BenchSide &side)
+{
+    if (side.setup)
+        side.setup();
+    QElapsedTimer t;
+    t.start();
+    side.work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+Comparison compareInRounds(int rounds, const BenchSide &baseline, const BenchSide &candidate)
+{
+    std::vector<double> base, cand, ratios;
+    for (int i = 0; i <= rounds; ++i) {
+        double b = 0, c = 0;
+        if (i % 2 == 0) {
+            b = timedMs(baseline);
+            c = timedMs(candidate);
+        } else {
+            c = timedMs(candidate);
+            b = timedMs(baseline);
+        }
+        if (i == 0)
+            continue;
+        base.push_back(b);
+        cand.push_back(c);
+        ratios.push_back(c / b);
+    }
+    return {median(base), median(cand), median(ratios)};
+}

@@ -24,45 +24,21 @@ struct BenchBackend
 std::vector<BenchBackend> benchBackends();
 void dropBenchBackend(BenchBackend &backend);
 
-struct Timing
+// One side of a comparison: setup runs before the clock starts, work is what is timed.
+struct BenchSide
 {
-    double median = 0;
-    double fastest = 0;   // the least disturbed run, on a machine busy with other work
+    std::function<void()> setup;
+    std::function<void()> work;
 };
 
-// Milliseconds of each of several pieces of work, run in turns so that drift (caches,
-// background writes) weighs on all of them alike; one warm-up round first.
-inline std::vector<Timing> timeInTurns(int runs, const std::vector<std::function<void()>> &works)
+struct Comparison
 {
-    std::vector<std::vector<double>> times(works.size());
-    for (int i = 0; i <= runs; ++i) {
-        for (size_t w = 0; w < works.size(); ++w) {
-            QElapsedTimer t;
-            t.start();
-            works[w]();
-            if (i > 0)
-                times[w].push_back(t.nsecsElapsed() / 1e6);
-        }
-    }
-    std::vector<Timing> timings;
-    for (auto &v : times) {
-        std::sort(v.begin(), v.end());
-        timings.push_back({v[v.size() / 2], v.front()});
-    }
-    return timings;
-}
+    double baselineMs = 0;   // medians of each side's times, for information
+    double candidateMs = 0;
+    double ratio = 0;        // median of the per-round ratios candidate / baseline
+};
 
-// Median milliseconds of runs of work, each after setup (not timed).
-inline double medianMs(int runs, const std::function<void()> &setup, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+// Both sides once per round, the one going first changing from round to round, so drift and
+// the neighbours' load on a shared machine weigh on both alike; a warm-up round is not counted.
+// The figure is the median of the rounds' own ratios, not the ratio of two medians.
+Comparison compareInRounds(int rounds, const BenchSide &baseline, const BenchSide &candidate);

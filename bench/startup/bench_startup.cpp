@@ -2,9 +2,12 @@
 // and in a process of its own (QApplication creation included). Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [rounds]
 #include "core/startup.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,11 +16,36 @@
 
 namespace {
 
+// A new folder has no cfg.ini: the start tells the user once that the installation file is
+// missing. The answer is given at once, so the run never waits on a dialog; any other dialog
+// is an error of the run.
+const QString MissingFileNotice = QStringLiteral("Quorvel Cloud: Error de instalación: No se encuentra fichero de inicio");
+
+bool fresh(const QString &folder)
+{
+    return !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("cfg.ini")));
+}
+
+qv::core::Startup::Outcome startAnswered(const QString &folder)
+{
+    const bool isNew = fresh(folder);
+    qv::test::ScriptedDialogs dialogs;
+    if (isNew)
+        dialogs.answerMessage(QMessageBox::Ok);
+    qv::core::Startup::Outcome outcome = qv::core::Startup::start(folder);
+    const QStringList expected = isNew ? QStringList{MissingFileNotice} : QStringList{};
+    if (dialogs.asked() != expected) {
+        std::fprintf(stderr, "unexpected dialogs: %s\n", qPrintable(dialogs.asked().join(QLatin1String(" | "))));
+        std::exit(1);
+    }
+    return outcome;
+}
+
 double startOnce(const QString &folder)
 {
     QElapsedTimer timer;
     timer.start();
-    qv::core::Startup::Outcome outcome = qv::core::Startup::start(folder);
+    qv::core::Startup::Outcome outcome = startAnswered(folder);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!outcome.formMain) {
         std::fprintf(stderr, "start failed: %s\n", qPrintable(outcome.error));
@@ -41,7 +69,7 @@ int startInOwnProcess(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     QApplication app(argc, argv);
-    qv::core::Startup::Outcome outcome = qv::core::Startup::start(QString::fromLocal8Bit(argv[2]));
+    qv::core::Startup::Outcome outcome = startAnswered(QString::fromLocal8Bit(argv[2]));
     std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
     return outcome.formMain ? 0 : 1;
 }
@@ -50,7 +78,10 @@ double ownProcess(const QString &folder)
 {
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--once"), folder});
-    p.waitForFinished(60000);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "start in its own process failed: %s\n", p.readAllStandardError().constData());
+        std::exit(1);
+    }
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 

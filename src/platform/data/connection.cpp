@@ -10,11 +10,14 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <optional>
+
 namespace qv::data {
 
 namespace {
 
 constexpr int MaxCachedStatements = 64;
+constexpr int MaxParsedStatements = 256;
 // SQLSTATE of "cached plan must not change result type".
 constexpr const char *StalePlanCode = "0A000";
 
@@ -25,6 +28,13 @@ bool returnsRows(const QString &sql)
     const QString head = sql.trimmed().left(8).toUpper();
     return !head.startsWith(QLatin1String("INSERT")) && !head.startsWith(QLatin1String("UPDATE"))
            && !head.startsWith(QLatin1String("DELETE"));
+}
+
+// A SELECT or WITH statement: PostgreSQL can prepare it even without values.
+bool isQuery(const QString &sql)
+{
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head == QLatin1String("SELECT") || head.startsWith(QLatin1String("WITH"));
 }
 
 bool isSchemaChange(const QString &sql)
@@ -73,9 +83,16 @@ struct Connection::CachedQuery
 {
     QString sql;
     std::unique_ptr<QSqlQuery> query;
-    // PostgreSQL prepares only plain DML; a statement without values (DDL, SET, ...) runs as is.
+    // PostgreSQL prepares only plain DML; a statement without values (DDL, SET, ...) runs as
+    // is. A query without values is prepared when it runs again: a list that opens again and
+    // again is planned once, a one-off lookup costs no extra round trips.
     bool direct = false;
+    bool valuelessQuery = false;   // PostgreSQL: a SELECT or WITH without values
+    bool prepareQuery = false;     // it ran again: prepare it
+    bool refused = false;          // the server would not prepare it
+    bool reshapable = false;   // a schema change can change its columns
     qint64 stamp = 0;
+    std::optional<QList<FieldDef>> fields;
 };
 
 Connection::Connection(QObject *parent)
@@ -170,7 +187,6 @@ void Connection::fail(const QSqlError &error) const
 QSqlQuery &Connection::prepared(const SqlStatement &statement)
 {
     const QString &sql = statement.positionalSql();
-    const qint64 stamp = m_schemaStamp && returnsRows(sql) ? m_schemaStamp() : 0;
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         if ((*it)->sql != sql)
             continue;
@@ -178,7 +194,10 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
         CachedQuery &entry = *m_cache.front();
         // The driver keeps the column list of the first preparation: after a schema change a
         // statement that returns more columns must be prepared anew, or rows would not fit.
-        if (entry.stamp != stamp) {
+        const qint64 stamp = entry.reshapable && m_schemaStamp ? m_schemaStamp() : 0;
+        const bool prepareQuery = entry.direct && entry.valuelessQuery && !entry.refused && m_transactionDepth == 0;
+        entry.prepareQuery = entry.prepareQuery || prepareQuery;
+        if (prepareQuery || entry.stamp != stamp) {
             prepareEntry(entry, statement);
             entry.stamp = stamp;
         }
@@ -191,7 +210,9 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
     }
     auto entry = std::make_unique<CachedQuery>();
     entry->sql = sql;
-    entry->stamp = stamp;
+    entry->reshapable = returnsRows(sql);
+    entry->valuelessQuery = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty() && isQuery(sql);
+    entry->stamp = entry->reshapable && m_schemaStamp ? m_schemaStamp() : 0;
     prepareEntry(*entry, statement);
     m_cache.push_front(std::move(entry));
     if (m_cache.size() > MaxCachedStatements)
@@ -209,9 +230,20 @@ void Connection::prepareEntry(CachedQuery &entry, const SqlStatement &statement)
         return q;
     };
     entry.query = fresh();
-    entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty();
+    entry.fields.reset();
+    // Outside a transaction, where a refused preparation harms nothing: such a query then
+    // simply runs as is.
+    const bool preparedQuery = entry.prepareQuery && m_transactionDepth == 0;
+    entry.direct = m_params.driver == Driver::PostgreSQL && statement.markers().isEmpty() && !preparedQuery;
     if (entry.direct || entry.query->prepare(entry.sql))
         return;
+    if (preparedQuery && !isDropped()) {
+        entry.query = fresh();
+        entry.direct = true;
+        entry.prepareQuery = false;
+        entry.refused = true;
+        return;
+    }
     const QSqlError error = entry.query->lastError();
     if (m_transactionDepth > 0 || !isDropped())
         fail(error);
@@ -298,7 +330,36 @@ QSqlQuery &Connection::execute(const SqlStatement &statement, const QVariantMap 
 
 QSqlQuery &Connection::execute(const QString &sql, const QVariantMap &values)
 {
-    return execute(SqlStatement(sql), values);
+    auto it = m_parsed.constFind(sql);
+    if (it == m_parsed.constEnd()) {
+        if (m_parsed.size() >= MaxParsedStatements)
+            m_parsed.clear();
+        it = m_parsed.insert(sql, SqlStatement(sql));
+    }
+    // A copy: running the statement may parse others, which could drop this one.
+    const SqlStatement statement = *it;
+    return execute(statement, values);
+}
+
+QList<FieldDef> Connection::fields(const QSqlQuery &query)
+{
+    auto describe = [&] {
+        QList<FieldDef> defs = m_dialect->describe(query);
+        for (FieldDef &def : defs)
+            def.name = canonicalName(def.name);
+        return defs;
+    };
+    for (const auto &entry : m_cache) {
+        if (entry->query.get() != &query)
+            continue;
+        // A statement run unprepared is planned anew each time: its columns may change.
+        if (entry->direct)
+            return describe();
+        if (!entry->fields)
+            entry->fields = describe();
+        return *entry->fields;
+    }
+    return describe();
 }
 
 qint64 Connection::execSQL(const QString &sql, const QVariantMap &values)
@@ -407,6 +468,8 @@ void Connection::addCanonicalNames(const QStringList &names)
 {
     for (const QString &n : names)
         m_canonical.insert(n.toLower(), n);
+    for (const auto &entry : m_cache)
+        entry->fields.reset();
 }
 
 QString Connection::canonicalName(const QString &name) const

@@ -2,6 +2,7 @@
 
 #include "platform/data/connectionparams.h"
 #include "platform/data/dialect.h"
+#include "platform/data/sqlstatement.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,8 +17,6 @@
 class QSqlQuery;
 
 namespace qv::data {
-
-class SqlStatement;
 
 // The program's database connection: SQLite or PostgreSQL behind one dialect. Every failure
 // raises DatabaseError with the database's message. A PostgreSQL connection that the server
@@ -72,6 +71,10 @@ public:
     QSqlQuery &execute(const SqlStatement &statement, const QVariantMap &values);
     QSqlQuery &executePositional(const SqlStatement &statement, const QVariantList &values);
 
+    // The fields of a query that execute() handed out, canonical names: described once per
+    // prepared statement.
+    QList<FieldDef> fields(const QSqlQuery &query);
+
     int transactionDepth() const { return m_transactionDepth; }
 
     // For the dialect: a number that changes whenever the schema changes (SQLite), so statements
@@ -100,6 +103,8 @@ private:
     std::function<qint64()> m_schemaStamp;
     QHash<QString, QString> m_canonical;
     std::list<std::unique_ptr<CachedQuery>> m_cache;
+    // The statements of execute(sql), parsed once: list windows and lookups run the same texts.
+    QHash<QString, SqlStatement> m_parsed;
 };
 
 } // namespace qv::data

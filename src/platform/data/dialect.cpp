@@ -5,8 +5,6 @@
 #include "platform/data/sqlitedialect.h"
 #include "platform/i18n/translate.h"
 
-#include <QRegularExpression>
-
 #include <limits>
 
 namespace qv::data {
@@ -67,19 +65,14 @@ bool Dialect::hasTable(Connection &connection, const QString &table) const
                        [&](const QString &t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
 }
 
-QVariant Dialect::fromDatabase(const QVariant &value, FieldType type) const
+QVariant Dialect::converted(QVariant value, FieldType type) const
 {
-    // The common cases arrive in the right form already.
     const int id = value.metaType().id();
-    if ((id == QMetaType::QString && (type == FieldType::String || type == FieldType::Memo))
-        || (id == QMetaType::Double && type == FieldType::Float)
-        || (id == QMetaType::LongLong && type == FieldType::LargeInt)
-        || (id == QMetaType::Int && type == FieldType::Integer))
-        return value.isNull() ? QVariant() : value;
-    if (id == QMetaType::LongLong && type == FieldType::Integer && !value.isNull()) {
-        const qlonglong n = value.toLongLong();
-        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-            return int(n);
+    // SQLite gives dates as their text.
+    if (id == QMetaType::QString && type == FieldType::Date) {
+        const QDate d = dateFromText(*static_cast<const QString *>(value.constData()));
+        if (d.isValid())
+            return d;
     }
     if (type == FieldType::DateTime && value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
@@ -92,8 +85,20 @@ QVariant Dialect::fromDatabase(const QVariant &value, FieldType type) const
 bool Dialect::isValidIdentifier(const QString &name)
 {
     // Letters of any alphabet ("Año"), digits and underscores: what both servers take unquoted.
-    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]{0,62}$"));
-    return pattern.match(name).hasMatch();
+    // Checked by hand, not by a pattern: every name a dataset writes passes here.
+    int count = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        } else if (QChar::isSurrogate(c))
+            return false;
+        const bool fits = c == U'_' || QChar::isLetter(c) || (count > 0 && QChar::isNumber(c));
+        if (!fits || ++count > 63)
+            return false;
+    }
+    return count > 0;
 }
 
 QString Dialect::checkedIdentifier(const QString &name)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <limits>
 #include <memory>
 
 class QSqlQuery;
@@ -55,7 +56,20 @@ public:
 
     // Values on their way in and out of the database (see FieldType).
     virtual QVariant toDatabase(const QVariant &value) const = 0;
-    QVariant fromDatabase(const QVariant &value, FieldType type) const;
+    // Inline: a grid page converts every value it shows, and most arrive in their form already.
+    QVariant fromDatabase(QVariant value, FieldType type) const
+    {
+        const int id = value.metaType().id();
+        if (arrivesAsKept(id, type))
+            return value.isNull() ? QVariant() : std::move(value);
+        // SQLite gives every integer as a 64-bit one.
+        if (id == QMetaType::LongLong && type == FieldType::Integer && !value.isNull()) {
+            const qlonglong n = *static_cast<const qlonglong *>(value.constData());
+            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                return QVariant(int(n));
+        }
+        return converted(std::move(value), type);
+    }
     // The fields of an executed query, types and sizes as the backend reports them.
     virtual QList<FieldDef> describe(const QSqlQuery &query) const = 0;
 
@@ -71,6 +85,13 @@ public:
     {
     }
 
+    // Whether the value the database gave an identity column on the last INSERT of the
+    // connection can be read as its last row id instead of returned by the statement.
+    virtual bool identityIsRowId(Connection &, const QString & /*table*/, const QString & /*column*/) const
+    {
+        return false;
+    }
+
     // Table and column names that come from data pass this check before they reach SQL: letters
     // (accented ones too), digits and underscores, not starting with a digit, at most 63.
     static bool isValidIdentifier(const QString &name);
@@ -81,6 +102,28 @@ protected:
     // The lower-case letters foldText() replaces, and what it puts in their place, one for one.
     static const QString &accentedLetters();
     static const QString &plainLetters();
+private:
+    static bool arrivesAsKept(int typeId, FieldType type)
+    {
+        switch (type) {
+        case FieldType::String:
+        case FieldType::Memo:
+            return typeId == QMetaType::QString;
+        case FieldType::Float:
+            return typeId == QMetaType::Double;
+        case FieldType::LargeInt:
+            return typeId == QMetaType::LongLong;
+        case FieldType::Integer:
+            return typeId == QMetaType::Int;
+        case FieldType::Date:
+            return typeId == QMetaType::QDate;
+        case FieldType::Boolean:
+            return typeId == QMetaType::Bool;
+        default:
+            return false;
+        }
+    }
+    QVariant converted(QVariant value, FieldType type) const;
 };
 
 } // namespace qv::data

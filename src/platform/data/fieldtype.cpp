@@ -19,12 +19,9 @@ QDateTime parseDateTime(const QString &text)
     return dt;
 }
 
-namespace {
-
-// "yyyy-MM-dd", the form both databases give dates in; read without the general parser, which
-// counts when a grid page holds hundreds of them.
-QDate parseIsoDate(const QString &t)
+QDate dateFromText(const QString &t)
 {
+    // Read without the general parser, which counts when a grid page holds hundreds of dates.
     auto digits = [&t](int from, int count) {
         int n = 0;
         for (int i = from; i < from + count; ++i) {
@@ -35,11 +32,74 @@ QDate parseIsoDate(const QString &t)
         }
         return n;
     };
-    if (t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
+    if (t.size() != 10 || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
         return {};
     const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
     return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
 }
+
+namespace {
+
+// Writes n as `width` digits at out; false when it does not fit.
+bool putDigits(char16_t *out, int n, int width)
+{
+    if (n < 0)
+        return false;
+    for (int i = width - 1; i >= 0; --i, n /= 10)
+        out[i] = char16_t(u'0' + n % 10);
+    return n == 0;
+}
+
+bool putDate(char16_t *out, QDate d)
+{
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);   // one calendar conversion, not three
+    out[4] = out[7] = u'-';
+    return putDigits(out, year, 4) && putDigits(out + 5, month, 2) && putDigits(out + 8, day, 2);
+}
+
+void putTime(char16_t *out, QTime t)
+{
+    const int ms = t.msecsSinceStartOfDay();
+    out[2] = out[5] = u':';
+    out[8] = u'.';
+    putDigits(out, ms / 3600000, 2);
+    putDigits(out + 3, ms / 60000 % 60, 2);
+    putDigits(out + 6, ms / 1000 % 60, 2);
+    putDigits(out + 9, ms % 1000, 3);
+}
+
+} // namespace
+
+QString databaseText(QDate date)
+{
+    char16_t text[10];
+    if (!date.isValid() || !putDate(text, date))
+        return date.toString(Qt::ISODate);
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+QString databaseText(QTime time)
+{
+    if (!time.isValid())
+        return time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    char16_t text[12];
+    putTime(text, time);
+    return QString(reinterpret_cast<const QChar *>(text), 12);
+}
+
+QString databaseText(const QDateTime &dateTime)
+{
+    char16_t text[23];
+    const QDate date = dateTime.date();
+    if (!dateTime.isValid() || !putDate(text, date))
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    text[10] = u' ';
+    putTime(text + 11, dateTime.time());
+    return QString(reinterpret_cast<const QChar *>(text), 23);
+}
+
+namespace {
 
 QVariant toDate(const QVariant &v)
 {
@@ -50,7 +110,7 @@ QVariant toDate(const QVariant &v)
     // A plain date needs no time zone: building a date-time would consult the zone rules.
     const QString text = v.toString().trimmed();
     if (text.size() == 10) {
-        const QDate d = parseIsoDate(text);
+        const QDate d = dateFromText(text);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     const QDateTime dt = parseDateTime(text);

@@ -17,5 +17,13 @@ QVariant normalizedValue(FieldType type, const QVariant &value);
 // Parses the date-time texts the databases and the data packets use ("2024-05-01 10:20:30.123",
 // "2024-05-01T10:20:30", "2024-05-01").
 QDateTime parseDateTime(const QString &text);
+// "yyyy-MM-dd", the form both databases give dates in; an invalid date for anything else.
+QDate dateFromText(const QString &text);
+
+// The texts both databases are given: "2024-05-01", "10:20:30.123", "2024-05-01 10:20:30.123".
+// Every date a dataset writes goes through here, so the common years skip the general formatter.
+QString databaseText(QDate date);
+QString databaseText(QTime time);
+QString databaseText(const QDateTime &dateTime);
 
 } // namespace qv::data

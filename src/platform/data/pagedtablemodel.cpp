@@ -129,17 +129,14 @@ PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows) const
     const QString sql = QStringLiteral("SELECT *") + fromClause() + orderBy()
                         + dialect.limitClause(m_pageSize + extraRows, qint64(page) * m_pageSize);
     QSqlQuery &q = m_connection->execute(sql, boundValues());
-    if (m_fields.isEmpty()) {
-        m_fields = dialect.describe(q);
-        for (FieldDef &f : m_fields)
-            f.name = m_connection->canonicalName(f.name);
-    }
+    if (m_fields.isEmpty())
+        m_fields = m_connection->fields(q);
     Page rows;
     const int columns = int(m_fields.size());
-    rows.values.reserve((m_pageSize + extraRows) * columns);
+    rows.values.reserve(size_t(m_pageSize + extraRows) * columns);
     while (q.next()) {
         for (int i = 0; i < columns; ++i)
-            rows.values << dialect.fromDatabase(q.value(i), m_fields[i].type);
+            rows.values.push_back(dialect.fromDatabase(q.value(i), m_fields[i].type));
         ++rows.rows;
     }
     q.finish();
@@ -164,7 +161,7 @@ const PagedTableModel::Page *PagedTableModel::page(int index) const
             m_pages.remove(m_recent.back());
             m_recent.pop_back();
         }
-        it = m_pages.insert(index, rows);
+        it = m_pages.emplace(index, std::move(rows));
         m_recent.push_front(index);
     }
     m_lastPage = index;
@@ -210,7 +207,7 @@ void PagedTableModel::reload()
         dropLastRow(first);
     m_rows = first.rows;
     m_total = m_more ? -1 : m_rows;
-    m_pages.insert(0, first);
+    m_pages.emplace(0, std::move(first));
     m_recent.push_front(0);
     m_open = true;
     endResetModel();
@@ -288,7 +285,7 @@ QVariant PagedTableModel::value(int row, const QString &fieldName)
         return {};
     const Page *p = page(row / m_pageSize);
     const int at = row % m_pageSize;
-    return p && at < p->rows ? p->values.at(at * columnCount() + column) : QVariant();
+    return p && at < p->rows ? p->values[size_t(at) * columnCount() + column] : QVariant();
 }
 
 QVariantList PagedTableModel::keyValues(int row)
@@ -297,6 +294,13 @@ QVariantList PagedTableModel::keyValues(int row)
     for (const QString &k : std::as_const(m_keyFields))
         keys << value(row, k);
     return keys;
+}
+
+QModelIndex PagedTableModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rows || column < 0 || column >= m_fields.size())
+        return {};
+    return createIndex(row, column);
 }
 
 int PagedTableModel::rowCount(const QModelIndex &parent) const
@@ -315,11 +319,12 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const Page *p = page(index.row() / m_pageSize);
+    const int pageIndex = index.row() / m_pageSize;
+    const Page *p = pageIndex == m_lastPage ? m_lastPagePointer : page(pageIndex);
     const int at = index.row() % m_pageSize;
     if (!p || at >= p->rows)
         return {};
-    const QVariant &v = p->values.at(at * columnCount() + index.column());
+    const QVariant &v = p->values[size_t(at) * m_fields.size() + index.column()];
     return role == Qt::EditRole ? v : QVariant(displayText(m_fields[index.column()].type, v));
 }
 
@@ -371,7 +376,7 @@ void PagedTableModel::fetchMore(const QModelIndex &parent)
     }
     const int added = rows.rows;
     beginInsertRows({}, m_rows, m_rows + added - 1);
-    m_pages.insert(next, rows);
+    m_pages.emplace(next, std::move(rows));
     forgetLastPage();
     m_recent.push_front(next);
     m_rows += added;

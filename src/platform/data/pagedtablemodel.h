@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <list>
+#include <vector>
 
 namespace qv::data {
 
@@ -61,6 +62,8 @@ public:
     QVariant value(int row, const QString &fieldName);
     QVariantList keyValues(int row);
 
+    // A view asks for an index per cell it paints: answered without the generic checks.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -82,7 +85,7 @@ private:
     // The rows of a page one after another, columnCount() values each.
     struct Page
     {
-        QVariantList values;
+        std::vector<QVariant> values;
         int rows = 0;
     };
     QString fromClause() const;

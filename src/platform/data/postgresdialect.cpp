@@ -168,11 +168,11 @@ QVariant PostgresDialect::toDatabase(const QVariant &value) const
     switch (value.metaType().id()) {
     // Date-times travel as wall-clock text: the driver would otherwise shift them to UTC.
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return databaseText(value.toDateTime());
     case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
+        return databaseText(value.toDate());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        return databaseText(value.toTime());
     // The shortest text that reads back as the same double.
     case QMetaType::Double:
     case QMetaType::Float:

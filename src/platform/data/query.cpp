@@ -209,9 +209,7 @@ void Query::doOpen()
         throw DatabaseError(qv::i18n::tr("%1: la instrucción no devuelve filas.").arg(objectName()));
     }
     const Dialect &dialect = m_connection->dialect();
-    QList<FieldDef> defs = dialect.describe(q);
-    for (FieldDef &def : defs)
-        def.name = m_connection->canonicalName(def.name);
+    const QList<FieldDef> defs = m_connection->fields(q);
     if (!sameFields(*this, defs)) {
         clearFields();
         for (const FieldDef &def : defs)

@@ -25,6 +25,11 @@ QString notFound(const QString &table)
     return qv::i18n::tr("No se encuentra el registro de %1: otro usuario lo ha modificado o eliminado.").arg(table);
 }
 
+QString noKey(const QString &table)
+{
+    return qv::i18n::tr("La tabla %1 no tiene clave con la que localizar sus registros.").arg(table);
+}
+
 } // namespace
 
 void mergeRows(RowSet &rows)
@@ -48,9 +53,10 @@ const Resolver::TableInfo &Resolver::info(const QString &table)
     const QString key = table.toLower();
     auto it = m_tables.find(key);
     if (it != m_tables.end())
-        return *it;
+        return it->second;
     TableInfo t;
-    for (const FieldDef &col : m_connection.dialect().columns(m_connection, Dialect::checkedIdentifier(table))) {
+    const QString checked = Dialect::checkedIdentifier(table);
+    for (const FieldDef &col : m_connection.dialect().columns(m_connection, checked)) {
         const QString name = col.name.toLower();
         t.columns.insert(name);
         if (col.primaryKey)
@@ -60,7 +66,38 @@ const Resolver::TableInfo &Resolver::info(const QString &table)
     }
     if (t.columns.isEmpty())
         throw DatabaseError(qv::i18n::tr("La tabla %1 no existe.").arg(table));
-    return *m_tables.insert(key, t);
+    if (t.identity.size() == 1 && m_connection.dialect().identityIsRowId(m_connection, checked, *t.identity.begin()))
+        t.rowIdColumn = *t.identity.begin();
+    return m_tables.emplace(key, t).first->second;
+}
+
+Resolver::Plan &Resolver::plan(const UpdateTarget &target)
+{
+    // The rows of a dataset come one after another: the plan of the last one is looked at first.
+    if (m_lastPlan && m_lastPlan->layout == target.layout && m_lastPlan->tableName == target.table)
+        return *m_lastPlan;
+    const auto key = std::make_pair(target.layout, target.table.toLower());
+    auto it = m_plans.find(key);
+    if (it == m_plans.end())
+        it = m_plans.emplace(key, newPlan(target)).first;
+    m_lastPlan = &it->second;
+    return it->second;
+}
+
+Resolver::Plan Resolver::newPlan(const UpdateTarget &target)
+{
+    Plan p;
+    p.layout = target.layout;
+    p.tableName = target.table;
+    p.info = &info(target.table);
+    p.table = Dialect::checkedIdentifier(target.table);
+    for (int i = 0; i < target.layout->fieldCount(); ++i) {
+        const Field *f = target.layout->field(i);
+        const bool column = isColumn(*p.info, f);
+        p.columns << (column ? Dialect::checkedIdentifier(f->fieldName()) : QString());
+        p.identity << (column && isIdentity(*p.info, f));
+    }
+    return p;
 }
 
 bool Resolver::isColumn(const TableInfo &t, const Field *f) const
@@ -88,107 +125,162 @@ QList<const Field *> Resolver::keyFields(const UpdateTarget &target, const Table
         }
     }
     if (keys.isEmpty() && !t.keyColumns.isEmpty())
-        throw DatabaseError(qv::i18n::tr("La tabla %1 no tiene clave con la que localizar sus registros.").arg(target.table));
+        throw DatabaseError(noKey(target.table));
     return keys;
 }
 
-// Finds a row by the original values of `fields`; the values are appended to `values` as parameters.
-QString Resolver::condition(const QList<const Field *> &fields, const QVariantList &original, QVariantList &values) const
+const QList<const Field *> &Resolver::keys(const UpdateTarget &target, Plan &p) const
+{
+    if (p.keys.isEmpty())
+        p.keys = keyFields(target, *p.info);
+    return p.keys;
+}
+
+void Resolver::addKeyShape(const QList<const Field *> &keys, const QVariantList &original, QByteArray &shape) const
+{
+    for (const Field *f : keys)
+        shape += original.value(f->index()).isValid() ? 'k' : 'n';
+}
+
+// Finds a row by its original key values, a NULL one with IS NULL; the keys bound are added to
+// `bound` as original values (negative: -1 - field index).
+QString Resolver::keyCondition(const QList<const Field *> &keys, const QVariantList &original, QList<int> &bound) const
 {
     QStringList where;
-    for (const Field *f : fields) {
-        const QVariant &v = original.value(f->index());
-        if (!v.isValid()) {
-            where << Dialect::checkedIdentifier(f->fieldName()) + QStringLiteral(" IS NULL");
+    for (const Field *f : keys) {
+        const QString column = Dialect::checkedIdentifier(f->fieldName());
+        if (!original.value(f->index()).isValid()) {
+            where << column + QStringLiteral(" IS NULL");
             continue;
         }
-        where << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
-        values << v;
+        where << QStringLiteral("%1 = :v%2").arg(column).arg(bound.size());
+        bound << -1 - f->index();
     }
     return where.join(QLatin1String(" AND "));
 }
 
-QSqlQuery &Resolver::run(const QString &sql, const QVariantList &values)
+QSqlQuery &Resolver::run(const Statement &statement, const QVariantList &rowValues, const QVariantList &original)
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end())
-        it = m_statements.insert(sql, SqlStatement(sql));
-    return m_connection.executePositional(*it, values);
+    QVariantList values;
+    values.reserve(statement.bound.size());
+    for (int i : statement.bound)
+        values << (i >= 0 ? rowValues.at(i) : original.value(-1 - i));
+    return m_connection.executePositional(statement.sql, values);
+}
+
+Resolver::Statement Resolver::insertStatement(const Plan &p, const QByteArray &shape)
+{
+    Statement s;
+    QStringList columns, markers, identity;
+    for (int i = 0; i < p.columns.size(); ++i) {
+        if (shape[i] == 'i') {
+            identity << p.columns[i];
+            s.identity << i;
+        } else if (shape[i] == 'v') {
+            if (p.info->identity.contains(p.columns[i].toLower()))
+                s.givenIdentity << i;
+            columns << p.columns[i];
+            markers << QStringLiteral(":v%1").arg(s.bound.size());
+            s.bound << i;
+        }
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + p.table;
+    sql += columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                             : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QLatin1String(", ")), markers.join(QLatin1String(", ")));
+    // SQLite's last row id is the value of its row-id column, without the temporary table a
+    // RETURNING clause costs there.
+    s.lastRowId = s.identity.size() == 1 && !p.info->rowIdColumn.isEmpty()
+                  && identity.first().compare(p.info->rowIdColumn, Qt::CaseInsensitive) == 0;
+    if (!identity.isEmpty() && !s.lastRowId)
+        sql += QStringLiteral(" RETURNING ") + identity.join(QLatin1String(", "));
+    s.sql = SqlStatement(sql);
+    return s;
 }
 
 void Resolver::insertRow(const UpdateTarget &target, Row &row)
 {
-    const TableInfo &t = info(target.table);
-    QStringList columns, markers, identity, givenIdentity;
-    QList<int> identityIndexes;
-    QVariantList values;
-    for (int i = 0; i < target.layout->fieldCount(); ++i) {
-        const Field *f = target.layout->field(i);
-        if (!isColumn(t, f))
-            continue;
+    Plan &p = plan(target);
+    // Identity columns are the database's, except for a real value given on purpose; empty and
+    // provisional (negative) values are left out and read back.
+    m_shape.resize(p.columns.size());
+    for (int i = 0; i < p.columns.size(); ++i) {
         const QVariant &v = row.values[i];
-        // Identity columns are the database's, except for a real value given on purpose;
-        // empty and provisional (negative) values are left out and read back.
-        if (isIdentity(t, f) && (!v.isValid() || v.toLongLong() <= 0)) {
-            identity << Dialect::checkedIdentifier(f->fieldName());
-            identityIndexes << i;
-            continue;
+        if (p.columns[i].isEmpty())
+            m_shape[i] = '-';
+        else if (p.identity[i] && (!v.isValid() || v.toLongLong() <= 0))
+            m_shape[i] = 'i';
+        else
+            m_shape[i] = v.isValid() ? 'v' : '-';
+    }
+    m_shape += 'I';
+    auto it = p.statements.find(m_shape);
+    if (it == p.statements.end())
+        it = p.statements.insert(m_shape, insertStatement(p, m_shape));
+    const Statement &s = *it;
+    const Dialect &dialect = m_connection.dialect();
+    QSqlQuery &q = run(s, row.values);
+    if (s.lastRowId) {
+        const int i = s.identity.first();
+        QVariant id = q.lastInsertId();
+        q.finish();
+        // The driver gives nothing for a row id of 0: the database itself tells.
+        if (!id.isValid())
+            id = m_connection.selectValue(QStringLiteral("SELECT last_insert_rowid()"));
+        row.values[i] = dialect.fromDatabase(id, target.layout->field(i)->dataType());
+    } else {
+        if (!s.identity.isEmpty() && q.next()) {
+            for (int k = 0; k < s.identity.size(); ++k) {
+                const int i = s.identity[k];
+                row.values[i] = dialect.fromDatabase(q.value(k), target.layout->field(i)->dataType());
+            }
         }
-        if (!v.isValid())
-            continue;
-        if (t.identity.contains(f->fieldName().toLower()))
-            givenIdentity << f->fieldName();
-        columns << Dialect::checkedIdentifier(f->fieldName());
-        markers << QStringLiteral(":v%1").arg(values.size());
-        values << v;
+        q.finish();
     }
-    QString sql = QStringLiteral("INSERT INTO ") + Dialect::checkedIdentifier(target.table);
-    sql += columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                             : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QLatin1String(", ")), markers.join(QLatin1String(", ")));
-    if (!identity.isEmpty())
-        sql += QStringLiteral(" RETURNING ") + identity.join(QLatin1String(", "));
-    QSqlQuery &q = run(sql, values);
-    if (!identity.isEmpty() && q.next()) {
-        for (int k = 0; k < identityIndexes.size(); ++k) {
-            const int i = identityIndexes[k];
-            row.values[i] = m_connection.dialect().fromDatabase(q.value(k), target.layout->field(i)->dataType());
-        }
-    }
-    q.finish();
-    for (const QString &column : std::as_const(givenIdentity)) {
-        const Field *f = target.layout->findField(column);
-        m_connection.dialect().identityValueGiven(m_connection, target.table, column, row.values[f->index()].toLongLong());
-    }
+    for (int i : s.givenIdentity)
+        dialect.identityValueGiven(m_connection, target.table, target.layout->field(i)->fieldName(), row.values[i].toLongLong());
 }
 
 void Resolver::updateRow(const UpdateTarget &target, const QVariantList &original, Row &row)
 {
-    const TableInfo &t = info(target.table);
-    QStringList sets;
-    QVariantList values;
-    QList<const Field *> changed;
-    for (int i = 0; i < target.layout->fieldCount(); ++i) {
-        const Field *f = target.layout->field(i);
-        if (!isColumn(t, f) || sameStored(row.values[i], original.value(i)))
-            continue;
-        sets << QStringLiteral("%1 = :v%2").arg(Dialect::checkedIdentifier(f->fieldName())).arg(values.size());
-        values << row.values[i];
-        changed << f;
+    Plan &p = plan(target);
+    m_shape.resize(p.columns.size());
+    bool changed = false;
+    for (int i = 0; i < p.columns.size(); ++i) {
+        const bool set = !p.columns[i].isEmpty() && !sameStored(row.values[i], original.value(i));
+        m_shape[i] = set ? 's' : '-';
+        changed = changed || set;
     }
-    if (sets.isEmpty())
+    if (!changed)
         return;
     // A table without a key holds a single row (the configuration): that row is found by the
     // changed columns still holding their original values, so a change made meanwhile by
     // another user is not overwritten; a statement that reaches more rows is undone.
-    const QList<const Field *> keys = keyFields(target, t);
+    QList<const Field *> keyList = keys(target, p);
     std::optional<Transaction> singleRow;
-    if (keys.isEmpty())
+    if (keyList.isEmpty()) {
+        for (int i = 0; i < p.columns.size(); ++i) {
+            if (m_shape[i] == 's')
+                keyList << target.layout->field(i);
+        }
         singleRow.emplace(m_connection);
-    const QString where = condition(keys.isEmpty() ? changed : keys, original, values);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(Dialect::checkedIdentifier(target.table), sets.join(QLatin1String(", ")),
-                                 where);
-    QSqlQuery &q = run(sql, values);
+    }
+    addKeyShape(keyList, original, m_shape);
+    m_shape += 'U';
+    auto it = p.statements.find(m_shape);
+    if (it == p.statements.end()) {
+        Statement s;
+        QStringList sets;
+        for (int i = 0; i < p.columns.size(); ++i) {
+            if (m_shape[i] != 's')
+                continue;
+            sets << QStringLiteral("%1 = :v%2").arg(p.columns[i]).arg(s.bound.size());
+            s.bound << i;
+        }
+        const QString where = keyCondition(keyList, original, s.bound);
+        s.sql = SqlStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(p.table, sets.join(QLatin1String(", ")), where));
+        it = p.statements.insert(m_shape, s);
+    }
+    QSqlQuery &q = run(*it, row.values, original);
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected != 1)
@@ -199,15 +291,21 @@ void Resolver::updateRow(const UpdateTarget &target, const QVariantList &origina
 
 void Resolver::deleteRow(const UpdateTarget &target, const QVariantList &original)
 {
-    const TableInfo &t = info(target.table);
-    const QList<const Field *> keys = keyFields(target, t);
-    if (keys.isEmpty())
-        throw DatabaseError(qv::i18n::tr("La tabla %1 no tiene clave con la que localizar sus registros.").arg(target.table));
-    QVariantList values;
-    const QString where = condition(keys, original, values);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
-                            .arg(Dialect::checkedIdentifier(target.table), where);
-    QSqlQuery &q = run(sql, values);
+    Plan &p = plan(target);
+    const QList<const Field *> &keyList = keys(target, p);
+    if (keyList.isEmpty())
+        throw DatabaseError(noKey(target.table));
+    m_shape.clear();
+    addKeyShape(keyList, original, m_shape);
+    m_shape += 'D';
+    auto it = p.statements.find(m_shape);
+    if (it == p.statements.end()) {
+        Statement s;
+        const QString where = keyCondition(keyList, original, s.bound);
+        s.sql = SqlStatement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(p.table, where));
+        it = p.statements.insert(m_shape, s);
+    }
+    QSqlQuery &q = run(*it, original, original);
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected != 1)

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
+#include <map>
 #include <vector>
 
 class QSqlQuery;
@@ -49,15 +51,43 @@ private:
         QSet<QString> columns;       // lower case
         QStringList keyColumns;      // lower case
         QSet<QString> identity;      // lower case
+        QString rowIdColumn;         // lower case: the identity read back as the last row id
+    };
+    // One statement text for every row of the same shape (the columns written, the key values
+    // that are NULL), parsed and prepared once.
+    struct Statement
+    {
+        SqlStatement sql;
+        QList<int> bound;            // the fields whose values are bound, in marker order
+        QList<int> identity;         // INSERT: the fields read back
+        QList<int> givenIdentity;    // INSERT: identity fields given a value on purpose
+        bool lastRowId = false;      // INSERT: the one identity value is the last row id
+    };
+    // How the fields of one dataset map onto its table, worked out (names checked) once.
+    struct Plan
+    {
+        const DataSet *layout = nullptr;
+        QString tableName;           // as the target gives it
+        QString table;               // checked
+        const TableInfo *info = nullptr;
+        QStringList columns;         // per field: its checked name, empty when it is no column
+        QList<bool> identity;        // per field: the database gives its value
+        QList<const Field *> keys;   // empty until a row must be found
+        QHash<QByteArray, Statement> statements;
     };
     const TableInfo &info(const QString &table);
+    Plan &plan(const UpdateTarget &target);
+    Plan newPlan(const UpdateTarget &target);
     bool isColumn(const TableInfo &t, const Field *f) const;
     bool isIdentity(const TableInfo &t, const Field *f) const;
     // The fields that find a row; none for a table without a key. Throws when the table has a
     // key the dataset does not carry.
     QList<const Field *> keyFields(const UpdateTarget &target, const TableInfo &t) const;
-    QString condition(const QList<const Field *> &fields, const QVariantList &original, QVariantList &values) const;
-    QSqlQuery &run(const QString &sql, const QVariantList &values);
+    const QList<const Field *> &keys(const UpdateTarget &target, Plan &p) const;
+    void addKeyShape(const QList<const Field *> &keys, const QVariantList &original, QByteArray &shape) const;
+    QString keyCondition(const QList<const Field *> &keys, const QVariantList &original, QList<int> &bound) const;
+    Statement insertStatement(const Plan &p, const QByteArray &shape);
+    QSqlQuery &run(const Statement &statement, const QVariantList &rowValues, const QVariantList &original = {});
 
     void applySet(const UpdateTarget &target, RowSet &rows);
     void deleteWithDetails(const UpdateTarget &target, Row &row);
@@ -66,9 +96,11 @@ private:
     void setValue(const std::shared_ptr<Row> &row, int index, const QVariant &value);
 
     Connection &m_connection;
-    QHash<QString, TableInfo> m_tables;
-    QHash<QString, SqlStatement> m_statements;
-    std::vector<std::pair<std::shared_ptr<Row>, Row>> m_journal;
+    std::map<QString, TableInfo> m_tables;
+    std::map<std::pair<const DataSet *, QString>, Plan> m_plans;
+    Plan *m_lastPlan = nullptr;
+    QByteArray m_shape;
+    std::deque<std::pair<std::shared_ptr<Row>, Row>> m_journal;
     QSet<const Row *> m_touched;
 };
 

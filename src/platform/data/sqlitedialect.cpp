@@ -252,11 +252,11 @@ QVariant SqliteDialect::toDatabase(const QVariant &value) const
         return {};
     switch (value.metaType().id()) {
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return databaseText(value.toDateTime());
     case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
+        return databaseText(value.toDate());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        return databaseText(value.toTime());
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     default:
@@ -306,6 +306,23 @@ void SqliteDialect::prepareSession(Connection &connection, const ConnectionParam
 QDateTime SqliteDialect::serverInstant(Connection &) const
 {
     return QDateTime::currentDateTimeUtc();
+}
+
+bool SqliteDialect::identityIsRowId(Connection &connection, const QString &table, const QString &column) const
+{
+    // Whether a column is the row id depends on quirks of its declaration (INTEGER, not INT; not
+    // "PRIMARY KEY DESC" after the type; a table with row ids): SQLite itself tells, reading the
+    // row id with its own instruction instead of reading a column.
+    QSqlQuery &q = connection.execute(QStringLiteral("EXPLAIN SELECT %1 FROM %2")
+                                          .arg(checkedIdentifier(column), checkedIdentifier(table)));
+    bool rowId = false, readsColumn = false;
+    while (q.next()) {
+        const QString opcode = q.value(1).toString();
+        rowId = rowId || opcode == QLatin1String("Rowid");
+        readsColumn = readsColumn || opcode == QLatin1String("Column");
+    }
+    q.finish();
+    return rowId && !readsColumn;
 }
 
 } // namespace qv::data

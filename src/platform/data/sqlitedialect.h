@@ -21,6 +21,7 @@ public:
     QList<FieldDef> describe(const QSqlQuery &query) const override;
     void prepareSession(Connection &connection, const ConnectionParams &params) const override;
     QDateTime serverInstant(Connection &connection) const override;
+    bool identityIsRowId(Connection &connection, const QString &table, const QString &column) const override;
 };
 
 } // namespace qv::data

@@ -136,6 +136,11 @@ private slots:
     void xmlMemoWithControlCharacters();
     void explicitIdentityValueKeepsGeneratorAhead_data() { backend_data(); }
     void explicitIdentityValueKeepsGeneratorAhead();
+    void identitiesReadBackRowByRow_data() { backend_data(); }
+    void identitiesReadBackRowByRow();
+    void sqliteRowIdZeroReadBack();
+    void writesAfterSchemaChange_data() { backend_data(); }
+    void writesAfterSchemaChange();
     void refreshKeepsPendingChanges_data() { backend_data(); }
     void refreshKeepsPendingChanges();
     void refreshWithoutProviderKeepsRows();
@@ -662,6 +667,143 @@ void tst_ClientDataSet::explicitIdentityValueKeepsGeneratorAhead()
     inv.cds.applyUpdates();
     QVERIFY(d->fieldByName(QStringLiteral("ID_FACTURAS_DATOS")).asInteger() > 100);
     QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM FACTURAS_DATOS")), 8);
+}
+
+namespace {
+
+// A list of notes with an identity key and, on every insert, a trigger that writes a line of
+// its own, with its own identity, into a journal.
+void createNotesWithJournal(Connection &c)
+{
+    const Dialect &d = c.dialect();
+    c.addCanonicalNames({"NOTAS", "ID_NOTAS", "Texto", "DIARIO", "ID_DIARIO"});
+    c.execSQL(QStringLiteral("CREATE TABLE NOTAS (ID_NOTAS %1, Texto %2)").arg(d.identityColumn(), d.typeName(FieldType::String, 40)));
+    c.execSQL(QStringLiteral("CREATE TABLE DIARIO (ID_DIARIO %1, Texto %2)").arg(d.identityColumn(), d.typeName(FieldType::String, 40)));
+    c.execSQL(QStringLiteral("INSERT INTO DIARIO (ID_DIARIO, Texto) VALUES (1000, 'inicio')"));
+    if (c.driver() == Driver::PostgreSQL) {
+        c.execSQL(QStringLiteral("SELECT setval(pg_get_serial_sequence('diario', 'id_diario'), 1000)"));
+        c.execSQL(QStringLiteral("CREATE FUNCTION anota() RETURNS trigger AS $$ BEGIN "
+                                 "INSERT INTO DIARIO (Texto) VALUES (NEW.Texto); RETURN NEW; END $$ LANGUAGE plpgsql"));
+        c.execSQL(QStringLiteral("CREATE TRIGGER NOTAS_DIARIO AFTER INSERT ON NOTAS FOR EACH ROW EXECUTE FUNCTION anota()"));
+    } else {
+        c.execSQL(QStringLiteral("CREATE TRIGGER NOTAS_DIARIO AFTER INSERT ON NOTAS BEGIN "
+                                 "INSERT INTO DIARIO (Texto) VALUES (NEW.Texto); END"));
+    }
+}
+
+// The notes as a list window edits them: record query, provider, client dataset, open.
+struct Notes
+{
+    explicit Notes(Connection *c)
+        : query(c)
+    {
+        query.setSQL(QStringLiteral("SELECT * FROM NOTAS WHERE ID_NOTAS = :ID_NOTAS"));
+        provider.setDataSet(&query);
+        cds.setProvider(&provider);
+        cds.open();
+    }
+
+    Query query;
+    DataSetProvider provider;
+    ClientDataSet cds;
+};
+
+} // namespace
+
+void tst_ClientDataSet::identitiesReadBackRowByRow()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createNotesWithJournal(*c);
+    Notes notes(c.get());
+    ClientDataSet &cds = notes.cds;
+    int provisional = 0;
+    cds.onNewRecord = [&provisional](DataSet &d) { d.fieldByName(QStringLiteral("ID_NOTAS")).setValue(--provisional); };
+    const QStringList texts{"uno", "dos", "tres", "cuatro", "cinco"};
+    for (const QString &t : texts) {
+        cds.append();
+        cds.fieldByName(QStringLiteral("Texto")).setValue(t);
+        cds.post();
+    }
+    cds.applyUpdates();
+    // Each row has the key the database gave it, not the journal line its trigger wrote.
+    QList<int> ids;
+    for (cds.first(); !cds.eof(); cds.next()) {
+        const int id = cds.fieldByName(QStringLiteral("ID_NOTAS")).asInteger();
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT Texto FROM NOTAS WHERE ID_NOTAS = :id"), {{"id", id}}).toString(),
+                 cds.fieldByName(QStringLiteral("Texto")).asString());
+        ids << id;
+    }
+    QCOMPARE(ids, (QList<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(count(*c, QStringLiteral("SELECT MAX(ID_DIARIO) FROM DIARIO")), 1005);
+    // A table without identity: the key given is the key written, nothing read back.
+    Invoice inv(c.get());
+    createTables(*c);
+    inv.load(QStringLiteral("NULL"));
+    for (const char *key : {"F7", "F8"}) {
+        inv.cds.append();
+        inv.cds.fieldByName(QStringLiteral("ID_FACTURAS")).setValue(QString::fromLatin1(key));
+        inv.cds.post();
+    }
+    inv.cds.applyUpdates();
+    inv.cds.first();
+    QCOMPARE(inv.cds.fieldByName(QStringLiteral("ID_FACTURAS")).asString(), QStringLiteral("F7"));
+    QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM FACTURAS WHERE ID_FACTURAS IN ('F7', 'F8')")), 2);
+}
+
+void tst_ClientDataSet::sqliteRowIdZeroReadBack()
+{
+    DataBackend db(QStringLiteral("sqlite"));
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE NOTAS (ID_NOTAS INTEGER PRIMARY KEY, Texto VARCHAR(40))"));
+    // A row written by another program below zero: the next row id SQLite gives is 0.
+    c->execSQL(QStringLiteral("INSERT INTO NOTAS (ID_NOTAS, Texto) VALUES (-1, 'ajena')"));
+    Notes notes(c.get());
+    ClientDataSet &cds = notes.cds;
+    cds.append();
+    cds.fieldByName(QStringLiteral("ID_NOTAS")).setValue(-5);
+    cds.fieldByName(QStringLiteral("Texto")).setValue(QStringLiteral("nueva"));
+    cds.post();
+    cds.applyUpdates();
+    QVERIFY(!cds.fieldByName(QStringLiteral("ID_NOTAS")).isNull());
+    QCOMPARE(cds.fieldByName(QStringLiteral("ID_NOTAS")).asInteger(), 0);
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Texto FROM NOTAS WHERE ID_NOTAS = 0")).toString(), QStringLiteral("nueva"));
+}
+
+void tst_ClientDataSet::writesAfterSchemaChange()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createTables(*c);
+    Invoice inv(c.get());
+    inv.load(QStringLiteral("F1"));
+    inv.addLine(QStringLiteral("Antes"), 1);
+    inv.cds.applyUpdates();
+    // Another installation adds a column the program knows nothing of yet.
+    {
+        auto other = db.connect();
+        other->execSQL(QStringLiteral("ALTER TABLE FACTURAS_DATOS ADD Unidades %1").arg(other->dialect().typeName(FieldType::Integer)));
+    }
+    inv.addLine(QStringLiteral("Después"), 2);
+    inv.cds.applyUpdates();
+    // Read again, the lines carry the new column, and it is written like any other.
+    inv.load(QStringLiteral("F1"));
+    ClientDataSet *lines = inv.detail();
+    QVERIFY(lines->findField(QStringLiteral("Unidades")));
+    lines->last();
+    QCOMPARE(lines->fieldByName(QStringLiteral("Descripcion")).asString(), QString::fromUtf8("Después"));
+    lines->edit();
+    lines->fieldByName(QStringLiteral("Unidades")).setValue(3);
+    lines->post();
+    inv.cds.applyUpdates();
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT Unidades FROM FACTURAS_DATOS WHERE Descripcion = :d"), {{"d", QString::fromUtf8("Después")}})
+                 .toInt(),
+             3);
+    QCOMPARE(linesOf(*c, QStringLiteral("F1")).size(), 5);
 }
 
 void tst_ClientDataSet::refreshKeepsPendingChanges()

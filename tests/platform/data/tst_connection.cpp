@@ -27,6 +27,11 @@ private slots:
     void identifierCheck_data();
     void identifierCheck();
 
+    void databaseTexts_data();
+    void databaseTexts();
+    void sqliteRowIdIdentity_data();
+    void sqliteRowIdIdentity();
+
     void backend_data();
     void execAndSelect_data() { backend_data(); }
     void execAndSelect();
@@ -60,6 +65,7 @@ private slots:
     void postgresReconnectsAfterDrop();
     void postgresDropInsideTransactionFails();
     void postgresCanonicalNames();
+    void postgresPreparesRepeatedQueries();
 
 private:
     static void createClientes(Connection &c);
@@ -137,6 +143,10 @@ void tst_Connection::identifierCheck_data()
     QTest::newRow("comment") << "a--" << false;
     QTest::newRow("qualified") << "a.b" << false;
     QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << false;
+    QTest::newRow("trailing line break") << "Nombre\n" << false;
+    QTest::newRow("digit of another script") << QString::fromUtf8("a\u0663") << true;
+    QTest::newRow("letter beyond the basic plane") << QString::fromUtf8("a\U00010400") << true;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
 }
 
 void tst_Connection::identifierCheck()
@@ -148,6 +158,55 @@ void tst_Connection::identifierCheck()
         QCOMPARE(Dialect::checkedIdentifier(name), name);
     else
         QVERIFY_THROWS_EXCEPTION(DatabaseError, Dialect::checkedIdentifier(name));
+}
+
+void tst_Connection::databaseTexts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date") << QVariant(QDate(2025, 12, 31)) << "2025-12-31";
+    QTest::newRow("early year") << QVariant(QDate(5, 1, 2)) << "0005-01-02";
+    QTest::newRow("time") << QVariant(QTime(7, 5, 3, 9)) << "07:05:03.009";
+    QTest::newRow("date-time") << QVariant(QDateTime(QDate(2025, 1, 31), QTime(23, 59, 58, 7))) << "2025-01-31 23:59:58.007";
+    QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))) << "2024-02-29 00:00:00.000";
+    // Beyond four digits and invalid values: whatever Qt's own formatting gives.
+    QTest::newRow("year 10000") << QVariant(QDate(10000, 1, 1)) << QDate(10000, 1, 1).toString(Qt::ISODate);
+    QTest::newRow("before year 1") << QVariant(QDateTime(QDate(-44, 3, 15), QTime(12, 0)))
+                                   << QDateTime(QDate(-44, 3, 15), QTime(12, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QTest::newRow("invalid date") << QVariant(QDate()) << QDate().toString(Qt::ISODate);
+}
+
+void tst_Connection::databaseTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    // Both backends are given dates, times and date-times as these texts.
+    QCOMPARE(Dialect::create(Driver::SQLite)->toDatabase(value).toString(), text);
+    QCOMPARE(Dialect::create(Driver::PostgreSQL)->toDatabase(value).toString(), text);
+}
+
+void tst_Connection::sqliteRowIdIdentity_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("rowId");
+    QTest::newRow("identity") << "(ID INTEGER PRIMARY KEY AUTOINCREMENT, N TEXT)" << true;
+    QTest::newRow("integer primary key") << "(ID INTEGER PRIMARY KEY, N TEXT)" << true;
+    QTest::newRow("key as table constraint") << "(ID INTEGER, N TEXT, PRIMARY KEY (ID DESC))" << true;
+    QTest::newRow("INT is no row id") << "(ID INT PRIMARY KEY, N TEXT)" << false;
+    QTest::newRow("DESC after the type") << "(ID INTEGER PRIMARY KEY DESC, N TEXT)" << false;
+    QTest::newRow("table without row ids") << "(ID INTEGER PRIMARY KEY, N TEXT) WITHOUT ROWID" << false;
+    QTest::newRow("text key") << "(ID VARCHAR(10) PRIMARY KEY, N TEXT)" << false;
+}
+
+void tst_Connection::sqliteRowIdIdentity()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, rowId);
+    DataBackend db(QStringLiteral("sqlite"));
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE T ") + table);
+    // Only a column that is the row id may be read back as the last row id of an INSERT.
+    QCOMPARE(c->dialect().identityIsRowId(*c, QStringLiteral("T"), QStringLiteral("ID")), rowId);
 }
 
 void tst_Connection::backend_data()
@@ -563,6 +622,44 @@ void tst_Connection::postgresDropInsideTransactionFails()
     }
     QVERIFY(!c->inTransaction());
     QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 0);
+}
+
+void tst_Connection::postgresPreparesRepeatedQueries()
+{
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto c = db.connect();
+    createClientes(*c);
+    c->execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('1', 'Ana')"));
+    auto preparedLike = [&c](const QString &text) {
+        return c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE :t"),
+                              {{"t", QString(QLatin1Char('%') + text + QLatin1Char('%'))}})
+            .toInt();
+    };
+    // A lookup that runs once costs no preparation; a list that opens again is planned once.
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT 'una vez' AS qv_once")).toString(), QStringLiteral("una vez"));
+    QCOMPARE(preparedLike(QStringLiteral("qv_once")), 0);
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM CLIENTES"));
+    for (int i = 0; i < 3; ++i) {
+        q.close();
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+    }
+    QCOMPARE(preparedLike(QStringLiteral("FROM CLIENTES")), 1);
+    // Another installation adds a column: the prepared query is prepared again, and sees it.
+    {
+        auto other = db.connect();
+        other->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD Movil VARCHAR(20)"));
+    }
+    q.close();
+    q.open();
+    QCOMPARE(q.fieldCount(), 4);
+    // A query that cannot be prepared (the driver would take its "?" operator for a value)
+    // still runs as it is, the second time too.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT CAST('{\"a\": 1}' AS jsonb) ? 'a'")).toBool(), true);
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 1);
 }
 
 void tst_Connection::postgresCanonicalNames()

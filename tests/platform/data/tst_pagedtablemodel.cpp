@@ -47,6 +47,8 @@ private slots:
     void rereadAfterSaveAndFocusByKey();
     void badSqlRaises_data() { backend_data(); }
     void badSqlRaises();
+    void columnsAddedMeanwhile_data() { backend_data(); }
+    void columnsAddedMeanwhile();
     void headerSortNeverThrows_data() { backend_data(); }
     void headerSortNeverThrows();
 
@@ -214,4 +216,37 @@ void tst_PagedTableModel::headerSortNeverThrows()
 }
 
 QTEST_GUILESS_MAIN(tst_PagedTableModel)
+void tst_PagedTableModel::columnsAddedMeanwhile()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE POCOS (ID_POCOS INTEGER NOT NULL PRIMARY KEY, Nombre %1)")
+                   .arg(c->dialect().typeName(FieldType::String, 20)));
+    c->execSQL(QStringLiteral("INSERT INTO POCOS (ID_POCOS, Nombre) VALUES (1, 'Ana')"));
+    auto open = [&c] {
+        auto model = std::make_unique<PagedTableModel>(c.get());
+        model->setSQL(QStringLiteral("SELECT * FROM POCOS"));
+        model->setKeyFields({QStringLiteral("ID_POCOS")});
+        model->open();
+        return model;
+    };
+    QCOMPARE(open()->columnCount(), 2);
+    // Another installation adds a column: a list opened afterwards shows it.
+    {
+        auto other = db.connect();
+        other->execSQL(QStringLiteral("ALTER TABLE POCOS ADD Movil %1").arg(other->dialect().typeName(FieldType::String, 20)));
+        other->execSQL(QStringLiteral("UPDATE POCOS SET Movil = '600'"));
+    }
+    auto model = open();
+    QCOMPARE(model->columnCount(), 3);
+    QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("600"));
+    // Cells outside the rows and columns have no index.
+    QVERIFY(!model->index(1, 0).isValid());
+    QVERIFY(!model->index(0, 3).isValid());
+    QVERIFY(!model->index(-1, 0).isValid());
+    QVERIFY(!model->index(0, 0, model->index(0, 0)).isValid());
+}
+
 #include "tst_pagedtablemodel.moc"
