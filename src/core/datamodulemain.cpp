@@ -20,6 +20,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ini/inifile.h"
 #include "core/standardtexttranslator.h"
@@ -42,6 +43,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -74,11 +76,17 @@ TDataModuleMain::TDataModuleMain(QObject *parent)
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     g_dataModule = this;
+    // Every layer's messages reach the user through the table from now on. The table and the
+    // language belong to the GUI thread, which may reopen or switch them at any time; a message
+    // made on a worker thread stays Spanish until a dialog shows it.
+    qv::i18n::setTranslator([this](const QString &text) {
+        return QThread::currentThread() == thread() ? qLocalize(text) : text;
+    });
     createInventory();
     SetAuditLogFailureHandler([this](const QString &reason) {
         QMetaObject::invokeMethod(
             this,
-            [this, reason] { qShowMessage(qLocalize(QStringLiteral("No se pudo guardar el registro de auditoría: ")) + reason); },
+            [this, reason] { qShowMessage(qv::i18n::tr("No se pudo guardar el registro de auditoría: %1").arg(reason)); },
             Qt::QueuedConnection);
     });
     // Every script compiled from now on sees the function library and the queries by name.
@@ -96,8 +104,10 @@ TDataModuleMain::~TDataModuleMain()
     qVeriFactu.reset();
     if (QCoreApplication::instance())
         QCoreApplication::removeTranslator(m_standardTexts.get());
-    if (g_dataModule == this)
+    if (g_dataModule == this) {
         g_dataModule = nullptr;
+        qv::i18n::setTranslator(nullptr);
+    }
 }
 
 TDataModuleMain *TDataModuleMain::instance()
@@ -286,14 +296,14 @@ void TDataModuleMain::SetConfigValues(const QVariantMap &values)
     QVariantMap bound;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!QueryConfiguracion->findField(it.key()))
-            throw qv::data::DatabaseError(QStringLiteral("La configuración no tiene la columna %1").arg(it.key()));
+            throw qv::data::DatabaseError(qv::i18n::tr("La configuración no tiene la columna %1").arg(it.key()));
         QVariant value = it.value();
         if (isProtectedColumn(it.key()) && !value.isNull()) {
             bool ok = false;
             value = ProtectSecret(value.toString(), &ok);
             if (!ok)
                 throw qv::data::DatabaseError(
-                    QStringLiteral("No se ha podido proteger el valor de %1; no se ha guardado.").arg(it.key()));
+                    qv::i18n::tr("No se ha podido proteger el valor de %1; no se ha guardado.").arg(it.key()));
         }
         sets << it.key() + QStringLiteral(" = :") + it.key();
         bound.insert(it.key(), value);
@@ -484,7 +494,7 @@ bool TDataModuleMain::CreateAccountContainer(QString *error)
     ::CreateContainer(m_azure, m_azure.storageUser(sWLUser), &reason);
     if (reason.isEmpty())
         return true;
-    *error = qLocalize(QStringLiteral("No se pudo crear el contenedor de documentos de la cuenta: ")) + reason;
+    *error = qv::i18n::tr("No se pudo crear el contenedor de documentos de la cuenta: %1").arg(reason);
     return false;
 }
 

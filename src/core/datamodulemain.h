@@ -106,6 +106,8 @@ public:
     // when the folder has none.
     bool OpenTranslations(QString *error);
     const qv::core::TranslationTable &Translations() const { return m_translations; }
+    // The choices of the interface language (configuration dialog).
+    QStringList OfferedLanguages() const { return qv::core::offeredLanguages(m_translations); }
 
     // A column of the configuration row; invalid while the row is not open or has no such column.
     // Protected secrets come back decrypted; one this installation cannot decrypt comes back

@@ -57,4 +57,16 @@ LanguageInfo LanguageInfo::of(const QString &idioma)
     return {name, QString(), 0};
 }
 
+QStringList offeredLanguages(const TranslationTable &table)
+{
+    static const QStringList known{QStringLiteral("Español"),  QStringLiteral("English"), QStringLiteral("Català"),
+                                   QStringLiteral("Deutsch"),  QStringLiteral("Français"), QStringLiteral("中文"),
+                                   QStringLiteral("日本語")};
+    QStringList offered{known.first()};
+    for (qsizetype i = 1; i < known.size(); ++i)
+        if (table.serves(LanguageInfo::of(known.at(i)).name))
+            offered << known.at(i);
+    return offered;
+}
+
 } // namespace qv::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace qv::core {
 
@@ -33,5 +34,10 @@ struct LanguageInfo
 
     static LanguageInfo of(const QString &idioma);
 };
+
+// The interface languages the user may choose, as the configuration row stores them: Spanish,
+// the program's own, and each other language the table holds a text for on every row. A language
+// the table cannot serve is not offered, so no choice leaves the user with half-Spanish windows.
+QStringList offeredLanguages(const TranslationTable &table);
 
 } // namespace qv::core

@@ -16,6 +16,21 @@ const QList<std::pair<QString, QStringList>> &StandardTextTranslator::sources()
         {QStringLiteral("Aceptar"), {QStringLiteral("OK"), QStringLiteral("&OK")}},
         {QStringLiteral("Sí"), {QStringLiteral("&Yes"), QStringLiteral("Yes")}},
         {QStringLiteral("No"), {QStringLiteral("&No"), QStringLiteral("No")}},
+        // The platform's other standard buttons, so no button of a dialog stays in English.
+        {QStringLiteral("Guardar"), {QStringLiteral("Save"), QStringLiteral("&Save")}},
+        {QStringLiteral("Guardar todo"), {QStringLiteral("Save All")}},
+        {QStringLiteral("Abrir"), {QStringLiteral("Open")}},
+        {QStringLiteral("Sí a todo"), {QStringLiteral("Yes to &All")}},
+        {QStringLiteral("No a todo"), {QStringLiteral("N&o to All")}},
+        {QStringLiteral("Ignorar"), {QStringLiteral("Ignore"), QStringLiteral("&Ignore")}},
+        {QStringLiteral("Cerrar"), {QStringLiteral("Close"), QStringLiteral("&Close")}},
+        {QStringLiteral("Descartar"), {QStringLiteral("Discard")}},
+        {QStringLiteral("Cerrar sin guardar"), {QStringLiteral("Close without Saving")}},
+        {QStringLiteral("Aplicar"), {QStringLiteral("Apply")}},
+        {QStringLiteral("Restablecer"), {QStringLiteral("Reset")}},
+        {QStringLiteral("Restaurar valores predeterminados"), {QStringLiteral("Restore Defaults")}},
+        {QStringLiteral("Mostrar detalles..."), {QStringLiteral("Show Details...")}},
+        {QStringLiteral("Ocultar detalles..."), {QStringLiteral("Hide Details...")}},
     };
     return list;
 }

@@ -1,5 +1,7 @@
 #include "core/startupconfig.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -42,7 +44,7 @@ bool StartupConfig::load(QString *error)
         m_debug = m_ini.readString(kServer, QStringLiteral("Debug")) == QLatin1String("Yes");
     }
     if (!QDir().mkpath(m_dataFolder)) {
-        *error = QStringLiteral("No se puede crear la carpeta de datos %1").arg(QDir::toNativeSeparators(m_dataFolder));
+        *error = qv::i18n::tr("No se puede crear la carpeta de datos %1").arg(QDir::toNativeSeparators(m_dataFolder));
         return false;
     }
     readServer();
@@ -80,8 +82,8 @@ bool StartupConfig::storeCredentials(const AccountCredentials &credentials, QStr
     if (!stored) {
         // Keeping the clear values is safer than losing them: the next start tries again.
         *error = CredentialScrambler(m_deployment.scrambleKey).isValid()
-            ? QStringLiteral("El usuario o la contraseña contienen caracteres que no se pueden guardar")
-            : QStringLiteral("La clave de cifrado de credenciales (deploy.ini, [Database] ScrambleKey) no tiene 64 caracteres");
+            ? qv::i18n::tr("El usuario o la contraseña contienen caracteres que no se pueden guardar")
+            : qv::i18n::tr("La clave de cifrado de credenciales (deploy.ini, [Database] ScrambleKey) no tiene 64 caracteres");
         return false;
     }
     // A file this write creates also records its data folder, or the next start would take

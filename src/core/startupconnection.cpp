@@ -2,6 +2,7 @@
 
 #include "core/loginretrydialog.h"
 #include "platform/data/databaseerror.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
 
@@ -54,7 +55,7 @@ StartupConnection::Result StartupConnection::open(QWidget *parent)
 {
     Result result;
     if (m_config.driver() == DatabaseDriver::Unsupported) {
-        result.error = QStringLiteral("El controlador de base de datos \"%1\" no está disponible: "
+        result.error = qv::i18n::tr("El controlador de base de datos \"%1\" no está disponible: "
                                       "use SQLite o PostgreSQL (Driver en cfg.ini).")
                            .arg(m_config.server().driver);
         return result;
@@ -67,7 +68,7 @@ StartupConnection::Result StartupConnection::open(QWidget *parent)
         return result;
     }
     if (m_config.driver() == DatabaseDriver::SQLite) {
-        result.error = QStringLiteral("No se puede abrir la base de datos: ") + error;
+        result.error = qv::i18n::tr("No se puede abrir la base de datos: %1").arg(error);
         return result;
     }
     return retry(parent, error);

@@ -1,5 +1,7 @@
 #include "core/translationtable.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +101,7 @@ bool TranslationTable::install(const QString &dataFolder, QString *error)
     }
     QFile::remove(target);
     if (!QFile::rename(temp, target)) {
-        *error = QStringLiteral("No se puede escribir %1").arg(target);
+        *error = qv::i18n::tr("No se puede escribir %1").arg(target);
         QFile::remove(temp);
         return false;
     }
@@ -111,13 +113,13 @@ bool TranslationTable::build(const QString &fileName, const QByteArray &tsv, QSt
     const QStringList lines = QString::fromUtf8(tsv).split(QLatin1Char('\n'));
     const QStringList columns = lines.value(0).trimmed().split(QLatin1Char('\t'));
     if (columns.value(0) != QLatin1String("Native")) {
-        *error = QStringLiteral("La tabla de traducciones no empieza por la columna Native");
+        *error = qv::i18n::tr("La tabla de traducciones no empieza por la columna Native");
         return false;
     }
     QStringList defs;
     for (const QString &c : columns) {
         if (!columnPattern().match(c).hasMatch()) {
-            *error = QStringLiteral("Nombre de columna no válido en la tabla de traducciones: %1").arg(c);
+            *error = qv::i18n::tr("Nombre de columna no válido en la tabla de traducciones: %1").arg(c);
             return false;
         }
         defs << QLatin1Char('"') + c + QStringLiteral("\" TEXT");
@@ -147,7 +149,7 @@ bool TranslationTable::build(const QString &fileName, const QByteArray &tsv, QSt
             continue;
         const QStringList cells = line.split(QLatin1Char('\t'));
         for (int c = 0; c < columns.size(); ++c)
-            q.bindValue(c, cells.value(c));
+            q.bindValue(c, QString(cells.value(c)).replace(QLatin1String("\\n"), QLatin1String("\n")));
         if (!q.exec()) {
             *error = q.lastError().text();
             db.rollback();
@@ -181,7 +183,7 @@ bool TranslationTable::open(const QString &fileName, QString *error)
     QSqlDatabase db = file.db();
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!QFileInfo::exists(fileName) || !db.open()) {
-        *error = QStringLiteral("No se puede abrir la tabla de traducciones %1").arg(fileName);
+        *error = qv::i18n::tr("No se puede abrir la tabla de traducciones %1").arg(fileName);
         return false;
     }
     QSqlQuery q(db);
@@ -192,7 +194,7 @@ bool TranslationTable::open(const QString &fileName, QString *error)
     const QSqlRecord rec = q.record();
     const int nativeIndex = rec.indexOf(QStringLiteral("Native"));
     if (nativeIndex < 0) {
-        *error = QStringLiteral("La tabla Idioma no tiene la columna Native");
+        *error = qv::i18n::tr("La tabla Idioma no tiene la columna Native");
         return false;
     }
     for (int i = 0; i < rec.count(); ++i)
@@ -228,6 +230,17 @@ qsizetype TranslationTable::columnOf(const QString &language) const
 bool TranslationTable::hasLanguage(const QString &language) const
 {
     return columnOf(language) > 0;
+}
+
+bool TranslationTable::serves(const QString &language) const
+{
+    const qsizetype column = columnOf(language);
+    if (column <= 0 || m_rows.isEmpty())
+        return false;
+    for (const QStringList &row : m_rows)
+        if (row.at(column).isEmpty())
+            return false;
+    return true;
 }
 
 std::optional<QString> TranslationTable::translate(const QString &native, const QString &language) const

@@ -20,7 +20,8 @@ public:
     // Writes the shipped table into the data folder when needed. False, with the reason, when
     // the file could not be written.
     static bool install(const QString &dataFolder, QString *error);
-    // Builds a table file from tab-separated text (first line: the column names).
+    // Builds a table file from tab-separated text (first line: the column names); "\n" in a
+    // cell stands for a line break.
     static bool build(const QString &fileName, const QByteArray &tsv, QString *error);
     static QByteArray shippedSource();
 
@@ -30,6 +31,8 @@ public:
     bool isOpen() const { return m_open; }
 
     bool hasLanguage(const QString &language) const;
+    // The table has the language's column and a text in it for every row.
+    bool serves(const QString &language) const;
     // The text of the first row whose Native equals `native`, in the language's column; no
     // value when there is no such row, no such column or an empty cell.
     std::optional<QString> translate(const QString &native, const QString &language) const;

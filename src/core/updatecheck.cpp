@@ -2,6 +2,7 @@
 
 #include "platform/ini/deploysettings.h"
 #include "platform/net/httpclient.h"
+#include "platform/i18n/translate.h"
 #include "platform/ui/dialogs.h"
 #include "updater/updatefiles.h"
 
@@ -184,7 +185,7 @@ TUpdateCheck::Outcome TUpdateCheck::handOver(const QString &archive)
     QFile remote(localFile(kRemotePatch));
     if (!remote.copy(installed)) {
         qv::ui::Dialogs::error(m_setup.parent, m_setup.productName,
-                               QStringLiteral("No se pudo copiar %1 a %2: %3").arg(remote.fileName(), installed, remote.errorString()));
+                               qv::i18n::tr("No se pudo copiar %1 a %2: %3").arg(remote.fileName(), installed, remote.errorString()));
         return Outcome::FileError;
     }
     // By its full path, never found through PATH or the working folder; told which program to
@@ -194,7 +195,7 @@ TUpdateCheck::Outcome TUpdateCheck::handOver(const QString &archive)
         // Not installed after all: the patch is offered again at the next start.
         QFile::remove(installed);
         qv::ui::Dialogs::error(m_setup.parent, m_setup.productName,
-                               QStringLiteral("No se pudo iniciar el actualizador %1").arg(updater));
+                               qv::i18n::tr("No se pudo iniciar el actualizador %1").arg(updater));
         return Outcome::UpdaterNotStarted;
     }
     m_setup.quit();

@@ -1,5 +1,6 @@
 #include "taxregister/aeatformat.h"
 
+#include "platform/i18n/translate.h"
 #include "taxregister/codelists.h"
 #include "taxregister/taxregistererror.h"
 
@@ -52,7 +53,7 @@ QString FechaAEAT(const QVariant &date)
         break;
     }
     if (!d.isValid())
-        throw TaxRegisterError(u"Fecha inválida"_s);
+        throw TaxRegisterError(qv::i18n::tr(u"Fecha inválida"_s));
     return d.toString(u"dd-MM-yyyy"_s);
 }
 
@@ -99,7 +100,7 @@ QString FechaHoraHusoGenRegistro(const QDateTime &horaMadrid, const QString &hus
 {
     static const QRegularExpression form(u"^(Z|[+-](0\\d|1[0-4]):[0-5]\\d)$"_s);
     if (!form.match(huso).hasMatch())
-        throw TaxRegisterError(u"Fecha inválida"_s);
+        throw TaxRegisterError(qv::i18n::tr(u"Fecha inválida"_s));
     return horaMadrid.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) + huso;
 }
 

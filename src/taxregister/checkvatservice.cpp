@@ -1,5 +1,6 @@
 #include "taxregister/checkvatservice.h"
 
+#include "platform/i18n/translate.h"
 #include "taxregister/soapxml.h"
 
 using namespace Qt::StringLiterals;
@@ -24,7 +25,7 @@ std::optional<checkVatResponse> LeerCheckVatResponse(const QByteArray &xml, QStr
     const XmlNode *root = doc->find(u"checkVatResponse"_s);
     if (!root) {
         if (error)
-            *error = u"La respuesta no contiene checkVatResponse"_s;
+            *error = qv::i18n::tr(u"La respuesta no contiene checkVatResponse"_s);
         return std::nullopt;
     }
     checkVatResponse answer;

@@ -1,5 +1,7 @@
 #include "taxregister/codelists.h"
 
+#include "platform/i18n/translate.h"
+
 using namespace Qt::StringLiterals;
 
 namespace verifactu {
@@ -220,21 +222,21 @@ std::optional<ErrorAEAT> BuscarErrorAEAT(int id)
 QString InformacionError(const std::optional<int> &errorId, const QString &errorDetalle)
 {
     const QString crlf = u"\r\n"_s;
-    QString text = u"Error recibido: "_s + (errorId ? QString::number(*errorId) : QString()) + crlf + errorDetalle
-                 + crlf + crlf + u"Recomendaciones:"_s + crlf;
+    QString text = qv::i18n::tr(u"Error recibido: %1"_s).arg(errorId ? QString::number(*errorId) : QString()) + crlf
+                 + errorDetalle + crlf + crlf + qv::i18n::tr(u"Recomendaciones:"_s) + crlf;
     if (!errorId)
         return text;
     const std::optional<ErrorAEAT> row = BuscarErrorAEAT(*errorId);
     if (!row)
         return text;
-    QString advice = row->Sugerir;
+    QString advice = qv::i18n::tr(row->Sugerir);
     if (advice.isEmpty()) {
         if (*errorId >= 3000)
-            advice = u"Contacte con soporte indicando el error detallado"_s;
+            advice = qv::i18n::tr(u"Contacte con soporte indicando el error detallado"_s);
         else if (*errorId >= 2000)
-            advice = u"Requiere subsanar por parte del usuario"_s;
+            advice = qv::i18n::tr(u"Requiere subsanar por parte del usuario"_s);
         else if (*errorId >= 1100)
-            advice = u"Generalmente se requiere de emisión de factura rectificativa"_s;
+            advice = qv::i18n::tr(u"Generalmente se requiere de emisión de factura rectificativa"_s);
     }
     if (!advice.isEmpty())
         text += advice + crlf;

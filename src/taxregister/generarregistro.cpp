@@ -1,5 +1,6 @@
 // Building one record of table RF from an issued document, and its fingerprint.
 
+#include "platform/i18n/translate.h"
 #include "taxregister/tqverifactu_p.h"
 
 #include "taxregister/aeatformat.h"
@@ -105,12 +106,12 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         // Without the corrected invoice the record would go out with no kind of correction,
         // which the agency refuses.
         if (tipo.RectificaFactura.trimmed().isEmpty())
-            throw TaxRegisterError(u"La factura rectificativa %1 no indica el número de la factura que rectifica. "
-                                   "Indique la factura rectificada antes de expedir la factura."_s.arg(id));
+            throw TaxRegisterError(qv::i18n::tr(u"La factura rectificativa %1 no indica el número de la factura que rectifica. "
+                                   "Indique la factura rectificada antes de expedir la factura."_s).arg(id));
         // The corrected invoice is sent with its date; without one the record could never be sent.
         if (tipo.RectificaFacturaFecha.isNull() || tipo.RectificaFacturaFecha.toString().isEmpty())
-            throw TaxRegisterError(u"La factura rectificativa %1 no indica la fecha de la factura %2 que rectifica. "
-                                   "Indique la fecha de rectificación antes de expedir la factura."_s.arg(id, tipo.RectificaFactura));
+            throw TaxRegisterError(qv::i18n::tr(u"La factura rectificativa %1 no indica la fecha de la factura %2 que rectifica. "
+                                   "Indique la fecha de rectificación antes de expedir la factura."_s).arg(id, tipo.RectificaFactura));
         if (doc(u"TipoRectificativa"_s).toString() == u"S"_s) {
             if (!bTicket)
                 tipo.TipoFactura = u"R4"_s;
@@ -153,8 +154,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
                 return p.Nombre.trimmed().compare(nombrePais, Qt::CaseInsensitive) == 0;
             });
             if (it == FDTablePaises.cend())
-                throw TaxRegisterError(u"El país \"%1\" del cliente de la factura %2 no está en la tabla de países. "
-                                       "Corrija el país del cliente antes de expedir la factura."_s.arg(nombrePais, id));
+                throw TaxRegisterError(qv::i18n::tr(u"El país \"%1\" del cliente de la factura %2 no está en la tabla de países. "
+                                       "Corrija el país del cliente antes de expedir la factura."_s).arg(nombrePais, id));
             pais = it->ID_PAISES;
         }
         // Cut to the column and the agency's limits, as the issuer's name is.
@@ -165,8 +166,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
             // another length would make the agency refuse every later submission with this record.
             const QString nif = verifactu::FormatNIF(doc(u"NIF"_s).toString());
             if (!nif.isEmpty() && nif.size() != 9)
-                throw TaxRegisterError(u"El NIF \"%1\" del cliente de la factura %2 no tiene 9 caracteres. "
-                                       "Corrija el NIF del cliente antes de expedir la factura."_s.arg(doc(u"NIF"_s).toString(), id));
+                throw TaxRegisterError(qv::i18n::tr(u"El NIF \"%1\" del cliente de la factura %2 no tiene 9 caracteres. "
+                                       "Corrija el NIF del cliente antes de expedir la factura."_s).arg(doc(u"NIF"_s).toString(), id));
             rf.set(u"DestinatarioTipo"_s, u"02"_s);
             rf.set(u"DestinatarioNIF"_s, nif);
         } else {
@@ -231,8 +232,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         if (!exenta.isEmpty())
             rf.set(u"OperacionExenta"_s + n, exenta);
         if (!rf.get(u"CalificacionOperacion"_s + n).toString().isEmpty() && !rf.get(u"OperacionExenta"_s + n).toString().isEmpty())
-            throw TaxRegisterError(u"La factura %1 indica a la vez la calificación de la operación (%2) y una operación exenta (%3); "
-                                   "la agencia solo admite una de las dos. Revise las claves de la factura, del cliente y de la configuración."_s
+            throw TaxRegisterError(qv::i18n::tr(u"La factura %1 indica a la vez la calificación de la operación (%2) y una operación exenta (%3); "
+                                   "la agencia solo admite una de las dos. Revise las claves de la factura, del cliente y de la configuración."_s)
                                        .arg(id, rf.get(u"CalificacionOperacion"_s + n).toString(), rf.get(u"OperacionExenta"_s + n).toString()));
     };
     // A non-subject operation is neither exempt nor taxed: it states no exemption, rate or tax.
@@ -280,10 +281,10 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         }
         // Reverse charge is sent with no tax; a tax in the record would not match its fingerprint.
         if (calificacion == u"S2"_s && DiezMilesimas(cuota) != 0)
-            throw TaxRegisterError(u"La factura %1 es de inversión del sujeto pasivo y no puede llevar cuota de impuesto."_s.arg(id));
+            throw TaxRegisterError(qv::i18n::tr(u"La factura %1 es de inversión del sujeto pasivo y no puede llevar cuota de impuesto."_s).arg(id));
     }
     if (noSujeta && DiezMilesimas(cuota) != 0)
-        throw TaxRegisterError(u"La factura %1 es de una operación no sujeta (%2) y no puede llevar cuota de impuesto."_s.arg(id, calificacion));
+        throw TaxRegisterError(qv::i18n::tr(u"La factura %1 es de una operación no sujeta (%2) y no puede llevar cuota de impuesto."_s).arg(id, calificacion));
 
     if (!sSubsano.isEmpty()) {
         const auto previo = d->abrir(u"SELECT EstadoAEAT, Subsanacion, ErrorID FROM RF WHERE NumSerieFactura = :IDFT ORDER BY ID_RF DESC"_s

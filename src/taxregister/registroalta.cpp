@@ -1,5 +1,6 @@
 #include "taxregister/registroalta.h"
 
+#include "platform/i18n/translate.h"
 #include "taxregister/aeatformat.h"
 #include "taxregister/codelists.h"
 #include "taxregister/taxregistererror.h"
@@ -104,7 +105,7 @@ bool desglose(const Fila &f, const QString &tax, RegistroFacturacionAltaType &r)
     const QString exenta1 = f.text(u"OperacionExenta1"_s);
     if (!exenta1.isEmpty()) {
         if (!f.text(u"CalificacionOperacion1"_s).isEmpty())
-            throw TaxRegisterError(u"El registro de la factura %1 indica a la vez calificación de la operación y operación exenta; la agencia solo admite una de las dos."_s
+            throw TaxRegisterError(qv::i18n::tr(u"El registro de la factura %1 indica a la vez calificación de la operación y operación exenta; la agencia solo admite una de las dos."_s)
                                        .arg(f.text(u"NumSerieFactura"_s)));
         DetalleType d;
         d.Impuesto = tax;
@@ -203,7 +204,7 @@ RegistroFacturacionAltaType CrearRegistroFactura(const QVariantMap &rf, const Co
     r.SistemaInformatico = contexto.SistemaInformatico;
     const QDateTime generated = HoraMuro(f.value(u"FechaGeneracion"_s));
     if (!generated.isValid())
-        throw TaxRegisterError(u"Fecha inválida"_s);
+        throw TaxRegisterError(qv::i18n::tr(u"Fecha inválida"_s));
     const QString huso = f.text(u"HusoGeneracion"_s);
     r.FechaHoraHusoGenRegistro = huso.isEmpty() ? FechaHoraHusoGenRegistro(generated) : FechaHoraHusoGenRegistro(generated, huso);
     r.Huella = f.text(u"Huella"_s);

@@ -1,5 +1,6 @@
 #include "taxregister/sistemafacturacion.h"
 
+#include "platform/i18n/translate.h"
 #include "taxregister/soapxml.h"
 
 using namespace Qt::StringLiterals;
@@ -260,7 +261,7 @@ std::optional<RespuestaRegFactuSistemaFacturacion> LeerRespuestaRegFactuSistemaF
     const XmlNode *root = doc->find(u"RespuestaRegFactuSistemaFacturacion"_s);
     if (!root) {
         if (error)
-            *error = u"La respuesta no contiene RespuestaRegFactuSistemaFacturacion"_s;
+            *error = qv::i18n::tr(u"La respuesta no contiene RespuestaRegFactuSistemaFacturacion"_s);
         return std::nullopt;
     }
     RespuestaRegFactuSistemaFacturacion answer;

@@ -1,5 +1,7 @@
 #include "taxregister/soapxml.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -92,7 +94,7 @@ std::optional<XmlNode> ParseXml(const QByteArray &xml, QString *error)
     }
     if (reader.hasError() || root.children.isEmpty()) {
         if (error)
-            *error = reader.hasError() ? reader.errorString() : u"Documento vacío"_s;
+            *error = reader.hasError() ? reader.errorString() : qv::i18n::tr(u"Documento vacío"_s);
         return std::nullopt;
     }
     return root.children.first();

@@ -1,5 +1,6 @@
 #include "taxregister/tqverifactu_p.h"
 
+#include "platform/i18n/translate.h"
 #include "platform/ini/inifile.h"
 #include "taxregister/aeatformat.h"
 #include "taxregister/checkvatservice.h"
@@ -105,14 +106,14 @@ QString TQVeriFactu::ObtenerIdInstalacion()
     const QString numero = ObligadoEmisionNIF + d->sifId;
     qv::ini::IniFile ini(m_savePath + u"cfg.ini"_s, qv::ini::IniFile::Access::OwnerOnly);
     if (!ini.fileExists())
-        ShowMsg(u"Error de instalación: No se encuentra fichero de inicio"_s);
+        ShowMsg(qv::i18n::tr(u"Error de instalación: No se encuentra fichero de inicio"_s));
     QString clave = ini.readString(u"Server"_s, u"Instalacion"_s);
     if (clave.isEmpty()) {
         // Seconds since 1970 of the local wall clock, taken without any zone conversion.
         const QDateTime local = d->entorno.horaLocal ? d->entorno.horaLocal() : QDateTime::currentDateTime();
         clave = u"E"_s + QString::number(QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch());
         if (!ini.writeString(u"Server"_s, u"Instalacion"_s, clave))
-            ShowMsg(u"No se pudo guardar el número de instalación en "_s + ini.fileName() + u": "_s + ini.errorString());
+            ShowMsg(qv::i18n::tr(u"No se pudo guardar el número de instalación en %1: %2"_s).arg(ini.fileName(), ini.errorString()));
     }
     return numero + clave;
 }
@@ -231,7 +232,7 @@ bool TQVeriFactu::ValidarVIES(const QString &sVAT, const QString &sPais)
     if (answer.ok())
         response = LeerCheckVatResponse(answer.envelope, &error);
     if (!response)
-        throw TaxRegisterError(u"Sin respuesta del servicio VIES: "_s + error);
+        throw TaxRegisterError(qv::i18n::tr(u"Sin respuesta del servicio VIES: %1"_s).arg(error));
     return response->valid;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 
 #include <QUrl>
 
@@ -74,7 +75,7 @@ struct TQVeriFactu::Private
         if (answer.ok())
             sal = verifactu::LeerVNifV2Sal(answer.envelope, &error);
         if (!sal)
-            engine.ShowMsg(QStringLiteral("Sin respuesta: \n\r") + error);
+            engine.ShowMsg(qv::i18n::tr("Sin respuesta:") + QStringLiteral(" \n\r") + error);
         return sal;
     }
 };

@@ -1,5 +1,6 @@
 #include "taxregister/vnifv2.h"
 
+#include "platform/i18n/translate.h"
 #include "taxregister/soapxml.h"
 
 using namespace Qt::StringLiterals;
@@ -28,7 +29,7 @@ std::optional<VNifV2Sal> LeerVNifV2Sal(const QByteArray &xml, QString *error)
     const XmlNode *root = doc->find(u"VNifV2Sal"_s);
     if (!root) {
         if (error)
-            *error = u"La respuesta no contiene VNifV2Sal"_s;
+            *error = qv::i18n::tr(u"La respuesta no contiene VNifV2Sal"_s);
         return std::nullopt;
     }
     VNifV2Sal answer;

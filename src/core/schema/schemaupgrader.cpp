@@ -5,6 +5,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/transaction.h"
+#include "platform/i18n/translate.h"
 
 namespace qv::schema {
 
@@ -43,7 +44,7 @@ void SchemaUpgrader::createBaseline()
         for (const QString &statement : baselineStatements(m_connection.driver()))
             m_connection.execSQL(statement);
     } catch (const qv::data::DatabaseError &e) {
-        throw qv::data::DatabaseError(QStringLiteral("No se ha podido crear la base de datos: %1").arg(e.message()), e.nativeCode());
+        throw qv::data::DatabaseError(qv::i18n::tr("No se ha podido crear la base de datos: %1").arg(e.message()), e.nativeCode());
     }
     transaction.commit();
 }
@@ -103,7 +104,7 @@ void SchemaUpgrader::runVersion(const UpgradeRow &row)
                              {{QStringLiteral("version"), row.version}});
     } catch (const qv::data::DatabaseError &e) {
         throw qv::data::DatabaseError(
-            QStringLiteral("No se ha podido actualizar la base de datos a la versión %1: %2").arg(row.version).arg(e.message()),
+            qv::i18n::tr("No se ha podido actualizar la base de datos a la versión %1: %2").arg(row.version).arg(e.message()),
             e.nativeCode());
     }
 }

@@ -1,5 +1,7 @@
 #include "core/services/cloudblobs.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -43,7 +45,7 @@ QString UploadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const
         QFile file(sFile);
         if (!file.open(QIODevice::ReadOnly)) {
             if (error)
-                *error = QStringLiteral("No se puede abrir %1: %2").arg(sFile, file.errorString());
+                *error = qv::i18n::tr("No se puede abrir %1: %2").arg(sFile, file.errorString());
             return {};
         }
         data = file.readAll();
@@ -68,7 +70,7 @@ QString DownloadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, con
     QSaveFile file(sFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(blob->data) != blob->data.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("No se puede escribir %1: %2").arg(sFileName, file.errorString());
+            *error = qv::i18n::tr("No se puede escribir %1: %2").arg(sFileName, file.errorString());
         return {};
     }
     return sFileName;

@@ -5,6 +5,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/fieldtype.h"
+#include "platform/i18n/translate.h"
 
 #include <QRandomGenerator>
 
@@ -17,11 +18,11 @@ std::pair<QString, QString> checkedTableField(qv::data::Connection &db, const QS
     const QString t = Dialect::checkedIdentifier(table);
     const QString f = Dialect::checkedIdentifier(field);
     if (!db.dialect().hasTable(db, t))
-        throw qv::data::DatabaseError(QStringLiteral("La tabla %1 no existe.").arg(t));
+        throw qv::data::DatabaseError(qv::i18n::tr("La tabla %1 no existe.").arg(t));
     for (const auto &column : db.dialect().columns(db, t))
         if (column.name.compare(f, Qt::CaseInsensitive) == 0)
             return {t, f};
-    throw qv::data::DatabaseError(QStringLiteral("El campo %1 no existe en la tabla %2.").arg(f, t));
+    throw qv::data::DatabaseError(qv::i18n::tr("El campo %1 no existe en la tabla %2.").arg(f, t));
 }
 
 QString twoDigitYear(const QDateTime &date)
@@ -44,7 +45,7 @@ QString newDraftNumber(qv::data::Connection &db, const QString &table, const QSt
                 return candidate;
         }
     }
-    throw qv::data::DatabaseError(QStringLiteral("No se encontró un número de borrador libre."));
+    throw qv::data::DatabaseError(qv::i18n::tr("No se encontró un número de borrador libre."));
 }
 
 } // namespace

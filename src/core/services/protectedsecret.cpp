@@ -1,6 +1,7 @@
 #include "core/services/protectedsecret.h"
 
 #include "platform/crypto/aescipher.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 
 #include <QDir>
@@ -68,8 +69,8 @@ bool IsProtectedSecret(const QString &stored)
 
 QString UnreadableSecretMessage(const QString &column)
 {
-    return QStringLiteral("El valor guardado de %1 está protegido con una clave que este equipo no tiene "
-                          "(la clave cambió o falta [Secrets] ProtectKey): vuelva a escribirlo en la configuración.")
+    return qv::i18n::tr("El valor guardado de %1 está protegido con una clave que este equipo no tiene "
+                        "(la clave cambió o falta [Secrets] ProtectKey): vuelva a escribirlo en la configuración.")
         .arg(column);
 }
 

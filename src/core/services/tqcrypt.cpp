@@ -2,6 +2,7 @@
 
 #include "platform/archive/zipreader.h"
 #include "platform/crypto/aescipher.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 
 namespace {
@@ -50,19 +51,19 @@ std::optional<QByteArray> TQCrypt::GetRepCertStream(int)
     QString error;
     auto zip = qv::archive::ZipReader::openData(blob->data, &error);
     if (!zip) {
-        ShowMsg(QStringLiteral("error abriendo zip"));
+        ShowMsg(qv::i18n::tr("error abriendo zip"));
         return std::nullopt;
     }
     zip->setPassword(qv::ini::DeploySettings::value(QStringLiteral("Crypt"), QStringLiteral("CertZipPassword")));
     const QList<qv::archive::ZipEntry> entries = zip->entries();
     if (entries.isEmpty()) {
-        ShowMsg(QStringLiteral("error abriendo certificado"));
+        ShowMsg(qv::i18n::tr("error abriendo certificado"));
         return std::nullopt;
     }
     // A wrong password only shows when the entry is read.
     const auto data = zip->read(entries.first().name, &error);
     if (!data) {
-        ShowMsg(QStringLiteral("error abriendo zip"));
+        ShowMsg(qv::i18n::tr("error abriendo zip"));
         return std::nullopt;
     }
     pRepCertStream = *data;

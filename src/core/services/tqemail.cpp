@@ -2,6 +2,7 @@
 
 #include "core/services/configurationrow.h"
 #include "core/services/protectedsecret.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/net/httpclient.h"
 #include "platform/net/smtpclient.h"
@@ -91,7 +92,7 @@ bool TQEmail::SendCKEmail(const QString &sTo, const QString &sSubject, const QSt
 {
     m_lastError.clear();
     if (!pDSConfig)
-        return fail(QStringLiteral("No hay configuración de correo."));
+        return fail(qv::i18n::tr("No hay configuración de correo."));
     auto column = [this](const char *name) { return pDSConfig->value(QString::fromLatin1(name)); };
 
     qv::net::SmtpSettings smtp;
@@ -118,13 +119,13 @@ bool TQEmail::SendCKEmail(const QString &sTo, const QString &sSubject, const QSt
         QJsonParseError parseError;
         QJsonObject token = QJsonDocument::fromJson(stored->toUtf8(), &parseError).object();
         if (parseError.error != QJsonParseError::NoError || token.isEmpty())
-            return fail(QStringLiteral("El token de correo no es JSON válido: %1").arg(parseError.errorString()));
+            return fail(qv::i18n::tr("El token de correo no es JSON válido: %1").arg(parseError.errorString()));
         const QString refreshed = RefreshTokenMicrosoftOAUTH2(*stored);
         if (!refreshed.isEmpty()) {
             bool protectedOk = false;
             const QString protectedToken = ProtectSecret(refreshed, &protectedOk);
             if (!protectedOk || !pDSConfig->setValue(QStringLiteral("SMTPPassword"), protectedToken))
-                ShowMsg(QStringLiteral("No se pudo guardar el token de correo renovado."));
+                ShowMsg(qv::i18n::tr("No se pudo guardar el token de correo renovado."));
             token = QJsonDocument::fromJson(refreshed.toUtf8()).object();
         }
         smtp.oauthToken = token.value(QStringLiteral("access_token")).toString();
@@ -163,7 +164,7 @@ bool TQEmail::GetTokenMicrosoftOAUTH2Web(const QString &sEmail) const
 {
     const QUrl url = signInPageUrl(sEmail);
     if (url.isEmpty()) {
-        ShowMsg(QStringLiteral("No hay dirección del servicio de acceso configurada."));
+        ShowMsg(qv::i18n::tr("No hay dirección del servicio de acceso configurada."));
         return false;
     }
     return m_openUrl && m_openUrl(url);
@@ -188,7 +189,7 @@ QString TQEmail::RefreshTokenMicrosoftOAUTH2(const QString &sToken) const
     QJsonParseError parseError;
     QJsonObject token = QJsonDocument::fromJson(sToken.toUtf8(), &parseError).object();
     if (parseError.error != QJsonParseError::NoError) {
-        ShowMsg(QStringLiteral("Failed to load token.json"));
+        ShowMsg(qv::i18n::tr("Failed to load token.json"));
         return {};
     }
     QString endpoint = setting("IdentityPlatform", QStringLiteral("https://login.microsoftonline.com"));
@@ -214,7 +215,7 @@ QString TQEmail::RefreshTokenMicrosoftOAUTH2(const QString &sToken) const
     const QString refresh = answer.value(QStringLiteral("refresh_token")).toString();
     if (!response.success() || access.isEmpty()) {
         const QString reason = answer.value(QStringLiteral("error_description")).toString();
-        ShowMsg(QStringLiteral("No se pudo renovar el token de correo: %1")
+        ShowMsg(qv::i18n::tr("No se pudo renovar el token de correo: %1")
                     .arg(!reason.isEmpty() ? reason : !response.error.isEmpty() ? response.error
                                                                                  : QString::number(response.status)));
         return {};

@@ -7,6 +7,7 @@
 #include "platform/data/field.h"
 #include "platform/data/query.h"
 #include "platform/data/sqlstatement.h"
+#include "platform/i18n/translate.h"
 #include "platform/ui/dialogs.h"
 
 #include <QEvent>
@@ -29,12 +30,6 @@ namespace {
 constexpr int NormalHeight = 120;
 constexpr int AdvancedHeight = 300;
 const QLatin1String LikeEscape(" ESCAPE '\\'");
-
-QString localized(const QString &text)
-{
-    const TDataModuleMain *dm = TDataModuleMain::instance();
-    return dm ? dm->qLocalize(text) : text;
-}
 
 // The typed text as a LIKE pattern that finds it anywhere: its own "%", "_" and the escape
 // character match themselves.
@@ -64,9 +59,9 @@ QDate localDate(const QString &text)
 std::optional<bool> yesNo(const QString &text)
 {
     const QString upper = text.trimmed().toUpper();
-    if (upper.isEmpty() || !localized(QStringLiteral("SÍSINO")).toUpper().contains(upper))
+    if (upper.isEmpty() || !qv::i18n::tr("SÍSINO").toUpper().contains(upper))
         return std::nullopt;
-    return !localized(QStringLiteral("NO")).toUpper().contains(upper);
+    return !qv::i18n::tr("NO").toUpper().contains(upper);
 }
 
 // A column name as the list's SQL may write it (a plain or table-qualified name); empty when
@@ -355,7 +350,7 @@ bool TFormGenericQuery::ExecuteQuery()
 
 void TFormGenericQuery::refuse()
 {
-    qv::ui::Dialogs::error(this, windowTitle(), localized(QStringLiteral("Ha introducido valores incorrectos.\nPruebe con otros valores.")));
+    qv::ui::Dialogs::error(this, windowTitle(), qv::i18n::tr("Ha introducido valores incorrectos.\nPruebe con otros valores."));
 }
 
 void TFormGenericQuery::ButtonBuscarClick()
@@ -366,9 +361,9 @@ void TFormGenericQuery::ButtonBuscarClick()
 
 void TFormGenericQuery::LabelBusquedaClick()
 {
-    const QString advanced = localized(QStringLiteral("» Búsqueda avanzada"));
+    const QString advanced = qv::i18n::tr("» Búsqueda avanzada");
     const bool toAdvanced = LabelBusqueda->text() == advanced;
-    LabelBusqueda->setText(toAdvanced ? localized(QStringLiteral("» Búsqueda normal")) : advanced);
+    LabelBusqueda->setText(toAdvanced ? qv::i18n::tr("» Búsqueda normal") : advanced);
     setAdvancedView(toAdvanced);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/archive/zipreader.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -124,12 +126,12 @@ bool readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password,
     zip_fclose(file);
     if (ok && (st.valid & ZIP_STAT_SIZE) && total != st.size) {
         if (error)
-            *error = QStringLiteral("%1: el tamaño no coincide con el indicado en el archivo").arg(name);
+            *error = qv::i18n::tr("%1: el tamaño no coincide con el indicado en el archivo").arg(name);
         ok = false;
     }
     if (ok && withoutCrc && !winZipAesMacMatches(zip, index, st, password)) {
         if (error)
-            *error = QStringLiteral("%1: los datos cifrados están dañados").arg(name);
+            *error = qv::i18n::tr("%1: los datos cifrados están dañados").arg(name);
         ok = false;
     }
     return ok;
@@ -231,7 +233,7 @@ std::optional<QByteArray> ZipReader::read(const QString &name, QString *error) c
     const zip_int64_t index = zip_name_locate(d->zip, name.toUtf8().constData(), 0);
     if (index < 0) {
         if (error)
-            *error = QStringLiteral("%1: no existe en el archivo").arg(name);
+            *error = qv::i18n::tr("%1: no existe en el archivo").arg(name);
         return std::nullopt;
     }
     return readIndex(d->zip, zip_uint64_t(index), d->password, error);
@@ -256,7 +258,7 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
     for (const ZipEntry &entry : all) {
         if (!isSafeName(entry.name) || entry.isLink) {
             if (error)
-                *error = QStringLiteral("El archivo contiene una entrada no permitida: %1").arg(entry.name);
+                *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
             return false;
         }
     }
@@ -278,7 +280,7 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
         if (entry.isDir) {
             if (!QDir().mkpath(path)) {
                 if (error)
-                    *error = QStringLiteral("No se pudo crear la carpeta %1").arg(path);
+                    *error = qv::i18n::tr("No se pudo crear la carpeta %1").arg(path);
                 return false;
             }
             continue;

@@ -1,5 +1,7 @@
 #include "platform/barcode/barcode.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -69,18 +71,18 @@ std::pair<int, int> digitsAccepted(BarcodeKind kind)
 QString checkValue(const QString &value, BarcodeKind kind)
 {
     if (value.isEmpty())
-        return QStringLiteral("No hay valor para el código de barras");
+        return qv::i18n::tr("No hay valor para el código de barras");
     const auto [shortest, longest] = digitsAccepted(kind);
     if (shortest > 0) {
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
         if (!digits.match(value).hasMatch() || value.size() < shortest || value.size() > longest)
-            return QStringLiteral("El código %1 admite de %2 a %3 dígitos: %4")
+            return qv::i18n::tr("El código %1 admite de %2 a %3 dígitos: %4")
                 .arg(kindName(kind)).arg(shortest).arg(longest).arg(value);
     }
     // The plain kinds carry only their own character set; the extended ones any ASCII.
     static const QRegularExpression plain39(QStringLiteral("^[0-9A-Z\\-. $/+%]+$"));
     if ((kind == BarcodeKind::Code39 || kind == BarcodeKind::Code93) && !plain39.match(value).hasMatch())
-        return QStringLiteral("El código %1 solo admite dígitos, mayúsculas y - . $ / + %: %2")
+        return qv::i18n::tr("El código %1 solo admite dígitos, mayúsculas y - . $ / + %: %2")
             .arg(kindName(kind), value);
     return QString();
 }
@@ -129,7 +131,7 @@ BarcodeImage renderBarcode(const QString &value, BarcodeKind kind, const Barcode
 
     const std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol)
-        return {QImage(), QStringLiteral("No hay memoria para el código de barras")};
+        return {QImage(), qv::i18n::tr("No hay memoria para el código de barras")};
     symbol->symbology = info(kind).symbology;
     symbol->input_mode = UNICODE_MODE;
     symbol->scale = float(qBound(1, options.moduleWidth, 50)) / 2.0f; // the library's scale 1 is 2 pixels
@@ -146,7 +148,7 @@ BarcodeImage renderBarcode(const QString &value, BarcodeKind kind, const Barcode
     const int rc = ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
                                               int(utf8.size()), 0);
     if (rc >= ZINT_ERROR)
-        return {QImage(), QStringLiteral("No se puede generar el código %1 de «%2»: %3")
+        return {QImage(), qv::i18n::tr("No se puede generar el código %1 de «%2»: %3")
                               .arg(kindName(kind), value, QString::fromUtf8(symbol->errtxt))};
     return {toImage(*symbol), QString()};
 }

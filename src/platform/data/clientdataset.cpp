@@ -3,6 +3,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasetprovider.h"
 #include "platform/data/xmldatapacket.h"
+#include "platform/i18n/translate.h"
 
 namespace qv::data {
 
@@ -171,7 +172,7 @@ void ClientDataSet::doOpen()
     }
     if (fieldCount() == 0) {
         if (m_fieldDefs.isEmpty())
-            throw DatabaseError(QStringLiteral("%1: el conjunto de datos no tiene campos.").arg(objectName()));
+            throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos no tiene campos.").arg(objectName()));
         createDataSet();
         return;
     }
@@ -187,7 +188,7 @@ void ClientDataSet::applyUpdates()
 {
     checkBrowseMode();
     if (!m_provider)
-        throw DatabaseError(QStringLiteral("%1: el conjunto de datos no tiene proveedor.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos no tiene proveedor.").arg(objectName()));
     m_provider->applyUpdates(m_target, rows());
     notifyDataSetChanged();
 }
@@ -200,7 +201,7 @@ void ClientDataSet::refresh()
         return;
     }
     if (changeCount() > 0)
-        throw DatabaseError(QStringLiteral("%1: hay cambios sin guardar; guárdelos o descártelos antes de volver a leer los datos.")
+        throw DatabaseError(qv::i18n::tr("%1: hay cambios sin guardar; guárdelos o descártelos antes de volver a leer los datos.")
                                 .arg(objectName()));
     DataSet::refresh();
 }

@@ -3,6 +3,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/madridclock.h"
 #include "platform/data/sqlstatement.h"
+#include "platform/i18n/translate.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -48,7 +49,7 @@ QString conninfoValue(const QString &value)
 {
     // The Qt driver splits its options at ';', so such a path could not pass intact.
     if (value.contains(QLatin1Char(';')))
-        throw DatabaseError(QStringLiteral("La ruta \"%1\" no puede contener \";\".").arg(value));
+        throw DatabaseError(qv::i18n::tr("La ruta \"%1\" no puede contener \";\".").arg(value));
     QString v = value;
     v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     v.replace(QLatin1Char('\''), QLatin1String("\\'"));
@@ -130,7 +131,7 @@ void Connection::openDatabase()
         QSqlDatabase db = QSqlDatabase::addDatabase(
             m_params.driver == Driver::PostgreSQL ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
         if (!db.isValid())
-            throw DatabaseError(QStringLiteral("El controlador de base de datos no está instalado."));
+            throw DatabaseError(qv::i18n::tr("El controlador de base de datos no está instalado."));
         if (m_params.driver == Driver::PostgreSQL) {
             db.setHostName(m_params.host);
             db.setPort(m_params.port);
@@ -140,7 +141,7 @@ void Connection::openDatabase()
             db.setConnectOptions(postgresOptions(m_params));
         } else {
             if (m_params.databaseFile.isEmpty())
-                throw DatabaseError(QStringLiteral("No se ha indicado el archivo de la base de datos."));
+                throw DatabaseError(qv::i18n::tr("No se ha indicado el archivo de la base de datos."));
             db.setDatabaseName(m_params.databaseFile);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         }
@@ -204,7 +205,7 @@ QSqlQuery &Connection::prepared(const SqlStatement &statement)
     }
     if (!isOpen()) {
         if (m_transactionDepth > 0 || !isDropped())
-            throw DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta."));
+            throw DatabaseError(qv::i18n::tr("La conexión con la base de datos no está abierta."));
         reconnect();
     }
     auto entry = std::make_unique<CachedQuery>();
@@ -389,7 +390,7 @@ void Connection::execPlain(const QString &sql)
 void Connection::startTransaction()
 {
     if (!isOpen())
-        throw DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta."));
+        throw DatabaseError(qv::i18n::tr("La conexión con la base de datos no está abierta."));
     if (m_transactionDepth == 0) {
         const QString begin = m_params.driver == Driver::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
         QSqlQuery q(database());
@@ -408,7 +409,7 @@ void Connection::startTransaction()
 void Connection::commit()
 {
     if (m_transactionDepth == 0)
-        throw DatabaseError(QStringLiteral("No hay ninguna transacción en curso."));
+        throw DatabaseError(qv::i18n::tr("No hay ninguna transacción en curso."));
     if (m_transactionDepth == 1) {
         try {
             execPlain(QStringLiteral("COMMIT"));

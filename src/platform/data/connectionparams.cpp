@@ -1,6 +1,7 @@
 #include "platform/data/connectionparams.h"
 
 #include "platform/data/databaseerror.h"
+#include "platform/i18n/translate.h"
 
 namespace qv::data {
 
@@ -11,7 +12,7 @@ Driver ConnectionParams::driverFromName(const QString &name)
         return Driver::SQLite;
     if (n.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
         return Driver::PostgreSQL;
-    throw DatabaseError(QStringLiteral("El controlador de base de datos \"%1\" no está disponible en este "
+    throw DatabaseError(qv::i18n::tr("El controlador de base de datos \"%1\" no está disponible en este "
                                        "sistema: use SQLite o PostgreSQL.").arg(n));
 }
 
@@ -30,11 +31,11 @@ void ConnectionParams::setServer(const QString &hostAndPort)
         bool ok = false;
         p = s.mid(colon + 1).toInt(&ok);
         if (!ok || p < 1 || p > 65535)
-            throw DatabaseError(QStringLiteral("El puerto del servidor \"%1\" no es válido.").arg(s));
+            throw DatabaseError(qv::i18n::tr("El puerto del servidor \"%1\" no es válido.").arg(s));
         h = s.left(colon);
     }
     if (h.isEmpty())
-        throw DatabaseError(QStringLiteral("No se ha indicado el servidor de base de datos."));
+        throw DatabaseError(qv::i18n::tr("No se ha indicado el servidor de base de datos."));
     host = h;
     port = p;
 }

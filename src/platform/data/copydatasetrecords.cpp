@@ -2,6 +2,7 @@
 
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
+#include "platform/i18n/translate.h"
 
 namespace qv::data {
 
@@ -50,7 +51,7 @@ void copyRecord(DataSet &source, DataSet &destination, const QString &keyField, 
 void copyDataSetRecords(DataSet *source, DataSet *destination, const QString &keyField, const QVariant &keyValue)
 {
     if (!source || !destination)
-        throw DatabaseError(QStringLiteral("Los datasets de origen y destino no pueden ser nulos."));
+        throw DatabaseError(qv::i18n::tr("Los datasets de origen y destino no pueden ser nulos."));
     ControlsDisabled disabled(*destination);
     for (source->first(); !source->eof(); source->next())
         copyRecord(*source, *destination, keyField, keyValue);

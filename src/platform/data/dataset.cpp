@@ -2,6 +2,7 @@
 
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
+#include "platform/i18n/translate.h"
 
 namespace qv::data {
 
@@ -98,7 +99,7 @@ Field &DataSet::fieldByName(const QString &name) const
 {
     Field *f = findField(name);
     if (!f)
-        throw DatabaseError(QStringLiteral("%1: no se encuentra el campo '%2'.").arg(objectName(), name));
+        throw DatabaseError(qv::i18n::tr("%1: no se encuentra el campo '%2'.").arg(objectName(), name));
     return *f;
 }
 
@@ -261,7 +262,7 @@ bool DataSet::locate(const QString &fieldNames, const QVariantList &values, bool
     for (const QString &name : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         fields << &fieldByName(name.trimmed());
     if (fields.size() != values.size())
-        throw DatabaseError(QStringLiteral("El número de valores no coincide con el de campos."));
+        throw DatabaseError(qv::i18n::tr("El número de valores no coincide con el de campos."));
     for (int r = 0; r < recordCount(); ++r) {
         const Row &row = *m_rows->rows[size_t(r)];
         bool all = true;
@@ -280,7 +281,7 @@ bool DataSet::locate(const QString &fieldNames, const QVariantList &values, bool
 void DataSet::checkBrowseMode()
 {
     if (!isActive())
-        throw DatabaseError(QStringLiteral("%1: el conjunto de datos está cerrado.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos está cerrado.").arg(objectName()));
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
         post();
         return;
@@ -298,7 +299,7 @@ void DataSet::edit()
         return;
     checkBrowseMode();
     if (m_readOnly)
-        throw DatabaseError(QStringLiteral("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
     if (recordCount() == 0) {
         insert();
         return;
@@ -312,7 +313,7 @@ void DataSet::insert()
 {
     checkBrowseMode();
     if (m_readOnly)
-        throw DatabaseError(QStringLiteral("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
     fire(onBeforeInsert);
     startBuffer(true, false);
     fire(onNewRecord);
@@ -324,7 +325,7 @@ void DataSet::append()
 {
     checkBrowseMode();
     if (m_readOnly)
-        throw DatabaseError(QStringLiteral("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
     fire(onBeforeInsert);
     startBuffer(true, true);
     fire(onNewRecord);
@@ -353,7 +354,7 @@ void DataSet::validateRequired() const
 {
     for (const auto &f : m_fields) {
         if (f->required && !f->autoIncrement && f->dataType() != FieldType::DataSet && f->isNull())
-            throw DatabaseError(QStringLiteral("El campo '%1' debe tener un valor.").arg(f->fieldName()));
+            throw DatabaseError(qv::i18n::tr("El campo '%1' debe tener un valor.").arg(f->fieldName()));
     }
 }
 
@@ -438,9 +439,9 @@ void DataSet::deleteRecord()
     if (m_state == DataSetState::Edit)
         cancel();
     if (!isActive() || recordCount() == 0)
-        throw DatabaseError(QStringLiteral("%1: no hay ningún registro que eliminar.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: no hay ningún registro que eliminar.").arg(objectName()));
     if (m_readOnly)
-        throw DatabaseError(QStringLiteral("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos es de solo lectura.").arg(objectName()));
     fire(onBeforeDelete);
     std::shared_ptr<Row> row = m_rows->rows[size_t(m_current)];
     doDelete(*row);
@@ -661,12 +662,12 @@ void DataSet::setFieldValue(int index, const QVariant &value)
 {
     Field *f = field(index);
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        throw DatabaseError(QStringLiteral("%1: el conjunto de datos no está en modo de edición.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el conjunto de datos no está en modo de edición.").arg(objectName()));
     if (f->readOnly)
-        throw DatabaseError(QStringLiteral("El campo '%1' no se puede modificar.").arg(f->fieldName()));
+        throw DatabaseError(qv::i18n::tr("El campo '%1' no se puede modificar.").arg(f->fieldName()));
     const QVariant v = normalizedValue(f->dataType(), value);
     if (value.isValid() && !value.isNull() && !v.isValid())
-        throw DatabaseError(QStringLiteral("'%1' no es un valor válido para el campo '%2'.").arg(value.toString(), f->fieldName()));
+        throw DatabaseError(qv::i18n::tr("'%1' no es un valor válido para el campo '%2'.").arg(value.toString(), f->fieldName()));
     m_buffer->values[index] = v;
     m_modified = true;
     notifyRecordChanged(f);

@@ -4,6 +4,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/query.h"
 #include "platform/data/resolver.h"
+#include "platform/i18n/translate.h"
 
 namespace qv::data {
 
@@ -87,7 +88,7 @@ DataSetProvider::DataSetProvider(QObject *parent)
 std::pair<DataSetLayout, std::shared_ptr<RowSet>> DataSetProvider::fetch()
 {
     if (!m_query)
-        throw DatabaseError(QStringLiteral("%1: el proveedor no tiene consulta.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el proveedor no tiene consulta.").arg(objectName()));
     m_query->close();
     m_query->open();
     DataSetLayout layout = layoutOf(*m_query);
@@ -97,9 +98,9 @@ std::pair<DataSetLayout, std::shared_ptr<RowSet>> DataSetProvider::fetch()
 void DataSetProvider::applyUpdates(const UpdateTarget &target, RowSet &rows)
 {
     if (!m_query || !m_query->connection())
-        throw DatabaseError(QStringLiteral("%1: el proveedor no tiene consulta.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: el proveedor no tiene consulta.").arg(objectName()));
     if (target.table.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: no se sabe en qué tabla guardar los cambios.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: no se sabe en qué tabla guardar los cambios.").arg(objectName()));
     Resolver(*m_query->connection()).apply(target, rows);
 }
 

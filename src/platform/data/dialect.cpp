@@ -3,6 +3,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/postgresdialect.h"
 #include "platform/data/sqlitedialect.h"
+#include "platform/i18n/translate.h"
 
 #include <limits>
 
@@ -103,7 +104,7 @@ bool Dialect::isValidIdentifier(const QString &name)
 QString Dialect::checkedIdentifier(const QString &name)
 {
     if (!isValidIdentifier(name))
-        throw DatabaseError(QStringLiteral("El nombre \"%1\" no es un nombre válido de tabla o campo.").arg(name));
+        throw DatabaseError(qv::i18n::tr("El nombre \"%1\" no es un nombre válido de tabla o campo.").arg(name));
     return name;
 }
 

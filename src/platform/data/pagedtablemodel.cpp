@@ -4,6 +4,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/field.h"
 #include "platform/data/sqlstatement.h"
+#include "platform/i18n/translate.h"
 
 #include <QSqlQuery>
 
@@ -73,7 +74,7 @@ void PagedTableModel::setSearchText(const QString &text, const QStringList &fiel
         return;
     }
     if (!m_connection)
-        throw DatabaseError(QStringLiteral("La rejilla no tiene conexión."));
+        throw DatabaseError(qv::i18n::tr("La rejilla no tiene conexión."));
     const QString like = m_connection->dialect().likeOperator();
     QStringList terms;
     for (const QString &f : fields)
@@ -122,7 +123,7 @@ QString PagedTableModel::orderBy() const
 PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows) const
 {
     if (!m_connection)
-        throw DatabaseError(QStringLiteral("La rejilla no tiene conexión."));
+        throw DatabaseError(qv::i18n::tr("La rejilla no tiene conexión."));
     const Dialect &dialect = m_connection->dialect();
     // Limits are our own integers: written into the text, the statement needs no preparation.
     const QString sql = QStringLiteral("SELECT *") + fromClause() + orderBy()

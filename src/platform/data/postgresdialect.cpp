@@ -2,6 +2,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
+#include "platform/i18n/translate.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -228,7 +229,7 @@ QDateTime PostgresDialect::serverInstant(Connection &connection) const
 {
     QSqlQuery &q = connection.execute(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"));
     if (!q.next())
-        throw DatabaseError(QStringLiteral("El servidor no ha devuelto la hora."));
+        throw DatabaseError(qv::i18n::tr("El servidor no ha devuelto la hora."));
     const qint64 msecs = q.value(0).toLongLong();
     q.finish();
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);

@@ -3,6 +3,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
+#include "platform/i18n/translate.h"
 
 #include <QMutex>
 #include <QSqlQuery>
@@ -128,7 +129,7 @@ void Query::setParam(const QString &name, const QVariant &value)
             return;
         }
     }
-    throw DatabaseError(QStringLiteral("%1: no se encuentra el parámetro '%2'.").arg(objectName(), name));
+    throw DatabaseError(qv::i18n::tr("%1: no se encuentra el parámetro '%2'.").arg(objectName(), name));
 }
 
 QVariant Query::param(const QString &name) const
@@ -199,13 +200,13 @@ QVariantMap Query::boundValues() const
 void Query::doOpen()
 {
     if (!m_connection)
-        throw DatabaseError(QStringLiteral("%1: la consulta no tiene conexión.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: la consulta no tiene conexión.").arg(objectName()));
     if (m_statement.sql().trimmed().isEmpty())
-        throw DatabaseError(QStringLiteral("%1: la consulta no tiene SQL.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: la consulta no tiene SQL.").arg(objectName()));
     QSqlQuery &q = m_connection->execute(m_statement, boundValues());
     if (!q.isSelect()) {
         q.finish();
-        throw DatabaseError(QStringLiteral("%1: la instrucción no devuelve filas.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: la instrucción no devuelve filas.").arg(objectName()));
     }
     const Dialect &dialect = m_connection->dialect();
     const QList<FieldDef> defs = m_connection->fields(q);
@@ -235,7 +236,7 @@ void Query::doClose()
 void Query::execSQL()
 {
     if (!m_connection)
-        throw DatabaseError(QStringLiteral("%1: la consulta no tiene conexión.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: la consulta no tiene conexión.").arg(objectName()));
     QSqlQuery &q = m_connection->execute(m_statement, boundValues());
     m_rowsAffected = q.numRowsAffected();
     q.finish();
@@ -258,7 +259,7 @@ UpdateTarget Query::target() const
     t.table = updateTableName();
     t.layout = this;
     if (t.table.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: no se sabe en qué tabla guardar los cambios.").arg(objectName()));
+        throw DatabaseError(qv::i18n::tr("%1: no se sabe en qué tabla guardar los cambios.").arg(objectName()));
     return t;
 }
 

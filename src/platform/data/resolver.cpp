@@ -3,6 +3,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/transaction.h"
+#include "platform/i18n/translate.h"
 
 #include <QSqlQuery>
 
@@ -21,12 +22,12 @@ bool sameStored(const QVariant &a, const QVariant &b)
 
 QString notFound(const QString &table)
 {
-    return QStringLiteral("No se encuentra el registro de %1: otro usuario lo ha modificado o eliminado.").arg(table);
+    return qv::i18n::tr("No se encuentra el registro de %1: otro usuario lo ha modificado o eliminado.").arg(table);
 }
 
 QString noKey(const QString &table)
 {
-    return QStringLiteral("La tabla %1 no tiene clave con la que localizar sus registros.").arg(table);
+    return qv::i18n::tr("La tabla %1 no tiene clave con la que localizar sus registros.").arg(table);
 }
 
 } // namespace
@@ -64,7 +65,7 @@ const Resolver::TableInfo &Resolver::info(const QString &table)
             t.identity.insert(name);
     }
     if (t.columns.isEmpty())
-        throw DatabaseError(QStringLiteral("La tabla %1 no existe.").arg(table));
+        throw DatabaseError(qv::i18n::tr("La tabla %1 no existe.").arg(table));
     if (t.identity.size() == 1 && m_connection.dialect().identityIsRowId(m_connection, checked, *t.identity.begin()))
         t.rowIdColumn = *t.identity.begin();
     return m_tables.emplace(key, t).first->second;

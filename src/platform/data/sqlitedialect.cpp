@@ -2,6 +2,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
+#include "platform/i18n/translate.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -288,7 +289,7 @@ void SqliteDialect::prepareSession(Connection &connection, const ConnectionParam
     connection.execSQL(QStringLiteral("PRAGMA foreign_keys=ON"));
     sqlite3 *db = handleOf(connection);
     if (!db)
-        throw DatabaseError(QStringLiteral("No se puede acceder a la base de datos SQLite."));
+        throw DatabaseError(qv::i18n::tr("No se puede acceder a la base de datos SQLite."));
     installSchemaStamp(connection, db);
     for (int args : {2, 3}) {
         const int rc = sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -1,6 +1,7 @@
 #include "platform/data/xmldatapacket.h"
 
 #include "platform/data/databaseerror.h"
+#include "platform/i18n/translate.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -230,7 +231,7 @@ public:
         DataPacket packet;
         packet.rows = std::make_shared<RowSet>();
         if (!nextElement() || m_xml.name() != QLatin1String("DATAPACKET"))
-            fail(QStringLiteral("falta DATAPACKET"));
+            fail(qv::i18n::tr("falta DATAPACKET"));
         while (nextChild()) {
             if (m_xml.name() == QLatin1String("METADATA"))
                 readMetadata(packet);
@@ -247,7 +248,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &why)
     {
-        throw DatabaseError(QStringLiteral("El paquete de datos XML no es válido: %1.").arg(why));
+        throw DatabaseError(qv::i18n::tr("El paquete de datos XML no es válido: %1.").arg(why));
     }
 
     bool nextElement()
@@ -335,7 +336,7 @@ private:
             DataSetLayout::FieldLayout fl;
             fl.def.name = a.value(QLatin1String("attrname")).toString();
             if (fl.def.name.isEmpty())
-                fail(QStringLiteral("un campo no tiene nombre"));
+                fail(qv::i18n::tr("un campo no tiene nombre"));
             const QString type = a.value(QLatin1String("fieldtype")).toString();
             const QString subtype = a.value(QLatin1String("SUBTYPE")).toString();
             fl.def.type = typeOf(type, subtype);

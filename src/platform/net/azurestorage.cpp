@@ -1,5 +1,7 @@
 #include "platform/net/azurestorage.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -50,7 +52,7 @@ QString errorText(const HttpResponse &r)
     if (!r.ok)
         return r.error;
     QByteArray code = r.header("x-ms-error-code");
-    return QStringLiteral("El almacenamiento respondió %1 %2").arg(r.status).arg(QString::fromUtf8(code));
+    return qv::i18n::tr("El almacenamiento respondió %1 %2").arg(r.status).arg(QString::fromUtf8(code));
 }
 
 QByteArray quoteKey(const QString &key)

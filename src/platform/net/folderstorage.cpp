@@ -1,5 +1,7 @@
 #include "platform/net/folderstorage.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +60,7 @@ std::optional<QString> FolderStorage::blobPath(const QString &area, const QStrin
     const auto c = segment(container);
     const auto n = segments(name);
     if (!c || !n) {
-        setLastError(QStringLiteral("Nombre de archivo no válido: %1").arg(name));
+        setLastError(qv::i18n::tr("Nombre de archivo no válido: %1").arg(name));
         return std::nullopt;
     }
     return m_root + QLatin1Char('/') + area + QLatin1Char('/') + *c + QLatin1Char('/') + *n;
@@ -71,7 +73,7 @@ std::optional<QString> FolderStorage::entityPath(const QString &table, const QSt
     const auto p = segment(partitionKey);
     const auto r = segment(rowKey);
     if (!t || !p || !r) {
-        setLastError(QStringLiteral("Clave de registro no válida."));
+        setLastError(qv::i18n::tr("Clave de registro no válida."));
         return std::nullopt;
     }
     return m_root + QLatin1String("/tables/") + *t + QLatin1Char('/') + *p + QLatin1Char('/') + *r
@@ -81,7 +83,7 @@ std::optional<QString> FolderStorage::entityPath(const QString &table, const QSt
 bool FolderStorage::writeFile(const QString &path, const QByteArray &data)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        setLastError(QStringLiteral("No se pudo crear la carpeta de %1").arg(path));
+        setLastError(qv::i18n::tr("No se pudo crear la carpeta de %1").arg(path));
         return false;
     }
     QSaveFile file(path);
@@ -96,7 +98,7 @@ bool FolderStorage::createContainer(const QString &container)
 {
     const auto c = segment(container);
     if (!c || !QDir().mkpath(m_root + QLatin1String("/blobs/") + *c)) {
-        setLastError(QStringLiteral("No se pudo crear el contenedor %1").arg(container));
+        setLastError(qv::i18n::tr("No se pudo crear el contenedor %1").arg(container));
         return false;
     }
     return true;
@@ -110,7 +112,7 @@ bool FolderStorage::putBlob(const QString &container, const QString &name, const
     if (!path || !metaPath)
         return false;
     if (!QFileInfo::exists(m_root + QLatin1String("/blobs/") + *segment(container))) {
-        setLastError(QStringLiteral("El contenedor %1 no existe").arg(container));
+        setLastError(qv::i18n::tr("El contenedor %1 no existe").arg(container));
         return false;
     }
     QJsonObject meta;
@@ -133,7 +135,7 @@ std::optional<StoredBlob> FolderStorage::getBlob(const QString &container, const
         return std::nullopt;
     QFile file(*path);
     if (!QFileInfo(*path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        setLastError(QStringLiteral("El archivo %1 no existe").arg(name));
+        setLastError(qv::i18n::tr("El archivo %1 no existe").arg(name));
         return std::nullopt;
     }
     StoredBlob blob;
@@ -154,7 +156,7 @@ bool FolderStorage::deleteBlob(const QString &container, const QString &name)
     if (!path || !metaPath)
         return false;
     if (!QFileInfo(*path).isFile() || !QFile::remove(*path)) {
-        setLastError(QStringLiteral("El archivo %1 no existe").arg(name));
+        setLastError(qv::i18n::tr("El archivo %1 no existe").arg(name));
         return false;
     }
     QFile::remove(*metaPath + QLatin1String(".json"));
@@ -168,7 +170,7 @@ bool FolderStorage::insertEntity(const QString &table, const TableEntity &entity
     if (!path)
         return false;
     if (QFileInfo::exists(*path)) {
-        setLastError(QStringLiteral("El registro ya existe."));
+        setLastError(qv::i18n::tr("El registro ya existe."));
         return false;
     }
     return writeFile(*path, entityJson(entity));
@@ -181,7 +183,7 @@ bool FolderStorage::updateEntity(const QString &table, const TableEntity &entity
     if (!path)
         return false;
     if (!QFileInfo::exists(*path)) {
-        setLastError(QStringLiteral("El registro no existe."));
+        setLastError(qv::i18n::tr("El registro no existe."));
         return false;
     }
     return writeFile(*path, entityJson(entity));
@@ -195,7 +197,7 @@ std::optional<TableEntity> FolderStorage::getEntity(const QString &table, const 
         return std::nullopt;
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setLastError(QStringLiteral("El registro no existe."));
+        setLastError(qv::i18n::tr("El registro no existe."));
         return std::nullopt;
     }
     TableEntity entity;

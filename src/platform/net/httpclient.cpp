@@ -1,5 +1,7 @@
 #include "platform/net/httpclient.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -94,7 +96,7 @@ HttpResponse HttpClient::send(const HttpRequest &request)
     HttpResponse response;
     CurlHandle h;
     if (!h.curl) {
-        response.error = QStringLiteral("No se pudo iniciar la conexión HTTP.");
+        response.error = qv::i18n::tr("No se pudo iniciar la conexión HTTP.");
         return response;
     }
     const QByteArray url = request.url.toEncoded();

@@ -1,5 +1,7 @@
 #include "platform/net/smtpclient.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -167,10 +169,10 @@ struct CurlSmtp
 QString failureText(CURLcode code, const char *detail, const SmtpSettings &s)
 {
     if (code == CURLE_USE_SSL_FAILED)
-        return QStringLiteral("El servidor de correo no ofrece una conexión cifrada (STARTTLS); "
-                              "la contraseña no se envía sin cifrar.");
+        return qv::i18n::tr("El servidor de correo no ofrece una conexión cifrada (STARTTLS); "
+                            "la contraseña no se envía sin cifrar.");
     const QString reason = QString::fromUtf8(detail && *detail ? detail : curl_easy_strerror(code));
-    return QStringLiteral("Error enviando el correo por %1:%2: %3").arg(s.host).arg(s.port).arg(reason);
+    return qv::i18n::tr("Error enviando el correo por %1:%2: %3").arg(s.host).arg(s.port).arg(reason);
 }
 
 } // namespace
@@ -218,12 +220,12 @@ SmtpResult SmtpClient::send(const SmtpSettings &s, const MailMessage &m)
     initialiseOnce();
     SmtpResult result;
     if (s.host.trimmed().isEmpty()) {
-        result.error = QStringLiteral("No hay servidor de correo configurado.");
+        result.error = qv::i18n::tr("No hay servidor de correo configurado.");
         return result;
     }
     CurlSmtp h;
     if (!h.curl) {
-        result.error = QStringLiteral("No se pudo iniciar la conexión de correo.");
+        result.error = qv::i18n::tr("No se pudo iniciar la conexión de correo.");
         return result;
     }
     const QByteArray from = oneLine(m.from.address).trimmed().toUtf8();
@@ -234,7 +236,7 @@ SmtpResult SmtpClient::send(const SmtpSettings &s, const MailMessage &m)
                 h.recipients = curl_slist_append(h.recipients, rcpt.constData());
         }
     if (!h.recipients) {
-        result.error = QStringLiteral("El correo no tiene destinatarios.");
+        result.error = qv::i18n::tr("El correo no tiene destinatarios.");
         return result;
     }
 

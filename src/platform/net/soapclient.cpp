@@ -1,5 +1,6 @@
 #include "platform/net/soapclient.h"
 
+#include "platform/i18n/translate.h"
 #include "platform/net/httpclient.h"
 
 #include <QXmlStreamReader>
@@ -94,7 +95,7 @@ SoapResponse SoapClient::call(const SoapRequest &request)
     }
     if (!wellFormed) {
         response.error = SoapResponse::Error::Malformed;
-        response.message = u"La respuesta no es un sobre SOAP válido"_s;
+        response.message = qv::i18n::tr(u"La respuesta no es un sobre SOAP válido"_s);
     }
     return response;
 }

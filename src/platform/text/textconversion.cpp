@@ -1,5 +1,7 @@
 #include "platform/text/textconversion.h"
 
+#include "platform/i18n/translate.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -26,13 +28,13 @@ QString name(const char *encoding)
 QString failure(int error, qsizetype offset, const char *from, const char *to)
 {
     if (error == EINVAL)
-        return QStringLiteral("El texto termina a mitad de un carácter (%1, byte %2)")
+        return qv::i18n::tr("El texto termina a mitad de un carácter (%1, byte %2)")
             .arg(name(from)).arg(offset);
     if (error == EILSEQ)
-        return QStringLiteral("No se puede convertir de %1 a %2: carácter no válido o sin "
+        return qv::i18n::tr("No se puede convertir de %1 a %2: carácter no válido o sin "
                               "equivalente en el byte %3")
             .arg(name(from), name(to)).arg(offset);
-    return QStringLiteral("No se puede convertir de %1 a %2: %3")
+    return qv::i18n::tr("No se puede convertir de %1 a %2: %3")
         .arg(name(from), name(to), QString::fromLocal8Bit(strerror(error)));
 }
 
@@ -58,10 +60,10 @@ int step(iconv_t cd, char **in, size_t *inLeft, QByteArray &out, qsizetype &used
 Converted<QByteArray> convert(const QByteArray &bytes, const char *from, const char *to)
 {
     if (!from || !*from || !to || !*to)
-        return {std::nullopt, QStringLiteral("Falta el nombre de la codificación")};
+        return {std::nullopt, qv::i18n::tr("Falta el nombre de la codificación")};
     const iconv_t handle = iconv_open(to, from);
     if (handle == iconv_t(-1))
-        return {std::nullopt, QStringLiteral("Conversión de %1 a %2 no disponible")
+        return {std::nullopt, qv::i18n::tr("Conversión de %1 a %2 no disponible")
                                   .arg(name(from), name(to))};
     const IconvHandle closer(handle);
 

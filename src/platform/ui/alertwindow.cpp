@@ -1,5 +1,7 @@
 #include "platform/ui/alertwindow.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,7 +149,7 @@ QPoint AlertManager::placeFor(const QSize &size) const
 
 AlertWindow *AlertManager::show(const QString &caption, const QString &text, int image)
 {
-    auto *alert = new AlertWindow(m_options, caption, text, image);
+    auto *alert = new AlertWindow(m_options, qv::i18n::tr(caption), qv::i18n::tr(text), image);
     connect(alert, &AlertWindow::buttonClicked, this, [this, alert](int index) { emit buttonClicked(alert, index); });
     alert->move(placeFor(alert->size()));
     m_alerts.removeAll(nullptr);

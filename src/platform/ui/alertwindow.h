@@ -64,7 +64,8 @@ public:
     // The window alerts centre on (the main window); the screen centre when none.
     void setAnchor(QWidget *anchor) { m_anchor = anchor; }
 
-    // Returns at once; the alert deletes itself once hidden.
+    // Returns at once; the alert deletes itself once hidden. The caption and text are shown
+    // through qv::i18n::tr.
     AlertWindow *show(const QString &caption, const QString &text, int image = -1);
     QList<AlertWindow *> visibleAlerts() const;
 

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -8,6 +10,8 @@ namespace qv::ui {
 
 namespace {
 Dialogs *g_override = nullptr;
+
+using qv::i18n::tr;
 }
 
 Dialogs &Dialogs::instance()
@@ -23,24 +27,24 @@ void Dialogs::setInstance(Dialogs *dialogs)
 
 void Dialogs::information(QWidget *parent, const QString &title, const QString &text)
 {
-    instance().message(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    instance().message(parent, QMessageBox::Information, tr(title), tr(text), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void Dialogs::warning(QWidget *parent, const QString &title, const QString &text)
 {
-    instance().message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    instance().message(parent, QMessageBox::Warning, tr(title), tr(text), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void Dialogs::error(QWidget *parent, const QString &title, const QString &text)
 {
-    instance().message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    instance().message(parent, QMessageBox::Critical, tr(title), tr(text), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton Dialogs::question(QWidget *parent, const QString &title, const QString &text,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton)
 {
-    return instance().message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+    return instance().message(parent, QMessageBox::Question, tr(title), tr(text), buttons, defaultButton);
 }
 
 QMessageBox::StandardButton WidgetDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,

@@ -35,7 +35,9 @@ public:
     // Replaces the dialogs in use (tests); nullptr restores the real ones. Not owned.
     static void setInstance(Dialogs *dialogs);
 
-    // Shorthands over message().
+    // Shorthands over message(); they pass the title and the text through qv::i18n::tr, so a
+    // fixed Spanish text needs no translation of its own. Callers of the virtual methods pass
+    // texts already translated.
     static void information(QWidget *parent, const QString &title, const QString &text);
     static void warning(QWidget *parent, const QString &title, const QString &text);
     static void error(QWidget *parent, const QString &title, const QString &text);

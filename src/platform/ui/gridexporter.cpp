@@ -1,5 +1,7 @@
 #include "platform/ui/gridexporter.h"
 
+#include "platform/i18n/translate.h"
+
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
@@ -201,14 +203,14 @@ QByteArray GridExporter::toSpreadsheet(QString *error) const
 {
     fetchAll(m_model);
     if (m_model->rowCount() + 1 > kMaxSheetRows) {
-        *error = QStringLiteral("La hoja de cálculo no admite más de %1 filas").arg(kMaxSheetRows - 1);
+        *error = qv::i18n::tr("La hoja de cálculo no admite más de %1 filas").arg(kMaxSheetRows - 1);
         return {};
     }
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
     lxw_workbook *book = workbook_new(path.constData());
     if (!dir.isValid() || !book) {
-        *error = QStringLiteral("No se pudo crear la hoja de cálculo temporal");
+        *error = qv::i18n::tr("No se pudo crear la hoja de cálculo temporal");
         return {};
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
@@ -255,12 +257,12 @@ QByteArray GridExporter::toSpreadsheet(QString *error) const
     if (failure == LXW_NO_ERROR && closed != LXW_NO_ERROR)
         failure = closed;
     if (failure != LXW_NO_ERROR) {
-        *error = QStringLiteral("No se pudo escribir la hoja de cálculo: %1%2").arg(lxwError(failure), where);
+        *error = qv::i18n::tr("No se pudo escribir la hoja de cálculo: %1%2").arg(lxwError(failure), where);
         return {};
     }
     QFile file(dir.filePath(QStringLiteral("export.xlsx")));
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("No se pudo leer la hoja de cálculo temporal: %1").arg(file.errorString());
+        *error = qv::i18n::tr("No se pudo leer la hoja de cálculo temporal: %1").arg(file.errorString());
         return {};
     }
     return file.readAll();
@@ -284,7 +286,7 @@ bool GridExporter::write(const QString &fileName, ExportFormat format, QString *
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("No se pudo guardar %1: %2").arg(fileName, file.errorString());
+            *error = qv::i18n::tr("No se pudo guardar %1: %2").arg(fileName, file.errorString());
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/ui/layoutcustomizer.h"
 
+#include "platform/i18n/translate.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QCloseEvent>
@@ -51,21 +52,21 @@ LayoutCustomizer::LayoutCustomizer(LayoutControl *control)
     , m_caption(new QComboBox(this))
 {
     setObjectName(QStringLiteral("LayoutCustomizer"));
-    setWindowTitle(QStringLiteral("Personalizar diseño"));
+    setWindowTitle(qv::i18n::tr("Personalizar diseño"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_tree->setObjectName(QStringLiteral("TreeLayout"));
     m_tree->setHeaderHidden(true);
     m_tree->setDragDropMode(QAbstractItemView::InternalMove);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_caption->setObjectName(QStringLiteral("ComboCaption"));
-    m_caption->addItems({QStringLiteral("A la izquierda"), QStringLiteral("Arriba"), QStringLiteral("Sin título")});
-    auto *addGroupButton = new QPushButton(QStringLiteral("Añadir grupo"), this);
+    m_caption->addItems({qv::i18n::tr("A la izquierda"), qv::i18n::tr("Arriba"), qv::i18n::tr("Sin título")});
+    auto *addGroupButton = new QPushButton(qv::i18n::tr("Añadir grupo"), this);
     addGroupButton->setObjectName(QStringLiteral("ButtonAddGroup"));
-    auto *closeButton = new QPushButton(QStringLiteral("Cerrar"), this);
+    auto *closeButton = new QPushButton(qv::i18n::tr("Cerrar"), this);
     closeButton->setObjectName(QStringLiteral("ButtonClose"));
 
     auto *captionRow = new QHBoxLayout;
-    captionRow->addWidget(new QLabel(QStringLiteral("Título:"), this));
+    captionRow->addWidget(new QLabel(qv::i18n::tr("Título:"), this));
     captionRow->addWidget(m_caption, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(addGroupButton);
