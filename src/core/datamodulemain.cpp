@@ -488,6 +488,13 @@ bool TDataModuleMain::OpenUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
+std::optional<QString> TDataModuleMain::FillVars(const qv::data::DataSet &pQuery, const QString &sText) const
+{
+    const QString paymentSite =
+        qv::ini::DeploySettings::value(QStringLiteral("Payment"), QStringLiteral("Site"), QStringLiteral("https://www.paypal.com"));
+    return ::FillVars(pQuery, sText, ConfigValue(QStringLiteral("Email")).toString(), paymentSite);
+}
+
 bool TDataModuleMain::CreateAccountContainer(QString *error)
 {
     QString reason;

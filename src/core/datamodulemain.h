@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class ConfigurationRowSource;
 class DataModuleScriptHost;
@@ -113,6 +114,9 @@ public:
     // Protected secrets come back decrypted; one this installation cannot decrypt comes back
     // invalid, and the user is told.
     virtual QVariant ConfigValue(const QString &field) const;
+    // The field tags of sText filled from the current record of pQuery, with the configuration's
+    // e-mail and the payment service of deploy.ini [Payment] Site; no value when that cannot be done.
+    std::optional<QString> FillVars(const qv::data::DataSet &pQuery, const QString &sText) const;
 
     // Identifiers, document numbers and the server's clock.
     QString qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains = QString());

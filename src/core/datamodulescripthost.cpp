@@ -3,10 +3,8 @@
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "core/services/cloudblobs.h"
-#include "core/services/datasethelpers.h"
 #include "core/services/tqemail.h"
 #include "platform/data/query.h"
-#include "platform/ini/deploysettings.h"
 #include "platform/script/scripterror.h"
 #include "platform/ui/alertwindow.h"
 #include "taxregister/datasetdocumento.h"
@@ -97,9 +95,7 @@ void DataModuleScriptHost::showBusy()
 
 std::optional<QString> DataModuleScriptHost::fillVars(const qv::data::DataSet &dataSet, const QString &sText)
 {
-    const QString paymentSite =
-        qv::ini::DeploySettings::value(QStringLiteral("Payment"), QStringLiteral("Site"), QStringLiteral("https://www.paypal.com"));
-    return FillVars(dataSet, sText, m_dm.ConfigValue(QStringLiteral("Email")).toString(), paymentSite);
+    return m_dm.FillVars(dataSet, sText);
 }
 
 bool DataModuleScriptHost::saveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *pDSM,

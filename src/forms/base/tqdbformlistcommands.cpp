@@ -5,7 +5,6 @@
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
-#include "core/services/datasethelpers.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
@@ -79,12 +78,9 @@ void TQDBFormList::ActionEnviarExecute()
                          + QStringLiteral(" = :clave"));
             party.setParam(QStringLiteral("clave"), key);
             party.open();
-            const QString company = dm().ConfigValue(QStringLiteral("Email")).toString();
-            const QString host = qv::ini::DeploySettings::value(QStringLiteral("Services"), QStringLiteral("PaymentHost"),
-                                                                QStringLiteral("https://www.paypal.com"));
             const QString to = party.isEmpty() ? QString() : party.value(QStringLiteral("Email")).toString();
-            dm().SendEmail(to, FillVars(party, subject, company, host).value_or(subject),
-                           FillVars(party, body, company, host).value_or(body), QString(), true);
+            dm().SendEmail(to, dm().FillVars(party, subject).value_or(subject), dm().FillVars(party, body).value_or(body),
+                           QString(), true);
             return;
         }
         openFocusedRecordQuery();
