@@ -121,12 +121,13 @@ QVariant plainText(const QString &text)
 QVariant currentValue(const Args &a)
 {
     QObject *form = requiredOwner(a, "qGetCurrentValue");
-    QString value;
+    QVariant value;
     // The list windows answer it themselves; a window without that answer cannot give one.
-    if (!QMetaObject::invokeMethod(form, "qGetCurrentValue", Qt::DirectConnection, Q_RETURN_ARG(QString, value),
+    if (!QMetaObject::invokeMethod(form, "qGetCurrentValue", Qt::DirectConnection, Q_RETURN_ARG(QVariant, value),
                                    Q_ARG(QString, a[1].toString())))
         throw ScriptError(qv::i18n::tr("qGetCurrentValue no está disponible para %1.").arg(form->objectName()));
-    return value;
+    // No such column or no focused row: the empty text the declaration promises, not undefined.
+    return value.isValid() ? QVariant(value.toString()) : QVariant(QString());
 }
 
 QVariant xmlData(const Args &a)
