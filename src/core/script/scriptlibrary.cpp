@@ -12,6 +12,7 @@
 #include "platform/data/memtable.h"
 #include "platform/data/query.h"
 #include "platform/i18n/translate.h"
+#include "platform/richtext/rtfreader.h"
 #include "platform/script/globalunit.h"
 #include "platform/script/scripterror.h"
 #include "platform/ui/dialogs.h"
@@ -109,8 +110,8 @@ QVariant message(ScriptHost &host, const Args &a)
 
 QVariant plainText(const QString &text)
 {
-    if (text.trimmed().startsWith(QLatin1String("{\\rtf")))
-        throw ScriptError(qv::i18n::tr("qGetPlainText: el texto RTF no está disponible en esta versión."));
+    if (qv::richtext::isRtf(text))
+        return qv::richtext::plainTextFromRtf(text);
     if (!Qt::mightBeRichText(text))
         return text;
     QTextDocument document;
