@@ -30,6 +30,21 @@ QString aboutArgument(const QString &text, const Declaration &d, int i)
     return text.arg(d.name, d.parameters[i].name, d.parameters[i].type);
 }
 
+// An error raised by a library function is made inside the engine's own call wrapper, which has
+// no file name: the script's line is that of the first frame of the stack with one ("F@file:t.fs:3").
+int scriptLine(const QJSValue &error)
+{
+    if (error.property(QStringLiteral("fileName")).toString().isEmpty()) {
+        for (const QString &frame : error.property(QStringLiteral("stack")).toString().split(QLatin1Char('\n'))) {
+            const qsizetype at = frame.indexOf(QLatin1Char('@'));
+            const qsizetype colon = frame.lastIndexOf(QLatin1Char(':'));
+            if (at >= 0 && colon > at + 1)
+                return frame.mid(colon + 1).toInt();
+        }
+    }
+    return error.property(QStringLiteral("lineNumber")).toInt();
+}
+
 QVariant literal(const Declaration::Parameter &p)
 {
     QString text = p.defaultValue->trimmed();
@@ -136,7 +151,7 @@ void ScriptEngine::evaluate(const QString &source, const QString &name)
     if (trace.isEmpty())
         return;
     if (r.isError())
-        throw ScriptError(r.toString(), r.property(QStringLiteral("lineNumber")).toInt());
+        throw ScriptError(r.toString(), scriptLine(r));
     // A thrown value that is not an Error: the trace's first frame ("name:line:column:file")
     // still tells where.
     const QStringList frame = trace.first().split(QLatin1Char(':'));
@@ -169,11 +184,11 @@ QVariant ScriptEngine::call(const QString &function, const QVariantList &args)
     }
     const QJSValue outcome = running([&] { return m_trampoline.call({f, int(args.size()), a}); });
     if (outcome.isError())
-        throw ScriptError(errorText(outcome), outcome.property(QStringLiteral("lineNumber")).toInt());
+        throw ScriptError(errorText(outcome), scriptLine(outcome));
     if (outcome.property(QStringLiteral("ok")).toBool())
         return fromScript(outcome.property(QStringLiteral("value")));
     const QJSValue error = outcome.property(QStringLiteral("error"));
-    throw ScriptError(errorText(error), error.property(QStringLiteral("lineNumber")).toInt());
+    throw ScriptError(errorText(error), scriptLine(error));
 }
 
 QString ScriptEngine::errorText(const QJSValue &error)

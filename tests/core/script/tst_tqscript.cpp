@@ -358,7 +358,7 @@ void tst_TQScript::messagesInTheInterfaceLanguage()
                                                         [](const QVariantList &a) { return a[0].toInt() * 2; });
     TQScript s;
     QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function F(a) { return a; }\n"
-                                                                   "function G() { return qDoble('doce'); }\n"
+                                                                   "function G() {\n  return qDoble('doce');\n}\n"
                                                                    "function H() {\n  throw new Error('Falta NIF');\n}")));
     try {
         s.ExecScript(QStringLiteral("F"), QString());
@@ -370,14 +370,14 @@ void tst_TQScript::messagesInTheInterfaceLanguage()
         s.ExecScript(QStringLiteral("G"), QString());
         QFAIL("no error");
     } catch (const ScriptError &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("t.fs: qDoble: the argument n (integer) must be a whole number.")),
-                 qPrintable(e.message()));
+        // The line is the script's call, not the library's.
+        QCOMPARE(e.message(), QStringLiteral("t.fs: qDoble: the argument n (integer) must be a whole number. (line 3)"));
     }
     try {
         s.ExecScript(QStringLiteral("H"), QString());
         QFAIL("no error");
     } catch (const ScriptError &e) {
-        QCOMPARE(e.message(), QStringLiteral("t.fs: Falta NIF (line 4)"));
+        QCOMPARE(e.message(), QStringLiteral("t.fs: Falta NIF (line 6)"));
     }
 }
 
