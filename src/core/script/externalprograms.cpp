@@ -1,5 +1,6 @@
 #include "core/script/externalprograms.h"
 
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/script/scripterror.h"
 
@@ -22,7 +23,7 @@ bool cmdExecAllowed()
 std::optional<int> qCmdExec(const QString &sFile, const QString &sParams, const QString &sDir, const QString &sMode)
 {
     if (!cmdExecAllowed())
-        throw qv::script::ScriptError(QStringLiteral("qCmdExec no está permitido en esta instalación (deploy.ini, [Scripts] CmdExec)."));
+        throw qv::script::ScriptError(qv::i18n::tr("qCmdExec no está permitido en esta instalación (deploy.ini, [Scripts] CmdExec)."));
     const QStringList arguments = QProcess::splitCommand(sParams);
     if (sMode.isEmpty())
         return QProcess::startDetached(sFile, arguments, sDir) ? 33 : 2;
@@ -31,7 +32,7 @@ std::optional<int> qCmdExec(const QString &sFile, const QString &sParams, const 
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(sFile, arguments);
     if (!process.waitForStarted())
-        throw qv::script::ScriptError(QStringLiteral("No se pudo ejecutar %1: %2").arg(sFile, process.errorString()));
+        throw qv::script::ScriptError(qv::i18n::tr("No se pudo ejecutar %1: %2").arg(sFile, process.errorString()));
     process.waitForFinished(-1);
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "core/script/restobjects.h"
 #include "platform/data/memtable.h"
+#include "platform/i18n/translate.h"
 #include "platform/script/scripterror.h"
 
 #include <QRegularExpression>
@@ -30,7 +31,7 @@ void checkName(const QString &sDefName)
 {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]*$"));
     if (!valid.match(sDefName).hasMatch())
-        throw ScriptError(QStringLiteral("«%1» no es un nombre válido para una definición REST.").arg(sDefName));
+        throw ScriptError(qv::i18n::tr("«%1» no es un nombre válido para una definición REST.").arg(sDefName));
 }
 
 struct Definition

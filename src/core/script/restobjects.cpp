@@ -1,6 +1,7 @@
 #include "core/script/restobjects.h"
 
 #include "platform/data/memtable.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/script/scripterror.h"
 
@@ -102,7 +103,7 @@ void RestRequest::execute()
     const QUrl url(m_client ? m_client->baseUrl() : QString(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        throw ScriptError(QStringLiteral("La dirección «%1» no es una dirección http(s) válida.")
+        throw ScriptError(qv::i18n::tr("La dirección «%1» no es una dirección http(s) válida.")
                               .arg(m_client ? m_client->baseUrl() : QString()));
     qv::net::HttpRequest request;
     request.method = m_method;
@@ -115,7 +116,7 @@ void RestRequest::execute()
     }
     const qv::net::HttpResponse answer = qv::net::HttpClient::send(request);
     if (!answer.ok)
-        throw ScriptError(QStringLiteral("No se pudo completar la petición a %1: %2").arg(url.host(), answer.error));
+        throw ScriptError(qv::i18n::tr("No se pudo completar la petición a %1: %2").arg(url.host(), answer.error));
     if (m_response)
         m_response->setAnswer(answer.status, answer.body);
 }
@@ -142,7 +143,7 @@ void RestResponseDataSetAdapter::update()
     const QJsonDocument doc = QJsonDocument::fromJson(m_response->body(), &error);
     if (doc.isNull()) {
         if (m_response->statusCode() == 200)
-            throw ScriptError(QStringLiteral("La respuesta no es JSON válido: %1.").arg(error.errorString()));
+            throw ScriptError(qv::i18n::tr("La respuesta no es JSON válido: %1.").arg(error.errorString()));
         return;
     }
     const QJsonValue rows = underRoot(doc, m_root);

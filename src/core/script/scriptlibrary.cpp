@@ -11,6 +11,8 @@
 #include "platform/data/connection.h"
 #include "platform/data/memtable.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
+#include "platform/richtext/rtfreader.h"
 #include "platform/script/globalunit.h"
 #include "platform/script/scripterror.h"
 #include "platform/ui/dialogs.h"
@@ -39,12 +41,12 @@ QVariant object(QObject *o)
 }
 
 template<typename T>
-T &required(const Args &a, int i, const char *function, const char *expected)
+T &required(const Args &a, int i, const char *function, const char *className)
 {
     auto *o = qobject_cast<T *>(objectAt(a, i));
     if (!o)
-        throw ScriptError(QStringLiteral("%1: el argumento %2 debe ser %3.")
-                              .arg(QLatin1String(function)).arg(i + 1).arg(QString::fromUtf8(expected)));
+        throw ScriptError(qv::i18n::tr("%1: el argumento %2 debe ser un %3.")
+                              .arg(QLatin1String(function), QString::number(i + 1), QLatin1String(className)));
     return *o;
 }
 
@@ -63,7 +65,7 @@ QObject *requiredOwner(const Args &a, const char *function)
 {
     QObject *o = objectAt(a, 0);
     if (!o)
-        throw ScriptError(QStringLiteral("%1: falta el objeto.").arg(QLatin1String(function)));
+        throw ScriptError(qv::i18n::tr("%1: falta el objeto.").arg(QLatin1String(function)));
     return o;
 }
 
@@ -108,8 +110,8 @@ QVariant message(ScriptHost &host, const Args &a)
 
 QVariant plainText(const QString &text)
 {
-    if (text.trimmed().startsWith(QLatin1String("{\\rtf")))
-        throw ScriptError(QStringLiteral("qGetPlainText: el texto RTF no está disponible en esta versión."));
+    if (qv::richtext::isRtf(text))
+        return qv::richtext::plainTextFromRtf(text);
     if (!Qt::mightBeRichText(text))
         return text;
     QTextDocument document;
@@ -120,17 +122,18 @@ QVariant plainText(const QString &text)
 QVariant currentValue(const Args &a)
 {
     QObject *form = requiredOwner(a, "qGetCurrentValue");
-    QString value;
+    QVariant value;
     // The list windows answer it themselves; a window without that answer cannot give one.
-    if (!QMetaObject::invokeMethod(form, "qGetCurrentValue", Qt::DirectConnection, Q_RETURN_ARG(QString, value),
+    if (!QMetaObject::invokeMethod(form, "qGetCurrentValue", Qt::DirectConnection, Q_RETURN_ARG(QVariant, value),
                                    Q_ARG(QString, a[1].toString())))
-        throw ScriptError(QStringLiteral("qGetCurrentValue no está disponible para %1.").arg(form->objectName()));
-    return value;
+        throw ScriptError(qv::i18n::tr("qGetCurrentValue no está disponible para %1.").arg(form->objectName()));
+    // No such column or no focused row: the empty text the declaration promises, not undefined.
+    return value.isValid() ? QVariant(value.toString()) : QVariant(QString());
 }
 
 QVariant xmlData(const Args &a)
 {
-    auto &ds = required<qv::data::ClientDataSet>(a, 0, "qGetXMLData", "un TClientDataSet");
+    auto &ds = required<qv::data::ClientDataSet>(a, 0, "qGetXMLData", "TClientDataSet");
     ds.setXmlData(a[1].toString());
     return ds.xmlData();
 }
@@ -139,7 +142,7 @@ QVariant imageFromUrl(const Args &a)
 {
     QObject *picture = objectAt(a, 1);
     if (!picture)
-        throw ScriptError(QStringLiteral("qGetImageFromURL: falta el objeto de imagen."));
+        throw ScriptError(qv::i18n::tr("qGetImageFromURL: falta el objeto de imagen."));
     const auto bytes = UrlReads::read(a[0].toString(), true);
     if (!bytes)
         return 0;
@@ -232,7 +235,7 @@ void registerObjectFunctions(ScriptHost &host, GlobalUnit &unit)
         const QObjectList list = components(requiredOwner(a, "qGetComponent"));
         const int i = a[1].toInt();
         if (i < 0)
-            throw ScriptError(QStringLiteral("qGetComponent: el índice %1 no es válido.").arg(i));
+            throw ScriptError(qv::i18n::tr("qGetComponent: el índice %1 no es válido.").arg(i));
         return object(i < list.size() ? list.at(i) : nullptr);
     });
     unit.registerFunction(QStringLiteral("function qFileExists(sValue: string): boolean"), [](const Args &a) {
@@ -268,7 +271,7 @@ void registerObjectFunctions(ScriptHost &host, GlobalUnit &unit)
         return result ? QVariant(*result) : QVariant();
     });
     unit.registerFunction(QStringLiteral("function qFillVars(pDS: TDataSet; sText: string): string"), [&host](const Args &a) {
-        const auto text = host.fillVars(required<qv::data::DataSet>(a, 0, "qFillVars", "un TDataSet"), a[1].toString());
+        const auto text = host.fillVars(required<qv::data::DataSet>(a, 0, "qFillVars", "TDataSet"), a[1].toString());
         return text ? QVariant(*text) : QVariant();
     });
 }
@@ -296,7 +299,7 @@ void registerOutsideFunctions(ScriptHost &host, GlobalUnit &unit)
                               return result ? QVariant(*result) : QVariant();
                           });
     unit.registerFunction(QStringLiteral("function qGetImageCanvas(pIMG: TImage): TCanvas"), [](const Args &) -> QVariant {
-        throw ScriptError(QStringLiteral("qGetImageCanvas no está disponible en esta versión."));
+        throw ScriptError(qv::i18n::tr("qGetImageCanvas no está disponible en esta versión."));
     });
     unit.registerFunction(QStringLiteral("function qRemoveTag(sText, sToken, sNewValue: string):string"), [](const Args &a) {
         return QVariant(RemoveTag(a[0].toString(), a[1].toString(), a[2].toString()));
@@ -337,7 +340,7 @@ void registerRestAndLogFunctions(ScriptHost &host, GlobalUnit &unit)
         return object(RestAccess::qRESTGetRoot(host.owner(), a[0].toString(), a[1].toString()));
     });
     unit.registerFunction(QStringLiteral("function qDebugQuery(pDS: TDataSet): integer"), [&host](const Args &a) {
-        auto *window = new DebugQueryWindow(required<qv::data::DataSet>(a, 0, "qDebugQuery", "un TDataSet"), host.mainWindow());
+        auto *window = new DebugQueryWindow(required<qv::data::DataSet>(a, 0, "qDebugQuery", "TDataSet"), host.mainWindow());
         window->show();
         return QVariant(0);
     });
@@ -349,7 +352,7 @@ void registerRestAndLogFunctions(ScriptHost &host, GlobalUnit &unit)
     unit.registerFunction(QStringLiteral("function qGenerarRF(pDataSet: TDataSet; bTicket: boolean = false; sSubsano: string = ''; "
                                          "sRechazo: string = ''; nErrorId: integer = 0):boolean"),
                           [&host](const Args &a) {
-                              return QVariant(host.generarRegistro(required<qv::data::DataSet>(a, 0, "qGenerarRF", "un TDataSet"),
+                              return QVariant(host.generarRegistro(required<qv::data::DataSet>(a, 0, "qGenerarRF", "TDataSet"),
                                                                    a[1].toBool(), a[2].toString(), a[3].toString(), a[4].toInt()));
                           });
 }

@@ -1,6 +1,7 @@
 #include "core/script/tqscript.h"
 
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/script/scriptengine.h"
 #include "platform/ui/dialogs.h"
@@ -79,8 +80,9 @@ bool TQScript::CompileScript(const QString &sName, const QString &sSource)
     try {
         FS->evaluate(sSource, sName);
     } catch (const qv::script::ScriptError &e) {
-        const QString position = e.line() > 0 ? QStringLiteral("%1, línea %2").arg(sName).arg(e.line()) : sName;
-        qv::ui::Dialogs::error(nullptr, QCoreApplication::applicationName(), e.reason() + QStringLiteral(": ") + position);
+        const QString text = e.line() > 0 ? qv::i18n::tr("%1: %2, línea %3").arg(e.reason(), sName, QString::number(e.line()))
+                                          : QStringLiteral("%1: %2").arg(e.reason(), sName);
+        qv::ui::Dialogs::error(nullptr, QCoreApplication::applicationName(), text);
         return false;
     }
     m_compiled = true;
@@ -90,7 +92,7 @@ bool TQScript::CompileScript(const QString &sName, const QString &sSource)
 QVariant TQScript::ExecScript(const QString &sFunction, const QString &sField)
 {
     if (!m_compiled)
-        throw qv::script::ScriptError(QStringLiteral("El script %1 no está compilado.").arg(m_name));
+        throw qv::script::ScriptError(qv::i18n::tr("El script %1 no está compilado.").arg(m_name));
     try {
         if (sFunction.isEmpty()) {
             if (FS->hasFunction(kMainBlock))
@@ -102,7 +104,7 @@ QVariant TQScript::ExecScript(const QString &sFunction, const QString &sField)
         // called without one, as a compiled language would refuse it.
         const int needed = FS->functionArity(sFunction);
         if (needed > args.size())
-            throw qv::script::ScriptError(QStringLiteral("La función %1 necesita %2 argumento(s) y se llamó con %3.")
+            throw qv::script::ScriptError(qv::i18n::tr("La función %1 necesita %2 argumento(s) y se llamó con %3.")
                                               .arg(sFunction).arg(needed).arg(args.size()));
         return FS->call(sFunction, args);
     } catch (const qv::script::ScriptError &e) {

@@ -1,5 +1,6 @@
 #include "core/script/urlreads.h"
 
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/net/httpclient.h"
 #include "platform/script/scripterror.h"
@@ -20,7 +21,7 @@ std::optional<QByteArray> read(const QString &sURL, bool bypassCache)
     const QUrl url(sURL.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        throw ScriptError(QStringLiteral("«%1» no es una dirección http(s) válida.").arg(sURL));
+        throw ScriptError(qv::i18n::tr("«%1» no es una dirección http(s) válida.").arg(sURL));
     qv::net::HttpRequest request;
     request.url = url;
     const int ms = qv::ini::DeploySettings::value(QStringLiteral("Scripts"), QStringLiteral("HttpTimeoutMs")).toInt();
@@ -59,7 +60,7 @@ QString qGetInetURL(const QString &sURL, const QString &sFile, const QString &sE
     if (!sFile.isEmpty()) {
         QSaveFile file(sFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(*body) != body->size() || !file.commit())
-            throw ScriptError(QStringLiteral("No se pudo escribir %1: %2").arg(sFile, file.errorString()));
+            throw ScriptError(qv::i18n::tr("No se pudo escribir %1: %2").arg(sFile, file.errorString()));
     }
     return decode(*body, sEncoding);
 }
@@ -67,16 +68,16 @@ QString qGetInetURL(const QString &sURL, const QString &sFile, const QString &sE
 void showPicture(QObject *target, const QByteArray &bytes)
 {
     if (!target)
-        throw ScriptError(QStringLiteral("No se indicó dónde mostrar la imagen."));
+        throw ScriptError(qv::i18n::tr("No se indicó dónde mostrar la imagen."));
     QImage image;
     if (!image.loadFromData(bytes))
-        throw ScriptError(QStringLiteral("Los datos recibidos no son una imagen."));
+        throw ScriptError(qv::i18n::tr("Los datos recibidos no son una imagen."));
     if (auto *label = qobject_cast<QLabel *>(target)) {
         label->setPixmap(QPixmap::fromImage(image));
         return;
     }
     if (!target->setProperty("picture", image))
-        throw ScriptError(QStringLiteral("%1 no puede mostrar imágenes.").arg(target->objectName()));
+        throw ScriptError(qv::i18n::tr("%1 no puede mostrar imágenes.").arg(target->objectName()));
 }
 
 } // namespace UrlReads

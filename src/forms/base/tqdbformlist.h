@@ -90,7 +90,8 @@ public:
     void qSetEnable(QWidget *FormRef, QStringList &pControlListRef, bool bEnabled);
 
     // The value of a column in the focused row; invalid when there is no such column or row.
-    QVariant qGetCurrentValue(const QString &sFieldName) const;
+    // Invokable: scripts ask for it by name through qGetCurrentValue(list, field).
+    Q_INVOKABLE QVariant qGetCurrentValue(const QString &sFieldName) const;
     // Runs a stored-script entry point with one argument, when the list has a compiled script.
     void ScriptEvent(const QString &sFunction, const QString &sArgument);
 

@@ -206,6 +206,8 @@ private:
 
 bool RtfParser::parse()
 {
+    // Blanks before the opening brace (a column's leading line break) are not the document's text.
+    m_pos = qMax<qsizetype>(m_pos, m_in.indexOf(u'{'));
     while (m_pos < m_in.size() && !m_ended) {
         const QChar c = m_in.at(m_pos++);
         if (c == u'{') {

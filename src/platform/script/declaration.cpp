@@ -1,5 +1,6 @@
 #include "platform/script/declaration.h"
 
+#include "platform/i18n/translate.h"
 #include "platform/script/scripterror.h"
 
 #include <QRegularExpression>
@@ -15,14 +16,14 @@ void parseGroup(const QString &group, const QString &text, QList<Declaration::Pa
                                        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(group);
     if (!m.hasMatch())
-        throw ScriptError(QStringLiteral("Declaración no válida: %1").arg(text));
+        throw ScriptError(qv::i18n::tr("Declaración no válida: %1").arg(text));
     std::optional<QString> def;
     if (m.capturedLength(3))
         def = m.captured(3);
     for (const QString &name : m.captured(1).split(QLatin1Char(','))) {
         const QString trimmed = name.trimmed();
         if (trimmed.isEmpty())
-            throw ScriptError(QStringLiteral("Declaración no válida: %1").arg(text));
+            throw ScriptError(qv::i18n::tr("Declaración no válida: %1").arg(text));
         out.append({trimmed, m.captured(2), def});
     }
 }
@@ -62,7 +63,7 @@ Declaration Declaration::parse(const QString &text)
                                        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(text);
     if (!m.hasMatch())
-        throw ScriptError(QStringLiteral("Declaración no válida: %1").arg(text));
+        throw ScriptError(qv::i18n::tr("Declaración no válida: %1").arg(text));
     Declaration d;
     d.text = text;
     d.name = m.captured(1);

@@ -2,6 +2,7 @@
 
 #include "platform/data/clientdataset.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/script/scriptengine.h"
 #include "platform/script/scriptguard.h"
 
@@ -16,6 +17,16 @@ QVariant normalized(const QVariant &v)
     if (!v.isValid() || v.isNull() || v.metaType().id() == QMetaType::Nullptr)
         return {};
     return v;
+}
+
+QString notOfKind(const qv::data::ClientDataSet *)
+{
+    return qv::i18n::tr("%1 no es un TClientDataSet.");
+}
+
+QString notOfKind(const qv::data::Query *)
+{
+    return qv::i18n::tr("%1 no es una consulta.");
 }
 
 } // namespace
@@ -112,7 +123,7 @@ void ScriptDataSet::raise(const QString &message)
 qv::data::DataSet *ScriptDataSet::live()
 {
     if (!m_dataSet)
-        raise(QStringLiteral("El conjunto de datos ya no existe: se liberó antes de usarlo."));
+        raise(qv::i18n::tr("El conjunto de datos ya no existe: se liberó antes de usarlo."));
     return m_dataSet;
 }
 
@@ -128,14 +139,14 @@ T ScriptDataSet::run(F &&f)
 }
 
 template<typename Kind>
-Kind *ScriptDataSet::as(const char *what)
+Kind *ScriptDataSet::as()
 {
     qv::data::DataSet *ds = live();
     if (!ds)
         return nullptr;
     auto *k = qobject_cast<Kind *>(ds);
     if (!k)
-        raise(QStringLiteral("%1 no es %2.").arg(ds->objectName(), QString::fromLatin1(what)));
+        raise(notOfKind(static_cast<const Kind *>(nullptr)).arg(ds->objectName()));
     return k;
 }
 
@@ -159,7 +170,7 @@ int ScriptDataSet::changeCount() { return run<int>([](auto &ds) { return ds.chan
 QString ScriptDataSet::xmlData()
 {
     return guarded([this](const QString &m) { raise(m); }, [&]() -> QString {
-        auto *cds = as<qv::data::ClientDataSet>("un TClientDataSet");
+        auto *cds = as<qv::data::ClientDataSet>();
         return cds ? cds->xmlData() : QString();
     });
 }
@@ -167,21 +178,21 @@ QString ScriptDataSet::xmlData()
 void ScriptDataSet::setXmlData(const QString &xml)
 {
     guarded([this](const QString &m) { raise(m); }, [&] {
-        if (auto *cds = as<qv::data::ClientDataSet>("un TClientDataSet"))
+        if (auto *cds = as<qv::data::ClientDataSet>())
             cds->setXmlData(xml);
     });
 }
 
 QString ScriptDataSet::sql()
 {
-    auto *q = as<qv::data::Query>("una consulta");
+    auto *q = as<qv::data::Query>();
     return q ? q->sql() : QString();
 }
 
 void ScriptDataSet::setSql(const QString &sql)
 {
     guarded([this](const QString &m) { raise(m); }, [&] {
-        if (auto *q = as<qv::data::Query>("una consulta"))
+        if (auto *q = as<qv::data::Query>())
             q->setSQL(sql);
     });
 }
@@ -233,7 +244,7 @@ QObject *ScriptDataSet::Fields(int index)
 {
     return run<QObject *>([&](auto &ds) -> QObject * {
         if (index < 0 || index >= ds.fieldCount())
-            throw ScriptError(QStringLiteral("%1: no hay campo número %2.").arg(ds.objectName()).arg(index));
+            throw ScriptError(qv::i18n::tr("%1: no hay campo número %2.").arg(ds.objectName()).arg(index));
         return FieldByName(ds.field(index)->fieldName());
     });
 }
@@ -273,7 +284,7 @@ void ScriptDataSet::ApplyUpdates()
 void ScriptDataSet::EmptyDataSet()
 {
     guarded([this](const QString &m) { raise(m); }, [&] {
-        if (auto *cds = as<qv::data::ClientDataSet>("un TClientDataSet"))
+        if (auto *cds = as<qv::data::ClientDataSet>())
             cds->emptyDataSet();
     });
 }
@@ -281,7 +292,7 @@ void ScriptDataSet::EmptyDataSet()
 void ScriptDataSet::ExecSQL()
 {
     guarded([this](const QString &m) { raise(m); }, [&] {
-        if (auto *q = as<qv::data::Query>("una consulta"))
+        if (auto *q = as<qv::data::Query>())
             q->execSQL();
     });
 }
@@ -289,7 +300,7 @@ void ScriptDataSet::ExecSQL()
 QObject *ScriptDataSet::ParamByName(const QString &name)
 {
     return guarded([this](const QString &m) { raise(m); }, [&]() -> QObject * {
-        auto *q = as<qv::data::Query>("una consulta");
+        auto *q = as<qv::data::Query>();
         if (!q)
             return nullptr;
         ScriptParam *&p = m_params[name.toLower()];

@@ -172,7 +172,7 @@ private:
     template<typename T, typename F>
     T run(F &&f);
     template<typename Kind>
-    Kind *as(const char *what);
+    Kind *as();
 
     ScriptEngine *m_engine;
     QPointer<qv::data::DataSet> m_dataSet;

@@ -1,5 +1,6 @@
 #include "platform/script/scriptengine.h"
 
+#include "platform/i18n/translate.h"
 #include "platform/script/scriptdataset.h"
 #include "platform/script/scriptguard.h"
 
@@ -23,9 +24,25 @@ const char *const kFunctionFactory =
 const char *const kCastFactory =
     "(function (bridge, index) { return function (x) { return bridge.cast(index, x); }; })";
 
-QString argumentName(const Declaration &d, int i)
+// The function, argument and type filled into a template "%1: el argumento %2 (%3) ...".
+QString aboutArgument(const QString &text, const Declaration &d, int i)
 {
-    return QStringLiteral("%1: el argumento %2 (%3)").arg(d.name, d.parameters[i].name, d.parameters[i].type);
+    return text.arg(d.name, d.parameters[i].name, d.parameters[i].type);
+}
+
+// An error raised by a library function is made inside the engine's own call wrapper, which has
+// no file name: the script's line is that of the first frame of the stack with one ("F@file:t.fs:3").
+int scriptLine(const QJSValue &error)
+{
+    if (error.property(QStringLiteral("fileName")).toString().isEmpty()) {
+        for (const QString &frame : error.property(QStringLiteral("stack")).toString().split(QLatin1Char('\n'))) {
+            const qsizetype at = frame.indexOf(QLatin1Char('@'));
+            const qsizetype colon = frame.lastIndexOf(QLatin1Char(':'));
+            if (at >= 0 && colon > at + 1)
+                return frame.mid(colon + 1).toInt();
+        }
+    }
+    return error.property(QStringLiteral("lineNumber")).toInt();
 }
 
 QVariant literal(const Declaration::Parameter &p)
@@ -77,7 +94,7 @@ QJSValue ScriptEngine::running(F &&f)
         m_watchdog->stop();
     if (m_js->isInterrupted()) {
         m_js->setInterrupted(false);
-        throw ScriptError(QStringLiteral("El script se detuvo: llevaba más de %1 segundos calculando.")
+        throw ScriptError(qv::i18n::tr("El script se detuvo: llevaba más de %1 segundos calculando.")
                               .arg(std::chrono::duration_cast<std::chrono::seconds>(m_watchdog->limit()).count()));
     }
     return r;
@@ -134,7 +151,7 @@ void ScriptEngine::evaluate(const QString &source, const QString &name)
     if (trace.isEmpty())
         return;
     if (r.isError())
-        throw ScriptError(r.toString(), r.property(QStringLiteral("lineNumber")).toInt());
+        throw ScriptError(r.toString(), scriptLine(r));
     // A thrown value that is not an Error: the trace's first frame ("name:line:column:file")
     // still tells where.
     const QStringList frame = trace.first().split(QLatin1Char(':'));
@@ -156,7 +173,7 @@ QVariant ScriptEngine::call(const QString &function, const QVariantList &args)
 {
     const QJSValue f = m_js->globalObject().property(function);
     if (!f.isCallable())
-        throw ScriptError(QStringLiteral("El script no tiene la función %1.").arg(function));
+        throw ScriptError(qv::i18n::tr("El script no tiene la función %1.").arg(function));
     QJSValue a;
     if (args.size() == 1) {
         a = toScript(args.first());
@@ -167,11 +184,11 @@ QVariant ScriptEngine::call(const QString &function, const QVariantList &args)
     }
     const QJSValue outcome = running([&] { return m_trampoline.call({f, int(args.size()), a}); });
     if (outcome.isError())
-        throw ScriptError(errorText(outcome), outcome.property(QStringLiteral("lineNumber")).toInt());
+        throw ScriptError(errorText(outcome), scriptLine(outcome));
     if (outcome.property(QStringLiteral("ok")).toBool())
         return fromScript(outcome.property(QStringLiteral("value")));
     const QJSValue error = outcome.property(QStringLiteral("error"));
-    throw ScriptError(errorText(error), error.property(QStringLiteral("lineNumber")).toInt());
+    throw ScriptError(errorText(error), scriptLine(error));
 }
 
 QString ScriptEngine::errorText(const QJSValue &error)
@@ -241,7 +258,7 @@ QObject *ScriptEngine::unwrap(const QJSValue &value) const
     QObject *o = value.toQObject();
     if (auto *w = qobject_cast<ScriptDataSet *>(o)) {
         if (!w->dataSet())
-            throw ScriptError(QStringLiteral("El conjunto de datos ya no existe: se liberó antes de usarlo."));
+            throw ScriptError(qv::i18n::tr("El conjunto de datos ya no existe: se liberó antes de usarlo."));
         return w->dataSet();
     }
     return o;
@@ -255,23 +272,21 @@ QVariant ScriptEngine::argument(const Declaration &d, int i, const QJSValue &arg
     if (v.isUndefined() || (v.isNull() && kind != Declaration::Kind::Object)) {
         if (p.defaultValue)
             return literal(p);
-        throw ScriptError(argumentName(d, i) + QStringLiteral(" no tiene valor."));
+        throw ScriptError(aboutArgument(qv::i18n::tr("%1: el argumento %2 (%3) no tiene valor."), d, i));
     }
-    const auto wrong = [&](const char *expected) {
-        return ScriptError(argumentName(d, i) + QStringLiteral(" debe ser ") + QString::fromUtf8(expected) + u'.');
-    };
+    const auto wrong = [&](const QString &mustBe) { return ScriptError(aboutArgument(mustBe, d, i)); };
     switch (kind) {
     case Declaration::Kind::Text:
         if (v.isString() || v.isNumber() || v.isBool())
             return v.toString();
-        throw wrong("un texto");
+        throw wrong(qv::i18n::tr("%1: el argumento %2 (%3) debe ser un texto."));
     case Declaration::Kind::Integer: {
         bool ok = v.isNumber();
         double n = v.toNumber();
         if (v.isString())
             n = QLocale::c().toDouble(v.toString().trimmed(), &ok);
         if (!ok || !std::isfinite(n) || n != std::trunc(n) || std::abs(n) > 2147483647.0)
-            throw wrong("un número entero");
+            throw wrong(qv::i18n::tr("%1: el argumento %2 (%3) debe ser un número entero."));
         return int(n);
     }
     case Declaration::Kind::Number: {
@@ -280,19 +295,19 @@ QVariant ScriptEngine::argument(const Declaration &d, int i, const QJSValue &arg
         if (v.isString())
             n = QLocale::c().toDouble(v.toString().trimmed(), &ok);
         if (!ok || !std::isfinite(n))
-            throw wrong("un número");
+            throw wrong(qv::i18n::tr("%1: el argumento %2 (%3) debe ser un número."));
         return n;
     }
     case Declaration::Kind::Boolean:
         if (v.isBool() || v.isNumber())
             return v.toBool();
-        throw wrong("verdadero o falso");
+        throw wrong(qv::i18n::tr("%1: el argumento %2 (%3) debe ser verdadero o falso."));
     case Declaration::Kind::DateTime: {
         if (v.isDate())
             return v.toDateTime();
         const QDateTime dt = v.isString() ? QDateTime::fromString(v.toString(), Qt::ISODateWithMs) : QDateTime();
         if (!dt.isValid())
-            throw wrong("una fecha");
+            throw wrong(qv::i18n::tr("%1: el argumento %2 (%3) debe ser una fecha."));
         return dt;
     }
     case Declaration::Kind::Object: {
@@ -300,7 +315,7 @@ QVariant ScriptEngine::argument(const Declaration &d, int i, const QJSValue &arg
             return QVariant::fromValue<QObject *>(nullptr);
         QObject *o = unwrap(v);
         if (!o || !m_unit.isA(o, p.type))
-            throw wrong(p.type.toUtf8().prepend("un objeto ").constData());
+            throw wrong(qv::i18n::tr("%1: el argumento %2 (%3) debe ser un objeto %3."));
         return QVariant::fromValue(o);
     }
     }
@@ -335,12 +350,12 @@ QJSValue ScriptEngine::invoke(int index, const QJSValue &args)
     return guarded([this](const QString &m) { raise(m); }, [&]() -> QJSValue {
         const auto &functions = m_unit.functions();
         if (index < 0 || index >= int(functions.size()))
-            throw ScriptError(QStringLiteral("La función ya no está disponible."));
+            throw ScriptError(qv::i18n::tr("La función ya no está disponible."));
         const GlobalUnit::Function &f = functions[size_t(index)];
         const Declaration &d = f.declaration;
         const int count = args.property(QStringLiteral("length")).toInt();
         if (count > d.parameters.size())
-            throw ScriptError(QStringLiteral("%1: demasiados argumentos (%2 de %3).").arg(d.name).arg(count).arg(d.parameters.size()));
+            throw ScriptError(qv::i18n::tr("%1: demasiados argumentos (%2 de %3).").arg(d.name).arg(count).arg(d.parameters.size()));
         QVariantList values;
         values.reserve(d.parameters.size());
         for (int i = 0; i < d.parameters.size(); ++i)
@@ -361,13 +376,13 @@ QJSValue ScriptEngine::cast(int index, const QJSValue &value)
     return guarded([this](const QString &m) { raise(m); }, [&]() -> QJSValue {
         const auto &classes = m_unit.classes();
         if (index < 0 || index >= int(classes.size()))
-            throw ScriptError(QStringLiteral("La clase ya no está disponible."));
+            throw ScriptError(qv::i18n::tr("La clase ya no está disponible."));
         if (value.isNull())
             return value;
         const QString &name = classes[size_t(index)].name;
         QObject *o = unwrap(value);
         if (!o || !m_unit.isA(o, name))
-            throw ScriptError(QStringLiteral("El valor no es un %1.").arg(name));
+            throw ScriptError(qv::i18n::tr("El valor no es un %1.").arg(name));
         return value;
     });
 }

@@ -1,5 +1,7 @@
 #include "platform/script/scripterror.h"
 
+#include "platform/i18n/translate.h"
+
 namespace qv::script {
 
 ScriptError::ScriptError(const QString &reason, int line)
@@ -13,7 +15,7 @@ QString ScriptError::message() const
 {
     if (m_line <= 0)
         return m_reason;
-    return QStringLiteral("%1 (línea %2)").arg(m_reason).arg(m_line);
+    return qv::i18n::tr("%1 (línea %2)").arg(m_reason).arg(m_line);
 }
 
 } // namespace qv::script

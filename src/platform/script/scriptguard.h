@@ -2,6 +2,7 @@
 
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
+#include "platform/i18n/translate.h"
 #include "platform/script/scripterror.h"
 
 #include <QString>
@@ -22,11 +23,11 @@ auto guarded(Raise &&raise, F &&f) -> decltype(f())
     } catch (const ScriptError &e) {
         raise(e.message());
     } catch (const qv::data::Abort &) {
-        raise(QStringLiteral("Operación cancelada."));
+        raise(qv::i18n::tr("Operación cancelada."));
     } catch (const std::exception &e) {
         raise(QString::fromUtf8(e.what()));
     } catch (...) {
-        raise(QStringLiteral("Error desconocido."));
+        raise(qv::i18n::tr("Error desconocido."));
     }
     return decltype(f())();
 }

@@ -99,6 +99,8 @@ private slots:
     void sendMailGivesTransportResult();
     void classCastsCheckTheObject();
     void xmlData();
+    void plainText_data();
+    void plainText();
     void saveLogHandsDataSets();
     void inetUrlDecodes_data();
     void inetUrlDecodes();
@@ -336,6 +338,29 @@ void tst_ScriptLibrary::xmlData()
     QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral(
         "function A() { var x = qGetXMLData(Target, packet); return Target.FieldByName('Nombre').AsString + (x === Target.XMLData); }")));
     QCOMPARE(s.ExecScript(QStringLiteral("A"), QString()).toString(), QStringLiteral("Peñatrue"));
+}
+
+void tst_ScriptLibrary::plainText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("rtf paragraphs") << QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Uno\\par {\\b dos}\\par}")
+                                    << QStringLiteral("Uno\r\ndos");
+    QTest::newRow("rtf code page and unicode") << QStringLiteral("{\\rtf1\\ansi\\ansicpg1252 Canci\\'f3n de 5 \\u8364?\\tab fin}")
+                                               << QStringLiteral("Canción de 5 €\tfin");
+    QTest::newRow("rtf after blanks") << QStringLiteral("\r\n {\\rtf1 Hola}") << QStringLiteral("Hola");
+    QTest::newRow("html") << QStringLiteral("<html><body><p><b>Hola</b> mundo</p></body></html>") << QStringLiteral("Hola mundo");
+    QTest::newRow("plain") << QStringLiteral("Precio: 5 €\nIVA incluido") << QStringLiteral("Precio: 5 €\nIVA incluido");
+}
+
+void tst_ScriptLibrary::plainText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    TQScript s;
+    s.AddVariable(QStringLiteral("texto"), QStringLiteral("string"), text);
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function A() { return qGetPlainText(texto); }")));
+    QCOMPARE(s.ExecScript(QStringLiteral("A"), QString()).toString(), plain);
 }
 
 void tst_ScriptLibrary::saveLogHandsDataSets()

@@ -4,11 +4,13 @@
 #include "platform/data/clientdataset.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/script/globalunit.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -58,6 +60,7 @@ private slots:
     void globalUnitFunctionsAndObjectsVisible();
     void queriesWithParametersAndLocate();
     void endlessScriptIsStopped();
+    void messagesInTheInterfaceLanguage();
     void timeInProgramFunctionsNotCounted();
     void loadSource_data();
     void loadSource();
@@ -337,6 +340,45 @@ void tst_TQScript::loadSource()
     QCOMPARE(TQScript::LoadSource(*db, QStringLiteral("f.25.fs")), std::optional<QString>(source));
     QCOMPARE(TQScript::LoadSource(*db, QStringLiteral("' OR 1=1 --")), std::nullopt);
     QCOMPARE(TQScript::LoadSource(*db, QStringLiteral("FormListClientes.fs")), std::nullopt);
+}
+
+void tst_TQScript::messagesInTheInterfaceLanguage()
+{
+    // The templates are looked up before their values are filled in: a filled text finds no row.
+    const QHash<QString, QString> english = {
+        {QStringLiteral("%1 (línea %2)"), QStringLiteral("%1 (line %2)")},
+        {QStringLiteral("La función %1 necesita %2 argumento(s) y se llamó con %3."),
+         QStringLiteral("The function %1 needs %2 argument(s) and was called with %3.")},
+        {QStringLiteral("%1: el argumento %2 (%3) debe ser un número entero."),
+         QStringLiteral("%1: the argument %2 (%3) must be a whole number.")},
+    };
+    qv::i18n::setTranslator([&english](const QString &text) { return english.value(text, text); });
+    const auto restore = qScopeGuard([] { qv::i18n::setTranslator({}); });
+    qv::script::GlobalUnit::instance().registerFunction(QStringLiteral("function qDoble(n: integer): integer"),
+                                                        [](const QVariantList &a) { return a[0].toInt() * 2; });
+    TQScript s;
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral("function F(a) { return a; }\n"
+                                                                   "function G() {\n  return qDoble('doce');\n}\n"
+                                                                   "function H() {\n  throw new Error('Falta NIF');\n}")));
+    try {
+        s.ExecScript(QStringLiteral("F"), QString());
+        QFAIL("no error");
+    } catch (const ScriptError &e) {
+        QCOMPARE(e.message(), QStringLiteral("t.fs: The function F needs 1 argument(s) and was called with 0."));
+    }
+    try {
+        s.ExecScript(QStringLiteral("G"), QString());
+        QFAIL("no error");
+    } catch (const ScriptError &e) {
+        // The line is the script's call, not the library's.
+        QCOMPARE(e.message(), QStringLiteral("t.fs: qDoble: the argument n (integer) must be a whole number. (line 3)"));
+    }
+    try {
+        s.ExecScript(QStringLiteral("H"), QString());
+        QFAIL("no error");
+    } catch (const ScriptError &e) {
+        QCOMPARE(e.message(), QStringLiteral("t.fs: Falta NIF (line 6)"));
+    }
 }
 
 QTEST_MAIN(tst_TQScript)

@@ -1,8 +1,10 @@
 #include "formstestkit.h"
 
 #include "core/classregistry.h"
+#include "core/script/tqscript.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
+#include "platform/script/scripterror.h"
 #include "support/scripteddialogs.h"
 
 #include <QAction>
@@ -55,6 +57,9 @@ private slots:
     void typeAheadWaitsForTheLastKey();
     void pickerGivesTheChosenValue_data();
     void pickerGivesTheChosenValue();
+    void scriptReadsTheFocusedRow_data();
+    void scriptReadsTheFocusedRow();
+    void scriptAsksAWindowThatIsNoList();
 };
 
 void tst_ListCommands::chatNumber_data()
@@ -271,6 +276,55 @@ void tst_ListCommands::pickerGivesTheChosenValue()
     QVERIFY(seen);
     QCOMPARE(picked.toString(), value);
     QVERIFY(!TQDBFormList::Pick(QStringLiteral("TNoSuchList"), QStringLiteral("Nombre"), nullptr).isValid());
+}
+
+void tst_ListCommands::scriptReadsTheFocusedRow_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("text") << QStringLiteral("Nombre") << QStringLiteral("Dos");
+    QTest::newRow("key") << QStringLiteral("ID_CLIENTES") << QStringLiteral("0002");
+    QTest::newRow("number") << QStringLiteral("Descuento") << QStringLiteral("12.5");
+    QTest::newRow("no such column") << QStringLiteral("NoExiste") << QString();
+}
+
+void tst_ListCommands::scriptReadsTheFocusedRow()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Descuento) VALUES ('0001', 'Uno', 5), "
+                          "('0002', 'Dos', 12.5), ('0003', 'Tres', 0)"));
+    TListaClientes list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("0002")));
+    TQScript script;
+    script.ClearScript();
+    script.AddObject(QStringLiteral("FormListClientes"), &list);
+    QVERIFY(script.CompileScript(QStringLiteral("t.fs"),
+                                 QStringLiteral("function Valor(campo) {\n"
+                                                "  var v = qGetCurrentValue(FormListClientes, campo);\n"
+                                                "  return typeof v + ':' + v;\n"
+                                                "}\n")));
+    QCOMPARE(script.ExecScript(QStringLiteral("Valor"), field).toString(), QStringLiteral("string:") + value);
+}
+
+void tst_ListCommands::scriptAsksAWindowThatIsNoList()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    QWidget window;
+    window.setObjectName(QStringLiteral("Ventana"));
+    TQScript script;
+    script.ClearScript();
+    script.AddObject(QStringLiteral("Ventana"), &window);
+    QVERIFY(script.CompileScript(QStringLiteral("t.fs"),
+                                 QStringLiteral("function Valor() { return qGetCurrentValue(Ventana, 'Nombre'); }")));
+    try {
+        script.ExecScript(QStringLiteral("Valor"), QString());
+        QFAIL("a window without list rows gave a value");
+    } catch (const qv::script::ScriptError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("qGetCurrentValue no está disponible para Ventana")), qPrintable(e.message()));
+    }
 }
 
 QTEST_MAIN(tst_ListCommands)
