@@ -57,7 +57,7 @@ bool PasswordHash::isHashed(const QString &stored)
 bool PasswordHash::verify(const QString &password, const QString &stored)
 {
     if (!isHashed(stored))
-        return !stored.isEmpty() && equalBytes(password.toUtf8(), stored.toUtf8());
+        return equalBytes(password.toUtf8(), stored.toUtf8());
     const QStringList parts = stored.mid(kPrefix.size()).split(QLatin1Char('$'));
     if (parts.size() != 3)
         return false;

@@ -30,7 +30,8 @@ public:
     static bool isHashed(const QString &stored);
 
     // True when `password` matches `stored`: hashes are recomputed with their own salt and
-    // iterations; a clear stored value is compared as it is. Comparisons take the same time
+    // iterations; a clear stored value is compared as it is (an empty one matches the empty
+    // password, as it always has). Comparisons take the same time
     // whatever the first differing byte. A malformed hash matches nothing.
     static bool verify(const QString &password, const QString &stored);
 

@@ -79,8 +79,9 @@ void tst_PasswordHash::clearStoredValues_data()
     QTest::newRow("case differs") << "Secreto" << "secreto" << false;
     QTest::newRow("longer") << "secreto1" << "secreto" << false;
     QTest::newRow("prefix") << "secret" << "secreto" << false;
-    // An empty stored value is no password at all: nothing logs in with it.
-    QTest::newRow("both empty") << "" << "" << false;
+    // A user given no password logs in with an empty one.
+    QTest::newRow("both empty") << "" << "" << true;
+    QTest::newRow("empty stored") << "algo" << "" << false;
 }
 
 void tst_PasswordHash::clearStoredValues()
