@@ -5,18 +5,16 @@
 #include "platform/crypto/passwordhash.h"
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
-#include "support/pgserver.h"
+#include "platform/data/databackend.h"
 #include "support/scripteddialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using qv::core::Permitir;
 using qv::core::UserLogin;
 using qv::crypto::PasswordHash;
-using qv::data::Driver;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,33 +25,15 @@ namespace {
 class Account
 {
 public:
-    explicit Account(Driver driver)
+    explicit Account(const QString &backend)
+        : m_backend(backend)
     {
-        qv::data::ConnectionParams p;
-        p.driver = driver;
-        if (driver == Driver::SQLite) {
-            p.databaseFile = m_dir.filePath(QStringLiteral("login.db"));
-        } else {
-            m_pgDatabase = qv::test::PgServer::createDatabase(QStringLiteral("login"));
-            p.host = qv::test::PgServer::host();
-            p.port = qv::test::PgServer::port();
-            p.user = qv::test::PgServer::user();
-            p.password = qv::test::PgServer::password();
-            p.caFile = qv::test::PgServer::sslRootCert();
-            p.database = m_pgDatabase;
-            p.schema = QStringLiteral("quorvel_login");
-        }
         QString error;
-        if (!dm.OpenConnection(p, &error))
+        if (!dm.OpenConnection(m_backend.params(), &error))
             qFatal("%s", qPrintable(error));
         qv::schema::SchemaUpgrader(*dm.Connection).prepareDatabase();
     }
-    ~Account()
-    {
-        dm.Connection->close();
-        if (!m_pgDatabase.isEmpty())
-            qv::test::PgServer::dropDatabase(m_pgDatabase);
-    }
+    ~Account() { dm.Connection->close(); }
 
     void fillRights()
     {
@@ -79,11 +59,11 @@ public:
     }
     void exec(const QString &sql, const QVariantMap &values = {}) { dm.Connection->execSQL(sql, values); }
 
-    TDataModuleMain dm;
-
 private:
-    QTemporaryDir m_dir;
-    QString m_pgDatabase;
+    qv::test::DataBackend m_backend; // outlives the data module's connection
+
+public:
+    TDataModuleMain dm;
 };
 
 // A login whose waits are only written down.
@@ -99,16 +79,10 @@ struct RecordingLogin
 
 void addBackends()
 {
-    QTest::addColumn<Driver>("driver");
-    QTest::newRow("SQLite") << Driver::SQLite;
-    QTest::newRow("PostgreSQL") << Driver::PostgreSQL;
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
 }
-
-#define REQUIRE_BACKEND(driver)             \
-    do {                                    \
-        if ((driver) == Driver::PostgreSQL) \
-            QV_REQUIRE_PG();                \
-    } while (false)
 
 } // namespace
 
@@ -132,9 +106,9 @@ private slots:
 
 void tst_UserLogin::noUsersNoLogin()
 {
-    QFETCH(Driver, driver);
-    REQUIRE_BACKEND(driver);
-    Account account(driver);
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    Account account(backend);
     account.fillRights();
     qv::test::ScriptedDialogs dialogs; // no answers: any dialog fails the test
     RecordingLogin l(account.dm);
@@ -148,9 +122,9 @@ void tst_UserLogin::noUsersNoLogin()
 
 void tst_UserLogin::goodLoginOpensTheUsersRights()
 {
-    QFETCH(Driver, driver);
-    REQUIRE_BACKEND(driver);
-    Account account(driver);
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    Account account(backend);
     account.fillRights();
     account.addUser(u"U1"_s, u"ana"_s, PasswordHash::hash(u"ana-1"_s, 1000), u"02"_s);
     RecordingLogin l(account.dm);
@@ -176,29 +150,29 @@ void tst_UserLogin::goodLoginOpensTheUsersRights()
 
 void tst_UserLogin::refusals_data()
 {
-    QTest::addColumn<Driver>("driver");
+    qv::test::addBackendColumn();
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
-        const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s wrong password", name) << d << "ana" << "ana-2";
-        QTest::addRow("%s empty password", name) << d << "ana" << "";
-        QTest::addRow("%s unknown user", name) << d << "pepe" << "ana-1";
-        QTest::addRow("%s login name in other case", name) << d << "ANA" << "ana-1";
-        QTest::addRow("%s group without rights", name) << d << "eva" << "eva-1";
-        QTest::addRow("%s user without group", name) << d << "sin" << "sin-1";
-        QTest::addRow("%s SQL in the login name", name) << d << "' OR '1'='1" << "x";
+    for (const QString &backend : qv::test::backends()) {
+        const QByteArray b = backend.toLatin1();
+        QTest::addRow("%s wrong password", b.data()) << backend << "ana" << "ana-2";
+        QTest::addRow("%s empty password", b.data()) << backend << "ana" << "";
+        QTest::addRow("%s unknown user", b.data()) << backend << "pepe" << "ana-1";
+        QTest::addRow("%s login name in other case", b.data()) << backend << "ANA" << "ana-1";
+        QTest::addRow("%s group without rights", b.data()) << backend << "eva" << "eva-1";
+        QTest::addRow("%s user without group", b.data()) << backend << "sin" << "sin-1";
+        QTest::addRow("%s SQL in the login name", b.data()) << backend << "' OR '1'='1" << "x";
     }
 }
 
 // Each refusal leaves the user logged out and the stored passwords as they were.
 void tst_UserLogin::refusals()
 {
-    QFETCH(Driver, driver);
+    QFETCH(QString, backend);
     QFETCH(QString, user);
     QFETCH(QString, password);
-    REQUIRE_BACKEND(driver);
-    Account account(driver);
+    QV_REQUIRE_BACKEND(backend);
+    Account account(backend);
     account.fillRights();
     const QString anaHash = PasswordHash::hash(u"ana-1"_s, 1000);
     account.addUser(u"U1"_s, u"ana"_s, anaHash, u"02"_s);
@@ -215,9 +189,9 @@ void tst_UserLogin::refusals()
 
 void tst_UserLogin::clearPasswordBecomesAHash()
 {
-    QFETCH(Driver, driver);
-    REQUIRE_BACKEND(driver);
-    Account account(driver);
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    Account account(backend);
     account.fillRights();
     account.addUser(u"U2"_s, u"luis"_s, u"clara"_s, u"01"_s);
     account.addUser(u"U5"_s, u"nadie"_s, QVariant(QMetaType::fromType<QString>()), u"01"_s);
@@ -242,7 +216,7 @@ void tst_UserLogin::clearPasswordBecomesAHash()
 
 void tst_UserLogin::eachFailureWaitsLonger()
 {
-    Account account(Driver::SQLite);
+    Account account(u"sqlite"_s);
     account.fillRights();
     account.addUser(u"U1"_s, u"ana"_s, u"ana-1"_s, u"02"_s);
     RecordingLogin l(account.dm);
@@ -257,7 +231,7 @@ void tst_UserLogin::eachFailureWaitsLonger()
 
 void tst_UserLogin::dialogKeepsAskingUntilAGoodLogin()
 {
-    Account account(Driver::SQLite);
+    Account account(u"sqlite"_s);
     account.fillRights();
     account.addUser(u"U1"_s, u"ana"_s, u"ana-1"_s, u"02"_s);
     RecordingLogin l(account.dm);
@@ -293,7 +267,7 @@ void tst_UserLogin::dialogKeepsAskingUntilAGoodLogin()
 
 void tst_UserLogin::dialogLeavesOnlyWhenTheUserSaysSo()
 {
-    Account account(Driver::SQLite);
+    Account account(u"sqlite"_s);
     account.fillRights();
     account.addUser(u"U1"_s, u"ana"_s, u"ana-1"_s, u"02"_s);
     RecordingLogin l(account.dm);
