@@ -255,10 +255,8 @@ $alter(GASTOS_DATOS, Descripcion, text(2500));
 
 -- version 56 2024-10-02
 $alter(CONFIGURACION, SMTPPassword, text);
--- The protected form of the certificate password and the salted hash of a user's password are
--- longer than the 20 and 18 characters of a clear one.
+-- The protected form of the certificate password is longer than the 20 characters of a clear one.
 $alter(CONFIGURACION, FirmaCertificadoPassword, text);
-$alter(USUARIOS, Clave, text);
 
 -- version 57 2025-06-30
 ALTER TABLE CONFIGURACION ADD Obligatorios $text;
@@ -343,3 +341,7 @@ $alter(RF, RectificaFactura, text(60));
 $alter(RF, EncaNumSerieFactura, text(60));
 $alter(RF, RectificaAbono, text(60));
 ALTER TABLE RF ADD HusoGeneracion $text(6);
+
+-- version 65 2026-12-17
+-- The salted hash of a user's password is longer than the 18 characters of a clear one.
+$alter(USUARIOS, Clave, text);

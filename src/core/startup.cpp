@@ -1,6 +1,8 @@
 #include "core/startup.h"
 
 #include "core/formsplash.h"
+#include "core/userlogin.h"
+#include "platform/data/databaseerror.h"
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
@@ -37,6 +39,16 @@ Startup::Outcome Startup::start(const QString &startFolder)
     formMain->setEnabled(true);
     formMain->show();
     formMain->repaint();
+    try {
+        if (!qv::core::UserLogin(*outcome.dataModule).run(formMain.get())) {
+            outcome.leftAtLogin = true;
+            return outcome;
+        }
+    } catch (const qv::data::DatabaseError &e) {
+        outcome.error = e.message();
+        qv::ui::Dialogs::error(formMain.get(), QStringLiteral("Quorvel Cloud"), outcome.error);
+        return outcome;
+    }
     outcome.formMain = std::move(formMain);
     return outcome;
 }
@@ -45,7 +57,7 @@ int Startup::run()
 {
     Outcome outcome = start(QDir::currentPath());
     if (!outcome.formMain)
-        return 1;
+        return outcome.leftAtLogin ? 0 : 1;
     return QApplication::exec();
 }
 

@@ -8,7 +8,7 @@
 namespace qv::core {
 
 // The program's entry order: splash, data module, main window with its connection work, then
-// the main window configured, enabled and shown.
+// the main window configured, enabled and shown, and the login when the account has users.
 class Startup
 {
 public:
@@ -17,6 +17,7 @@ public:
         std::unique_ptr<TDataModuleMain> dataModule;
         std::unique_ptr<TFormMain> formMain; // shown; null when the start failed
         QString error;                       // why the start failed
+        bool leftAtLogin = false;            // the user chose to leave at the login: no failure
     };
 
     // Starts in `startFolder` (the folder whose cfg.ini is read) and returns with the main

@@ -155,6 +155,50 @@ private slots:
         QCOMPARE(o.dataModule->ConfigValue(QStringLiteral("Idioma")).toString(), QStringLiteral("Español"));
     }
 
+    // An account with users asks for a login once the main window is shown; leaving there ends
+    // the start without a failure.
+    void accountWithUsersAsksForALogin()
+    {
+        QTemporaryDir dir;
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=\n[Server]\nUser=ana\nPass=x\n"));
+        {
+            Startup::Outcome o = Startup::start(dir.path());
+            QVERIFY2(o.formMain, qPrintable(o.error));
+            QVERIFY(!o.dataModule->QueryUsuario->isActive());
+            auto *db = o.dataModule->Connection;
+            db->execSQL(QStringLiteral("INSERT INTO GRUPOS (ID_GRUPOS, Nombre) VALUES ('02', 'Ventas')"));
+            db->execSQL(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Texto, Permitir) VALUES ('02', 'ActionListClientes', 'Clientes', :p)"),
+                        {{QStringLiteral("p"), true}});
+            db->execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave, ID_GRUPOS) VALUES ('U1', 'ana', 'clara', '02')"));
+        }
+        qv::test::ScriptedDialogs dialogs;
+        bool mainShown = false;
+        dialogs.answerExec([&](QDialog *d) {
+            mainShown = d->parentWidget() && d->parentWidget()->isVisible();
+            d->findChild<QLineEdit *>(QStringLiteral("EditUser"))->setText(QStringLiteral("ana"));
+            d->findChild<QLineEdit *>(QStringLiteral("EditPassword"))->setText(QStringLiteral("clara"));
+            d->accept();
+            return d->result();
+        });
+        Startup::Outcome o = Startup::start(dir.path());
+        QVERIFY2(o.formMain, qPrintable(o.error));
+        QVERIFY(mainShown);
+        QCOMPARE(o.dataModule->QueryUsuario->value(QStringLiteral("ID_USUARIOS")).toString(), QStringLiteral("U1"));
+        QVERIFY(value(o, QStringLiteral("SELECT Clave FROM USUARIOS")).toString().startsWith(QStringLiteral("pbkdf2-sha256$")));
+        o = {};
+
+        dialogs.answerExec([](QDialog *d) {
+            d->reject();
+            return d->result();
+        });
+        dialogs.answerMessage(QMessageBox::Yes);
+        Startup::Outcome left = Startup::start(dir.path());
+        QVERIFY(!left.formMain);
+        QVERIFY(left.leftAtLogin);
+        QVERIFY(left.error.isEmpty());
+        QCOMPARE(dialogs.pending(), 0);
+    }
+
     void templateImport()
     {
         QTemporaryDir dir;

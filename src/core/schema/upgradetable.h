@@ -21,7 +21,7 @@ struct UpgradeRow
     QStringList statements() const;
 };
 
-// The upgrade table built into the program: the schema versions 13 to 64 in ascending order,
+// The upgrade table built into the program: the schema versions 13 to 65 in ascending order,
 // each with its statement text for one backend.
 class UpgradeTable
 {

@@ -121,6 +121,8 @@ private slots:
     void configuracionRowSavesThroughItsQuery();
     void registerNumbersWidened_data();
     void registerNumbersWidened();
+    void passwordColumnHoldsAHash_data();
+    void passwordColumnHoldsAHash();
 
 private:
     void addBackends();
@@ -148,9 +150,9 @@ void tst_SchemaUpgrader::versionRules_data()
 
     for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
         const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s 62 runs 63 and 64", name) << d << 62 << QList<int>{63, 64} << 64;
-        QTest::addRow("%s 58 runs 59 to 64", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64} << 64;
-        for (int v : {64, 0, 12, 17, 65})
+        QTest::addRow("%s 62 runs 63 to 65", name) << d << 62 << QList<int>{63, 64, 65} << 65;
+        QTest::addRow("%s 58 runs 59 to 65", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65} << 65;
+        for (int v : {65, 0, 12, 17, 66})
             QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
     }
 }
@@ -163,8 +165,8 @@ void tst_SchemaUpgrader::versionRules()
     QFETCH(int, after);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    const bool real = stored >= 13 && stored <= 64 && stored != 17;
-    bringTo(db.connection, real ? stored : 64);
+    const bool real = stored >= 13 && stored <= 65 && stored != 17;
+    bringTo(db.connection, real ? stored : 65);
     if (!real)
         db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
     const auto before = catalogueOf(db.connection);
@@ -225,8 +227,8 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
 
     // The next start runs version 63 whole.
     SchemaUpgrader next(db.connection);
-    QCOMPARE(next.upgrade(), (QList<int>{63, 64}));
-    QCOMPARE(next.storedVersion(), 64);
+    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65}));
+    QCOMPARE(next.storedVersion(), 65);
     QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
 }
 
@@ -242,8 +244,8 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     TestDatabase fresh(driver);
     SchemaUpgrader freshUpgrader(fresh.connection);
     QVERIFY(!freshUpgrader.hasSchema());
-    QCOMPARE(freshUpgrader.prepareDatabase().size(), 46);
-    QCOMPARE(freshUpgrader.storedVersion(), 64);
+    QCOMPARE(freshUpgrader.prepareDatabase().size(), 47);
+    QCOMPARE(freshUpgrader.storedVersion(), 65);
 
     // A database that lived at version 13 with data of its own.
     TestDatabase old(driver);
@@ -255,7 +257,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 46);
+    QCOMPARE(oldUpgrader.upgrade().size(), 47);
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
@@ -423,7 +425,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
         expected << row.version;
     QCOMPARE(all, expected); // every version once, by one installation or the other
-    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 64);
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 65);
 }
 
 void tst_SchemaUpgrader::registerNumbersWidened_data()
@@ -442,7 +444,7 @@ void tst_SchemaUpgrader::registerNumbersWidened()
     Connection &c = db.connection;
     const QString older(24, u'A');
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, Huella) VALUES (:n, 'H1')"), {{QStringLiteral("n"), older}});
-    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{64});
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65}));
 
     const QString number = QString(59, u'9') + u'Z';
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, RectificaFactura, EncaNumSerieFactura, RectificaAbono, HusoGeneracion) "
@@ -452,6 +454,29 @@ void tst_SchemaUpgrader::registerNumbersWidened()
         QCOMPARE(c.selectValue(QStringLiteral("SELECT %1 FROM RF WHERE Huella IS NULL").arg(column)).toString(), number);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT HusoGeneracion FROM RF WHERE Huella IS NULL")).toString(), u"+01:00"_s);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT NumSerieFactura FROM RF WHERE Huella = 'H1'")).toString(), older);
+}
+
+void tst_SchemaUpgrader::passwordColumnHoldsAHash_data()
+{
+    addBackends();
+}
+
+// A user's stored password hash is far longer than the 18 characters of a clear password; the
+// users kept from before keep their clear passwords until their next login.
+void tst_SchemaUpgrader::passwordColumnHoldsAHash()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 64);
+    Connection &c = db.connection;
+    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('01', 'ana', 'clara')"));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{65});
+
+    const QString hash = u"pbkdf2-sha256$210000$"_s + QString(24, u'S') + u'$' + QString(44, u'H');
+    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('02', 'luis', :h)"), {{QStringLiteral("h"), hash}});
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Clave FROM USUARIOS WHERE ID_USUARIOS = '02'")).toString(), hash);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Clave FROM USUARIOS WHERE ID_USUARIOS = '01'")).toString(), u"clara"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_SchemaUpgrader)

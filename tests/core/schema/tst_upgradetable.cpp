@@ -63,13 +63,13 @@ void tst_UpgradeTable::versionsInOrder()
         QVERIFY2(row.fecha.isValid(), qPrintable(QString::number(row.version)));
     }
     QList<int> expected;
-    for (int v = 13; v <= 64; ++v) {
+    for (int v = 13; v <= 65; ++v) {
         if (v != 17 && v != 23 && v != 26 && v != 34 && v != 35)
             expected << v;
     }
     QCOMPARE(versions, expected);
-    QCOMPARE(table.rows().size(), 47);
-    QCOMPARE(table.lastVersion(), 64);
+    QCOMPARE(table.rows().size(), 48);
+    QCOMPARE(table.lastVersion(), 65);
     QCOMPARE(table.rows().first().fecha, QDate(2011, 6, 1));
     QCOMPARE(table.rows().last().fecha, QDate(2026, 12, 17));
 }
@@ -80,15 +80,15 @@ void tst_UpgradeTable::pendingRows_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("13 runs 14 to 64") << 13 << 14 << 46;
-    QTest::newRow("62 runs 63 and 64") << 62 << 63 << 2;
-    QTest::newRow("63 runs only 64") << 63 << 64 << 1;
-    QTest::newRow("16 skips the missing 17") << 16 << 18 << 43;
-    QTest::newRow("64 is the last") << 64 << 0 << 0;
+    QTest::newRow("13 runs 14 to 65") << 13 << 14 << 47;
+    QTest::newRow("62 runs 63 to 65") << 62 << 63 << 3;
+    QTest::newRow("64 runs only 65") << 64 << 65 << 1;
+    QTest::newRow("16 skips the missing 17") << 16 << 18 << 44;
+    QTest::newRow("65 is the last") << 65 << 0 << 0;
     QTest::newRow("0: no version column") << 0 << 0 << 0;
     QTest::newRow("12 is below the table") << 12 << 0 << 0;
     QTest::newRow("17 does not exist") << 17 << 0 << 0;
-    QTest::newRow("65 is above the table") << 65 << 0 << 0;
+    QTest::newRow("66 is above the table") << 66 << 0 << 0;
     QTest::newRow("negative") << -1 << 0 << 0;
 }
 
@@ -102,7 +102,7 @@ void tst_UpgradeTable::pendingRows()
     QCOMPARE(rows.size(), count);
     if (count) {
         QCOMPARE(rows.first().version, first);
-        QCOMPARE(rows.last().version, 64);
+        QCOMPARE(rows.last().version, 65);
         QCOMPARE(table.nextRow(stored)->version, first);
     } else {
         QVERIFY(!table.nextRow(stored));
@@ -125,12 +125,15 @@ void tst_UpgradeTable::statementCounts_data()
     // Register numbers widened (PostgreSQL only) and the generation offset added (both).
     QTest::newRow("PostgreSQL 64") << Backend::PostgreSQL << 64 << 5;
     QTest::newRow("SQLite 64") << Backend::SQLite << 64 << 1;
+    // The password column widened for its salted hash (a no-op on SQLite).
+    QTest::newRow("PostgreSQL 65") << Backend::PostgreSQL << 65 << 1;
+    QTest::newRow("SQLite 65") << Backend::SQLite << 65 << 0;
     // SQLite keeps no declared widths: the widening versions have nothing to do there.
     QTest::newRow("PostgreSQL 47") << Backend::PostgreSQL << 47 << 2;
     QTest::newRow("SQLite 47") << Backend::SQLite << 47 << 0;
     QTest::newRow("PostgreSQL 55") << Backend::PostgreSQL << 55 << 5;
     QTest::newRow("SQLite 55") << Backend::SQLite << 55 << 0;
-    QTest::newRow("PostgreSQL 56: the secrets widened") << Backend::PostgreSQL << 56 << 3;
+    QTest::newRow("PostgreSQL 56: the secrets widened") << Backend::PostgreSQL << 56 << 2;
     QTest::newRow("SQLite 56") << Backend::SQLite << 56 << 0;
 }
 
