@@ -1,0 +1,328 @@
+#include "core/schema/schemaupgrader.h"
+#include "databackend.h"
+#include "forms/campos/camposservice.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/dialect.h"
+#include "platform/data/fieldtype.h"
+
+#include <QTest>
+
+using qv::campos::CampoRow;
+using qv::campos::CamposService;
+using qv::data::FieldType;
+using qv::test::DataBackend;
+
+Q_DECLARE_METATYPE(FieldType)
+
+namespace {
+
+const QString kNameRule = QStringLiteral(
+    "No se admiten espacios en blanco, comillas dobles o simples. Sólo letras tanto minúsculas como mayúsculas.");
+
+CampoRow field(const QString &tabla, const QString &campo, const QString &tipo = QStringLiteral("Texto"),
+               const QString &etiqueta = QStringLiteral("Etiqueta"))
+{
+    CampoRow row;
+    row.tabla = tabla;
+    row.campo = campo;
+    row.tipo = tipo;
+    row.etiqueta = etiqueta;
+    return row;
+}
+
+// A database at the last schema version with one customer.
+std::unique_ptr<qv::data::Connection> account(const DataBackend &backend)
+{
+    auto db = backend.connect();
+    qv::schema::SchemaUpgrader(*db).prepareDatabase();
+    qv::schema::addCanonicalNames(*db);
+    db->execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Web) VALUES ('1', 'Ana', 'ana.es')"));
+    return db;
+}
+
+const qv::data::FieldDef *column(qv::data::Connection &db, const QString &table, const QString &name)
+{
+    static QList<qv::data::FieldDef> columns;
+    columns = db.dialect().columns(db, table);
+    for (const auto &c : columns) {
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+qlonglong rowCount(qv::data::Connection &db)
+{
+    return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM CAMPOS")).toLongLong();
+}
+
+} // namespace
+
+class tst_CamposService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typesCreateTheirColumns_data();
+    void typesCreateTheirColumns();
+    void refusedRowsWriteNothing_data();
+    void refusedRowsWriteNothing();
+    void existingColumnGetsOnlyTheRow_data();
+    void existingColumnGetsOnlyTheRow();
+    void refusedColumnLeavesNoRow_data();
+    void refusedColumnLeavesNoRow();
+    void deleteDropsOnlyOwnColumns_data();
+    void deleteDropsOnlyOwnColumns();
+    void failedDropKeepsTheRow_data();
+    void failedDropKeepsTheRow();
+    void tableChoices_data();
+    void tableChoices();
+};
+
+void tst_CamposService::typesCreateTheirColumns_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<FieldType>("type");
+    const QList<FieldType> expected = {FieldType::String, FieldType::Boolean, FieldType::DateTime,
+                                       FieldType::Float, FieldType::String, FieldType::String,
+                                       FieldType::Memo, FieldType::Blob, FieldType::String};
+    QCOMPARE(qv::campos::fieldTypes().size(), expected.size());
+    for (const QString &backend : qv::test::backends()) {
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString tipo = qv::campos::fieldTypes().at(i);
+            QTest::newRow(qPrintable(backend + QLatin1String(": ") + tipo)) << backend << tipo << expected.at(i);
+        }
+    }
+}
+
+void tst_CamposService::typesCreateTheirColumns()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, tipo);
+    QFETCH(FieldType, type);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    CamposService campos(*db);
+
+    const auto added = campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("Descuento2"), tipo));
+    QVERIFY(added.columnCreated);
+    QVERIFY(added.id > 0);
+    const auto *created = column(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2"));
+    QVERIFY(created);
+    QCOMPARE(created->type, type);
+    if (type == FieldType::String && data.isPostgres())
+        QCOMPARE(created->size, 255);
+    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(db->selectValue(QStringLiteral("SELECT Tipo FROM CAMPOS WHERE ID_CAMPOS = :id"), {{"id", added.id}}).toString(), tipo);
+    // The list's statements see the new column at once.
+    QCOMPARE(db->selectValue(QStringLiteral("SELECT COUNT(Descuento2) FROM CLIENTES")).toInt(), 0);
+}
+
+void tst_CamposService::refusedRowsWriteNothing_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("tabla");
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::addColumn<QString>("message");
+    const QString c = QStringLiteral("CLIENTES");
+    const QString t = QStringLiteral("Texto");
+    const QString e = QStringLiteral("Etiqueta");
+    for (const QString &backend : qv::test::backends()) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(name))); };
+        *row("blank") << backend << c << "Mi campo" << t << e << kNameRule;
+        *row("double quote") << backend << c << "Mi\"campo" << t << e << kNameRule;
+        *row("single quote") << backend << c << "Mi'campo" << t << e << kNameRule;
+        *row("bracket") << backend << c << "Mi]campo" << t << e << kNameRule;
+        *row("statement") << backend << c << "X;DROP TABLE CLIENTES" << t << e << kNameRule;
+        *row("leading digit") << backend << c << "1Campo" << t << e << kNameRule;
+        *row("accented letter") << backend << c << "Añadido" << t << e << kNameRule;
+        *row("too long") << backend << c << QString(64, QLatin1Char('a')) << t << e << kNameRule;
+        *row("empty label") << backend << c << "Campo" << t << "" << "Todos los campos son obligatorios.";
+        *row("empty name") << backend << c << "" << t << e << "Todos los campos son obligatorios.";
+        *row("empty table") << backend << "" << "Campo" << t << e << "Todos los campos son obligatorios.";
+        *row("empty type") << backend << c << "Campo" << "" << e << "Todos los campos son obligatorios.";
+        *row("unknown type") << backend << c << "Campo" << "Entero" << e << "El tipo de campo Entero no existe.";
+        *row("unknown table") << backend << "NADA" << "Campo" << t << e << "La tabla NADA no existe.";
+        *row("closed table") << backend << "PAISES" << "Campo" << t << e << "La tabla PAISES no existe.";
+        *row("bad table") << backend << "CLIENTES;X" << "Campo" << t << e << "La tabla CLIENTES;X no existe.";
+    }
+}
+
+void tst_CamposService::refusedRowsWriteNothing()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, tabla);
+    QFETCH(QString, campo);
+    QFETCH(QString, tipo);
+    QFETCH(QString, etiqueta);
+    QFETCH(QString, message);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    CamposService campos(*db);
+    const int columnsBefore = db->dialect().columns(*db, QStringLiteral("CLIENTES")).size();
+
+    try {
+        campos.addField(field(tabla, campo, tipo, etiqueta));
+        QFAIL("the row was written");
+    } catch (const qv::data::DatabaseError &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(rowCount(*db), 0);
+    QCOMPARE(db->dialect().columns(*db, QStringLiteral("CLIENTES")).size(), columnsBefore);
+}
+
+void tst_CamposService::existingColumnGetsOnlyTheRow_data()
+{
+    qv::test::addBackendColumn();
+    QTest::addColumn<QString>("campo");
+    for (const QString &backend : qv::test::backends()) {
+        QTest::newRow(qPrintable(backend + ": same spelling")) << backend << "Web";
+        QTest::newRow(qPrintable(backend + ": other case")) << backend << "WEB";
+    }
+}
+
+void tst_CamposService::existingColumnGetsOnlyTheRow()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, campo);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    CamposService campos(*db);
+
+    const auto added = campos.addField(field(QStringLiteral("CLIENTES"), campo));
+    QVERIFY(!added.columnCreated);
+    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(qv::campos::existingFieldMessage(QStringLiteral("CLIENTES"), QStringLiteral("Web")),
+             QStringLiteral("CLIENTES.Web ya existe."));
+
+    // A second row for the same column is refused: deleting either must not take the other's column.
+    try {
+        campos.addField(field(QStringLiteral("clientes"), QStringLiteral("web")));
+        QFAIL("a second row was written");
+    } catch (const qv::data::DatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("clientes.web ya existe."));
+    }
+    QCOMPARE(rowCount(*db), 1);
+}
+
+void tst_CamposService::refusedColumnLeavesNoRow_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_CamposService::refusedColumnLeavesNoRow()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    CamposService campos(*db);
+
+    // A reserved word passes the name rule; the database refuses the column, and the row goes too.
+    QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError,
+                             campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("select"))));
+    QCOMPARE(rowCount(*db), 0);
+    QVERIFY(campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("Seleccion"))).columnCreated);
+    QCOMPARE(rowCount(*db), 1);
+}
+
+void tst_CamposService::deleteDropsOnlyOwnColumns_data()
+{
+    qv::test::addBackendColumn();
+    QTest::addColumn<QString>("tabla");
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<bool>("dropped");
+    for (const QString &backend : qv::test::backends()) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(name))); };
+        *row("own column") << backend << "CLIENTES" << "Descuento2" << true;
+        *row("built-in column") << backend << "CLIENTES" << "Web" << false;
+        *row("built-in column, other case") << backend << "CLIENTES" << "web" << false;
+        *row("key of a user table") << backend << "VISITAS" << "ID_VISITAS" << false;
+        *row("column of a user table") << backend << "VISITAS" << "Motivo" << true;
+    }
+}
+
+void tst_CamposService::deleteDropsOnlyOwnColumns()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, tabla);
+    QFETCH(QString, campo);
+    QFETCH(bool, dropped);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    db->execSQL(QStringLiteral("CREATE TABLE VISITAS (ID_VISITAS VARCHAR(32) NOT NULL PRIMARY KEY)"));
+    db->execSQL(QStringLiteral("INSERT INTO VISITAS (ID_VISITAS) VALUES ('v1')"));
+    CamposService campos(*db);
+
+    const auto added = campos.addField(field(tabla, campo));
+    QCOMPARE(campos.ownsColumn(tabla, campo, added.id), dropped);
+    campos.deleteField(added.id);
+
+    QCOMPARE(rowCount(*db), 0);
+    QCOMPARE(column(*db, tabla, campo) == nullptr, dropped);
+    if (!dropped && tabla == QLatin1String("CLIENTES"))
+        QCOMPARE(db->selectValue(QStringLiteral("SELECT Web FROM CLIENTES WHERE ID_CLIENTES = '1'")).toString(), QStringLiteral("ana.es"));
+    QCOMPARE(db->selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + tabla).toInt(), 1);
+
+    // An id whose row is gone changes nothing.
+    campos.deleteField(added.id);
+    QCOMPARE(column(*db, tabla, campo) == nullptr, dropped);
+}
+
+void tst_CamposService::failedDropKeepsTheRow_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_CamposService::failedDropKeepsTheRow()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    CamposService campos(*db);
+    const auto added = campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("Zona")));
+    db->execSQL(QStringLiteral("UPDATE CLIENTES SET Zona = 'Norte'"));
+    db->execSQL(QStringLiteral("CREATE VIEW CLIENTES_ZONA AS SELECT ID_CLIENTES, Zona FROM CLIENTES"));
+
+    // The database refuses to drop a column a view reads: the row stays with its column and data.
+    QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, campos.deleteField(added.id));
+    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(db->selectValue(QStringLiteral("SELECT Zona FROM CLIENTES")).toString(), QStringLiteral("Norte"));
+}
+
+void tst_CamposService::tableChoices_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_CamposService::tableChoices()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    const QStringList choices = CamposService(*db).tableChoices();
+    QVERIFY(choices.contains(QStringLiteral("CLIENTES"), Qt::CaseInsensitive));
+    QVERIFY(choices.contains(QStringLiteral("CONFIGURACION"), Qt::CaseInsensitive));
+    for (const char *closed : {"CAMPOS", "PAISES", "PROVINCIAS", "TEMAS", "SCRIPTS", "INFORMES", "BANCOS"})
+        QVERIFY2(!choices.contains(QLatin1String(closed), Qt::CaseInsensitive), closed);
+    for (const QString &choice : choices)
+        QVERIFY2(!choice.contains(QLatin1Char('.')), qPrintable(choice));
+}
+
+QTEST_GUILESS_MAIN(tst_CamposService)
+#include "tst_camposservice.moc"
