@@ -141,6 +141,22 @@ AddedField CamposService::addField(const CampoRow &row)
     return added;
 }
 
+void CamposService::updateField(qlonglong id, const CampoRow &row)
+{
+    if (row.etiqueta.isEmpty())
+        throw DatabaseError(qv::i18n::tr("Todos los campos son obligatorios."));
+    m_db.execSQL(QStringLiteral("UPDATE CAMPOS SET Etiqueta = :etiqueta, Clase = :clase, Componente = :componente,"
+                                " Valores = :valores, Propiedades = :propiedades, Deshabilitado = :deshabilitado"
+                                " WHERE ID_CAMPOS = :id"),
+                 {{QStringLiteral("etiqueta"), row.etiqueta},
+                  {QStringLiteral("clase"), row.clase},
+                  {QStringLiteral("componente"), row.componente},
+                  {QStringLiteral("valores"), row.valores},
+                  {QStringLiteral("propiedades"), row.propiedades},
+                  {QStringLiteral("deshabilitado"), row.deshabilitado},
+                  {QStringLiteral("id"), id}});
+}
+
 void CamposService::deleteField(qlonglong id)
 {
     qv::data::Query q(&m_db);

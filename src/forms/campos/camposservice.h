@@ -52,6 +52,8 @@ class CamposService
 public:
     explicit CamposService(qv::data::Connection &db);
 
+    qv::data::Connection &connection() const { return m_db; }
+
     // The tables a field can extend: the account's tables and views less the program's own
     // catalogues.
     QStringList tableChoices() const;
@@ -62,6 +64,10 @@ public:
 
     // Writes the row and adds its column when the table has none by that name: both or neither.
     AddedField addField(const CampoRow &row);
+
+    // Writes what an existing row may change: label, class, component, values, properties and the
+    // disabled flag. Table, name and type stay: changing them means a new field.
+    void updateField(qlonglong id, const CampoRow &row);
 
     // Drops the column the row created, then deletes the row: both or neither. A built-in column,
     // a table's key or a column another row describes too is kept. An id without a row does nothing.

@@ -1,0 +1,206 @@
+#include "core/schema/schemaupgrader.h"
+#include "databackend.h"
+#include "forms/campos/tcamposeditor.h"
+#include "platform/data/dialect.h"
+#include "support/scripteddialogs.h"
+
+#include <QAction>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+using qv::campos::TCamposEditor;
+using qv::test::DataBackend;
+
+namespace {
+
+std::unique_ptr<qv::data::Connection> account(const DataBackend &backend)
+{
+    auto db = backend.connect();
+    qv::schema::SchemaUpgrader(*db).prepareDatabase();
+    qv::schema::addCanonicalNames(*db);
+    return db;
+}
+
+void fill(TCamposEditor &editor, const QString &tabla, const QString &campo, const QString &tipo, const QString &etiqueta)
+{
+    const int row = editor.model()->rowCount() - 1;
+    editor.model()->setData(editor.model()->index(row, TCamposEditor::ColTabla), tabla);
+    editor.model()->setData(editor.model()->index(row, TCamposEditor::ColCampo), campo);
+    editor.model()->setData(editor.model()->index(row, TCamposEditor::ColTipo), tipo);
+    editor.model()->setData(editor.model()->index(row, TCamposEditor::ColEtiqueta), etiqueta);
+}
+
+void trigger(TCamposEditor &editor, const char *action)
+{
+    auto *a = editor.findChild<QAction *>(QLatin1String(action));
+    QVERIFY2(a, action);
+    QVERIFY2(a->isEnabled(), action);
+    a->trigger();
+}
+
+bool hasColumn(qv::data::Connection &db, const QString &table, const QString &name)
+{
+    const auto columns = db.dialect().columns(db, table);
+    return std::any_of(columns.begin(), columns.end(),
+                       [&](const auto &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+qlonglong rowCount(qv::data::Connection &db)
+{
+    return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM CAMPOS")).toLongLong();
+}
+
+} // namespace
+
+class tst_TCamposEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createAndDelete_data();
+    void createAndDelete();
+    void refusedRowStaysInEdit_data();
+    void refusedRowStaysInEdit();
+    void existingColumnKeepsTheRow();
+    void editChangesOnlyTheDescription();
+    void deleteAnsweredNoKeepsEverything();
+};
+
+void tst_TCamposEditor::createAndDelete_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_TCamposEditor::createAndDelete()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = account(data);
+    qv::test::ScriptedDialogs dialogs;
+    TCamposEditor editor(*db);
+    QVERIFY(editor.tableChoices().contains(QStringLiteral("CLIENTES"), Qt::CaseInsensitive));
+
+    trigger(editor, "DataSetInsert1");
+    QCOMPARE(editor.state(), TCamposEditor::State::Insert);
+    fill(editor, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2"), QStringLiteral("Número"), QStringLiteral("Dto. 2"));
+    trigger(editor, "DataSetPost1");
+
+    QCOMPARE(dialogs.asked(), QStringList());
+    QCOMPARE(editor.state(), TCamposEditor::State::Browse);
+    QCOMPARE(editor.model()->rowCount(), 1);
+    QVERIFY(editor.model()->index(0, TCamposEditor::ColId).data().toLongLong() > 0);
+    QVERIFY(hasColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2")));
+    QVERIFY(!(editor.model()->flags(editor.model()->index(0, TCamposEditor::ColEtiqueta)) & Qt::ItemIsEditable));
+
+    editor.grid()->setCurrentIndex(editor.model()->index(0, TCamposEditor::ColCampo));
+    dialogs.answerMessage(QMessageBox::Yes);
+    trigger(editor, "DataSetDelete1");
+    QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Campos: ¿Desea eliminar este campo?")});
+    QCOMPARE(editor.model()->rowCount(), 0);
+    QCOMPARE(rowCount(*db), 0);
+    QVERIFY(!hasColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2")));
+}
+
+void tst_TCamposEditor::refusedRowStaysInEdit_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blank in the name")
+        << "Mi campo" << "Etiqueta"
+        << "No se admiten espacios en blanco, comillas dobles o simples. Sólo letras tanto minúsculas como mayúsculas.";
+    QTest::newRow("empty label") << "Campo" << "" << "Todos los campos son obligatorios.";
+}
+
+void tst_TCamposEditor::refusedRowStaysInEdit()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, etiqueta);
+    QFETCH(QString, message);
+    DataBackend data(QStringLiteral("sqlite"));
+    auto db = account(data);
+    qv::test::ScriptedDialogs dialogs;
+    TCamposEditor editor(*db);
+
+    trigger(editor, "DataSetInsert1");
+    fill(editor, QStringLiteral("CLIENTES"), campo, QStringLiteral("Texto"), etiqueta);
+    dialogs.answerMessage(QMessageBox::Ok);
+    trigger(editor, "DataSetPost1");
+    QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Campos: ") + message});
+    QCOMPARE(editor.state(), TCamposEditor::State::Insert);
+    QCOMPARE(editor.model()->rowCount(), 1);
+    QCOMPARE(rowCount(*db), 0);
+
+    trigger(editor, "DataSetCancel1");
+    QCOMPARE(editor.state(), TCamposEditor::State::Browse);
+    QCOMPARE(editor.model()->rowCount(), 0);
+}
+
+void tst_TCamposEditor::existingColumnKeepsTheRow()
+{
+    DataBackend data(QStringLiteral("sqlite"));
+    auto db = account(data);
+    qv::test::ScriptedDialogs dialogs;
+    TCamposEditor editor(*db);
+
+    trigger(editor, "DataSetInsert1");
+    fill(editor, QStringLiteral("CLIENTES"), QStringLiteral("Web"), QStringLiteral("Enlace"), QStringLiteral("Web"));
+    dialogs.answerMessage(QMessageBox::Ok);
+    trigger(editor, "DataSetPost1");
+    QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Campos: CLIENTES.Web ya existe.")});
+    QCOMPARE(editor.state(), TCamposEditor::State::Browse);
+    QCOMPARE(editor.model()->rowCount(), 1);
+    QCOMPARE(rowCount(*db), 1);
+}
+
+void tst_TCamposEditor::editChangesOnlyTheDescription()
+{
+    DataBackend data(QStringLiteral("sqlite"));
+    auto db = account(data);
+    qv::test::ScriptedDialogs dialogs;
+    TCamposEditor editor(*db);
+    trigger(editor, "DataSetInsert1");
+    fill(editor, QStringLiteral("CLIENTES"), QStringLiteral("Zona"), QStringLiteral("Texto"), QStringLiteral("Zona"));
+    trigger(editor, "DataSetPost1");
+
+    editor.grid()->setCurrentIndex(editor.model()->index(0, TCamposEditor::ColEtiqueta));
+    trigger(editor, "DataSetEdit1");
+    QCOMPARE(editor.state(), TCamposEditor::State::Edit);
+    auto *model = editor.model();
+    for (int fixed : {int(TCamposEditor::ColTabla), int(TCamposEditor::ColCampo), int(TCamposEditor::ColTipo)})
+        QVERIFY(!(model->flags(model->index(0, fixed)) & Qt::ItemIsEditable));
+    QVERIFY(model->flags(model->index(0, TCamposEditor::ColEtiqueta)) & Qt::ItemIsEditable);
+    model->setData(model->index(0, TCamposEditor::ColEtiqueta), QStringLiteral("Zona de reparto"));
+    model->item(0, TCamposEditor::ColDeshabilitado)->setCheckState(Qt::Checked);
+    trigger(editor, "DataSetPost1");
+
+    QCOMPARE(dialogs.asked(), QStringList());
+    QCOMPARE(db->selectValue(QStringLiteral("SELECT Etiqueta FROM CAMPOS")).toString(), QStringLiteral("Zona de reparto"));
+    QVERIFY(db->selectValue(QStringLiteral("SELECT Deshabilitado FROM CAMPOS")).toBool());
+    QCOMPARE(model->item(0, TCamposEditor::ColDeshabilitado)->checkState(), Qt::Checked);
+}
+
+void tst_TCamposEditor::deleteAnsweredNoKeepsEverything()
+{
+    DataBackend data(QStringLiteral("sqlite"));
+    auto db = account(data);
+    qv::test::ScriptedDialogs dialogs;
+    TCamposEditor editor(*db);
+    trigger(editor, "DataSetInsert1");
+    fill(editor, QStringLiteral("CLIENTES"), QStringLiteral("Zona"), QStringLiteral("Texto"), QStringLiteral("Zona"));
+    trigger(editor, "DataSetPost1");
+
+    editor.grid()->setCurrentIndex(editor.model()->index(0, TCamposEditor::ColCampo));
+    dialogs.answerMessage(QMessageBox::No);
+    trigger(editor, "DataSetDelete1");
+    QCOMPARE(rowCount(*db), 1);
+    QVERIFY(hasColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Zona")));
+    QCOMPARE(editor.model()->rowCount(), 1);
+}
+
+QTEST_MAIN(tst_TCamposEditor)
+#include "tst_tcamposeditor.moc"
