@@ -1,5 +1,4 @@
-#include "core/schema/schemaupgrader.h"
-#include "databackend.h"
+#include "camposaccount.h"
 #include "forms/campos/camposservice.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
@@ -11,6 +10,7 @@ using qv::campos::CampoRow;
 using qv::campos::CamposService;
 using qv::data::FieldType;
 using qv::test::DataBackend;
+using qv::test::camposAccount;
 
 Q_DECLARE_METATYPE(FieldType)
 
@@ -28,32 +28,6 @@ CampoRow field(const QString &tabla, const QString &campo, const QString &tipo =
     row.tipo = tipo;
     row.etiqueta = etiqueta;
     return row;
-}
-
-// A database at the last schema version with one customer.
-std::unique_ptr<qv::data::Connection> account(const DataBackend &backend)
-{
-    auto db = backend.connect();
-    qv::schema::SchemaUpgrader(*db).prepareDatabase();
-    qv::schema::addCanonicalNames(*db);
-    db->execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Web) VALUES ('1', 'Ana', 'ana.es')"));
-    return db;
-}
-
-const qv::data::FieldDef *column(qv::data::Connection &db, const QString &table, const QString &name)
-{
-    static QList<qv::data::FieldDef> columns;
-    columns = db.dialect().columns(db, table);
-    for (const auto &c : columns) {
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &c;
-    }
-    return nullptr;
-}
-
-qlonglong rowCount(qv::data::Connection &db)
-{
-    return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM CAMPOS")).toLongLong();
 }
 
 } // namespace
@@ -103,18 +77,18 @@ void tst_CamposService::typesCreateTheirColumns()
     QFETCH(FieldType, type);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = camposAccount(data);
     CamposService campos(*db);
 
     const auto added = campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("Descuento2"), tipo));
     QVERIFY(added.columnCreated);
     QVERIFY(added.id > 0);
-    const auto *created = column(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2"));
+    const auto created = qv::test::tableColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2"));
     QVERIFY(created);
     QCOMPARE(created->type, type);
     if (type == FieldType::String && data.isPostgres())
         QCOMPARE(created->size, 255);
-    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(qv::test::camposRowCount(*db), 1);
     QCOMPARE(db->selectValue(QStringLiteral("SELECT Tipo FROM CAMPOS WHERE ID_CAMPOS = :id"), {{"id", added.id}}).toString(), tipo);
     // The list's statements see the new column at once.
     QCOMPARE(db->selectValue(QStringLiteral("SELECT COUNT(Descuento2) FROM CLIENTES")).toInt(), 0);
@@ -162,7 +136,7 @@ void tst_CamposService::refusedRowsWriteNothing()
     QFETCH(QString, message);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = camposAccount(data);
     CamposService campos(*db);
     const int columnsBefore = db->dialect().columns(*db, QStringLiteral("CLIENTES")).size();
 
@@ -172,7 +146,7 @@ void tst_CamposService::refusedRowsWriteNothing()
     } catch (const qv::data::DatabaseError &e) {
         QCOMPARE(e.message(), message);
     }
-    QCOMPARE(rowCount(*db), 0);
+    QCOMPARE(qv::test::camposRowCount(*db), 0);
     QCOMPARE(db->dialect().columns(*db, QStringLiteral("CLIENTES")).size(), columnsBefore);
 }
 
@@ -192,12 +166,12 @@ void tst_CamposService::existingColumnGetsOnlyTheRow()
     QFETCH(QString, campo);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = camposAccount(data);
     CamposService campos(*db);
 
     const auto added = campos.addField(field(QStringLiteral("CLIENTES"), campo));
     QVERIFY(!added.columnCreated);
-    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(qv::test::camposRowCount(*db), 1);
     QCOMPARE(qv::campos::existingFieldMessage(QStringLiteral("CLIENTES"), QStringLiteral("Web")),
              QStringLiteral("CLIENTES.Web ya existe."));
 
@@ -208,7 +182,7 @@ void tst_CamposService::existingColumnGetsOnlyTheRow()
     } catch (const qv::data::DatabaseError &e) {
         QCOMPARE(e.message(), QStringLiteral("clientes.web ya existe."));
     }
-    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(qv::test::camposRowCount(*db), 1);
 }
 
 void tst_CamposService::refusedColumnLeavesNoRow_data()
@@ -223,15 +197,15 @@ void tst_CamposService::refusedColumnLeavesNoRow()
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = camposAccount(data);
     CamposService campos(*db);
 
     // A reserved word passes the name rule; the database refuses the column, and the row goes too.
     QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError,
                              campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("select"))));
-    QCOMPARE(rowCount(*db), 0);
+    QCOMPARE(qv::test::camposRowCount(*db), 0);
     QVERIFY(campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("Seleccion"))).columnCreated);
-    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(qv::test::camposRowCount(*db), 1);
 }
 
 void tst_CamposService::deleteDropsOnlyOwnColumns_data()
@@ -258,7 +232,7 @@ void tst_CamposService::deleteDropsOnlyOwnColumns()
     QFETCH(bool, dropped);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = camposAccount(data);
     db->execSQL(QStringLiteral("CREATE TABLE VISITAS (ID_VISITAS VARCHAR(32) NOT NULL PRIMARY KEY)"));
     db->execSQL(QStringLiteral("INSERT INTO VISITAS (ID_VISITAS) VALUES ('v1')"));
     CamposService campos(*db);
@@ -267,15 +241,15 @@ void tst_CamposService::deleteDropsOnlyOwnColumns()
     QCOMPARE(campos.ownsColumn(tabla, campo, added.id), dropped);
     campos.deleteField(added.id);
 
-    QCOMPARE(rowCount(*db), 0);
-    QCOMPARE(column(*db, tabla, campo) == nullptr, dropped);
+    QCOMPARE(qv::test::camposRowCount(*db), 0);
+    QCOMPARE(!qv::test::tableColumn(*db, tabla, campo), dropped);
     if (!dropped && tabla == QLatin1String("CLIENTES"))
         QCOMPARE(db->selectValue(QStringLiteral("SELECT Web FROM CLIENTES WHERE ID_CLIENTES = '1'")).toString(), QStringLiteral("ana.es"));
     QCOMPARE(db->selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + tabla).toInt(), 1);
 
     // An id whose row is gone changes nothing.
     campos.deleteField(added.id);
-    QCOMPARE(column(*db, tabla, campo) == nullptr, dropped);
+    QCOMPARE(!qv::test::tableColumn(*db, tabla, campo), dropped);
 }
 
 void tst_CamposService::failedDropKeepsTheRow_data()
@@ -290,7 +264,7 @@ void tst_CamposService::failedDropKeepsTheRow()
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = camposAccount(data);
     CamposService campos(*db);
     const auto added = campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("Zona")));
     db->execSQL(QStringLiteral("UPDATE CLIENTES SET Zona = 'Norte'"));
@@ -298,7 +272,7 @@ void tst_CamposService::failedDropKeepsTheRow()
 
     // The database refuses to drop a column a view reads: the row stays with its column and data.
     QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, campos.deleteField(added.id));
-    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(qv::test::camposRowCount(*db), 1);
     QCOMPARE(db->selectValue(QStringLiteral("SELECT Zona FROM CLIENTES")).toString(), QStringLiteral("Norte"));
 }
 
@@ -314,7 +288,7 @@ void tst_CamposService::tableChoices()
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = camposAccount(data);
     const QStringList choices = CamposService(*db).tableChoices();
     QVERIFY(choices.contains(QStringLiteral("CLIENTES"), Qt::CaseInsensitive));
     QVERIFY(choices.contains(QStringLiteral("CONFIGURACION"), Qt::CaseInsensitive));

@@ -1,7 +1,5 @@
-#include "core/schema/schemaupgrader.h"
-#include "databackend.h"
+#include "camposaccount.h"
 #include "forms/campos/tcamposeditor.h"
-#include "platform/data/dialect.h"
 #include "support/scripteddialogs.h"
 
 #include <QAction>
@@ -13,14 +11,6 @@ using qv::campos::TCamposEditor;
 using qv::test::DataBackend;
 
 namespace {
-
-std::unique_ptr<qv::data::Connection> account(const DataBackend &backend)
-{
-    auto db = backend.connect();
-    qv::schema::SchemaUpgrader(*db).prepareDatabase();
-    qv::schema::addCanonicalNames(*db);
-    return db;
-}
 
 void fill(TCamposEditor &editor, const QString &tabla, const QString &campo, const QString &tipo, const QString &etiqueta)
 {
@@ -39,16 +29,13 @@ void trigger(TCamposEditor &editor, const char *action)
     a->trigger();
 }
 
-bool hasColumn(qv::data::Connection &db, const QString &table, const QString &name)
+// An editor with one field "Zona" of the customers, focused.
+void addZona(TCamposEditor &editor)
 {
-    const auto columns = db.dialect().columns(db, table);
-    return std::any_of(columns.begin(), columns.end(),
-                       [&](const auto &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
-}
-
-qlonglong rowCount(qv::data::Connection &db)
-{
-    return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM CAMPOS")).toLongLong();
+    trigger(editor, "DataSetInsert1");
+    fill(editor, QStringLiteral("CLIENTES"), QStringLiteral("Zona"), QStringLiteral("Texto"), QStringLiteral("Zona"));
+    trigger(editor, "DataSetPost1");
+    editor.grid()->setCurrentIndex(editor.model()->index(0, TCamposEditor::ColEtiqueta));
 }
 
 } // namespace
@@ -79,7 +66,7 @@ void tst_TCamposEditor::createAndDelete()
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
-    auto db = account(data);
+    auto db = qv::test::camposAccount(data);
     qv::test::ScriptedDialogs dialogs;
     TCamposEditor editor(*db);
     QVERIFY(editor.tableChoices().contains(QStringLiteral("CLIENTES"), Qt::CaseInsensitive));
@@ -93,7 +80,7 @@ void tst_TCamposEditor::createAndDelete()
     QCOMPARE(editor.state(), TCamposEditor::State::Browse);
     QCOMPARE(editor.model()->rowCount(), 1);
     QVERIFY(editor.model()->index(0, TCamposEditor::ColId).data().toLongLong() > 0);
-    QVERIFY(hasColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2")));
+    QVERIFY(qv::test::tableColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2")).has_value());
     QVERIFY(!(editor.model()->flags(editor.model()->index(0, TCamposEditor::ColEtiqueta)) & Qt::ItemIsEditable));
 
     editor.grid()->setCurrentIndex(editor.model()->index(0, TCamposEditor::ColCampo));
@@ -101,8 +88,8 @@ void tst_TCamposEditor::createAndDelete()
     trigger(editor, "DataSetDelete1");
     QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Campos: ¿Desea eliminar este campo?")});
     QCOMPARE(editor.model()->rowCount(), 0);
-    QCOMPARE(rowCount(*db), 0);
-    QVERIFY(!hasColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2")));
+    QCOMPARE(qv::test::camposRowCount(*db), 0);
+    QVERIFY(!qv::test::tableColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Descuento2")));
 }
 
 void tst_TCamposEditor::refusedRowStaysInEdit_data()
@@ -122,7 +109,7 @@ void tst_TCamposEditor::refusedRowStaysInEdit()
     QFETCH(QString, etiqueta);
     QFETCH(QString, message);
     DataBackend data(QStringLiteral("sqlite"));
-    auto db = account(data);
+    auto db = qv::test::camposAccount(data);
     qv::test::ScriptedDialogs dialogs;
     TCamposEditor editor(*db);
 
@@ -133,7 +120,7 @@ void tst_TCamposEditor::refusedRowStaysInEdit()
     QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Campos: ") + message});
     QCOMPARE(editor.state(), TCamposEditor::State::Insert);
     QCOMPARE(editor.model()->rowCount(), 1);
-    QCOMPARE(rowCount(*db), 0);
+    QCOMPARE(qv::test::camposRowCount(*db), 0);
 
     trigger(editor, "DataSetCancel1");
     QCOMPARE(editor.state(), TCamposEditor::State::Browse);
@@ -143,7 +130,7 @@ void tst_TCamposEditor::refusedRowStaysInEdit()
 void tst_TCamposEditor::existingColumnKeepsTheRow()
 {
     DataBackend data(QStringLiteral("sqlite"));
-    auto db = account(data);
+    auto db = qv::test::camposAccount(data);
     qv::test::ScriptedDialogs dialogs;
     TCamposEditor editor(*db);
 
@@ -154,20 +141,16 @@ void tst_TCamposEditor::existingColumnKeepsTheRow()
     QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Campos: CLIENTES.Web ya existe.")});
     QCOMPARE(editor.state(), TCamposEditor::State::Browse);
     QCOMPARE(editor.model()->rowCount(), 1);
-    QCOMPARE(rowCount(*db), 1);
+    QCOMPARE(qv::test::camposRowCount(*db), 1);
 }
 
 void tst_TCamposEditor::editChangesOnlyTheDescription()
 {
     DataBackend data(QStringLiteral("sqlite"));
-    auto db = account(data);
+    auto db = qv::test::camposAccount(data);
     qv::test::ScriptedDialogs dialogs;
     TCamposEditor editor(*db);
-    trigger(editor, "DataSetInsert1");
-    fill(editor, QStringLiteral("CLIENTES"), QStringLiteral("Zona"), QStringLiteral("Texto"), QStringLiteral("Zona"));
-    trigger(editor, "DataSetPost1");
-
-    editor.grid()->setCurrentIndex(editor.model()->index(0, TCamposEditor::ColEtiqueta));
+    addZona(editor);
     trigger(editor, "DataSetEdit1");
     QCOMPARE(editor.state(), TCamposEditor::State::Edit);
     auto *model = editor.model();
@@ -187,18 +170,14 @@ void tst_TCamposEditor::editChangesOnlyTheDescription()
 void tst_TCamposEditor::deleteAnsweredNoKeepsEverything()
 {
     DataBackend data(QStringLiteral("sqlite"));
-    auto db = account(data);
+    auto db = qv::test::camposAccount(data);
     qv::test::ScriptedDialogs dialogs;
     TCamposEditor editor(*db);
-    trigger(editor, "DataSetInsert1");
-    fill(editor, QStringLiteral("CLIENTES"), QStringLiteral("Zona"), QStringLiteral("Texto"), QStringLiteral("Zona"));
-    trigger(editor, "DataSetPost1");
-
-    editor.grid()->setCurrentIndex(editor.model()->index(0, TCamposEditor::ColCampo));
+    addZona(editor);
     dialogs.answerMessage(QMessageBox::No);
     trigger(editor, "DataSetDelete1");
-    QCOMPARE(rowCount(*db), 1);
-    QVERIFY(hasColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Zona")));
+    QCOMPARE(qv::test::camposRowCount(*db), 1);
+    QVERIFY(qv::test::tableColumn(*db, QStringLiteral("CLIENTES"), QStringLiteral("Zona")).has_value());
     QCOMPARE(editor.model()->rowCount(), 1);
 }
 
