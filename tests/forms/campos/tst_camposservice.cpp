@@ -3,6 +3,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/fieldtype.h"
+#include "platform/data/query.h"
 
 #include <QTest>
 
@@ -79,6 +80,13 @@ void tst_CamposService::typesCreateTheirColumns()
     DataBackend data(backend);
     auto db = camposAccount(data);
     CamposService campos(*db);
+    // The customers' list statement, prepared before the column exists.
+    qv::data::Query list(db.get());
+    list.setSQL(QStringLiteral("SELECT * FROM CLIENTES"));
+    list.open();
+    list.close();
+    list.open();
+    list.close();
 
     const auto added = campos.addField(field(QStringLiteral("CLIENTES"), QStringLiteral("Descuento2"), tipo));
     QVERIFY(added.columnCreated);
@@ -90,8 +98,15 @@ void tst_CamposService::typesCreateTheirColumns()
         QCOMPARE(created->size, 255);
     QCOMPARE(qv::test::camposRowCount(*db), 1);
     QCOMPARE(db->selectValue(QStringLiteral("SELECT Tipo FROM CAMPOS WHERE ID_CAMPOS = :id"), {{"id", added.id}}).toString(), tipo);
-    // The list's statements see the new column at once.
-    QCOMPARE(db->selectValue(QStringLiteral("SELECT COUNT(Descuento2) FROM CLIENTES")).toInt(), 0);
+    // The list sees the new column at once, in its own spelling.
+    list.open();
+    QVERIFY2(list.fieldNames().contains(QStringLiteral("Descuento2")), qPrintable(list.fieldNames().join(',')));
+    QVERIFY(list.fieldByName(QStringLiteral("Descuento2")).isNull());
+
+    list.close();
+    campos.deleteField(added.id);
+    list.open();
+    QVERIFY(!list.findField(QStringLiteral("Descuento2")));
 }
 
 void tst_CamposService::refusedRowsWriteNothing_data()
