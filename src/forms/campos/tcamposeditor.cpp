@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -68,11 +69,26 @@ public:
             model->setData(index, combo->currentText());
         else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
             model->setData(index, memo->toPlainText());
+        else if (index.column() == TCamposEditor::ColCampo)
+            setCampo(editor, model, index);
         else
             QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:
+    // A name the column could not take is refused as it is typed, not only when the row is accepted.
+    void setCampo(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+    {
+        const auto *line = qobject_cast<QLineEdit *>(editor);
+        const QString error = line ? campoNameError(line->text()) : QString();
+        if (line && !line->text().isEmpty() && !error.isEmpty()) {
+            qv::ui::Dialogs::instance().message(editor, QMessageBox::Critical, qv::i18n::tr("Campos"), error,
+                                                QMessageBox::Ok, QMessageBox::Ok);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
     const TCamposEditor *m_editor;
 };
 

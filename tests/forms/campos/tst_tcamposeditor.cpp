@@ -3,6 +3,7 @@
 #include "support/scripteddialogs.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -49,6 +50,7 @@ private slots:
     void createAndDelete();
     void refusedRowStaysInEdit_data();
     void refusedRowStaysInEdit();
+    void badNameRefusedAsTyped();
     void existingColumnKeepsTheRow();
     void editChangesOnlyTheDescription();
     void deleteAnsweredNoKeepsEverything();
@@ -125,6 +127,32 @@ void tst_TCamposEditor::refusedRowStaysInEdit()
     trigger(editor, "DataSetCancel1");
     QCOMPARE(editor.state(), TCamposEditor::State::Browse);
     QCOMPARE(editor.model()->rowCount(), 0);
+}
+
+void tst_TCamposEditor::badNameRefusedAsTyped()
+{
+    DataBackend data(QStringLiteral("sqlite"));
+    auto db = qv::test::camposAccount(data);
+    qv::test::ScriptedDialogs dialogs;
+    TCamposEditor editor(*db);
+    trigger(editor, "DataSetInsert1");
+    const QModelIndex campo = editor.model()->index(0, TCamposEditor::ColCampo);
+    QAbstractItemDelegate *delegate = editor.grid()->itemDelegate();
+    std::unique_ptr<QWidget> cell(delegate->createEditor(editor.grid()->viewport(), {}, campo));
+    auto *line = qobject_cast<QLineEdit *>(cell.get());
+    QVERIFY(line);
+
+    line->setText(QStringLiteral("Mi campo"));
+    dialogs.answerMessage(QMessageBox::Ok);
+    delegate->setModelData(line, editor.model(), campo);
+    QCOMPARE(dialogs.asked().size(), 1);
+    QVERIFY(dialogs.asked().first().contains(QStringLiteral("No se admiten espacios en blanco")));
+    QCOMPARE(campo.data().toString(), QString());
+
+    line->setText(QStringLiteral("MiCampo"));
+    delegate->setModelData(line, editor.model(), campo);
+    QCOMPARE(campo.data().toString(), QStringLiteral("MiCampo"));
+    QCOMPARE(dialogs.asked().size(), 1);
 }
 
 void tst_TCamposEditor::existingColumnKeepsTheRow()
