@@ -118,15 +118,27 @@ void CamposService::check(const CampoRow &row) const
     if (!nameError.isEmpty())
         throw DatabaseError(nameError);
     columnType(m_db.dialect(), row.tipo);
-    if (!tableChoices().contains(row.tabla, Qt::CaseInsensitive))
+    if (canonicalTable(row.tabla).isEmpty())
         throw DatabaseError(qv::i18n::tr("La tabla %1 no existe.").arg(row.tabla));
     if (describedByAnotherRow(row.tabla, row.campo, 0))
         throw DatabaseError(existingFieldMessage(row.tabla, row.campo));
 }
 
-AddedField CamposService::addField(const CampoRow &row)
+QString CamposService::canonicalTable(const QString &tabla) const
 {
-    check(row);
+    for (const QString &choice : tableChoices()) {
+        if (choice.compare(tabla, Qt::CaseInsensitive) == 0)
+            return choice;
+    }
+    return {};
+}
+
+AddedField CamposService::addField(const CampoRow &typed)
+{
+    check(typed);
+    // Readers find a table's fields by its name as the program spells it.
+    CampoRow row = typed;
+    row.tabla = canonicalTable(typed.tabla);
     AddedField added;
     qv::data::Transaction t(m_db);
     added.id = insertRow(row);

@@ -77,6 +77,7 @@ public:
     bool ownsColumn(const QString &tabla, const QString &campo, qlonglong id) const;
 
 private:
+    QString canonicalTable(const QString &tabla) const;
     bool hasColumn(const QString &tabla, const QString &campo) const;
     bool describedByAnotherRow(const QString &tabla, const QString &campo, qlonglong id) const;
     qlonglong insertRow(const CampoRow &row);

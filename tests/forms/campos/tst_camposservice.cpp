@@ -168,25 +168,29 @@ void tst_CamposService::refusedRowsWriteNothing()
 void tst_CamposService::existingColumnGetsOnlyTheRow_data()
 {
     qv::test::addBackendColumn();
+    QTest::addColumn<QString>("tabla");
     QTest::addColumn<QString>("campo");
     for (const QString &backend : qv::test::backends()) {
-        QTest::newRow(qPrintable(backend + ": same spelling")) << backend << "Web";
-        QTest::newRow(qPrintable(backend + ": other case")) << backend << "WEB";
+        QTest::newRow(qPrintable(backend + ": same spelling")) << backend << "CLIENTES" << "Web";
+        QTest::newRow(qPrintable(backend + ": other case")) << backend << "CLIENTES" << "WEB";
+        QTest::newRow(qPrintable(backend + ": table in lower case")) << backend << "clientes" << "Web";
     }
 }
 
 void tst_CamposService::existingColumnGetsOnlyTheRow()
 {
     QFETCH(QString, backend);
+    QFETCH(QString, tabla);
     QFETCH(QString, campo);
     QV_REQUIRE_BACKEND(backend);
     DataBackend data(backend);
     auto db = camposAccount(data);
     CamposService campos(*db);
 
-    const auto added = campos.addField(field(QStringLiteral("CLIENTES"), campo));
+    const auto added = campos.addField(field(tabla, campo));
     QVERIFY(!added.columnCreated);
     QCOMPARE(qv::test::camposRowCount(*db), 1);
+    QCOMPARE(db->selectValue(QStringLiteral("SELECT Tabla FROM CAMPOS")).toString(), QStringLiteral("CLIENTES"));
     QCOMPARE(qv::campos::existingFieldMessage(QStringLiteral("CLIENTES"), QStringLiteral("Web")),
              QStringLiteral("CLIENTES.Web ya existe."));
 
