@@ -1,5 +1,6 @@
 #include "core/formmain.h"
 
+#include "core/applicationinput.h"
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "core/formacercade.h"
@@ -51,6 +52,8 @@ TFormMain::TFormMain(QWidget *parent)
     createActions();
     createRibbon();
     createTabHost();
+    qApp->installEventFilter(
+        new qv::core::ApplicationInput([this] { action(QStringLiteral("ActionAyuda"))->trigger(); }, this));
 
     TimerAlert = new QTimer(this);
     TimerAlert->setObjectName(QStringLiteral("TimerAlert"));

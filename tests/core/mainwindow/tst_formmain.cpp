@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QUrl>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -190,6 +192,19 @@ private slots:
         QApplication::clipboard()->clear();
         m_main->action(QStringLiteral("ActionCopiar"))->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Zembla"));
+    }
+
+    void f1OpensTheHelpFileOnce()
+    {
+        QTest::keyClick(m_main.get(), Qt::Key_F1);
+        QVERIFY(m_f->dm().calls.filter(QStringLiteral("OpenUrl")).isEmpty()); // no help file: nothing happens
+        QFile help(m_f->dataFolder() + QStringLiteral("/Ayuda.pdf"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        m_main->action(QStringLiteral("ActionListClientes"))->trigger();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_main.get(), Qt::Key_F1);
+        QCOMPARE(m_f->dm().calls.filter(QStringLiteral("OpenUrl")),
+                 QStringList{QStringLiteral("OpenUrl ") + QUrl::fromLocalFile(help.fileName()).toString(QUrl::FullyEncoded)});
     }
 
     void mailGoesToTheFocusedRowsAddress()
