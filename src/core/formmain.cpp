@@ -280,6 +280,7 @@ void TFormMain::showEvent(QShowEvent *event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
+    setWindowState(windowState() | Qt::WindowMaximized);
     TimerAlert->start();
 }
 

@@ -5,10 +5,12 @@
 #include "forms/windowclasses.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/ui/ribbon.h"
+#include "support/scripteddialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QUrl>
 #include <QLabel>
@@ -205,6 +207,28 @@ private slots:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_main.get(), Qt::Key_F1);
         QCOMPARE(m_f->dm().calls.filter(QStringLiteral("OpenUrl")),
                  QStringList{QStringLiteral("OpenUrl ") + QUrl::fromLocalFile(help.fileName()).toString(QUrl::FullyEncoded)});
+    }
+
+    void showChildOrModalKeepsTabsAndFreesDialogs()
+    {
+        qv::test::ScriptedDialogs dialogs;
+        QString shownModally;
+        dialogs.answerExec([&shownModally](QDialog *d) {
+            shownModally = d->objectName();
+            return int(QDialog::Accepted);
+        });
+        QPointer<QDialog> dialog = new QDialog(m_main.get());
+        dialog->setObjectName(QStringLiteral("FormCalculo"));
+        m_main->ShowChildOrModal(dialog);
+        QCOMPARE(shownModally, QStringLiteral("FormCalculo"));
+        QVERIFY(dialog.isNull());
+
+        auto *child = new QWidget;
+        child->setWindowTitle(QStringLiteral("Navegador"));
+        child->setProperty("qvTabbedChild", true);
+        m_main->ShowChildOrModal(child);
+        QCOMPARE(activeWindow(), child);
+        QVERIFY(m_main->IsWindowOpened(QStringLiteral("Navegador")));
     }
 
     void mailGoesToTheFocusedRowsAddress()
