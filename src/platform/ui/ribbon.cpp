@@ -110,7 +110,7 @@ Ribbon::Ribbon(QWidget *parent)
     m_quickAccess = new QToolBar(this);
     m_quickAccess->setObjectName(QStringLiteral("QuickAccessToolbar"));
     m_quickAccess->setIconSize(QSize(kSmallIcon, kSmallIcon));
-    m_quickAccess->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_quickAccess->setToolButtonStyle(Qt::ToolButtonIconOnly); // the caption shows as its tip
     m_tabs->setCornerWidget(m_quickAccess, Qt::TopRightCorner);
 
     auto *layout = new QVBoxLayout(this);
