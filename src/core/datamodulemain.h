@@ -139,6 +139,8 @@ public:
     virtual void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,
                              const QString &sAsunto, const QString &sLugar, const QString &sCuerpo);
     virtual void ExportGrid(QWidget *grid);
+    // Tells the user that this part of the program is not in this version; does nothing else.
+    void reportNotAvailable(const QString &what);
     // Opens an address with the desktop's handler.
     virtual bool OpenUrl(const QUrl &url);
     // The account's blob container, named after the account user (the storage's embedded user
@@ -172,7 +174,6 @@ private:
     void createQueries();
     void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
     void createExpenseConcepts();
-    void reportNotAvailable(const QString &what);
 
     friend class DataModuleScriptHost;
     std::unique_ptr<DataModuleScriptHost> m_scriptHost;

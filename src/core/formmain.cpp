@@ -1,5 +1,7 @@
 #include "core/formmain.h"
 
+#include "core/applicationinput.h"
+#include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "core/formacercade.h"
 #include "core/startupconfig.h"
@@ -8,12 +10,28 @@
 #include "core/updatecheck.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/pagedtablemodel.h"
+#include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/ribbon.h"
 
+#include <algorithm>
+
+#include <QAction>
+#include <QHash>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
 #include <QTimer>
+#include <QUrl>
 
 TFormMain::TFormMain(QWidget *parent)
     : QMainWindow(parent)
@@ -31,16 +49,229 @@ TFormMain::TFormMain(QWidget *parent)
     }
     if (dm)
         m_panels[3]->setText(dm->sSoftware + QLatin1Char(' ') + dm->sVersion);
-    m_background = new QLabel(this);
-    m_background->setObjectName(QStringLiteral("ImageFondo"));
-    m_background->setAlignment(Qt::AlignCenter);
-    m_background->setScaledContents(true);
-    setCentralWidget(m_background);
+    createActions();
+    createRibbon();
+    createTabHost();
+    qApp->installEventFilter(
+        new qv::core::ApplicationInput([this] { action(QStringLiteral("ActionAyuda"))->trigger(); }, this));
 
     TimerAlert = new QTimer(this);
     TimerAlert->setObjectName(QStringLiteral("TimerAlert"));
     TimerAlert->setInterval(30000);
     connect(TimerAlert, &QTimer::timeout, this, &TFormMain::TimerAlertTimer);
+}
+
+void TFormMain::createTabHost()
+{
+    m_tabHost = new QMdiArea(this);
+    m_tabHost->setObjectName(QStringLiteral("MDIClient"));
+    m_tabHost->setBackground(Qt::white);
+    m_tabHost->setViewMode(QMdiArea::TabbedView);
+    m_tabHost->setDocumentMode(true);
+    m_tabHost->setTabsClosable(true);
+    m_tabHost->setTabsMovable(true);
+    setCentralWidget(m_tabHost);
+    // The background picture lies under the tabs, filling the area while no tab covers it.
+    m_background = new QLabel(m_tabHost->viewport());
+    m_background->setObjectName(QStringLiteral("ImageFondo"));
+    m_background->setAlignment(Qt::AlignCenter);
+    m_background->setScaledContents(true);
+    m_tabHost->viewport()->installEventFilter(this);
+    connect(m_tabHost, &QMdiArea::subWindowActivated, this, &TFormMain::showOnlyActiveCloseButton);
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tabHost->viewport() && event->type() == QEvent::Resize)
+        m_background->setGeometry(m_tabHost->viewport()->rect());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::showOnlyActiveCloseButton()
+{
+    auto *bar = m_tabHost->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        return;
+    for (int i = 0; i < bar->count(); ++i)
+        for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget *button = bar->tabButton(i, side))
+                button->setVisible(i == bar->currentIndex());
+}
+
+void TFormMain::runAction(const QString &name)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (dm)
+        dm->qShowAnimate(true);
+    QAction *a = action(name);
+    const QString listClass = a->property("HelpKeyword").toString();
+    if (!listClass.isEmpty()) {
+        OpenFormByClassName(listClass);
+        return;
+    }
+    static const QHash<QString, void (TFormMain::*)()> handlers = {
+        {QStringLiteral("ActionSalir"), &TFormMain::closeMainWindow},
+        {QStringLiteral("ActionAcercaDe"), &TFormMain::ShowAbout},
+        {QStringLiteral("ActionCopiar"), &TFormMain::ActionCopiarExecute},
+        {QStringLiteral("ActionAyuda"), &TFormMain::ActionAyudaExecute},
+        {QStringLiteral("ActionEmail"), &TFormMain::ActionEmailExecute},
+        {QStringLiteral("ActionBuzon"), &TFormMain::ActionBuzonExecute},
+        {QStringLiteral("ActionSoporteRemoto"), &TFormMain::ActionSoporteRemotoExecute},
+        {QStringLiteral("ActionCrearCopia"), &TFormMain::ActionCrearCopiaExecute},
+    };
+    if (const auto handler = handlers.value(name))
+        (this->*handler)();
+    else
+        notAvailable(a);
+}
+
+void TFormMain::closeMainWindow()
+{
+    close();
+}
+
+void TFormMain::notAvailable(const QAction *action)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (!dm)
+        return;
+    QString caption = action->property("qvNativeText").toString();
+    if (caption.isEmpty())
+        caption = action->text();
+    while (caption.endsWith(QLatin1Char('.')) || caption.endsWith(QLatin1Char(' ')))
+        caption.chop(1);
+    dm->reportNotAvailable(caption);
+}
+
+QWidget *TFormMain::OpenFormByClassName(const QString &className)
+{
+    const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
+    for (auto it = tabs.crbegin(); it != tabs.crend(); ++it) {
+        QWidget *window = (*it)->widget();
+        if (window && QString::fromLatin1(window->metaObject()->className()).compare(className, Qt::CaseInsensitive) == 0) {
+            m_tabHost->setActiveSubWindow(*it);
+            return window;
+        }
+    }
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const WindowClass *found = dm ? dm->FindAnyClass(className) : nullptr;
+    if (!found) {
+        if (dm)
+            dm->reportNotAvailable(className);
+        return nullptr;
+    }
+    QWidget *window = found->create(nullptr);
+    addTab(window);
+    return window;
+}
+
+void TFormMain::addTab(QWidget *window)
+{
+    yieldClashingKeys(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *tab = m_tabHost->addSubWindow(window);
+    tab->setAttribute(Qt::WA_DeleteOnClose);
+    tab->showMaximized();
+    m_tabHost->setActiveSubWindow(tab);
+    showOnlyActiveCloseButton();
+}
+
+void TFormMain::yieldClashingKeys(QWidget *window) const
+{
+    // Inside a tab, a window's window-wide keys compete with the ribbon's; Qt then runs neither.
+    // The ribbon keeps its keys (F2 stays "products" over a list).
+    QList<QKeySequence> ribbonKeys;
+    for (const QAction *a : actions())
+        if (!a->shortcut().isEmpty())
+            ribbonKeys << a->shortcut();
+    for (QAction *a : window->actions())
+        if (a->shortcutContext() == Qt::WindowShortcut && ribbonKeys.contains(a->shortcut()))
+            a->setShortcut(QKeySequence());
+}
+
+void TFormMain::ShowChildOrModal(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    if (window->property("qvTabbedChild").toBool()) {
+        addTab(window);
+        return;
+    }
+    auto *dialog = qobject_cast<QDialog *>(window);
+    if (!dialog || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        window->show();
+        return;
+    }
+    qv::ui::Dialogs::instance().exec(dialog);
+    delete dialog;
+}
+
+bool TFormMain::IsWindowOpened(const QString &sName) const
+{
+    const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
+    return std::any_of(tabs.cbegin(), tabs.cend(), [&](const QMdiSubWindow *tab) { return tab->windowTitle() == sName; });
+}
+
+QTableView *TFormMain::activeListGrid() const
+{
+    QMdiSubWindow *tab = m_tabHost->activeSubWindow();
+    if (!tab || !tab->widget())
+        return nullptr;
+    return tab->widget()->findChild<QTableView *>(QStringLiteral("cxGrid1ServerModeTableView1"));
+}
+
+void TFormMain::ActionCopiarExecute()
+{
+    QTableView *grid = activeListGrid();
+    if (!grid || !grid->model() || grid->model()->rowCount() == 0 || !grid->currentIndex().isValid())
+        return;
+    QApplication::clipboard()->setText(grid->currentIndex().data().toString());
+}
+
+void TFormMain::ActionAyudaExecute()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const QString file = dm->sPath + QStringLiteral("/Ayuda.pdf");
+    if (QFileInfo::exists(file))
+        dm->OpenUrl(QUrl::fromLocalFile(file));
+}
+
+void TFormMain::ActionEmailExecute()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    QString recipient;
+    if (QTableView *grid = activeListGrid()) {
+        auto *model = qobject_cast<qv::data::PagedTableModel *>(grid->model());
+        const int column = model ? model->columnOf(QStringLiteral("Email")) : -1;
+        if (column >= 0 && grid->currentIndex().isValid())
+            recipient = model->index(grid->currentIndex().row(), column).data().toString();
+    }
+    dm->SendEmail(recipient, dm->ConfigValue(QStringLiteral("EmailAsunto")).toString(),
+                  dm->ConfigValue(QStringLiteral("EmailCuerpo")).toString(), QString(), true);
+}
+
+void TFormMain::ActionBuzonExecute()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const QString subject = QStringLiteral("%1 - %2 - %3 %4")
+                                .arg(dm->ConfigValue(QStringLiteral("Nombre")).toString(),
+                                     dm->ConfigValue(QStringLiteral("Email")).toString(), dm->sSoftware, dm->sVersion);
+    dm->SendEmail(qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("SupportEmail")), subject,
+                  QString(), QString(), true);
+}
+
+void TFormMain::ActionSoporteRemotoExecute()
+{
+    const QString page = qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("RemoteSupportPage"));
+    if (!page.isEmpty())
+        TDataModuleMain::instance()->OpenUrl(QUrl(page));
+}
+
+void TFormMain::ActionCrearCopiaExecute()
+{
+    // The maker's optional backup program; where it is not installed nothing happens.
+    const QFileInfo program(TDataModuleMain::instance()->sPath + QStringLiteral("/qCopyData"));
+    if (program.isExecutable())
+        QProcess::startDetached(program.absoluteFilePath(), {});
 }
 
 void TFormMain::showEvent(QShowEvent *event)
@@ -49,6 +280,7 @@ void TFormMain::showEvent(QShowEvent *event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
+    setWindowState(windowState() | Qt::WindowMaximized);
     TimerAlert->start();
 }
 
@@ -132,6 +364,8 @@ bool TFormMain::connectAndConfigure(const QString &startFolder, QString *error, 
     dm->sPath = config.dataFolder();
     dm->bFirstTime = config.firstTime();
     m_debugConsole = config.debug();
+    action(QStringLiteral("ActionSQL"))->setVisible(m_debugConsole);
+    action(QStringLiteral("ActionSQL"))->setEnabled(m_debugConsole);
 
     qv::core::StartupConnection connection(config, [dm](const qv::data::ConnectionParams &p, QString *e) {
         return dm->OpenConnection(p, e);

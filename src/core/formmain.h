@@ -5,7 +5,14 @@
 #include <QLabel>
 #include <QMainWindow>
 
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QTableView;
 class QTimer;
+namespace qv::ui {
+class Ribbon;
+}
 
 #include <optional>
 
@@ -39,18 +46,51 @@ public:
     // Shows the about box modally.
     void ShowAbout();
 
+    // The ribbon and the host of the tabbed list windows.
+    qv::ui::Ribbon *dxRibbon1 = nullptr;
+    QMdiArea *tabHost() const { return m_tabHost; }
+    // An action of the main window's action list by its name; nullptr when there is none.
+    QAction *action(const QString &name) const;
+
+    // The list window of that class: its open tab brought to the front, or a new tab. Nullptr, and
+    // the user told, when no window class has that name.
+    QWidget *OpenFormByClassName(const QString &className);
+    // A window marked as tabbed child (property "qvTabbedChild") becomes a tab, a stay-on-top
+    // window is shown, both kept; a dialog is shown modally and freed.
+    void ShowChildOrModal(QWidget *window);
+    // True when a tab's caption is exactly sName.
+    bool IsWindowOpened(const QString &sName) const;
+
     // Thirty seconds after the first show, the one look at the update site of a run.
     QTimer *TimerAlert = nullptr;
     void TimerAlertTimer();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createActions();
+    void createRibbon();
+    void createTabHost();
+    void runAction(const QString &name);
+    void notAvailable(const QAction *action);
+    void addTab(QWidget *window);
+    void yieldClashingKeys(QWidget *window) const;
+    void showOnlyActiveCloseButton();
+    QTableView *activeListGrid() const;
+    void closeMainWindow();
+    void ActionCopiarExecute();
+    void ActionAyudaExecute();
+    void ActionEmailExecute();
+    void ActionBuzonExecute();
+    void ActionSoporteRemotoExecute();
+    void ActionCrearCopiaExecute();
     bool connectAndConfigure(const QString &startFolder, QString *error, bool *reported);
 
     QLabel *m_panels[4] = {};
     QLabel *m_background = nullptr;
+    QMdiArea *m_tabHost = nullptr;
     bool m_debugConsole = false;
     bool m_shown = false;
     std::optional<qv::core::ThemeStyle> m_style;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QWheelEvent;
+class QWidget;
+
+namespace qv::core {
+
+// The program's keyboard and mouse conventions, applied to every window of the application:
+// the wheel moves like the arrow keys (a turned wheel in a list moves the focused row), F1 asks
+// for help from anywhere, and Enter moves to the next control except where Enter has a meaning
+// of its own (text areas, buttons, grids and their in-place editors).
+class ApplicationInput : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ApplicationInput(std::function<void()> help, QObject *parent = nullptr);
+
+    // Whether Enter keeps its own meaning in this control.
+    static bool keepsEnter(const QWidget *widget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool wheelAsArrow(QWidget *target, const QWheelEvent &wheel);
+
+    std::function<void()> m_help;
+};
+
+} // namespace qv::core
