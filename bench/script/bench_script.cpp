@@ -9,6 +9,7 @@
 #include "core/services/texthelpers.h"
 #include "platform/data/clientdataset.h"
 #include "platform/script/globalunit.h"
+#include "support/documentdatasets.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <vector>
 
 using qv::data::ClientDataSet;
-using qv::data::FieldType;
 
 namespace {
 
@@ -55,10 +55,15 @@ Result compare(const std::function<void()> &setup, const std::function<void()> &
     script(); // warm-up: the engine compiles the functions on their first calls
     native();
     for (int i = 0; i < Rounds; ++i) {
-        setup();
-        const double a = timeMs(script);
-        setup();
-        const double b = timeMs(native);
+        // Each side goes first in every other round, so drift favours neither.
+        double a = 0, b = 0;
+        for (int side = 0; side < 2; ++side) {
+            setup();
+            if ((side == 0) == (i % 2 == 0))
+                a = timeMs(script);
+            else
+                b = timeMs(native);
+        }
         s.push_back(a);
         n.push_back(b);
         r.push_back(a / b);
@@ -66,50 +71,25 @@ Result compare(const std::function<void()> &setup, const std::function<void()> &
     return {median(s), median(n), median(r)};
 }
 
-void defineDocument(ClientDataSet &header, ClientDataSet &lines, ClientDataSet &config)
+// 1,000 lines over the three VAT rates, with surcharge, withholding and a document discount.
+void fillDocument(qv::test::DocumentDataSets &d)
 {
-    header.setObjectName(QStringLiteral("ClientDataSetMaster"));
-    for (const char *f : {"SinIVA", "ConIRPF", "ConRE"})
-        header.addFieldDef({QString::fromLatin1(f), FieldType::Boolean});
-    for (const char *f : {"Descuento", "IRPF", "TotalIRPF", "TotalDescuento", "OtrasCantidades", "TOTAL"})
-        header.addFieldDef({QString::fromLatin1(f), FieldType::Float});
-    for (int n = 1; n <= 3; ++n) {
-        for (const char *f : {"BaseImponible", "IVA", "RE", "TotalIVA", "TotalRE"})
-            header.addFieldDef({QString::fromLatin1(f) + QString::number(n), FieldType::Float});
-    }
-    header.createDataSet();
-    header.append();
-    header.setValue(QStringLiteral("ConRE"), true);
-    header.setValue(QStringLiteral("ConIRPF"), true);
-    header.setValue(QStringLiteral("IRPF"), 15.0);
-    header.setValue(QStringLiteral("Descuento"), 5.0);
-    header.post();
+    d.header.edit();
+    d.header.setValue(QStringLiteral("ConRE"), true);
+    d.header.setValue(QStringLiteral("ConIRPF"), true);
+    d.header.setValue(QStringLiteral("IRPF"), 15.0);
+    d.header.setValue(QStringLiteral("Descuento"), 5.0);
+    d.header.post();
 
-    lines.setObjectName(QStringLiteral("ClientDataSetDetalles"));
-    for (const char *f : {"Cantidad", "Precio", "Descuento", "IVA", "Importe"})
-        lines.addFieldDef({QString::fromLatin1(f), FieldType::Float});
-    lines.addFieldDef({QStringLiteral("Clase"), FieldType::String, 20});
-    lines.createDataSet();
     const double rates[] = {21, 10, 4};
     for (int i = 0; i < Lines; ++i) {
-        lines.append();
-        lines.setValue(QStringLiteral("Cantidad"), 1 + i % 7);
-        lines.setValue(QStringLiteral("Precio"), 3.15 * (1 + i % 13));
-        lines.setValue(QStringLiteral("Descuento"), double(i % 3) * 5);
-        lines.setValue(QStringLiteral("IVA"), rates[i % 3]);
-        lines.post();
+        d.lines.append();
+        d.lines.setValue(QStringLiteral("Cantidad"), 1 + i % 7);
+        d.lines.setValue(QStringLiteral("Precio"), 3.15 * (1 + i % 13));
+        d.lines.setValue(QStringLiteral("Descuento"), double(i % 3) * 5);
+        d.lines.setValue(QStringLiteral("IVA"), rates[i % 3]);
+        d.lines.post();
     }
-
-    config.setObjectName(QStringLiteral("QueryConfiguracion"));
-    const QList<QPair<const char *, double>> values = {{"IVAGeneral", 21}, {"IVAReducido", 10}, {"IVASuperReducido", 4},
-                                                       {"REGeneral", 5.2}, {"REReducido", 1.4}, {"RESuperReducido", 0.5}};
-    for (const auto &v : values)
-        config.addFieldDef({QString::fromLatin1(v.first), FieldType::Float});
-    config.createDataSet();
-    config.append();
-    for (const auto &v : values)
-        config.setValue(QString::fromLatin1(v.first), v.second);
-    config.post();
 }
 
 double reRate(ClientDataSet &config, double iva)
@@ -202,8 +182,9 @@ int main(int argc, char **argv)
     qv::script::GlobalUnit::instance().registerFunction(QStringLiteral("function qRound(dValue: double; nDigits: integer = -1): double"),
         [](const QVariantList &a) { return QVariant(qRound(a[0].toDouble(), a[1].toInt(), 2)); });
 
-    ClientDataSet header, lines, config;
-    defineDocument(header, lines, config);
+    qv::test::DocumentDataSets document;
+    fillDocument(document);
+    ClientDataSet &header = document.header, &lines = document.lines, &config = document.config;
 
     // 1. One DataChange round trip on the current line, in edit state as while typing.
     TQScript roundTrip;

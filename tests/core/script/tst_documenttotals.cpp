@@ -5,64 +5,19 @@
 #include "databackend.h"
 #include "platform/data/clientdataset.h"
 #include "platform/script/globalunit.h"
+#include "support/documentdatasets.h"
 #include "support/testfiles.h"
 
 #include <QTest>
 
-using qv::data::ClientDataSet;
-using qv::data::FieldType;
 
 namespace {
 
 const QString kScriptFile = QStringLiteral(SRCDIR "/../../../resources/scripts/f.25.fs");
 
-QStringList headerColumns()
-{
-    QStringList names = {QStringLiteral("SinIVA"), QStringLiteral("ConIRPF"), QStringLiteral("ConRE")};
-    return names;
-}
-
 // A document as the editor holds it: header, lines, and the configuration row the script reads.
-struct Document
+struct Document : qv::test::DocumentDataSets
 {
-    ClientDataSet header, lines, config;
-
-    Document()
-    {
-        header.setObjectName(QStringLiteral("ClientDataSetMaster"));
-        for (const QString &b : headerColumns())
-            header.addFieldDef({b, FieldType::Boolean});
-        for (const char *f : {"Descuento", "IRPF", "TotalIRPF", "TotalDescuento", "OtrasCantidades", "TOTAL"})
-            header.addFieldDef({QString::fromLatin1(f), FieldType::Float});
-        for (int n = 1; n <= 3; ++n) {
-            for (const char *f : {"BaseImponible", "IVA", "RE", "TotalIVA", "TotalRE"})
-                header.addFieldDef({QString::fromLatin1(f) + QString::number(n), FieldType::Float});
-        }
-        header.createDataSet();
-        header.append();
-        header.setValue(QStringLiteral("SinIVA"), false);
-        header.setValue(QStringLiteral("ConIRPF"), false);
-        header.setValue(QStringLiteral("ConRE"), false);
-        header.post();
-
-        lines.setObjectName(QStringLiteral("ClientDataSetDetalles"));
-        for (const char *f : {"Cantidad", "Precio", "Descuento", "IVA", "Importe"})
-            lines.addFieldDef({QString::fromLatin1(f), FieldType::Float});
-        lines.addFieldDef({QStringLiteral("Clase"), FieldType::String, 20});
-        lines.createDataSet();
-
-        config.setObjectName(QStringLiteral("QueryConfiguracion"));
-        const QList<QPair<const char *, double>> rates = {{"IVAGeneral", 21}, {"IVAReducido", 10}, {"IVASuperReducido", 4},
-                                                          {"REGeneral", 5.2}, {"REReducido", 1.4}, {"RESuperReducido", 0.5}};
-        for (const auto &r : rates)
-            config.addFieldDef({QString::fromLatin1(r.first), FieldType::Float});
-        config.createDataSet();
-        config.append();
-        for (const auto &r : rates)
-            config.setValue(QString::fromLatin1(r.first), r.second);
-        config.post();
-    }
-
     void addLine(double cantidad, double precio, double descuento, double iva, const QString &clase = {})
     {
         lines.append();
