@@ -3,7 +3,7 @@
 #include "core/classregistry.h"
 #include "core/credentials.h"
 #include "core/expenseconcepts.h"
-#include "core/formmain.h"
+#include "core/mainwindowhost.h"
 #include "core/spelldictionaries.h"
 #include "core/schema/configuracioncolumns.h"
 #include "core/schema/schemaupgrader.h"
@@ -355,7 +355,7 @@ qv::core::TaxLabels TDataModuleMain::ConfigLabels() const
 void TDataModuleMain::SetMainConfig(QObject *ParentControl, bool bAll)
 {
     Q_UNUSED(bAll) // callers pass it down the tree; it changes nothing
-    if (auto *main = qobject_cast<TFormMain *>(ParentControl)) {
+    if (auto *main = qv::core::mainWindowHost(ParentControl)) {
         const QByteArray picture = ConfigValue(QStringLiteral("ImagenFondo")).toByteArray();
         if (!picture.isEmpty())
             main->SetBackgroundPicture(picture);

@@ -1,9 +1,9 @@
-#include "core/formmain.h"
+#include "shell/formmain.h"
 
 #include "core/applicationinput.h"
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
-#include "core/formacercade.h"
+#include "shell/formacercade.h"
 #include "core/startupconfig.h"
 #include "core/startupconnection.h"
 #include "core/startupwork.h"
@@ -209,6 +209,18 @@ bool TFormMain::IsWindowOpened(const QString &sName) const
 {
     const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
     return std::any_of(tabs.cbegin(), tabs.cend(), [&](const QMdiSubWindow *tab) { return tab->windowTitle() == sName; });
+}
+
+bool TFormMain::ActivateWindowByCaption(const QString &sName)
+{
+    const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
+    for (QMdiSubWindow *tab : tabs) {
+        if (tab->windowTitle() == sName) {
+            m_tabHost->setActiveSubWindow(tab);
+            return true;
+        }
+    }
+    return false;
 }
 
 QTableView *TFormMain::activeListGrid() const

@@ -1,5 +1,5 @@
 // The main window's action list and the ribbon that shows it.
-#include "core/formmain.h"
+#include "shell/formmain.h"
 
 #include "core/datamodulemain.h"
 #include "platform/ui/ribbon.h"

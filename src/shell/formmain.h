@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mainwindowhost.h"
 #include "core/themestyle.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ class Ribbon;
 #include <optional>
 
 // The ribbon main window; list windows open in it as tabs.
-class TFormMain : public QMainWindow
+class TFormMain : public QMainWindow, public qv::core::MainWindowHost
 {
     Q_OBJECT
 public:
@@ -35,12 +36,12 @@ public:
 
     // Applies a look by its TEMAS identifier; empty means the configuration row's Apariencia.
     // An unknown identifier keeps the current look.
-    void ChangeStyle(const QString &sEstilo);
+    void ChangeStyle(const QString &sEstilo) override;
     const std::optional<qv::core::ThemeStyle> &currentStyle() const { return m_style; }
 
     // The configured background picture (ImagenFondo) filling the client area; false when the
     // bytes are no JPEG picture, and the area stays as it was.
-    bool SetBackgroundPicture(const QByteArray &jpeg);
+    bool SetBackgroundPicture(const QByteArray &jpeg) override;
     QLabel *backgroundPicture() const { return m_background; }
 
     // Shows the about box modally.
@@ -57,9 +58,11 @@ public:
     QWidget *OpenFormByClassName(const QString &className);
     // A window marked as tabbed child (property "qvTabbedChild") becomes a tab, a stay-on-top
     // window is shown, both kept; a dialog is shown modally and freed.
-    void ShowChildOrModal(QWidget *window);
+    void ShowChildOrModal(QWidget *window) override;
     // True when a tab's caption is exactly sName.
-    bool IsWindowOpened(const QString &sName) const;
+    bool IsWindowOpened(const QString &sName) const override;
+    bool ActivateWindowByCaption(const QString &sName) override;
+    QWidget *hostWidget() override { return this; }
 
     // Thirty seconds after the first show, the one look at the update site of a run.
     QTimer *TimerAlert = nullptr;

@@ -1,7 +1,7 @@
-#include "core/startup.h"
+#include "shell/startup.h"
 
-#include "core/formsplash.h"
-#include "core/userlogin.h"
+#include "shell/formsplash.h"
+#include "shell/userlogin.h"
 #include "platform/data/databaseerror.h"
 #include "platform/ui/dialogs.h"
 
@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-namespace qv::core {
+namespace qv::shell {
 
 Startup::Outcome Startup::start(const QString &startFolder)
 {
@@ -40,7 +40,7 @@ Startup::Outcome Startup::start(const QString &startFolder)
     formMain->show();
     formMain->repaint();
     try {
-        if (!qv::core::UserLogin(*outcome.dataModule).run(formMain.get())) {
+        if (!qv::shell::UserLogin(*outcome.dataModule).run(formMain.get())) {
             outcome.leftAtLogin = true;
             return outcome;
         }
@@ -61,4 +61,4 @@ int Startup::run()
     return QApplication::exec();
 }
 
-} // namespace qv::core
+} // namespace qv::shell

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/datamodulemain.h"
-#include "core/formmain.h"
+#include "shell/formmain.h"
 
 #include <memory>
 
-namespace qv::core {
+namespace qv::shell {
 
 // The program's entry order: splash, data module, main window with its connection work, then
 // the main window configured, enabled and shown, and the login when the account has users.
@@ -28,4 +28,4 @@ public:
     static int run();
 };
 
-} // namespace qv::core
+} // namespace qv::shell

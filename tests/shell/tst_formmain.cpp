@@ -1,6 +1,6 @@
-#include "../../forms/base/formstestkit.h"
+#include "../forms/base/formstestkit.h"
 
-#include "core/formmain.h"
+#include "shell/formmain.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "platform/data/pagedtablemodel.h"
