@@ -8,6 +8,7 @@
 #include "core/startupconnection.h"
 #include "core/startupwork.h"
 #include "core/updatecheck.h"
+#include "forms/rightscatalogue.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
@@ -55,10 +56,17 @@ TFormMain::TFormMain(QWidget *parent)
     qApp->installEventFilter(
         new qv::core::ApplicationInput([this] { action(QStringLiteral("ActionAyuda"))->trigger(); }, this));
 
+    qv::forms::setRightsCatalogue([this] { return rightsItems(); });
+
     TimerAlert = new QTimer(this);
     TimerAlert->setObjectName(QStringLiteral("TimerAlert"));
     TimerAlert->setInterval(30000);
     connect(TimerAlert, &QTimer::timeout, this, &TFormMain::TimerAlertTimer);
+}
+
+TFormMain::~TFormMain()
+{
+    qv::forms::setRightsCatalogue({});
 }
 
 void TFormMain::createTabHost()

@@ -7,6 +7,12 @@
 #include <QMainWindow>
 
 class QAction;
+namespace qv::data {
+class Query;
+}
+namespace qv::forms {
+struct RightItem;
+}
 class QMdiArea;
 class QMdiSubWindow;
 class QTableView;
@@ -23,6 +29,7 @@ class TFormMain : public QMainWindow, public qv::core::MainWindowHost
     Q_OBJECT
 public:
     explicit TFormMain(QWidget *parent = nullptr);
+    ~TFormMain() override;
 
     // The four status-bar panels: free text, company, account user, product and version.
     QLabel *statusPanel(int index) const { return m_panels[index]; }
@@ -53,6 +60,13 @@ public:
     // An action of the main window's action list by its name; nullptr when there is none.
     QAction *action(const QString &name) const;
 
+    // The rights of the logged-in user's group (the data module's QueryUsuario): a governed
+    // action (Tag 1) or tab with a row is shown exactly when the row allows it, one without a row
+    // keeps its state; then every group and the quick-access bar show only with a visible item.
+    void ApplyRights(qv::data::Query &queryUsuario);
+    // The actions and tabs rights govern, by name and caption, for the group editor.
+    QList<qv::forms::RightItem> rightsItems() const;
+
     // The list window of that class: its open tab brought to the front, or a new tab. Nullptr, and
     // the user told, when no window class has that name.
     QWidget *OpenFormByClassName(const QString &className);
@@ -74,6 +88,8 @@ protected:
 
 private:
     void createActions();
+    QList<QAction *> governedActions() const;
+    static bool anyVisible(const QList<QAction *> &items);
     void createRibbon();
     void createTabHost();
     void runAction(const QString &name);

@@ -4,6 +4,7 @@
 #include "shell/userlogin.h"
 #include "platform/data/databaseerror.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/ribbon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,26 @@
 #include <cstdio>
 
 namespace qv::shell {
+
+bool Startup::showAndLogin(TDataModuleMain &dm, TFormMain &formMain)
+{
+    // Under a debugger the program runs as designed, without a login and without rights.
+    UserLogin login(dm);
+    const bool asksLogin = !TDataModuleMain::qIsDebug() && login.hasUsers();
+    // Nothing of the ribbon is offered before the user is known.
+    formMain.dxRibbon1->setPagesShown(!asksLogin);
+    dm.SetMainConfig(&formMain, true);
+    formMain.setEnabled(true);
+    formMain.show();
+    formMain.repaint();
+    if (!asksLogin)
+        return true;
+    if (!login.run(&formMain))
+        return false;
+    formMain.ApplyRights(*dm.QueryUsuario);
+    formMain.dxRibbon1->setPagesShown(true);
+    return true;
+}
 
 Startup::Outcome Startup::start(const QString &startFolder)
 {
@@ -35,12 +56,8 @@ Startup::Outcome Startup::start(const QString &startFolder)
             qv::ui::Dialogs::error(nullptr, QStringLiteral("Quorvel Cloud"), outcome.error);
         return outcome;
     }
-    outcome.dataModule->SetMainConfig(formMain.get(), true);
-    formMain->setEnabled(true);
-    formMain->show();
-    formMain->repaint();
     try {
-        if (!qv::shell::UserLogin(*outcome.dataModule).run(formMain.get())) {
+        if (!showAndLogin(*outcome.dataModule, *formMain)) {
             outcome.leftAtLogin = true;
             return outcome;
         }

@@ -24,6 +24,10 @@ public:
     // window shown, or with the reason it could not be. The reason has been shown to the user.
     static Outcome start(const QString &startFolder);
 
+    // Shows the main window, then asks for the login when the account has users and applies the
+    // group's rights; false when the user chose to leave at the login. DatabaseError reaches the caller.
+    static bool showAndLogin(TDataModuleMain &dm, TFormMain &formMain);
+
     // The whole program: start, then the message loop; the process exit code.
     static int run();
 };
