@@ -440,6 +440,32 @@ void TDataModuleMain::qVeriFactuEnviar(bool bShowMessages)
         qShowMessage(qLocalize(QStringLiteral("El envío de registros a la AEAT no está disponible.")));
 }
 
+int TDataModuleMain::qVeriFactuPendientes()
+{
+    if (!qVeriFactu || !qVeriFactu->VeriFactuActivado())
+        return 0;
+    return qVeriFactu->ObtenerPendientes();
+}
+
+int TDataModuleMain::qVeriFactuSegundosEspera() const
+{
+    return qVeriFactu ? qVeriFactu->SegundosEspera : 0;
+}
+
+void TDataModuleMain::qAutomaticInvoices()
+{
+}
+
+void TDataModuleMain::qTethering(const QString &)
+{
+    reportNotAvailable(QStringLiteral("Tethering"));
+}
+
+void TDataModuleMain::dxBarLargeButtonScriptClick(const QString &sName, const QString &sCaption)
+{
+    emit userCommandRequested(sName, sCaption);
+}
+
 void TDataModuleMain::reportNotAvailable(const QString &what)
 {
     qShowMessage(qLocalize(what) + qLocalize(QStringLiteral(": no disponible en esta versión.")));
@@ -554,6 +580,6 @@ void TDataModuleMain::qShowAnimate(bool bShow)
     } else if (!bShow && m_busy) {
         m_busy = false;
         QApplication::restoreOverrideCursor();
-        QTimer::singleShot(0, this, [] { QCoreApplication::processEvents(); });
+        emit busyIndicatorEnded();
     }
 }

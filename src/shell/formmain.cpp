@@ -15,6 +15,8 @@
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
+#include "shell/commandschedule.h"
+#include "shell/ribbonlayout.h"
 
 #include <algorithm>
 
@@ -22,6 +24,7 @@
 #include <QHash>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -58,14 +61,12 @@ TFormMain::TFormMain(QWidget *parent)
 
     qv::forms::setRightsCatalogue([this] { return rightsItems(); });
 
-    TimerAlert = new QTimer(this);
-    TimerAlert->setObjectName(QStringLiteral("TimerAlert"));
-    TimerAlert->setInterval(30000);
-    connect(TimerAlert, &QTimer::timeout, this, &TFormMain::TimerAlertTimer);
+    createTimers();
 }
 
 TFormMain::~TFormMain()
 {
+    // Out-of-line: the schedule and the layout are complete types only here.
     qv::forms::setRightsCatalogue({});
 }
 
@@ -301,7 +302,13 @@ void TFormMain::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     setWindowState(windowState() | Qt::WindowMaximized);
-    TimerAlert->start();
+    FormShow();
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    saveRibbonLayout();
+    QMainWindow::closeEvent(event);
 }
 
 void TFormMain::TimerAlertTimer()

@@ -19,8 +19,17 @@ class QTableView;
 class QTimer;
 namespace qv::ui {
 class Ribbon;
+class RibbonGroup;
+}
+namespace qv::shell {
+class CommandSchedule;
+class RibbonLayout;
 }
 
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The ribbon main window; list windows open in it as tabs.
@@ -78,16 +87,41 @@ public:
     bool ActivateWindowByCaption(const QString &sName) override;
     QWidget *hostWidget() override { return this; }
 
+    // The first show, while the connection is open: the user commands (COMANDOS) as actions
+    // governed by rights with their ribbon buttons, the ribbon layout (data folder's ribbon.ini),
+    // the due scheduled invoices, the pending tax-register records, then the update check's timer.
+    void FormShow();
+
     // Thirty seconds after the first show, the one look at the update site of a run.
     QTimer *TimerAlert = nullptr;
     void TimerAlertTimer();
+    // Every minute while the connection is open: the user commands whose schedule has come.
+    QTimer *TimerRefresh = nullptr;
+    void TimerRefreshTimer();
+    // Armed by the tax-register submission: submits again while records stay pending.
+    QTimer *TimerVeriFactu = nullptr;
+    void TimerVeriFactuTimer();
+    // The busy indicator's last tick, 1.2 seconds after the busy cursor went off.
+    QTimer *TimerProgressBar = nullptr;
+    void TimerProgressBarTimer();
+    // The clock of the command schedule (local time); empty: the system clock.
+    void setClock(std::function<QDateTime()> clock);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createActions();
+    void createTimers();
+    bool connectionOpen() const;
+    void loadUserCommands();
+    void addUserCommand(const QString &nombre, const QString &etiqueta, const QByteArray &icono);
+    qv::ui::RibbonGroup *userCommandGroup(const QString &placed);
+    void restoreRibbonLayout();
+    void saveRibbonLayout();
+    void runScheduled(const QString &nombre);
     QList<QAction *> governedActions() const;
     static bool anyVisible(const QList<QAction *> &items);
     void createRibbon();
@@ -113,4 +147,8 @@ private:
     bool m_debugConsole = false;
     bool m_shown = false;
     std::optional<qv::core::ThemeStyle> m_style;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
+    std::unique_ptr<qv::shell::CommandSchedule> m_schedule;
+    std::unique_ptr<qv::shell::RibbonLayout> m_layout;
+    QStringList m_userCommands;
 };
