@@ -17,6 +17,7 @@
 #include "platform/ui/ribbon.h"
 #include "shell/commandschedule.h"
 #include "shell/ribbonlayout.h"
+#include "shell/usercommands.h"
 
 #include <algorithm>
 
@@ -62,6 +63,8 @@ TFormMain::TFormMain(QWidget *parent)
     qv::forms::setRightsCatalogue([this] { return rightsItems(); });
 
     createTimers();
+    if (dm)
+        new qv::shell::UserCommands(*TDataModuleMain::instance(), *this, this);
 }
 
 TFormMain::~TFormMain()

@@ -12,7 +12,7 @@ bool isComponentName(const QString &name)
 
 bool isPlainFileName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_ .-]{0,99}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}\\p{N}_][\\p{L}\\p{N}_ .-]{0,99}$"));
     return pattern.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
 }
 

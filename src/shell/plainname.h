@@ -8,8 +8,8 @@ namespace qv::shell {
 // component name passes (a letter or underscore, then letters, digits and underscores).
 bool isComponentName(const QString &name);
 
-// A user command's Script names a file of the data folder: one plain file name, no folder part,
-// no "..", no quotes.
+// A user command's Script (and the language folder of a report model) names a file of the data
+// folder: letters, digits, "_", " ", "." and "-", no folder part, no "..", no quotes.
 bool isPlainFileName(const QString &name);
 
 } // namespace qv::shell
