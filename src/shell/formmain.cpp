@@ -13,6 +13,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/ini/deploysettings.h"
+#include "platform/richtext/rtfreader.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
 #include "shell/commandschedule.h"
@@ -27,7 +28,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -292,8 +295,9 @@ void TFormMain::ActionSoporteRemotoExecute()
 
 void TFormMain::ActionCrearCopiaExecute()
 {
-    // The maker's optional backup program; where it is not installed nothing happens.
-    const QFileInfo program(TDataModuleMain::instance()->sPath + QStringLiteral("/qCopyData"));
+    // The maker's optional backup program, only from the program's own folder: the data folder
+    // holds files anyone with the account can write. Where it is not installed nothing happens.
+    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/qCopyData"));
     if (program.isExecutable())
         QProcess::startDetached(program.absoluteFilePath(), {});
 }
@@ -310,8 +314,30 @@ void TFormMain::showEvent(QShowEvent *event)
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    if (connectionOpen() && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     saveRibbonLayout();
     QMainWindow::closeEvent(event);
+}
+
+bool TFormMain::FormCloseQuery()
+{
+    // The notes file keeps its one name whatever the interface language.
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    QFile notes(dm->sPath + QStringLiteral("/qnotas.rtf"));
+    if (!notes.open(QIODevice::ReadOnly))
+        return true;
+    if (qv::richtext::plainTextFromRtf(notes.readAll()).trimmed().isEmpty())
+        return true;
+    const auto answer = qv::ui::Dialogs::question(
+        this, dm->sSoftware, dm->qLocalize(QStringLiteral("Tiene anotaciones en el bloc de notas. ¿Desea revisarlo?.")),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes)
+        return true;
+    action(QStringLiteral("ActionNotas"))->trigger();
+    return false;
 }
 
 void TFormMain::TimerAlertTimer()

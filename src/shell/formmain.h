@@ -110,6 +110,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // At close, notes left in the notepad's file are offered for a review: Yes opens the notepad
+    // and keeps the program open; false then.
+    bool FormCloseQuery();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
