@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -70,11 +73,30 @@ Startup::Outcome Startup::start(const QString &startFolder)
     return outcome;
 }
 
+void Startup::grabAndQuit(TFormMain &formMain, const QString &file)
+{
+    // A second for the window system to map and paint the window; then what the screen shows.
+    QTimer::singleShot(1000, &formMain, [&formMain, file] {
+        QPixmap shot;
+        if (QScreen *screen = formMain.screen())
+            shot = screen->grabWindow(formMain.winId());
+        if (shot.isNull())
+            shot = formMain.grab();
+        const bool saved = shot.save(file, "PNG");
+        if (!saved)
+            std::fprintf(stderr, "Quorvel: no se pudo escribir %s\n", qPrintable(file));
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
 int Startup::run()
 {
     Outcome outcome = start(QDir::currentPath());
     if (!outcome.formMain)
         return outcome.leftAtLogin ? 0 : 1;
+    const QString grab = qEnvironmentVariable("QUORVEL_GRAB_WINDOW");
+    if (!grab.isEmpty())
+        grabAndQuit(*outcome.formMain, grab);
     return QApplication::exec();
 }
 

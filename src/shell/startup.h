@@ -28,8 +28,13 @@ public:
     // group's rights; false when the user chose to leave at the login. DatabaseError reaches the caller.
     static bool showAndLogin(TDataModuleMain &dm, TFormMain &formMain);
 
-    // The whole program: start, then the message loop; the process exit code.
+    // The whole program: start, then the message loop; the process exit code. With
+    // QUORVEL_GRAB_WINDOW set to a file name, the program writes what the screen shows of its main
+    // window there as PNG and ends: a check of a real start on a display.
     static int run();
+    // Writes the main window as the screen shows it to `file` a moment after now, then ends the
+    // message loop (exit code 1 when the file cannot be written).
+    static void grabAndQuit(TFormMain &formMain, const QString &file);
 };
 
 } // namespace qv::shell
