@@ -12,10 +12,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
-#include <QPainter>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSvgRenderer>
+#include <QIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -27,23 +26,16 @@ QString dataFile(const QString &name)
     return TDataModuleMain::instance()->sPath + QLatin1Char('/') + name;
 }
 
-// The picture of a user command's button: its SVG drawn at the ribbon's two sizes. A null or
-// unreadable picture gives no picture.
-QIcon svgIcon(const QByteArray &svg)
+// The picture of a user command's button, from its SVG written to the data folder. The picture
+// is drawn only when a button shows it, at the size it is shown. A picture that cannot be
+// written gives no picture.
+QIcon svgIcon(const QString &fileName, const QByteArray &svg)
 {
-    QSvgRenderer renderer(svg);
-    if (svg.isEmpty() || !renderer.isValid())
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
         return {};
-    QIcon icon;
-    for (int size : {16, 32, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    file.close();
+    return QIcon(fileName);
 }
 
 } // namespace
@@ -143,12 +135,8 @@ void TFormMain::addUserCommand(const QString &nombre, const QString &etiqueta, c
         dm->qShowAnimate(true);
         dm->dxBarLargeButtonScriptClick(nombre, etiqueta);
     });
-    if (!icono.isEmpty()) {
-        QFile file(dataFile(nombre + QStringLiteral(".svg")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(icono);
-        a->setIcon(svgIcon(icono));
-    }
+    if (!icono.isEmpty())
+        a->setIcon(svgIcon(dataFile(nombre + QStringLiteral(".svg")), icono));
     m_userCommands << nombre;
 }
 

@@ -27,7 +27,6 @@ private slots:
             QSKIP("xvfb-run is missing");
         }
         QTemporaryDir dir;
-
         {
             // The first start writes cfg.ini and the database: an existing data folder.
             qv::test::ScriptedDialogs dialogs;
