@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "shell/startup.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 
@@ -9,5 +9,5 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
-    return qv::core::Startup::run();
+    return qv::shell::Startup::run();
 }

@@ -1,6 +1,6 @@
-#include "../../forms/base/formstestkit.h"
+#include "../forms/base/formstestkit.h"
 
-#include "core/formmain.h"
+#include "shell/formmain.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "platform/data/pagedtablemodel.h"
@@ -8,6 +8,9 @@
 #include "support/scripteddialogs.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QMessageBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -240,6 +243,53 @@ private slots:
         QVERIFY(qv::test::focusKey(*qobject_cast<TQDBFormList *>(activeWindow()), QStringLiteral("0001")));
         m_main->action(QStringLiteral("ActionEmail"))->trigger();
         QVERIFY(m_f->dm().calls.last().startsWith(QStringLiteral("SendEmail ana@example.com|")));
+    }
+
+    void notesAtClose_data()
+    {
+        QTest::addColumn<QByteArray>("notes"); // empty: no file
+        QTest::addColumn<int>("answer");       // 0: no question asked
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("no notes file") << QByteArray() << 0 << true;
+        QTest::newRow("empty notes") << QByteArray("{\\rtf1\\ansi \\par }") << 0 << true;
+        QTest::newRow("notes, no review") << QByteArray("{\\rtf1\\ansi Llamar a Ana\\par }") << int(QMessageBox::No) << true;
+        QTest::newRow("notes, cancel") << QByteArray("{\\rtf1\\ansi Llamar a Ana\\par }") << int(QMessageBox::Cancel) << true;
+        QTest::newRow("notes, review") << QByteArray("{\\rtf1\\ansi Llamar a Ana\\par }") << int(QMessageBox::Yes) << false;
+    }
+
+    void notesAtClose()
+    {
+        QFETCH(QByteArray, notes);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        if (!notes.isEmpty()) {
+            QFile file(m_f->dataFolder() + QStringLiteral("/qnotas.rtf"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(notes);
+        }
+        qv::test::ScriptedDialogs dialogs;
+        if (answer)
+            dialogs.answerMessage(QMessageBox::StandardButton(answer));
+        QCOMPARE(m_main->close(), closes);
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(m_main->isVisible(), !closes);
+        // The notepad is not in this version; asking for it says so.
+        if (!closes)
+            QCOMPARE(m_f->lastAlert(), QStringLiteral("Bloc de notas: no disponible en esta versión."));
+    }
+
+    void backgroundPictureFillsTheTabArea()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPEG"));
+        QVERIFY(!m_main->SetBackgroundPicture("not a picture"));
+        QVERIFY(m_main->backgroundPicture()->pixmap().isNull());
+        QVERIFY(m_main->SetBackgroundPicture(jpeg));
+        QCOMPARE(m_main->backgroundPicture()->pixmap().size(), QSize(8, 8));
     }
 };
 

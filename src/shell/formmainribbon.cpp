@@ -1,5 +1,5 @@
 // The main window's action list and the ribbon that shows it.
-#include "core/formmain.h"
+#include "shell/formmain.h"
 
 #include "core/datamodulemain.h"
 #include "platform/ui/ribbon.h"
@@ -74,7 +74,7 @@ struct GroupRow
 
 struct TabRow
 {
-    const char *name;
+    const char *name; // the name group rights know the tab by
     const char *caption;
     QList<GroupRow> groups;
 };
@@ -82,29 +82,29 @@ struct TabRow
 const QList<TabRow> &ribbonTabs()
 {
     static const QList<TabRow> tabs = {
-        {"dxRibbon1TabVentas", "Ventas",
+        {"dxRibbon1Tab3", "Ventas",
          {{"Archivos de venta", {"ActionListProductos", "ActionListClientes"}},
           {"Documentos ", {"ActionListPresupuestos", "ActionListIngresos"}},
           {"Calendario", {"ActionListAgenda"}},
           {"Documentación", {"ActionListDocumentos"}}}},
-        {"dxRibbon1TabCompras", "Compras",
+        {"dxRibbon1Tab2", "Compras",
          {{"Archivos de compra", {"ActionListProductos", "ActionListProveedores"}},
           {"Documentos", {"ActionListGastos"}}}},
-        {"dxRibbon1TabUtilidades", "Utilidades",
+        {"dxRibbonMainTab1", "Utilidades",
          {{"Operaciones", {"ActionInformeActualizarPrecios", "ActionInformeActualizarIVA"}},
           {"Imprimir", {"ActionInformeImprimirN", "ActionInformeRecibos", "ActionEnviarN", "ActionListMailings"}}}},
-        {"dxRibbon1TabInformes", "Informes",
+        {"dxRibbonMainTabInformes", "Informes",
          {{"Listados básicos", {"ActionInformeProductos", "ActionInformeClientes", "ActionInformeProveedores"}},
           {"Informes de venta y compra",
            {"ActionInformeLibroIngresos", "ActionInformeLibroGastos", "ActionInformeBeneficio"}}}},
-        {"dxRibbon1TabSistema", "Sistema",
+        {"dxRibbon1Tab1", "Sistema",
          {{"Administración", {"ActionEmpresas", "ActionListGrupos", "ActionListUsuarios"}},
           {"Archivos de sistema",
            {"ActionListIngresosProgramados", "ActionListPaises", "ActionListProvincias", "ActionListFormasPago"}},
           {"Administrar la base de datos", {"ActionCrearCopia", "ActionSQL"}}}},
-        {"dxRibbon1TabExtras", "Extras",
+        {"dxRibbon1Tab4", "Extras",
          {{"Utilidades", {"ActionCalculadora", "ActionCalendario", "ActionQEplorer", "ActionNotas", "ActionEmail"}}}},
-        {"dxRibbon1TabAyuda", "Ayuda",
+        {"dxRibbon1Tab6", "Ayuda",
          {{"Ayuda", {"ActionAyuda", "ActionIAChat"}},
           {"Soporte técnico", {"ActionBuzon", "ActionSoporteRemoto"}},
           {"Quorvel", {"ActionAcercaDe"}}}},

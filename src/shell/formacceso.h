@@ -4,7 +4,7 @@
 
 class QLineEdit;
 class QPushButton;
-namespace qv::core {
+namespace qv::shell {
 class UserLogin;
 }
 
@@ -14,7 +14,7 @@ class TFormAcceso : public QDialog
 {
     Q_OBJECT
 public:
-    TFormAcceso(qv::core::UserLogin &login, QWidget *parent = nullptr);
+    TFormAcceso(qv::shell::UserLogin &login, QWidget *parent = nullptr);
 
     QLineEdit *EditUser = nullptr;
     QLineEdit *EditPassword = nullptr;
@@ -32,5 +32,5 @@ private:
     bool FormCloseQuery(int result);
     bool checkLogin();
 
-    qv::core::UserLogin &m_login;
+    qv::shell::UserLogin &m_login;
 };

@@ -1,9 +1,9 @@
-#include "core/formacercade.h"
+#include "shell/formacercade.h"
 
 #include "platform/text/ansicodepage.h"
 #include "core/datamodulemain.h"
-#include "core/formsplash.h"
-#include "core/productlogo.h"
+#include "shell/formsplash.h"
+#include "shell/productlogo.h"
 #include "platform/ini/deploysettings.h"
 
 #include <QApplication>

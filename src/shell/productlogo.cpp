@@ -1,4 +1,4 @@
-#include "core/productlogo.h"
+#include "shell/productlogo.h"
 
 #include <QFont>
 #include <QPainter>

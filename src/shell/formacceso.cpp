@@ -1,7 +1,7 @@
-#include "core/formacceso.h"
+#include "shell/formacceso.h"
 
 #include "core/datamodulemain.h"
-#include "core/userlogin.h"
+#include "shell/userlogin.h"
 #include "platform/data/databaseerror.h"
 #include "platform/ui/dialogs.h"
 
@@ -24,7 +24,7 @@ QString productName()
 
 } // namespace
 
-TFormAcceso::TFormAcceso(qv::core::UserLogin &login, QWidget *parent)
+TFormAcceso::TFormAcceso(qv::shell::UserLogin &login, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
     , m_login(login)

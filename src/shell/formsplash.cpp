@@ -1,6 +1,6 @@
-#include "core/formsplash.h"
+#include "shell/formsplash.h"
 
-#include "core/productlogo.h"
+#include "shell/productlogo.h"
 #include "platform/ini/deploysettings.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "core/datamodulemain.h"
-#include "core/formacceso.h"
+#include "shell/formacceso.h"
 #include "core/schema/schemaupgrader.h"
-#include "core/userlogin.h"
+#include "shell/userlogin.h"
 #include "platform/crypto/passwordhash.h"
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
-using qv::core::Permitir;
-using qv::core::UserLogin;
+using qv::shell::Permitir;
+using qv::shell::UserLogin;
 using qv::crypto::PasswordHash;
 using namespace Qt::StringLiterals;
 

@@ -11,7 +11,7 @@ namespace qv::data {
 class Query;
 }
 
-namespace qv::core {
+namespace qv::shell {
 
 // The login of an account that has users: the user (USUARIOS.NIF) and password are checked
 // against the stored hash, the user's group must have rights rows, and the data module's
@@ -61,4 +61,4 @@ private:
 // the object keeps its state.
 std::optional<bool> Permitir(qv::data::Query &queryUsuario, const QString &objeto);
 
-} // namespace qv::core
+} // namespace qv::shell

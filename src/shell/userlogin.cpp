@@ -1,7 +1,7 @@
-#include "core/userlogin.h"
+#include "shell/userlogin.h"
 
 #include "core/datamodulemain.h"
-#include "core/formacceso.h"
+#include "shell/formacceso.h"
 #include "platform/crypto/passwordhash.h"
 #include "platform/data/connection.h"
 #include "platform/data/field.h"
@@ -12,7 +12,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 
-namespace qv::core {
+namespace qv::shell {
 
 using qv::crypto::PasswordHash;
 
@@ -133,4 +133,4 @@ std::optional<bool> Permitir(qv::data::Query &queryUsuario, const QString &objet
     return allowed;
 }
 
-} // namespace qv::core
+} // namespace qv::shell

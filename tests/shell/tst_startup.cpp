@@ -1,7 +1,7 @@
 #include "core/datamodulemain.h"
 #include "core/schema/upgradetable.h"
-#include "core/formmain.h"
-#include "core/startup.h"
+#include "shell/formmain.h"
+#include "shell/startup.h"
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
 #include "platform/ini/inifile.h"
@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QUuid>
 
-using qv::core::Startup;
+using qv::shell::Startup;
 
 
 // The version every database reaches at start: the last of the upgrade table.

@@ -1,6 +1,6 @@
 #include "core/datamodulemain.h"
-#include "core/formacercade.h"
-#include "core/formsplash.h"
+#include "shell/formacercade.h"
+#include "shell/formsplash.h"
 #include "core/translationtable.h"
 
 #include <QLabel>

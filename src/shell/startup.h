@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/datamodulemain.h"
-#include "core/formmain.h"
+#include "shell/formmain.h"
 
 #include <memory>
 
-namespace qv::core {
+namespace qv::shell {
 
 // The program's entry order: splash, data module, main window with its connection work, then
 // the main window configured, enabled and shown, and the login when the account has users.
@@ -24,8 +24,17 @@ public:
     // window shown, or with the reason it could not be. The reason has been shown to the user.
     static Outcome start(const QString &startFolder);
 
-    // The whole program: start, then the message loop; the process exit code.
+    // Shows the main window, then asks for the login when the account has users and applies the
+    // group's rights; false when the user chose to leave at the login. DatabaseError reaches the caller.
+    static bool showAndLogin(TDataModuleMain &dm, TFormMain &formMain);
+
+    // The whole program: start, then the message loop; the process exit code. With
+    // QUORVEL_GRAB_WINDOW set to a file name, the program writes what the screen shows of its main
+    // window there as PNG and ends: a check of a real start on a display.
     static int run();
+    // Writes the main window as the screen shows it to `file` a moment after now, then ends the
+    // message loop (exit code 1 when the file cannot be written).
+    static void grabAndQuit(TFormMain &formMain, const QString &file);
 };
 
-} // namespace qv::core
+} // namespace qv::shell

@@ -1,19 +1,24 @@
-#include "core/formmain.h"
+#include "shell/formmain.h"
 
 #include "core/applicationinput.h"
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
-#include "core/formacercade.h"
+#include "shell/formacercade.h"
 #include "core/startupconfig.h"
 #include "core/startupconnection.h"
 #include "core/startupwork.h"
 #include "core/updatecheck.h"
+#include "forms/rightscatalogue.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/ini/deploysettings.h"
+#include "platform/richtext/rtfreader.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
+#include "shell/commandschedule.h"
+#include "shell/ribbonlayout.h"
+#include "shell/usercommands.h"
 
 #include <algorithm>
 
@@ -21,8 +26,11 @@
 #include <QHash>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -55,10 +63,17 @@ TFormMain::TFormMain(QWidget *parent)
     qApp->installEventFilter(
         new qv::core::ApplicationInput([this] { action(QStringLiteral("ActionAyuda"))->trigger(); }, this));
 
-    TimerAlert = new QTimer(this);
-    TimerAlert->setObjectName(QStringLiteral("TimerAlert"));
-    TimerAlert->setInterval(30000);
-    connect(TimerAlert, &QTimer::timeout, this, &TFormMain::TimerAlertTimer);
+    qv::forms::setRightsCatalogue([this] { return rightsItems(); });
+
+    createTimers();
+    if (dm)
+        new qv::shell::UserCommands(*TDataModuleMain::instance(), *this, this);
+}
+
+TFormMain::~TFormMain()
+{
+    // Out-of-line: the schedule and the layout are complete types only here.
+    qv::forms::setRightsCatalogue({});
 }
 
 void TFormMain::createTabHost()
@@ -211,6 +226,18 @@ bool TFormMain::IsWindowOpened(const QString &sName) const
     return std::any_of(tabs.cbegin(), tabs.cend(), [&](const QMdiSubWindow *tab) { return tab->windowTitle() == sName; });
 }
 
+bool TFormMain::ActivateWindowByCaption(const QString &sName)
+{
+    const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
+    for (QMdiSubWindow *tab : tabs) {
+        if (tab->windowTitle() == sName) {
+            m_tabHost->setActiveSubWindow(tab);
+            return true;
+        }
+    }
+    return false;
+}
+
 QTableView *TFormMain::activeListGrid() const
 {
     QMdiSubWindow *tab = m_tabHost->activeSubWindow();
@@ -268,8 +295,9 @@ void TFormMain::ActionSoporteRemotoExecute()
 
 void TFormMain::ActionCrearCopiaExecute()
 {
-    // The maker's optional backup program; where it is not installed nothing happens.
-    const QFileInfo program(TDataModuleMain::instance()->sPath + QStringLiteral("/qCopyData"));
+    // The maker's optional backup program, only from the program's own folder: the data folder
+    // holds files anyone with the account can write. Where it is not installed nothing happens.
+    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/qCopyData"));
     if (program.isExecutable())
         QProcess::startDetached(program.absoluteFilePath(), {});
 }
@@ -281,7 +309,35 @@ void TFormMain::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     setWindowState(windowState() | Qt::WindowMaximized);
-    TimerAlert->start();
+    FormShow();
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (connectionOpen() && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    saveRibbonLayout();
+    QMainWindow::closeEvent(event);
+}
+
+bool TFormMain::FormCloseQuery()
+{
+    // The notes file keeps its one name whatever the interface language.
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    QFile notes(dm->sPath + QStringLiteral("/qnotas.rtf"));
+    if (!notes.open(QIODevice::ReadOnly))
+        return true;
+    if (qv::richtext::plainTextFromRtf(notes.readAll()).trimmed().isEmpty())
+        return true;
+    const auto answer = qv::ui::Dialogs::question(
+        this, dm->sSoftware, dm->qLocalize(QStringLiteral("Tiene anotaciones en el bloc de notas. ¿Desea revisarlo?.")),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes)
+        return true;
+    action(QStringLiteral("ActionNotas"))->trigger();
+    return false;
 }
 
 void TFormMain::TimerAlertTimer()

@@ -1,5 +1,5 @@
 #include "core/datamodulemain.h"
-#include "core/formmain.h"
+#include "shell/formmain.h"
 #include "core/themestyle.h"
 
 #include <QApplication>
