@@ -96,6 +96,7 @@ private slots:
     void emptyPasswordKeepsTheOldOne();
     void passwordEditsStartEmpty();
     void newGroupsCanBeChosen();
+    void userWithoutGroupCanBeDeleted();
 };
 
 void tst_TQDBFormListUsuarios::listNeverReadsTheHashes()
@@ -281,6 +282,23 @@ void tst_TQDBFormListUsuarios::newGroupsCanBeChosen()
     qv::test::pressAceptar(list);
     QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
     QCOMPARE(list.qGetCurrentValue(QStringLiteral("Grupo")).toString(), QStringLiteral("Almacén"));
+}
+
+void tst_TQDBFormListUsuarios::userWithoutGroupCanBeDeleted()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    addAccount(f);
+    f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('02', 'huerfano')"));
+    TQDBFormListUsuarios list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("02")));
+    list.DataSetDelete1->trigger();
+    QVERIFY(!editor(list)->EditClaveNueva->isEnabled());
+    QVERIFY(!editor(list)->ComboBoxGrupo->isEnabled());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).toInt(), 1);
+    QCOMPARE(f.dm().logs.last().text, QStringLiteral("Registro eliminado 02"));
 }
 
 QTEST_MAIN(tst_TQDBFormListUsuarios)
