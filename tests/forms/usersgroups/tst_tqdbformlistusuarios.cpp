@@ -1,6 +1,6 @@
 #include "usersgroupstestkit.h"
 
-#include "core/userlogin.h"
+#include "shell/userlogin.h"
 #include "forms/dblookupcombobox.h"
 #include "forms/tqdbformlistusuarios.h"
 #include "forms/tqdbformusuarios.h"
