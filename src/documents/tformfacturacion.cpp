@@ -189,7 +189,10 @@ void TFormFacturacion::createLines()
     cxGrid1DBTableView1->setDragDropMode(QAbstractItemView::NoDragDrop);
     connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (DataSet *set = lines(); set && current.isValid() && set->recNo() != current.row() + 1)
+                // Only the user's moves follow: a grid reset during an insert must not post it.
+                DataSet *set = lines();
+                if (set && set->state() == qv::data::DataSetState::Browse && current.isValid()
+                    && set->recNo() != current.row() + 1)
                     set->setRecNo(current.row() + 1);
             });
     auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupLineas"), QStringLiteral("Lista de conceptos"));

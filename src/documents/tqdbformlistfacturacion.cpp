@@ -73,10 +73,6 @@ TQDBFormListFacturacion::TQDBFormListFacturacion(QWidget *parent)
             baseAfterOpen(set);
         bindLines();
     };
-    connect(DataSourceDetalles, &qv::data::DataSource::dataChange, this, [this](Field *field) {
-        if (field)
-            linesChanged(field->fieldName());
-    });
     createDetailGrid();
 
     // The lock follows the focused document.
@@ -150,6 +146,7 @@ void TQDBFormListFacturacion::bindLines()
         m_linesHandlersSet = false;
     }
     DataSourceDetalles->setDataSet(lines);
+    SetDataSources();
     SetPrimaryKeys(sClave + QStringLiteral(";") + sClave + QStringLiteral("_DATOS"));
     if (!lines || m_linesHandlersSet)
         return;
@@ -263,8 +260,8 @@ void TQDBFormListFacturacion::DataSetEdit1Update()
         if (const Field *f = dm().QueryConfiguracion->findField(QStringLiteral("PagadoBloquea")))
             pagadoBloquea = f->isNull() ? QVariant(QMetaType(QMetaType::Bool)) : f->value();
     bLock = qv::documents::documentLocked(sTabla, key, traspasado, pagadoBloquea, focusedRegistered());
-    if (bLock)
-        DataSetDelete1->setEnabled(false);
+    // Copiar keeps the base's verdict on the rights and rows; a locked document is not deleted.
+    DataSetDelete1->setEnabled(DataSetCopy->isEnabled() && !bLock);
     DataSetEdit1->setText(dm().qLocalize(bLock ? QStringLiteral("Actualizar") : QStringLiteral("Modificar")));
 }
 

@@ -64,7 +64,7 @@ protected:
     virtual void printFocused();
     virtual void sendFocused();
     void remindFocused();
-    // Runs the stored script's "DataChange" for a field of the lines.
+    // Runs the stored script's "DataChange" for a field of the lines (after a line is saved or deleted).
     void linesChanged(const QString &fieldName);
 
 private:

@@ -111,6 +111,15 @@ void FormsFixture::setConfig(const QVariantMap &values)
     m_dm->SetConfigValues(values);
 }
 
+void FormsFixture::switchRegisterOn()
+{
+    setConfig({{QStringLiteral("RRSIF"), QStringLiteral("VERI*FACTU")}, {QStringLiteral("NIF"), QStringLiteral("B12345674")},
+               {QStringLiteral("Nombre"), QStringLiteral("Empresa de Pruebas SL")},
+               {QStringLiteral("VeriFactuActivo"), QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+    if (value(QStringLiteral("SELECT COUNT(*) FROM PAISES WHERE Nombre = 'España'")).toInt() == 0)
+        exec(QStringLiteral("INSERT INTO PAISES (ID_PAISES, Nombre) VALUES ('ES', 'España')"));
+}
+
 void FormsFixture::exec(const QString &sql, const QVariantMap &values)
 {
     db().execSQL(sql, values);

@@ -60,6 +60,8 @@ public:
     // Logs a user in (QueryUsuario open on that user).
     void login(const QString &user);
     void setConfig(const QVariantMap &values);
+    // The tax register switched on for a company the agency would know.
+    void switchRegisterOn();
     void exec(const QString &sql, const QVariantMap &values = {});
     QVariant value(const QString &sql, const QVariantMap &values = {});
 
