@@ -11,5 +11,10 @@ public:
 
     QAction *ActionGenerar = nullptr;
     void ActionGenerarUpdate();
+    // Turns the focused quote into an issued sales invoice (number, register record, audit).
     void ActionGenerarExecute();
+
+private:
+    bool validQuote(const QString &k);
+    void auditTransfer(const QString &invoice);
 };
