@@ -139,6 +139,9 @@ public:
     virtual void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,
                              const QString &sAsunto, const QString &sLugar, const QString &sCuerpo);
     virtual void ExportGrid(QWidget *grid);
+    // The scheduled-invoice run: every due template becomes a sales invoice with its register
+    // record, under a lease in the configuration row that keeps other installations out.
+    void qAutomaticInvoices();
     // Tells the user that this part of the program is not in this version; does nothing else.
     void reportNotAvailable(const QString &what);
     // Opens an address with the desktop's handler.
