@@ -22,15 +22,6 @@ namespace {
 
 constexpr qint64 kLeaseMs = 20 * 60 * 1000;
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const qv::data::DatabaseError *>(&e))
-        return db->message();
-    if (const auto *tax = dynamic_cast<const TaxRegisterError *>(&e))
-        return tax->message();
-    return QString::fromUtf8(e.what());
-}
-
 // Appends the rows of `source` to `target`, which takes its structure from the first ones.
 void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source)
 {
@@ -101,6 +92,15 @@ private:
 };
 
 } // namespace
+
+QString TDataModuleMain::ErrorMessage(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const qv::data::DatabaseError *>(&e))
+        return db->message();
+    if (const auto *tax = dynamic_cast<const TaxRegisterError *>(&e))
+        return tax->message();
+    return QString::fromUtf8(e.what());
+}
 
 void TDataModuleMain::qAutomaticInvoices()
 {
@@ -185,7 +185,7 @@ void TDataModuleMain::qAutomaticInvoices()
                 transaction.commit();
             } catch (const std::exception &e) {
                 qShowMessage(qLocalize(QStringLiteral("Error generando factura periódica ")) + templateKey
-                             + QStringLiteral(": ") + errorText(e));
+                             + QStringLiteral(": ") + ErrorMessage(e));
                 break;
             }
             ++count;
@@ -225,7 +225,7 @@ void TDataModuleMain::qAutomaticInvoices()
             qShowMessage(qLocalize(QStringLiteral("Facturas automáticas con más de tres meses de retraso, no generadas: "))
                          + keys.join(QStringLiteral(", ")));
     } catch (const std::exception &e) {
-        qShowMessage(errorText(e));
+        qShowMessage(ErrorMessage(e));
     }
     lease.release();
     if (count == 0)

@@ -150,6 +150,8 @@ public:
     // on SQLite). False with the reason when the storage refused it.
     bool CreateAccountContainer(QString *error);
 
+    // The message of a failure for the user: the database's or the register's own text.
+    static QString ErrorMessage(const std::exception &e);
     // The credential scrambler with the deployment's key.
     static QByteArray EncodeDecode(const QByteArray &text);
     static bool qIsDebug();

@@ -12,24 +12,10 @@
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
 #include "platform/ui/dialogs.h"
-#include "taxregister/taxregistererror.h"
 
 #include <QAction>
 #include <QTableView>
 #include <QToolBar>
-
-namespace {
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const qv::data::DatabaseError *>(&e))
-        return db->message();
-    if (const auto *tax = dynamic_cast<const TaxRegisterError *>(&e))
-        return tax->message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
 
 TQDBFormListPresupuestos::TQDBFormListPresupuestos(QWidget *parent)
     : TQDBFormListFacturacion(parent)
@@ -90,7 +76,7 @@ void TQDBFormListPresupuestos::ActionGenerarExecute()
         qv::documents::transferQuote(*dm().Connection, dm().qVeriFactu.get(), transfer);
     } catch (const std::exception &e) {
         dm().qShowMessage(dm().qLocalize(QStringLiteral("Error al generar la factura del presupuesto ")) + k
-                          + QStringLiteral(": ") + errorText(e));
+                          + QStringLiteral(": ") + TDataModuleMain::ErrorMessage(e));
         return;
     }
     ActionRefrescarExecute();

@@ -10,13 +10,6 @@ using qv::test::FormsFixture;
 
 namespace {
 
-void addBackends()
-{
-    qv::test::addBackendColumn();
-    for (const QString &b : qv::test::backends())
-        QTest::newRow(qPrintable(b)) << b;
-}
-
 // A template issued every month on `day`, next due on `next`, with two lines.
 void addTemplate(FormsFixture &f, const QString &key, const QDate &next, int day)
 {
@@ -45,12 +38,12 @@ class tst_AutomaticInvoices : public QObject
 {
     Q_OBJECT
 private slots:
-    void missedMonthsAreIssuedOnePerPeriod_data() { addBackends(); }
+    void missedMonthsAreIssuedOnePerPeriod_data() { qv::test::addBackendRows(); }
     void missedMonthsAreIssuedOnePerPeriod();
     void lastDayOfALeapFebruary();
-    void errorOnTheThirdKeepsTheFirstTwo_data() { addBackends(); }
+    void errorOnTheThirdKeepsTheFirstTwo_data() { qv::test::addBackendRows(); }
     void errorOnTheThirdKeepsTheFirstTwo();
-    void leaseHeldElsewhereRunsNothing_data() { addBackends(); }
+    void leaseHeldElsewhereRunsNothing_data() { qv::test::addBackendRows(); }
     void leaseHeldElsewhereRunsNothing();
     void nothingDueTakesAndReleasesTheLease();
     void draftsGetNoRecord();

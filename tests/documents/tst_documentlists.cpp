@@ -21,13 +21,6 @@ using qv::test::LineSpec;
 
 namespace {
 
-void addBackends()
-{
-    qv::test::addBackendColumn();
-    for (const QString &b : qv::test::backends())
-        QTest::newRow(qPrintable(b)) << b;
-}
-
 QList<double> editorColumn(qv::data::DataSet &lines, const QString &column)
 {
     QList<double> values;
@@ -57,25 +50,25 @@ class tst_DocumentLists : public QObject
 {
     Q_OBJECT
 private slots:
-    void newLineFollowsTheGreatestPosition_data() { addBackends(); }
+    void newLineFollowsTheGreatestPosition_data() { qv::test::addBackendRows(); }
     void newLineFollowsTheGreatestPosition();
     void newLineDefaults_data();
     void newLineDefaults();
-    void savedAndDeletedLinesRecomputeTotals_data() { addBackends(); }
+    void savedAndDeletedLinesRecomputeTotals_data() { qv::test::addBackendRows(); }
     void savedAndDeletedLinesRecomputeTotals();
-    void registeredInvoiceStaysLocked_data() { addBackends(); }
+    void registeredInvoiceStaysLocked_data() { qv::test::addBackendRows(); }
     void registeredInvoiceStaysLocked();
-    void issueNumbersWithTheServerDate_data() { addBackends(); }
+    void issueNumbersWithTheServerDate_data() { qv::test::addBackendRows(); }
     void issueNumbersWithTheServerDate();
     void refusedValidationLeavesTheDraft();
     void warningGoesOn();
-    void failingRegisterRecordRollsBackTheIssue_data() { addBackends(); }
+    void failingRegisterRecordRollsBackTheIssue_data() { qv::test::addBackendRows(); }
     void failingRegisterRecordRollsBackTheIssue();
-    void creditNoteNegatesQuantities_data() { addBackends(); }
+    void creditNoteNegatesQuantities_data() { qv::test::addBackendRows(); }
     void creditNoteNegatesQuantities();
-    void correctiveTypeFollowsCreditNotes_data() { addBackends(); }
+    void correctiveTypeFollowsCreditNotes_data() { qv::test::addBackendRows(); }
     void correctiveTypeFollowsCreditNotes();
-    void dropAndImportKeepPositionsUnique_data() { addBackends(); }
+    void dropAndImportKeepPositionsUnique_data() { qv::test::addBackendRows(); }
     void dropAndImportKeepPositionsUnique();
     void seriesComboShowsTheExactSeries();
 };

@@ -20,13 +20,6 @@ using qv::test::FormsFixture;
 
 namespace {
 
-void addBackends()
-{
-    qv::test::addBackendColumn();
-    for (const QString &b : qv::test::backends())
-        QTest::newRow(qPrintable(b)) << b;
-}
-
 // The transfer dialog answered with an operation date.
 void answerDate(qv::test::ScriptedDialogs &dialogs, const QString &date)
 {
@@ -46,7 +39,7 @@ class tst_QuoteTransfer : public QObject
 {
     Q_OBJECT
 private slots:
-    void transferIssuesOneRegisteredInvoice_data() { addBackends(); }
+    void transferIssuesOneRegisteredInvoice_data() { qv::test::addBackendRows(); }
     void transferIssuesOneRegisteredInvoice();
     void operationDateEqualToTodayIsWritten();
     void transferredQuoteIsRefused();
