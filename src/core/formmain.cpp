@@ -282,6 +282,9 @@ void TFormMain::showEvent(QShowEvent *event)
     m_shown = true;
     setWindowState(windowState() | Qt::WindowMaximized);
     TimerAlert->start();
+    // Due scheduled invoices are issued once per run, as soon as the window is up.
+    if (TDataModuleMain *dm = TDataModuleMain::instance(); dm && dm->Connection && dm->Connection->isOpen())
+        QTimer::singleShot(0, dm, [dm] { dm->qAutomaticInvoices(); });
 }
 
 void TFormMain::TimerAlertTimer()

@@ -2,6 +2,9 @@
 
 #include "documents/documentvalidation.h"
 #include "documents/tformingresos.h"
+#include "documents/tformingresosprogramados.h"
+#include "documents/tqdbformlistgastos.h"
+#include "documents/tqdbformlistingresosprogramados.h"
 #include "documents/tqdbformlistingresos.h"
 #include "documents/tqdbformlistpresupuestos.h"
 #include "platform/data/clientdataset.h"
@@ -71,6 +74,11 @@ private slots:
     void dropAndImportKeepPositionsUnique_data() { qv::test::addBackendRows(); }
     void dropAndImportKeepPositionsUnique();
     void seriesComboShowsTheExactSeries();
+    void printCopyTypes_data();
+    void printCopyTypes();
+    void sendingWithoutAddressSendsNothing();
+    void sendingExportsThePdfInsideTheDataFolder();
+    void newTemplateDefaultsAndAllMonths();
 };
 
 void tst_DocumentLists::newLineFollowsTheGreatestPosition()
@@ -387,6 +395,98 @@ void tst_DocumentLists::seriesComboShowsTheExactSeries()
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::No);
     qv::test::pressCancelar(list);
+}
+
+void tst_DocumentLists::printCopyTypes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("corrective");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("original") << "26F00001" << false << "" << "" << "2.fr3";
+    QTest::newRow("copy") << "26F00001" << false << "Copia" << "Copia" << "2.fr3";
+    QTest::newRow("copy of a draft") << "Borr-KKKKK" << false << "Copia" << "Borrador" << "2.fr3";
+    QTest::newRow("duplicate of a corrective invoice") << "26R00001" << true << "Duplicado" << "Duplicado" << "3.fr3";
+}
+
+void tst_DocumentLists::printCopyTypes()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, corrective);
+    QFETCH(QString, tipo);
+    QFETCH(QString, printed);
+    QFETCH(QString, report);
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), key, {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Rectificativa = :r"), {{QStringLiteral("r"), corrective}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.Imprimir(tipo, false);
+    QCOMPARE(f.dm().calls.size(), 1);
+    QVERIFY2(f.dm().calls.first().startsWith(QStringLiteral("qPreview ") + f.dataFolder() + QStringLiteral("/INFORMES/") + report
+                                             + QStringLiteral("  0 1 3")),
+             qPrintable(f.dm().calls.first()));
+    QCOMPARE(f.dm().previewTypes, QStringList{printed});
+}
+
+void tst_DocumentLists::sendingWithoutAddressSendsNothing()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Cliente Nacional SA')"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    list.Imprimir(QString(), true);
+    QCOMPARE(dialogs.asked().size(), 1);
+    QVERIFY2(dialogs.asked().first().contains(QStringLiteral("Cliente Nacional SA no dispone de dirección de correo electrónico.")),
+             qPrintable(dialogs.asked().first()));
+    QVERIFY(f.dm().calls.isEmpty());
+}
+
+void tst_DocumentLists::sendingExportsThePdfInsideTheDataFolder()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre, Email) VALUES ('0001', 'Proveedor SL', 'compras@proveedor.es')"));
+    qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("../26G1"), {{1, 1}});
+    TQDBFormListGastos list;
+    list.show();
+    list.ActionEnviar->trigger();
+    const QString pdf = f.dataFolder() + QStringLiteral("/___26G1.pdf");
+    QCOMPARE(f.dm().calls.size(), 2);
+    QCOMPARE(f.dm().calls.at(0), QStringLiteral("qPreview %1/INFORMES/1.fr3 %2 0 1 3").arg(f.dataFolder(), pdf));
+    QVERIFY2(f.dm().calls.at(1).startsWith(QStringLiteral("SendEmail compras@proveedor.es|")), qPrintable(f.dm().calls.at(1)));
+    QVERIFY(f.dm().calls.at(1).endsWith(QLatin1Char('|') + pdf));
+}
+
+void tst_DocumentLists::newTemplateDefaultsAndAllMonths()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("Series"), QStringLiteral("B")}, {QStringLiteral("ConIRPF"), true}, {QStringLiteral("IRPF"), 15.0}});
+    TQDBFormListIngresosProgramados list;
+    list.show();
+    QVERIFY(!list.ActionImprimir->isVisible());
+    list.DataSetInsert1->trigger();
+    auto &editor = *static_cast<TFormIngresosProgramados *>(list.pFormEdit);
+    qv::data::ClientDataSet &h = *list.ClientDataSetMaster;
+    QCOMPARE(h.value(QStringLiteral("ID_INGRESOS_PROGRAMADOS")).toString().mid(2), QStringLiteral("B00001"));
+    QVERIFY(h.fieldByName(QStringLiteral("Fecha")).isNull());
+    QCOMPARE(h.value(QStringLiteral("DiaEmision")).toInt(), 1);
+    QVERIFY(!h.value(QStringLiteral("Marzo")).toBool());
+    QVERIFY(h.value(QStringLiteral("ConIRPF")).toBool());
+    QCOMPARE(h.value(QStringLiteral("IRPF")).toDouble(), 15.0);
+    QVERIFY(!editor.cxButtonExpedir->isVisible());
+    editor.cxButton1Click();
+    for (const QString &month : qv::documents::monthColumns())
+        QVERIFY(h.value(month).toBool());
+    QCOMPARE(h.value(QStringLiteral("DiaEmision")).toInt(), 1);
+    QVERIFY(h.fieldByName(QStringLiteral("Fecha")).isNull());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    // Saved without a next date: kept as it is, and never due.
+    QVERIFY(f.value(QStringLiteral("SELECT Fecha FROM INGRESOS_PROGRAMADOS")).isNull());
 }
 
 QTEST_MAIN(tst_DocumentLists)

@@ -34,6 +34,8 @@ bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, con
                  .arg(bExport)
                  .arg(bPreview)
                  .arg(dataSets.size());
+    if (dataSets.size() > 1 && dataSets.at(1) && dataSets.at(1)->findField(QStringLiteral("Tipo")))
+        previewTypes << dataSets.at(1)->value(QStringLiteral("Tipo")).toString();
     return true;
 }
 

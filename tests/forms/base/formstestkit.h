@@ -40,6 +40,7 @@ public:
     QList<Log> logs;
     int submissions = 0;
     QStringList calls;   // "qPreview <file> <export file>", "SendEmail <to>|<subject>|<attachment>", ...
+    QStringList previewTypes;   // the "Tipo" column of each preview's second dataset, when it has one
 };
 
 // A database of one backend made as the program makes it, with the data module open on it, the
