@@ -18,6 +18,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <set>
+#include <tuple>
+
 namespace {
 
 constexpr qint64 kLeaseMs = 20 * 60 * 1000;
@@ -38,6 +41,14 @@ void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source)
         target.post();
     }
 }
+
+struct DueTemplate
+{
+    QDate fecha;
+    int dia;
+    QString key;
+    bool operator<(const DueTemplate &o) const { return std::tie(fecha, dia, key) < std::tie(o.fecha, o.dia, o.key); }
+};
 
 // The lease of the generation in the configuration row: the server time until which this run
 // owns it. Taking, renewing and releasing are each one conditional UPDATE whose row count
@@ -126,14 +137,24 @@ void TDataModuleMain::qAutomaticInvoices()
     try {
         const QDateTime today = GetServerDate();
         const QVariantMap window{{QStringLiteral("desde"), today.addMonths(-3)}, {QStringLiteral("hasta"), today.addDays(1)}};
-        const int total = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_PROGRAMADOS "
-                                                        "WHERE Fecha >= :desde AND Fecha < :hasta"),
-                                         window)
-                              .toInt();
-        qv::data::Query due(Connection);
-        due.setSQL(QStringLiteral("SELECT * FROM INGRESOS_PROGRAMADOS WHERE Fecha >= :desde AND Fecha < :hasta "
-                                  "ORDER BY Fecha, DiaEmision, ID_INGRESOS_PROGRAMADOS")
-                   + db.dialect().limitClause(1));
+        // The due templates in the order they are issued: by date, day and key. A template issued
+        // comes back with its next date while that is still due, so missed periods are issued
+        // one by one, each in its place, without reading the whole list again.
+        std::set<DueTemplate> pending;
+        {
+            qv::data::Query due(Connection);
+            due.setSQL(QStringLiteral("SELECT ID_INGRESOS_PROGRAMADOS, Fecha, DiaEmision FROM INGRESOS_PROGRAMADOS "
+                                      "WHERE Fecha >= :desde AND Fecha < :hasta"));
+            for (auto it = window.cbegin(); it != window.cend(); ++it)
+                due.setParam(it.key(), it.value());
+            due.open();
+            for (due.first(); !due.eof(); due.next())
+                pending.insert({due.value(QStringLiteral("Fecha")).toDate(), due.value(QStringLiteral("DiaEmision")).toInt(),
+                                due.value(QStringLiteral("ID_INGRESOS_PROGRAMADOS")).toString()});
+        }
+        const int total = int(pending.size());
+        qv::data::Query row(Connection);
+        row.setSQL(QStringLiteral("SELECT * FROM INGRESOS_PROGRAMADOS WHERE ID_INGRESOS_PROGRAMADOS = :k"));
         qv::data::Query invoice(Connection);
         invoice.setSQL(QStringLiteral("SELECT * FROM INGRESOS WHERE ID_INGRESOS = :n"));
         qv::data::Query lines(Connection);
@@ -142,28 +163,30 @@ void TDataModuleMain::qAutomaticInvoices()
         QElapsedTimer clock;
         clock.start();
         qint64 interval = 0, lastSubmission = 0;
-        for (;;) {
-            due.close();
-            for (auto it = window.cbegin(); it != window.cend(); ++it)
-                due.setParam(it.key(), it.value());
-            due.open();
-            if (due.isEmpty())
-                break;
-            const QString templateKey = due.value(QStringLiteral("ID_INGRESOS_PROGRAMADOS")).toString();
+        while (!pending.empty()) {
+            const DueTemplate current = *pending.begin();
+            pending.erase(pending.begin());
+            const QString &templateKey = current.key;
             if (!lease.renew()) {
                 qShowMessage(qLocalize(QStringLiteral("Generando facturas periódicas.")));
                 break;
             }
+            QDate next;
             QString number;
             try {
                 qv::data::Transaction transaction(db);
+                row.close();
+                row.setParam(QStringLiteral("k"), templateKey);
+                row.open();
+                // A template changed or removed since the list was read is left as it is now.
+                if (row.isEmpty() || row.value(QStringLiteral("Fecha")).toDate() != current.fecha)
+                    continue;
                 const QDateTime issue = GetServerDate();
-                const QDate scheduled = due.value(QStringLiteral("Fecha")).toDate();
+                const QDate scheduled = current.fecha;
                 std::array<bool, 12> months{};
                 for (int m = 0; m < 12; ++m)
-                    months.at(std::size_t(m)) = due.value(monthColumns().at(m)).toBool();
-                const QDate next = qv::documents::nextScheduledDate(scheduled, due.value(QStringLiteral("DiaEmision")).toInt(),
-                                                                    months);
+                    months.at(std::size_t(m)) = row.value(monthColumns().at(m)).toBool();
+                next = qv::documents::nextScheduledDate(scheduled, row.value(QStringLiteral("DiaEmision")).toInt(), months);
                 db.execSQL(QStringLiteral("UPDATE INGRESOS_PROGRAMADOS SET Fecha = :f WHERE ID_INGRESOS_PROGRAMADOS = :k"),
                            {{QStringLiteral("f"), next.isValid() ? QVariant(QDateTime(next, QTime(0, 0))) : QVariant()},
                             {QStringLiteral("k"), templateKey}});
@@ -189,6 +212,8 @@ void TDataModuleMain::qAutomaticInvoices()
                 break;
             }
             ++count;
+            if (next.isValid() && next < today.date().addDays(1))
+                pending.insert({next, current.dia, templateKey});
             lines.close();
             lines.setParam(QStringLiteral("n"), number);
             lines.open();

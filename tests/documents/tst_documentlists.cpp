@@ -1,6 +1,7 @@
 #include "documentstestkit.h"
 
 #include "documents/documentvalidation.h"
+#include "forms/base/dbcontrols.h"
 #include "documents/tformingresos.h"
 #include "documents/tformingresosprogramados.h"
 #include "documents/tqdbformlistgastos.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +81,8 @@ private slots:
     void sendingWithoutAddressSendsNothing();
     void sendingExportsThePdfInsideTheDataFolder();
     void newTemplateDefaultsAndAllMonths();
+    void printButtonPrintsAfterTheSave();
+    void numberTypedByHand();
 };
 
 void tst_DocumentLists::newLineFollowsTheGreatestPosition()
@@ -487,6 +491,49 @@ void tst_DocumentLists::newTemplateDefaultsAndAllMonths()
     QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
     // Saved without a next date: kept as it is, and never due.
     QVERIFY(f.value(QStringLiteral("SELECT Fecha FROM INGRESOS_PROGRAMADOS")).isNull());
+}
+
+void tst_DocumentLists::printButtonPrintsAfterTheSave()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-LLLLL"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetEdit1->trigger();
+    list.ClientDataSetMaster->edit();
+    list.ClientDataSetMaster->setValue(QStringLiteral("Observaciones"), QStringLiteral("Entregar por la tarde"));
+    editorOf(list).ButtonImprimir->click();
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT Observaciones FROM INGRESOS")).toString(), QStringLiteral("Entregar por la tarde"));
+    QCOMPARE(f.dm().calls.size(), 1);
+    QVERIFY(f.dm().calls.first().startsWith(QStringLiteral("qPreview ")));
+    QCOMPARE(f.dm().previewTypes, QStringList{QStringLiteral("Borrador")});
+    QVERIFY(!list.pFormEdit->bImprimir);
+}
+
+void tst_DocumentLists::numberTypedByHand()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.switchRegisterOn();
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-MMMMM"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("26G00001"), {{1, 1}});
+    TQDBFormListIngresos sales;
+    sales.show();
+    sales.DataSetEdit1->trigger();
+    editorOf(sales).DBEditNumeroDblClick();
+    QVERIFY(editorOf(sales).DBEditNumero->isReadOnly());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(sales);
+    TQDBFormListGastos purchases;
+    purchases.show();
+    purchases.DataSetEdit1->trigger();
+    auto &editor = *static_cast<TFormFacturacion *>(purchases.pFormEdit);
+    editor.DBEditNumeroDblClick();
+    QVERIFY(!editor.DBEditNumero->isReadOnly());
+    QVERIFY(!editor.cxButtonValidar->isVisible());
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(purchases);
 }
 
 QTEST_MAIN(tst_DocumentLists)
