@@ -3,6 +3,7 @@
 
 #include "core/services/documentcopy.h"
 #include "core/services/documentseries.h"
+#include "core/services/identifiers.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -41,6 +42,47 @@ void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source)
         target.post();
     }
 }
+
+// The numbers of a run: the first of each year and series is looked up; the next ones follow the
+// last this run made, as long as no other installation has taken that number meanwhile (then it
+// is looked up again). Same numbers as a look-up per invoice, without reading the table each time.
+class RunNumbers
+{
+public:
+    explicit RunNumbers(TDataModuleMain &dm) : m_dm(dm) {}
+
+    QString next(const QString &series, const QDateTime &date)
+    {
+        m_prefix = IsDraftSeries(series) ? QString() : date.toString(QStringLiteral("yy")) + series;
+        const QString last = m_prefix.isEmpty() ? QString() : m_last.value(m_prefix);
+        if (!last.isEmpty()) {
+            const QString candidate = m_prefix + IncrementId(last.mid(m_prefix.size()));
+            if (candidate.size() > m_prefix.size() && !taken(candidate))
+                return candidate;
+        }
+        return m_dm.GetInvoicingID(QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), series, date);
+    }
+
+    // The number the last next() gave was written.
+    void made(const QString &number)
+    {
+        if (!m_prefix.isEmpty() && number.startsWith(m_prefix))
+            m_last.insert(m_prefix, number);
+    }
+
+private:
+    bool taken(const QString &number)
+    {
+        return m_dm.Connection->selectValue(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = :n"),
+                                            {{QStringLiteral("n"), number}})
+                   .toInt()
+               > 0;
+    }
+
+    TDataModuleMain &m_dm;
+    QHash<QString, QString> m_last;
+    QString m_prefix;
+};
 
 struct DueTemplate
 {
@@ -160,6 +202,7 @@ void TDataModuleMain::qAutomaticInvoices()
         qv::data::Query lines(Connection);
         lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS WHERE ID_INGRESOS = :n ORDER BY Posicion"));
         qv::documents::DocumentCopier copier(db, QStringLiteral("INGRESOS_PROGRAMADOS"), QStringLiteral("INGRESOS"));
+        RunNumbers numbers(*this);
         QElapsedTimer clock;
         clock.start();
         qint64 interval = 0, lastSubmission = 0;
@@ -192,7 +235,7 @@ void TDataModuleMain::qAutomaticInvoices()
                             {QStringLiteral("k"), templateKey}});
                 const QString serie = qv::documents::serieOfKey(templateKey, series, {QString()});
                 const QString text = (drafts ? QStringLiteral("Borr") : QStringLiteral("F")) + serie;
-                number = GetInvoicingID(QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), text, issue);
+                number = numbers.next(text, issue);
                 copier.copyHeader(templateKey, number);
                 db.execSQL(QStringLiteral("UPDATE INGRESOS SET Fecha = :f, FechaOperacion = :o WHERE ID_INGRESOS = :n"),
                            {{QStringLiteral("f"), issue},
@@ -212,6 +255,7 @@ void TDataModuleMain::qAutomaticInvoices()
                 break;
             }
             ++count;
+            numbers.made(number);
             if (next.isValid() && next < today.date().addDays(1))
                 pending.insert({next, current.dia, templateKey});
             lines.close();
