@@ -308,9 +308,11 @@ void TQDBFormListFacturacion::ActionVerDetallesExecute()
 
 QString TQDBFormListFacturacion::contentCondition() const
 {
+    // Case is ignored on every server, as the list's own search does.
+    const QString like = dm().Connection->dialect().likeOperator();
     QStringList likes;
     for (const char *column : {"ID_PRODUCTOS", "Lote", "Descripcion", "DescripcionRTF"})
-        likes << QString::fromLatin1(column) + QStringLiteral(" LIKE '%szText%'");
+        likes << QString::fromLatin1(column) + QLatin1Char(' ') + like + QStringLiteral(" '%szText%'");
     return QStringLiteral("%1 IN (SELECT %1 FROM %2 WHERE %3)")
         .arg(checked(sClave), checked(linesTable()), likes.join(QStringLiteral(" OR ")));
 }

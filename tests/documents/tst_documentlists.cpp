@@ -2,6 +2,7 @@
 
 #include "documents/documentvalidation.h"
 #include "forms/base/dbcontrols.h"
+#include "forms/base/tformgenericquery.h"
 #include "documents/tformingresos.h"
 #include "documents/tformingresosprogramados.h"
 #include "documents/tqdbformlistgastos.h"
@@ -10,6 +11,7 @@
 #include "documents/tqdbformlistpresupuestos.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
+#include "platform/data/pagedtablemodel.h"
 #include "support/scripteddialogs.h"
 
 #include "core/script/tqscript.h"
@@ -83,6 +85,8 @@ private slots:
     void newTemplateDefaultsAndAllMonths();
     void printButtonPrintsAfterTheSave();
     void numberTypedByHand();
+    void contentSearchAndReminder_data() { qv::test::addBackendRows(); }
+    void contentSearchAndReminder();
 };
 
 void tst_DocumentLists::newLineFollowsTheGreatestPosition()
@@ -534,6 +538,31 @@ void tst_DocumentLists::numberTypedByHand()
     QVERIFY(!editor.cxButtonValidar->isVisible());
     dialogs.answerMessage(QMessageBox::No);
     qv::test::pressCancelar(purchases);
+}
+
+void tst_DocumentLists::contentSearchAndReminder()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00002"), {{1, 1}, {2, 3}});
+    f.exec(QStringLiteral("UPDATE INGRESOS_DATOS SET Descripcion = 'Tornillo de acero' WHERE ID_INGRESOS = '26F00002' "
+                          "AND Posicion = 2"));
+    TQDBFormListIngresos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *search = qobject_cast<TFormGenericQuery *>(dialog);
+        search->EditFields->setText(QStringLiteral("tornillo"));
+        search->ButtonBuscar->click();
+        return int(QDialog::Accepted);
+    });
+    list.ActionBuscarContenido->trigger();
+    QCOMPARE(list.dxServerModeFireDACDataSource1->rowCount(), 1);
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("26F00002"));
+    list.ActionReminder->trigger();
+    QCOMPARE(f.dm().calls, QStringList{QStringLiteral("CrearAlarma 2026-01-15 factura de venta 26F00002")});
 }
 
 QTEST_MAIN(tst_DocumentLists)
