@@ -126,3 +126,10 @@ function DataChange(arg) {
     calculando = false;
   }
 }
+
+// Every document editor announces its show and its accepted close; the totals need nothing there.
+function FormShow(arg) {
+}
+
+function FormCloseQuery(arg) {
+}

@@ -133,7 +133,8 @@ public:
     // asked to wait before the next submission.
     virtual int qVeriFactuPendientes();
     virtual int qVeriFactuSegundosEspera() const;
-    // Generates the due scheduled invoices; the documents part carries it out, until then nothing.
+    // The scheduled-invoice run: every due template becomes a sales invoice with its register
+    // record, under a lease in the configuration row that keeps other installations out.
     virtual void qAutomaticInvoices();
     // The tethering window built from the script file and shown modally.
     virtual void qTethering(const QString &sScriptFile);
@@ -158,6 +159,8 @@ public:
     // on SQLite). False with the reason when the storage refused it.
     bool CreateAccountContainer(QString *error);
 
+    // The message of a failure for the user: the database's or the register's own text.
+    static QString ErrorMessage(const std::exception &e);
     // The credential scrambler with the deployment's key.
     static QByteArray EncodeDecode(const QByteArray &text);
     static bool qIsDebug();

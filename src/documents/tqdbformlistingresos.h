@@ -1,26 +1,33 @@
 #pragma once
 
-#include "core/datamodulemain.h"
-#include "forms/base/formhelpers.h"
-#include "forms/base/tqdbformlist.h"
+#include "documents/tqdbformlistfacturacion.h"
 
-// The sales-invoices list. Until it has an editor of its own, the generic editor serves it.
-class TQDBFormListIngresos : public TQDBFormList
+class TFormIngresos;
+
+// Sales invoices: drafts issued with their final number and register record, credit notes and
+// corrective invoices of issued invoices, printing and sending in three copy types.
+class TQDBFormListIngresos : public TQDBFormListFacturacion
 {
     Q_OBJECT
 public:
-    explicit TQDBFormListIngresos(QWidget *parent = nullptr)
-        : TQDBFormList(parent)
-    {
-        setObjectName(QStringLiteral("TQDBFormListIngresos"));
-        setWindowTitle(QStringLiteral("Facturas de venta"));
-        sTabla = QStringLiteral("INGRESOS");
-        sClave = QStringLiteral("ID_INGRESOS");
-        sElemento = qv::forms::dm().qLocalize(QStringLiteral("factura de venta"));
-        sActionNameCaller = QStringLiteral("ActionListIngresos");
-        sDocID = QStringLiteral("FV1");
-        sSerie = QStringLiteral("F");
-        sInformeBase = QStringLiteral("2.fr3");
-        setRecordSql(QStringLiteral("SELECT * FROM INGRESOS"));
-    }
+    explicit TQDBFormListIngresos(QWidget *parent = nullptr);
+
+    QAction *ActionAbonar = nullptr, *ActionRectificar = nullptr;
+
+    void ActionAbonarUpdate();
+    void ActionAbonarExecute();
+    void ActionRectificarExecute();
+    // Prints (or sends, bEnviar) the focused invoice as the copy sTipo ("" for the original).
+    void Imprimir(const QString &sTipo, bool bEnviar);
+    // A click on a cell: the register's explanation of a state other than "Aceptada".
+    void cxGrid1ServerModeTableView1CellClick(const QModelIndex &index);
+
+    TFormIngresos *editor() const;
+
+protected:
+    void printFocused() override { Imprimir(QString(), false); }
+    void sendFocused() override { Imprimir(QString(), true); }
+
+private:
+    void addCopyMenus();
 };

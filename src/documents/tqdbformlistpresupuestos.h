@@ -1,26 +1,20 @@
 #pragma once
 
-#include "core/datamodulemain.h"
-#include "forms/base/formhelpers.h"
-#include "forms/base/tqdbformlist.h"
+#include "documents/tqdbformlistfacturacion.h"
 
-// The quotes list. Until it has an editor of its own, the generic editor serves it.
-class TQDBFormListPresupuestos : public TQDBFormList
+// Quotes: numbered in the series "P", locked once transferred into a sales invoice.
+class TQDBFormListPresupuestos : public TQDBFormListFacturacion
 {
     Q_OBJECT
 public:
-    explicit TQDBFormListPresupuestos(QWidget *parent = nullptr)
-        : TQDBFormList(parent)
-    {
-        setObjectName(QStringLiteral("TQDBFormListPresupuestos"));
-        setWindowTitle(QStringLiteral("Presupuestos"));
-        sTabla = QStringLiteral("PRESUPUESTOS");
-        sClave = QStringLiteral("ID_PRESUPUESTOS");
-        sElemento = qv::forms::dm().qLocalize(QStringLiteral("presupuesto"));
-        sActionNameCaller = QStringLiteral("ActionListPresupuestos");
-        sDocID = QStringLiteral("PV1");
-        sSerie = QStringLiteral("P");
-        sInformeBase = QStringLiteral("10.fr3");
-        setRecordSql(QStringLiteral("SELECT * FROM PRESUPUESTOS"));
-    }
+    explicit TQDBFormListPresupuestos(QWidget *parent = nullptr);
+
+    QAction *ActionGenerar = nullptr;
+    void ActionGenerarUpdate();
+    // Turns the focused quote into an issued sales invoice (number, register record, audit).
+    void ActionGenerarExecute();
+
+private:
+    bool validQuote(const QString &k);
+    void auditTransfer(const QString &invoice);
 };

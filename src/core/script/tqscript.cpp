@@ -89,6 +89,11 @@ bool TQScript::CompileScript(const QString &sName, const QString &sSource)
     return true;
 }
 
+bool TQScript::hasFunction(const QString &sFunction) const
+{
+    return m_compiled && FS->hasFunction(sFunction);
+}
+
 QVariant TQScript::ExecScript(const QString &sFunction, const QString &sField)
 {
     if (!m_compiled)

@@ -40,6 +40,8 @@ public:
     // shows the message box with the engine's message + ": " + the position, and returns false.
     bool CompileScript(const QString &sName, const QString &sSource);
     bool isCompiled() const { return m_compiled; }
+    // Whether the compiled script declares that entry point.
+    bool hasFunction(const QString &sFunction) const;
     // Empty sFunction: runs the main block, result 0. Else calls sFunction(sField), or
     // sFunction() when sField is empty. Throws qv::script::ScriptError when the script fails or
     // was not compiled.

@@ -34,6 +34,8 @@ bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, con
                  .arg(bExport)
                  .arg(bPreview)
                  .arg(dataSets.size());
+    if (dataSets.size() > 1 && dataSets.at(1) && dataSets.at(1)->findField(QStringLiteral("Tipo")))
+        previewTypes << dataSets.at(1)->value(QStringLiteral("Tipo")).toString();
     return true;
 }
 
@@ -109,6 +111,15 @@ void FormsFixture::login(const QString &user)
 void FormsFixture::setConfig(const QVariantMap &values)
 {
     m_dm->SetConfigValues(values);
+}
+
+void FormsFixture::switchRegisterOn()
+{
+    setConfig({{QStringLiteral("RRSIF"), QStringLiteral("VERI*FACTU")}, {QStringLiteral("NIF"), QStringLiteral("B12345674")},
+               {QStringLiteral("Nombre"), QStringLiteral("Empresa de Pruebas SL")},
+               {QStringLiteral("VeriFactuActivo"), QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+    if (value(QStringLiteral("SELECT COUNT(*) FROM PAISES WHERE Nombre = 'España'")).toInt() == 0)
+        exec(QStringLiteral("INSERT INTO PAISES (ID_PAISES, Nombre) VALUES ('ES', 'España')"));
 }
 
 void FormsFixture::exec(const QString &sql, const QVariantMap &values)

@@ -40,6 +40,7 @@ public:
     QList<Log> logs;
     int submissions = 0;
     QStringList calls;   // "qPreview <file> <export file>", "SendEmail <to>|<subject>|<attachment>", ...
+    QStringList previewTypes;   // the "Tipo" column of each preview's second dataset, when it has one
 };
 
 // A database of one backend made as the program makes it, with the data module open on it, the
@@ -60,6 +61,8 @@ public:
     // Logs a user in (QueryUsuario open on that user).
     void login(const QString &user);
     void setConfig(const QVariantMap &values);
+    // The tax register switched on for a company the agency would know.
+    void switchRegisterOn();
     void exec(const QString &sql, const QVariantMap &values = {});
     QVariant value(const QString &sql, const QVariantMap &values = {});
 

@@ -350,26 +350,12 @@ void tst_TQDBFormList::copiedDocumentGetsNewLineKeys()
     QCOMPARE(f.dm().logs.last().text, QStringLiteral("Registro nuevo 2600002. Total 121,00 €"));
 }
 
-namespace {
-
-// The tax register switched on for a company the agency would know.
-void switchRegisterOn(FormsFixture &f)
-{
-    f.setConfig({{QStringLiteral("RRSIF"), QStringLiteral("VERI*FACTU")}, {QStringLiteral("NIF"), QStringLiteral("B12345674")},
-                 {QStringLiteral("Nombre"), QStringLiteral("Empresa de Pruebas SL")},
-                 {QStringLiteral("VeriFactuActivo"), QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
-    if (count(f, QStringLiteral("SELECT COUNT(*) FROM PAISES WHERE Nombre = 'España'")) == 0)
-        f.exec(QStringLiteral("INSERT INTO PAISES (ID_PAISES, Nombre) VALUES ('ES', 'España')"));
-}
-
-} // namespace
-
 void tst_TQDBFormList::issuingDraftWritesOneRecord()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
-    switchRegisterOn(f);
+    f.switchRegisterOn();
     addInvoice(f, QStringLiteral("Borr0001"));
     TListaIngresos list;
     list.show();
@@ -403,7 +389,7 @@ void tst_TQDBFormList::failingRegisterRollsTheSaveBack()
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
-    switchRegisterOn(f);
+    f.switchRegisterOn();
     addInvoice(f, QStringLiteral("Borr0001"));
     // A country the register does not know: the record cannot be made.
     f.exec(QStringLiteral("UPDATE INGRESOS SET Pais = 'Atlántida'"));

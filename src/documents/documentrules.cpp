@@ -1,0 +1,59 @@
+#include "documents/documentrules.h"
+
+#include <algorithm>
+
+namespace qv::documents {
+
+namespace {
+
+int indexOfKey(const QList<TRowInfo> &rows, const QVariant &key)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i).key == key)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+double nextPosition(const QList<double> &positions)
+{
+    if (positions.isEmpty())
+        return 1;
+    return *std::max_element(positions.cbegin(), positions.cend()) + 1;
+}
+
+QList<TRowInfo> dropLine(QList<TRowInfo> rows, const QVariant &dragged, const QVariant &target)
+{
+    const int from = indexOfKey(rows, dragged);
+    const int to = indexOfKey(rows, target);
+    if (from < 0 || to < 0 || from == to)
+        return rows;
+    const double s = rows.at(from).position;
+    const double t = rows.at(to).position;
+    for (TRowInfo &row : rows) {
+        if (t < s && row.position >= t && row.position < s)
+            row.position += 1;
+        else if (t > s && row.position > s && row.position <= t)
+            row.position -= 1;
+    }
+    rows[from].position = t;
+    return rows;
+}
+
+bool documentLocked(const QString &table, const QString &key, bool traspasado, const QVariant &pagadoBloquea,
+                    bool registered)
+{
+    const QString t = table.toUpper();
+    bool lock = false;
+    if (t == QLatin1String("INGRESOS") || t == QLatin1String("TPV"))
+        lock = !isDraftKey(key);
+    else if (t == QLatin1String("PRESUPUESTOS") || t == QLatin1String("PEDIDOS") || t == QLatin1String("ALBARANES"))
+        lock = traspasado;
+    if (lock && pagadoBloquea.isValid() && !pagadoBloquea.isNull())
+        lock = pagadoBloquea.toBool();
+    // The register chain cannot be edited away: a registered document stays as it was issued.
+    return lock || registered;
+}
+
+} // namespace qv::documents

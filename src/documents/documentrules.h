@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/services/documentseries.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// One line during a reorder of a document's lines: its key and its position.
+struct TRowInfo
+{
+    QVariant key;
+    double position = 0;
+};
+
+namespace qv::documents {
+
+// The position of a new line: one past the greatest, 1 in a document without lines.
+double nextPosition(const QList<double> &positions);
+
+// The positions after the line `dragged` is dropped on the line `target`: the lines between
+// them shift by one towards the dragged line's old place and the dragged line takes the
+// target's position. Lines are matched by key; unknown keys change nothing.
+QList<TRowInfo> dropLine(QList<TRowInfo> rows, const QVariant &dragged, const QVariant &target);
+
+// Whether a document may only be viewed: issued sales invoices and tickets (key not a draft
+// code), transferred quotes, orders and delivery notes. `pagadoBloquea` is the configuration's
+// column (invalid when the column is absent): a non-null value replaces the lock, except for a
+// document that has a tax-register record, which stays locked whatever it says.
+bool documentLocked(const QString &table, const QString &key, bool traspasado, const QVariant &pagadoBloquea,
+                    bool registered);
+
+} // namespace qv::documents

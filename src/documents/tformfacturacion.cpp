@@ -1,0 +1,782 @@
+#include "documents/tformfacturacion.h"
+
+#include "core/datamodulemain.h"
+#include "core/script/tqscript.h"
+#include "core/services/datasethelpers.h"
+#include "documents/datasettablemodel.h"
+#include "documents/documentvalidation.h"
+#include "documents/tqdbformlistfacturacion.h"
+#include "forms/base/dbcontrols.h"
+#include "forms/base/formhelpers.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/datasource.h"
+#include "platform/data/dialect.h"
+#include "platform/data/query.h"
+#include "platform/ui/layoutcontrol.h"
+#include "taxregister/tqverifactu.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using qv::data::DataSet;
+using qv::data::Field;
+using qv::forms::dm;
+
+namespace {
+
+const QString kDraft = QStringLiteral("Borr");
+
+qv::forms::DBEdit *boundEdit(QWidget *parent, qv::data::DataSource *source, const QString &name, const QString &field)
+{
+    auto *edit = new qv::forms::DBEdit(parent);
+    edit->setObjectName(name);
+    edit->setBinding(source, field);
+    return edit;
+}
+
+qv::forms::DBCheckBox *boundCheck(QWidget *parent, qv::data::DataSource *source, const QString &name,
+                                  const QString &caption, const QString &field)
+{
+    auto *box = new qv::forms::DBCheckBox(parent);
+    box->setObjectName(name);
+    box->setText(caption);
+    box->setBinding(source, field);
+    return box;
+}
+
+void putValue(DataSet &set, const QString &field, const QVariant &value)
+{
+    if (Field *f = set.findField(field)) {
+        set.edit();
+        f->setValue(value);
+    }
+}
+
+} // namespace
+
+TFormFacturacion::TFormFacturacion(QWidget *owner)
+    : TQDBForm(owner)
+{
+    setObjectName(QStringLiteral("FormFacturacion"));
+    DataSourceMaster = new qv::data::DataSource(this);
+    DataSourceMaster->setObjectName(QStringLiteral("DataSourceMaster"));
+    DataSourceDetalles = new qv::data::DataSource(this);
+    DataSourceDetalles->setObjectName(QStringLiteral("DataSourceDetalles"));
+    dxLayoutControlGroup1 = new QWidget(this);
+    dxLayoutControlGroup1->setObjectName(QStringLiteral("dxLayoutControlGroup1"));
+    auto *data = new QVBoxLayout(dxLayoutControlGroup1);
+    data->setContentsMargins(0, 0, 0, 0);
+    data->addWidget(dxLayoutControl);
+    static_cast<QVBoxLayout *>(layout())->addWidget(dxLayoutControlGroup1, 1);
+    createHeader();
+    createLines();
+    createTotals();
+    createButtons();
+}
+
+void TFormFacturacion::createHeader()
+{
+    auto *general = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupGeneral"), QStringLiteral("Datos generales"));
+    DBEditFecha = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFecha"), QStringLiteral("Fecha"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutFecha"), QStringLiteral("Fecha"), DBEditFecha, general);
+    DBEditNumero = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditNumero"), QString());
+    DBEditNumero->setReadOnly(true);
+    DBEditNumero->installEventFilter(this);
+    dxLayoutControl->addItem(QStringLiteral("LayoutNumero"), QStringLiteral("Número:"), DBEditNumero, general);
+    cxComboBoxSerie = new QComboBox(this);
+    cxComboBoxSerie->setObjectName(QStringLiteral("cxComboBoxSerie"));
+    connect(cxComboBoxSerie, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_settingSerie)
+            cxComboBoxSeriePropertiesEditValueChanged();
+    });
+    dxLayoutControl->addItem(QStringLiteral("LayoutSerie"), QStringLiteral("Serie:"), cxComboBoxSerie, general);
+
+    cxDBLookupComboBoxNombre = boundEdit(this, DataSourceMaster, QStringLiteral("cxDBLookupComboBoxNombre"),
+                                         QStringLiteral("Nombre"));
+    auto *party = new QWidget(this);
+    auto *partyRow = new QHBoxLayout(party);
+    partyRow->setContentsMargins(0, 0, 0, 0);
+    partyRow->addWidget(cxDBLookupComboBoxNombre, 1);
+    auto *pick = new QToolButton(party);
+    pick->setObjectName(QStringLiteral("ButtonSeleccionarTercero"));
+    pick->setText(QStringLiteral("..."));
+    connect(pick, &QToolButton::clicked, this, [this] { OnButtonClickProperties(1); });
+    partyRow->addWidget(pick);
+    dxLayoutControl->addItem(QStringLiteral("LayoutNombre"), QStringLiteral("Nombre fiscal:"), party, general);
+    cxDBTextEditId = boundEdit(this, DataSourceMaster, QStringLiteral("cxDBTextEditId"), QStringLiteral("ID_CLIENTES"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutId"), QStringLiteral("Código:"), cxDBTextEditId, general);
+    const QList<QPair<QString, QString>> partyFields = {
+        {QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:")},
+        {QStringLiteral("Direccion"), QStringLiteral("Dirección:")},
+        {QStringLiteral("CodigoPostal"), QStringLiteral("CP y Ciudad:")},
+        {QStringLiteral("Ciudad"), QString()},
+        {QStringLiteral("Provincia"), QStringLiteral("Provincia:")},
+        {QStringLiteral("NIF"), QStringLiteral("NIF:")}};
+    for (const auto &[field, caption] : partyFields)
+        dxLayoutControl->addItem(QStringLiteral("Layout") + field, caption,
+                                 boundEdit(this, DataSourceMaster, QStringLiteral("DBEdit") + field, field), general);
+
+    auto *conditions = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupCondiciones"), QStringLiteral("Condiciones"),
+                                                 qv::ui::LayoutGroup::Kind::Row);
+    const QList<QStringList> checks = {{QStringLiteral("DBCheckBoxSinIVA"), QStringLiteral("Sin IVA"), QStringLiteral("SinIVA")},
+                                       {QStringLiteral("DBCheckBoxPagado"), QStringLiteral("Pagado"), QStringLiteral("Pagado")},
+                                       {QStringLiteral("DBCheckBoxConRetencion"), QStringLiteral("IRPF"), QStringLiteral("ConIRPF")},
+                                       {QStringLiteral("DBCheckBoxRE"), QStringLiteral("RE"), QStringLiteral("ConRE")}};
+    for (const QStringList &c : checks)
+        dxLayoutControl->addItem(QStringLiteral("Layout") + c.at(0), QString(),
+                                 boundCheck(this, DataSourceMaster, c.at(0), c.at(1), c.at(2)), conditions);
+    cxButtonAvanzado = new QPushButton(QStringLiteral("Avanzado.."), this);
+    cxButtonAvanzado->setObjectName(QStringLiteral("cxButtonAvanzado"));
+    connect(cxButtonAvanzado, &QPushButton::clicked, this,
+            [] { dm().reportNotAvailable(QStringLiteral("Avanzado..")); });
+    dxLayoutControl->addItem(QStringLiteral("LayoutAvanzado"), QString(), cxButtonAvanzado, conditions);
+    connect(DataSourceMaster, &qv::data::DataSource::dataChange, this, [this](Field *field) {
+        if (!field || field->fieldName() == QLatin1String("ConIRPF") || field->fieldName() == QLatin1String("ConRE"))
+            followTaxOptions();
+    });
+}
+
+void TFormFacturacion::createLines()
+{
+    LinesBar = new QWidget(this);
+    LinesBar->setObjectName(QStringLiteral("LinesBar"));
+    auto *bar = new QHBoxLayout(LinesBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    const auto button = [this, bar](const char *name, const QString &caption, std::function<void()> handler) {
+        auto *b = new QToolButton(LinesBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        connect(b, &QToolButton::clicked, this, std::move(handler));
+        bar->addWidget(b);
+        return b;
+    };
+    button("dxBarDBNavInsert1", QStringLiteral("Crear"), [this] { dxBarDBNavInsert1Click(); });
+    button("dxBarDBNavDelete1", QStringLiteral("Eliminar"), [this] { dxBarDBNavDelete1Click(); });
+    button("dxBarButtonUp", QStringLiteral("Subir"), [this] { dxBarButtonUpClick(); });
+    button("dxBarButtonDown", QStringLiteral("Bajar"), [this] { dxBarButtonDownClick(); });
+    button("dxBarButtonInvertir", QStringLiteral("Invertir valores"), [this] { dxBarButtonInvertirClick(); });
+    dxBarButtonImportar = button("dxBarButtonImportar", QStringLiteral("Importar"), [] {});
+    auto *menu = new QMenu(dxBarButtonImportar);
+    const QList<QPair<QString, QString>> sources = {{QStringLiteral("PRESUPUESTOS"), QStringLiteral("Presupuestos")},
+                                                    {QStringLiteral("INGRESOS"), QStringLiteral("Facturas de venta")},
+                                                    {QStringLiteral("GASTOS"), QStringLiteral("Gastos - Facturas de compra")}};
+    for (const auto &[table, caption] : sources) {
+        QAction *entry = menu->addAction(caption);
+        entry->setToolTip(table);
+        connect(entry, &QAction::triggered, this, [this, table = table] { dxBarButtonImportarDocClick(table); });
+    }
+    dxBarButtonImportar->setMenu(menu);
+    dxBarButtonImportar->setPopupMode(QToolButton::InstantPopup);
+    bar->addStretch(1);
+
+    LinesModel = new DataSetTableModel(DataSourceDetalles, this);
+    cxGrid1DBTableView1 = new QTableView(this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->setModel(LinesModel);
+    qApp->installEventFilter(this);
+    cxGrid1DBTableView1->setDragDropMode(QAbstractItemView::NoDragDrop);
+    connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                // Only the user's moves follow: a grid reset during an insert must not post it.
+                DataSet *set = lines();
+                if (set && set->state() == qv::data::DataSetState::Browse && current.isValid()
+                    && set->recNo() != current.row() + 1)
+                    set->setRecNo(current.row() + 1);
+            });
+    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupLineas"), QStringLiteral("Lista de conceptos"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutLinesBar"), QString(), LinesBar, group);
+    dxLayoutControl->addItem(QStringLiteral("LayoutLineas"), QString(), cxGrid1DBTableView1, group);
+}
+
+void TFormFacturacion::createTotals()
+{
+    auto *totals = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTotales"), QStringLiteral("Totales"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutDescuento"), QStringLiteral("Descuento:"),
+                             boundEdit(this, DataSourceMaster, QStringLiteral("DBEditDescuento"), QStringLiteral("Descuento")),
+                             totals);
+    dxLayoutControl->addItem(QStringLiteral("LayoutIRPF"), QStringLiteral("IRPF:"),
+                             boundEdit(this, DataSourceMaster, QStringLiteral("DBEditIRPF"), QStringLiteral("IRPF")), totals);
+    QStringList computed;
+    for (int n = 1; n <= 3; ++n)
+        for (const char *column : {"BaseImponible", "IVA", "TotalIVA", "RE", "TotalRE"})
+            computed << QString::fromLatin1(column) + QString::number(n);
+    computed << QStringLiteral("TotalIRPF") << QStringLiteral("OtrasCantidades") << QStringLiteral("TOTAL");
+    for (const QString &field : computed) {
+        auto *edit = boundEdit(this, DataSourceMaster, QStringLiteral("DBEdit") + field, field);
+        edit->setEnabled(false);
+        dxLayoutControl->addItem(QStringLiteral("Layout") + field, field == QLatin1String("TOTAL") ? QStringLiteral("Total")
+                                                                                                   : field,
+                                 edit, totals);
+    }
+    auto *more = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupAdicionales"), QStringLiteral("Datos adicionales"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutFormaPago"), QStringLiteral("Modo:"),
+                             boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFormaPago"), QStringLiteral("ID_FORMAS_PAGO")),
+                             more);
+    dxLayoutControl->addItem(QStringLiteral("LayoutNumeroCuenta"), QStringLiteral("IBAN / BIC:"),
+                             boundEdit(this, DataSourceMaster, QStringLiteral("DBComboBoxNumeroCuenta"), QStringLiteral("NumeroCuenta")),
+                             more);
+    dxLayoutControl->addItem(QStringLiteral("LayoutObservaciones"), QStringLiteral("Observaciones"),
+                             boundEdit(this, DataSourceMaster, QStringLiteral("DBMemoObservaciones"), QStringLiteral("Observaciones")),
+                             more);
+}
+
+void TFormFacturacion::createButtons()
+{
+    auto *row = new QHBoxLayout;
+    LabelInfo = new QLabel(this);
+    LabelInfo->setObjectName(QStringLiteral("LabelInfo"));
+    LabelInfo->hide();
+    row->addWidget(LabelInfo, 1);
+    const auto button = [this, row](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        row->addWidget(b);
+        return b;
+    };
+    cxButtonValidar = button("cxButtonValidar", QStringLiteral("Validar"));
+    cxButtonExpedir = button("cxButtonExpedir", QStringLiteral("Expedir"));
+    ButtonImprimir = button("ButtonImprimir", QStringLiteral("Imprimir"));
+    ButtonAceptar = button("ButtonAceptar", QStringLiteral("Aceptar"));
+    ButtonCancelar = button("ButtonCancelar", QStringLiteral("Cancelar"));
+    connect(cxButtonValidar, &QPushButton::clicked, this, [this] { cxButtonValidarClick(); });
+    connect(cxButtonExpedir, &QPushButton::clicked, this, [this] { cxButtonExpedirClick(); });
+    connect(ButtonImprimir, &QPushButton::clicked, this, [this] { ButtonImprimirClick(); });
+    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+}
+
+DataSet *TFormFacturacion::header() const
+{
+    return DataSourceMaster->dataSet();
+}
+
+DataSet *TFormFacturacion::lines() const
+{
+    return DataSourceDetalles->dataSet();
+}
+
+TQDBFormListFacturacion *TFormFacturacion::documentList() const
+{
+    return qobject_cast<TQDBFormListFacturacion *>(ownerList());
+}
+
+bool TFormFacturacion::isSalesTable() const
+{
+    return sTabla == QLatin1String("INGRESOS") || sTabla == QLatin1String("TPV");
+}
+
+bool TFormFacturacion::isCustomerDocument() const
+{
+    return header() && header()->findField(QStringLiteral("ID_CLIENTES"));
+}
+
+bool TFormFacturacion::viewMode() const
+{
+    const Field *key = header() ? header()->findField(sClave) : nullptr;
+    return Tag() == 3 || (key && key->readOnly);
+}
+
+QString TFormFacturacion::chosenSerie() const
+{
+    return cxComboBoxSerie->currentIndex() >= 0 ? cxComboBoxSerie->currentText() : QString();
+}
+
+QString TFormFacturacion::newNumber(const QString &serie)
+{
+    const QString series = isSalesTable() ? kDraft + serie : sSerie + serie;
+    return dm().GetInvoicingID(sTabla, sClave, series, QDateTime::currentDateTime());
+}
+
+void TFormFacturacion::FormShow()
+{
+    DataSet *h = header();
+    if (sTabla == QLatin1String("PRESUPUESTOS"))
+        sSerie = QStringLiteral("P");
+    else if (sTabla == QLatin1String("INGRESOS"))
+        sSerie = QStringLiteral("F");
+    else if (sTabla == QLatin1String("GASTOS"))
+        sSerie = QStringLiteral("G");
+    else
+        sSerie.clear();
+    dxLayoutControlGroup1->setEnabled(true);
+    DBEditNumero->setBinding(DataSourceMaster, sClave);
+    DBEditNumero->setReadOnly(true);
+    const QStringList series = qv::documents::seriesLines(dm().ConfigValue(QStringLiteral("Series")).toString());
+    m_settingSerie = true;
+    cxComboBoxSerie->clear();
+    cxComboBoxSerie->addItems(series);
+    cxComboBoxSerie->setCurrentIndex(series.isEmpty() ? -1 : 0);
+    m_settingSerie = false;
+    cxComboBoxSerie->setVisible(!series.isEmpty());
+    cxButtonAvanzado->setVisible(h && h->findField(QStringLiteral("ClaveRegimen")));
+    sClaveValor.clear();
+    LabelInfo->clear();
+    LabelInfo->hide();
+    cxComboBoxSerie->setEnabled(true);
+    cxButtonExpedir->setEnabled(true);
+    DBEditFecha->setEnabled(true);
+    applyViewMode();
+    if (Tag() == 1 && h)
+        newDocumentDefaults();
+    const QString key = h && h->findField(sClave) ? h->fieldByName(sClave).asString() : QString();
+    cxButtonExpedir->setVisible(isSalesTable() && key.startsWith(kDraft));
+    if (Tag() != 1)
+        showSeriesOfKey();
+    if ((Tag() == 1 || Tag() == 2) && h && !h->readOnly())
+        NumerarLineas();
+    const bool supplier = h && h->findField(QStringLiteral("ID_PROVEEDORES"));
+    cxDBTextEditId->setBinding(DataSourceMaster, supplier ? QStringLiteral("ID_PROVEEDORES") : QStringLiteral("ID_CLIENTES"));
+    cxButtonValidar->setVisible(isCustomerDocument());
+    bShow = true;
+    TQDBForm::FormShow();
+    sOldKeyValue = key;
+    followTaxOptions();
+}
+
+void TFormFacturacion::applyViewMode()
+{
+    const bool view = viewMode();
+    cxButtonAvanzado->setEnabled(!view);
+    if (view) {
+        cxComboBoxSerie->setEnabled(false);
+        cxButtonExpedir->setEnabled(false);
+    }
+    LinesBar->setEnabled(!view);
+    LinesModel->setReadOnly(view);
+    cxGrid1DBTableView1->setEditTriggers(view ? QAbstractItemView::NoEditTriggers
+                                              : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                                    | QAbstractItemView::AnyKeyPressed);
+    cxGrid1DBTableView1->setDragEnabled(!view);
+}
+
+void TFormFacturacion::newDocumentDefaults()
+{
+    DataSet &h = *header();
+    h.edit();
+    if (Field *estado = h.findField(QStringLiteral("Estado")))
+        estado->setValue(QVariant());
+    try {
+        h.fieldByName(sClave).setValue(newNumber(chosenSerie()));
+    } catch (const qv::data::DatabaseError &e) {
+        dm().qShowMessage(e.message());
+    }
+    putValue(h, QStringLiteral("Fecha"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    putValue(h, QStringLiteral("Traspasado"), false);
+    putValue(h, QStringLiteral("Pagado"), false);
+    if (h.findField(QStringLiteral("ID_CLIENTES"))) {
+        const bool withholding = dm().ConfigValue(QStringLiteral("ConIRPF")).toBool();
+        putValue(h, QStringLiteral("ConIRPF"), withholding);
+        if (withholding)
+            putValue(h, QStringLiteral("IRPF"), dm().ConfigValue(QStringLiteral("IRPF")));
+    } else if (h.findField(QStringLiteral("ID_PROVEEDORES"))) {
+        putValue(h, QStringLiteral("ConRE"), dm().ConfigValue(QStringLiteral("ConRE")).toBool());
+    }
+}
+
+void TFormFacturacion::showSeriesOfKey()
+{
+    const QString key = header() && header()->findField(sClave) ? header()->fieldByName(sClave).asString() : QString();
+    sClaveValor = key;
+    QStringList series;
+    for (int i = 0; i < cxComboBoxSerie->count(); ++i)
+        series << cxComboBoxSerie->itemText(i);
+    const QString serie = qv::documents::serieOfKey(key, series, qv::documents::keyPrefixes(sTabla));
+    m_settingSerie = true;
+    cxComboBoxSerie->setCurrentIndex(serie.isEmpty() ? -1 : int(series.indexOf(serie)));
+    m_settingSerie = false;
+}
+
+void TFormFacturacion::followTaxOptions()
+{
+    const DataSet *h = header();
+    const bool irpf = h && h->isActive() && h->findField(QStringLiteral("ConIRPF")) && h->value(QStringLiteral("ConIRPF")).toBool();
+    const bool re = h && h->isActive() && h->findField(QStringLiteral("ConRE")) && h->value(QStringLiteral("ConRE")).toBool();
+    for (const char *name : {"LayoutIRPF", "LayoutTotalIRPF"})
+        if (auto *item = dxLayoutControl->item(QString::fromLatin1(name)))
+            dxLayoutControl->setItemShown(item->name(), irpf);
+    for (int n = 1; n <= 3; ++n)
+        for (const char *name : {"LayoutRE", "LayoutTotalRE"})
+            dxLayoutControl->setItemShown(QString::fromLatin1(name) + QString::number(n), re);
+}
+
+// ---- Lines ----
+
+QList<TRowInfo> TFormFacturacion::readLines() const
+{
+    QList<TRowInfo> rows;
+    DataSet *set = lines();
+    if (!set || !set->isActive())
+        return rows;
+    set->checkBrowseMode();
+    const QString keyName = sClave + QStringLiteral("_DATOS");
+    const int at = set->recNo();
+    set->disableControls();
+    for (set->first(); !set->eof(); set->next())
+        rows << TRowInfo{set->value(keyName), set->value(QStringLiteral("Posicion")).toDouble()};
+    if (at > 0)
+        set->setRecNo(at);
+    set->enableControls();
+    return rows;
+}
+
+void TFormFacturacion::writePositions(const QList<TRowInfo> &rows)
+{
+    DataSet *set = lines();
+    const QString keyName = sClave + QStringLiteral("_DATOS");
+    const QList<TRowInfo> before = readLines();
+    const QVariant current = set->recNo() > 0 ? set->value(keyName) : QVariant();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i < before.size() && before.at(i).key == rows.at(i).key && before.at(i).position == rows.at(i).position)
+            continue;
+        if (!set->locate(keyName, {rows.at(i).key}))
+            continue;
+        set->edit();
+        set->setValue(QStringLiteral("Posicion"), rows.at(i).position);
+        set->post();
+    }
+    if (current.isValid())
+        set->locate(keyName, {current});
+}
+
+void TFormFacturacion::dxBarDBNavInsert1Click()
+{
+    if (DataSet *set = lines(); set && !viewMode()) {
+        set->append();
+        cxGrid1DBTableView1->setFocus();
+    }
+}
+
+void TFormFacturacion::dxBarDBNavDelete1Click()
+{
+    if (DataSet *set = lines(); set && !viewMode() && !set->isEmpty())
+        set->deleteRecord();
+}
+
+void TFormFacturacion::swapWithNeighbour(int step)
+{
+    DataSet *set = lines();
+    if (!set || viewMode() || set->isEmpty())
+        return;
+    set->checkBrowseMode();
+    const int at = set->recNo();
+    const int other = at + step;
+    if (other < 1 || other > set->recordCount())
+        return;
+    const double p = set->value(QStringLiteral("Posicion")).toDouble();
+    set->setRecNo(other);
+    set->edit();
+    set->setValue(QStringLiteral("Posicion"), p);
+    set->post();
+    set->setRecNo(at);
+    set->edit();
+    set->setValue(QStringLiteral("Posicion"), p + step);
+    set->post();
+}
+
+void TFormFacturacion::dxBarButtonUpClick()
+{
+    swapWithNeighbour(-1);
+}
+
+void TFormFacturacion::dxBarButtonDownClick()
+{
+    swapWithNeighbour(1);
+}
+
+void TFormFacturacion::DropLine(const QVariant &draggedKey, const QVariant &targetKey)
+{
+    if (!lines() || viewMode())
+        return;
+    writePositions(qv::documents::dropLine(readLines(), draggedKey, targetKey));
+}
+
+void TFormFacturacion::dxBarButtonInvertirClick()
+{
+    DataSet *set = lines();
+    if (!set || viewMode())
+        return;
+    set->checkBrowseMode();
+    const int at = set->recNo();
+    for (set->first(); !set->eof(); set->next()) {
+        const Field &quantity = set->fieldByName(QStringLiteral("Cantidad"));
+        if (quantity.isNull())
+            continue;
+        const double negated = -quantity.asFloat();
+        set->edit();
+        set->setValue(QStringLiteral("Cantidad"), negated);
+        set->post();
+    }
+    if (at > 0)
+        set->setRecNo(at);
+}
+
+void TFormFacturacion::NumerarLineas()
+{
+    DataSet *set = lines();
+    if (!set || !set->isActive())
+        return;
+    QList<TRowInfo> rows = readLines();
+    QList<double> given;
+    for (const TRowInfo &row : rows)
+        if (row.position != 0)
+            given << row.position;
+    // Lines without a position follow the greatest one given, so no two lines share one.
+    double next = given.isEmpty() ? 1 : qv::documents::nextPosition(given);
+    bool changed = false;
+    for (TRowInfo &row : rows)
+        if (row.position == 0) {
+            row.position = next++;
+            changed = true;
+        }
+    if (changed)
+        writePositions(rows);
+}
+
+int TFormFacturacion::ImportarLineas(const QString &sourceTable, const QString &key)
+{
+    DataSet *set = lines();
+    if (!set || viewMode())
+        return 0;
+    const QString source = qv::data::Dialect::checkedIdentifier(sourceTable);
+    qv::data::Query *query = dm().QR3;
+    query->close();
+    query->setSQL(QStringLiteral("SELECT * FROM %1_DATOS WHERE ID_%1 = :clave ORDER BY Posicion").arg(source));
+    query->setParam(QStringLiteral("clave"), key);
+    query->open();
+    QList<double> positions;
+    for (const TRowInfo &row : readLines())
+        positions << row.position;
+    // Imported lines follow the greatest position, never the count of lines: no position twice.
+    double next = qv::documents::nextPosition(positions);
+    int count = 0;
+    for (query->first(); !query->eof(); query->next()) {
+        set->append();
+        FillInDataSet(*query, *set, QStringLiteral("ID_") + source + QStringLiteral("_DATOS;ID_") + source);
+        set->setValue(QStringLiteral("Posicion"), next++);
+        set->post();
+        ++count;
+    }
+    query->close();
+    return count;
+}
+
+void TFormFacturacion::dxBarButtonImportarDocClick(const QString &sourceTable)
+{
+    static const QMap<QString, QString> lists = {{QStringLiteral("PRESUPUESTOS"), QStringLiteral("TQDBFormListPresupuestos")},
+                                                 {QStringLiteral("INGRESOS"), QStringLiteral("TQDBFormListIngresos")},
+                                                 {QStringLiteral("GASTOS"), QStringLiteral("TQDBFormListGastos")},
+                                                 {QStringLiteral("INGRESOS_PROGRAMADOS"),
+                                                  QStringLiteral("TQDBFormListIngresosProgramados")}};
+    if (!lists.contains(sourceTable))
+        return;
+    const QVariant picked = TQDBFormList::Pick(lists.value(sourceTable), QStringLiteral("ID_") + sourceTable, this);
+    if (!picked.isValid() || picked.toString().isEmpty())
+        return;
+    try {
+        ImportarLineas(sourceTable, picked.toString());
+    } catch (const qv::data::DatabaseError &e) {
+        dm().qShowMessage(e.message());
+    }
+}
+
+// ---- Picks ----
+
+void TFormFacturacion::OnButtonClickProperties(int buttonIndex)
+{
+    if (buttonIndex != 1 || viewMode())
+        return;
+    TQDBFormListFacturacion *list = documentList();
+    if (list && list->qScript && list->qScript->hasFunction(QStringLiteral("SeleccionarTercero")))
+        list->ScriptEvent(QStringLiteral("SeleccionarTercero"), QStringLiteral("Nombre"));
+    else
+        pickParty();
+}
+
+void TFormFacturacion::ProductoButtonClick()
+{
+    if (viewMode())
+        return;
+    TQDBFormListFacturacion *list = documentList();
+    if (list && list->qScript && list->qScript->hasFunction(QStringLiteral("SeleccionarProducto")))
+        list->ScriptEvent(QStringLiteral("SeleccionarProducto"), QString());
+    else
+        pickProduct();
+}
+
+void TFormFacturacion::pickParty()
+{
+    DataSet *h = header();
+    const bool supplier = h->findField(QStringLiteral("ID_PROVEEDORES"));
+    const QString table = supplier ? QStringLiteral("PROVEEDORES") : QStringLiteral("CLIENTES");
+    const QString keyName = QStringLiteral("ID_") + table;
+    const QVariant picked = TQDBFormList::Pick(supplier ? QStringLiteral("TQDBFormListProveedores")
+                                                        : QStringLiteral("TQDBFormListClientes"),
+                                               keyName, this);
+    if (!picked.isValid())
+        return;
+    qv::data::Query party(dm().Connection);
+    party.setSQL(QStringLiteral("SELECT * FROM %1 WHERE %2 = :clave").arg(table, keyName));
+    party.setParam(QStringLiteral("clave"), picked);
+    party.open();
+    if (party.isEmpty())
+        return;
+    h->edit();
+    for (const char *column : {"Nombre", "NombreComercial", "Direccion", "CodigoPostal", "Ciudad", "Provincia", "NIF",
+                               "Pais", "ID_FORMAS_PAGO", "NumeroCuenta", "BIC", "ConRE", "ConIRPF", "SinIVA"}) {
+        const QString name = QString::fromLatin1(column);
+        if (party.findField(name) && h->findField(name))
+            h->setValue(name, party.value(name));
+    }
+    h->setValue(keyName, picked);
+}
+
+void TFormFacturacion::pickProduct()
+{
+    DataSet *set = lines();
+    if (!set)
+        return;
+    const QVariant picked = TQDBFormList::Pick(QStringLiteral("TQDBFormListProductos"), QStringLiteral("ID_PRODUCTOS"), this);
+    if (!picked.isValid())
+        return;
+    qv::data::Query product(dm().Connection);
+    product.setSQL(QStringLiteral("SELECT * FROM PRODUCTOS WHERE ID_PRODUCTOS = :clave"));
+    product.setParam(QStringLiteral("clave"), picked);
+    product.open();
+    if (product.isEmpty())
+        return;
+    if (set->isEmpty())
+        set->append();
+    set->edit();
+    set->setValue(QStringLiteral("ID_PRODUCTOS"), picked);
+    if (product.findField(QStringLiteral("Nombre")))
+        set->setValue(QStringLiteral("Descripcion"), product.value(QStringLiteral("Nombre")));
+    for (const char *column : {"Precio", "IVA", "DescripcionRTF"})
+        if (product.findField(QString::fromLatin1(column)) && set->findField(QString::fromLatin1(column)))
+            set->setValue(QString::fromLatin1(column), product.value(QString::fromLatin1(column)));
+    set->post();
+}
+
+// ---- Numbering and issue ----
+
+void TFormFacturacion::cxComboBoxSeriePropertiesEditValueChanged()
+{
+    DataSet *h = header();
+    if (!h || !h->isActive() || viewMode())
+        return;
+    const QString serie = chosenSerie();
+    QStringList series;
+    for (int i = 0; i < cxComboBoxSerie->count(); ++i)
+        series << cxComboBoxSerie->itemText(i);
+    h->edit();
+    // Back to the series the document had: its own key again.
+    if (!sClaveValor.isEmpty()
+        && qv::documents::serieOfKey(sClaveValor, series, qv::documents::keyPrefixes(sTabla)) == serie) {
+        h->setValue(sClave, sClaveValor);
+        return;
+    }
+    const QString key = h->fieldByName(sClave).asString();
+    const QString text = isSalesTable() && key.startsWith(kDraft) ? kDraft + serie : sSerie + serie;
+    try {
+        h->setValue(sClave, dm().GetInvoicingID(sTabla, sClave, text, QDateTime::currentDateTime()));
+    } catch (const qv::data::DatabaseError &e) {
+        dm().qShowMessage(e.message());
+    }
+}
+
+void TFormFacturacion::DBEditNumeroDblClick()
+{
+    const TQVeriFactu *register_ = dm().qVeriFactu.get();
+    if (isSalesTable() && register_ && register_->VeriFactuActivado())
+        return;
+    if (!viewMode())
+        DBEditNumero->setReadOnly(false);
+}
+
+void TFormFacturacion::cxButtonValidarClick()
+{
+    if (!header() || !lines())
+        return;
+    const QString result = qv::documents::ValidarDocumento(*header(), *lines());
+    if (qv::documents::isWarning(result))
+        dm().qShowMessage(dm().qLocalize(QStringLiteral("Documento validado con avisos. ")) + result);
+    else if (!result.isEmpty())
+        dm().qShowMessage(result);
+    else
+        dm().qShowMessage(dm().qLocalize(QStringLiteral("Documento validado correctamente")));
+}
+
+bool TFormFacturacion::cxButtonExpedirClick()
+{
+    DataSet *h = header();
+    if (!h || !lines() || viewMode() || !isSalesTable())
+        return false;
+    lines()->checkBrowseMode();
+    const QString result = qv::documents::ValidarDocumento(*h, *lines());
+    if (qv::documents::isWarning(result)) {
+        dm().qShowMessage(dm().qLocalize(QStringLiteral("Documento validado con avisos. ")) + result);
+    } else if (!result.isEmpty()) {
+        dm().qShowMessage(result);
+        return false;
+    }
+    const Field *rect = h->findField(QStringLiteral("Rectificativa"));
+    const QString series = qv::documents::issueSeriesText(sTabla, sSerie, rect && rect->asBoolean(), chosenSerie());
+    QString number;
+    QDateTime serverDate;
+    try {
+        // The number's year and the issue date are the server's, so both always agree.
+        serverDate = sTabla == QLatin1String("TPV") ? dm().GetServerDateTime() : dm().GetServerDate();
+        number = dm().GetInvoicingID(sTabla, sClave, series, serverDate);
+    } catch (const qv::data::DatabaseError &e) {
+        dm().qShowMessage(e.message());
+        return false;
+    }
+    h->edit();
+    h->setValue(sClave, number);
+    h->setValue(QStringLiteral("Fecha"), serverDate);
+    cxButtonExpedir->setEnabled(false);
+    cxComboBoxSerie->setEnabled(false);
+    DBEditFecha->setEnabled(false);
+    LabelInfo->setText(dm().qLocalize(QStringLiteral("Al aceptar se generará la factura y no se podrá editar completamente")));
+    LabelInfo->show();
+    dxLayoutControlGroup1->setEnabled(false);
+    return true;
+}
+
+void TFormFacturacion::ButtonImprimirClick()
+{
+    bImprimir = true;
+    setModalResult(mrOk);
+    close();
+}
+
+void TFormFacturacion::FormCloseQuery(bool &canClose)
+{
+    if (DataSet *set = lines(); set && set->isActive() && modalResult() == mrOk)
+        set->checkBrowseMode();
+    TQDBForm::FormCloseQuery(canClose);
+}
+
+bool TFormFacturacion::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBEditNumero && event->type() == QEvent::MouseButtonDblClick)
+        DBEditNumeroDblClick();
+    // Escape while a cell is edited ends that edit only: the cell editor takes the key before
+    // the window's close shortcut sees it.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget != cxGrid1DBTableView1->viewport() && cxGrid1DBTableView1->viewport()->isAncestorOf(widget))
+            event->accept();
+    }
+    return TQDBForm::eventFilter(watched, event);
+}

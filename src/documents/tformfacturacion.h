@@ -1,0 +1,114 @@
+#pragma once
+
+#include "documents/documentrules.h"
+#include "forms/base/tqdbform.h"
+
+class DataSetTableModel;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class TQDBFormListFacturacion;
+
+namespace qv::data {
+class DataSet;
+class DataSource;
+} // namespace qv::data
+namespace qv::forms {
+class DBCheckBox;
+class DBEdit;
+} // namespace qv::forms
+
+// The editor of one commercial document: header, lines and totals. It computes nothing itself:
+// each change runs its list's stored script, which computes amounts, taxes and totals. It picks
+// parties and products, orders and imports lines, numbers the document by its series, and
+// validates and issues sales invoices.
+class TFormFacturacion : public TQDBForm
+{
+    Q_OBJECT
+public:
+    explicit TFormFacturacion(QWidget *owner);
+
+    bool bShow = false;
+    // The key the document had when the editor opened; empty for a new document.
+    QString sClaveValor;
+    QWidget *pRichEditor = nullptr;
+    QWidget *pFormListDocs = nullptr;
+
+    qv::data::DataSource *DataSourceMaster = nullptr;
+    qv::data::DataSource *DataSourceDetalles = nullptr;
+    qv::forms::DBEdit *DBEditNumero = nullptr;
+    qv::forms::DBEdit *DBEditFecha = nullptr;
+    qv::forms::DBEdit *cxDBLookupComboBoxNombre = nullptr;
+    qv::forms::DBEdit *cxDBTextEditId = nullptr;
+    QComboBox *cxComboBoxSerie = nullptr;
+    QTableView *cxGrid1DBTableView1 = nullptr;
+    DataSetTableModel *LinesModel = nullptr;
+    QWidget *dxLayoutControlGroup1 = nullptr;   // every data control: disabled once issued
+    QWidget *LinesBar = nullptr;
+    QPushButton *ButtonImprimir = nullptr, *ButtonAceptar = nullptr, *ButtonCancelar = nullptr;
+    QPushButton *cxButtonValidar = nullptr, *cxButtonExpedir = nullptr, *cxButtonAvanzado = nullptr;
+    QToolButton *dxBarButtonImportar = nullptr;
+    QLabel *LabelInfo = nullptr;
+
+    qv::data::DataSet *header() const;
+    qv::data::DataSet *lines() const;
+    TQDBFormListFacturacion *documentList() const;
+    // Whether the document is only shown (locked, or opened to delete).
+    bool viewMode() const;
+
+    // Lines.
+    void dxBarDBNavInsert1Click();
+    void dxBarDBNavDelete1Click();
+    void dxBarButtonUpClick();
+    void dxBarButtonDownClick();
+    void DropLine(const QVariant &draggedKey, const QVariant &targetKey);
+    void dxBarButtonInvertirClick();
+    // Appends the lines of document `key` of `sourceTable` after the greatest position; the number
+    // of lines appended.
+    int ImportarLineas(const QString &sourceTable, const QString &key);
+    void dxBarButtonImportarDocClick(const QString &sourceTable);
+    // Lines without a position get 1, 2, ... in their order, after the greatest one given.
+    void NumerarLineas();
+
+    // Picks through the script ("SeleccionarTercero", "SeleccionarProducto"), or through the
+    // customers', suppliers' and products' lists when the script has no such entry.
+    void OnButtonClickProperties(int buttonIndex);
+    void ProductoButtonClick();
+
+    // Numbering and issue.
+    QString chosenSerie() const;
+    void cxComboBoxSeriePropertiesEditValueChanged();
+    void DBEditNumeroDblClick();
+    void cxButtonValidarClick();
+    // Gives the draft its final number and the server's date; false (document unchanged) when
+    // the validation refuses it or the number cannot be had.
+    bool cxButtonExpedirClick();
+    void ButtonImprimirClick();
+
+protected:
+    void FormShow() override;
+    void FormCloseQuery(bool &canClose) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    bool isSalesTable() const;
+    bool isCustomerDocument() const;
+    QString newNumber(const QString &serie);
+
+private:
+    void createHeader();
+    void createLines();
+    void createTotals();
+    void createButtons();
+    void applyViewMode();
+    void newDocumentDefaults();
+    void showSeriesOfKey();
+    void followTaxOptions();
+    QList<TRowInfo> readLines() const;
+    void writePositions(const QList<TRowInfo> &rows);
+    void swapWithNeighbour(int step);
+    void pickParty();
+    void pickProduct();
+    bool m_settingSerie = false;
+};

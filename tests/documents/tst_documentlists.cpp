@@ -1,0 +1,569 @@
+#include "documentstestkit.h"
+
+#include "documents/documentvalidation.h"
+#include "forms/base/dbcontrols.h"
+#include "forms/base/tformgenericquery.h"
+#include "documents/tformingresos.h"
+#include "documents/tformingresosprogramados.h"
+#include "documents/tqdbformlistgastos.h"
+#include "documents/tqdbformlistingresosprogramados.h"
+#include "documents/tqdbformlistingresos.h"
+#include "documents/tqdbformlistpresupuestos.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/connection.h"
+#include "platform/data/pagedtablemodel.h"
+#include "support/scripteddialogs.h"
+
+#include "core/script/tqscript.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using qv::test::FormsFixture;
+using qv::test::LineSpec;
+
+namespace {
+
+QList<double> editorColumn(qv::data::DataSet &lines, const QString &column)
+{
+    QList<double> values;
+    for (lines.first(); !lines.eof(); lines.next())
+        values << lines.value(column).toDouble();
+    return values;
+}
+
+TFormIngresos &editorOf(TQDBFormListIngresos &list)
+{
+    return *static_cast<TFormIngresos *>(list.pFormEdit);
+}
+
+// The register's pre-issue check answers what the test says, and is gone again after it.
+struct ScriptedValidation
+{
+    explicit ScriptedValidation(const QString &answer)
+    {
+        qv::documents::setDocumentValidator([answer](const qv::data::DataSet &, const qv::data::DataSet &) { return answer; });
+    }
+    ~ScriptedValidation() { qv::documents::setDocumentValidator({}); }
+};
+
+} // namespace
+
+class tst_DocumentLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newLineFollowsTheGreatestPosition_data() { qv::test::addBackendRows(); }
+    void newLineFollowsTheGreatestPosition();
+    void newLineDefaults_data();
+    void newLineDefaults();
+    void savedAndDeletedLinesRecomputeTotals_data() { qv::test::addBackendRows(); }
+    void savedAndDeletedLinesRecomputeTotals();
+    void registeredInvoiceStaysLocked_data() { qv::test::addBackendRows(); }
+    void registeredInvoiceStaysLocked();
+    void issueNumbersWithTheServerDate_data() { qv::test::addBackendRows(); }
+    void issueNumbersWithTheServerDate();
+    void refusedValidationLeavesTheDraft();
+    void warningGoesOn();
+    void failingRegisterRecordRollsBackTheIssue_data() { qv::test::addBackendRows(); }
+    void failingRegisterRecordRollsBackTheIssue();
+    void creditNoteNegatesQuantities_data() { qv::test::addBackendRows(); }
+    void creditNoteNegatesQuantities();
+    void correctiveTypeFollowsCreditNotes_data() { qv::test::addBackendRows(); }
+    void correctiveTypeFollowsCreditNotes();
+    void dropAndImportKeepPositionsUnique_data() { qv::test::addBackendRows(); }
+    void dropAndImportKeepPositionsUnique();
+    void seriesComboShowsTheExactSeries();
+    void printCopyTypes_data();
+    void printCopyTypes();
+    void sendingWithoutAddressSendsNothing();
+    void sendingExportsThePdfInsideTheDataFolder();
+    void newTemplateDefaultsAndAllMonths();
+    void printButtonPrintsAfterTheSave();
+    void numberTypedByHand();
+    void contentSearchAndReminder_data() { qv::test::addBackendRows(); }
+    void contentSearchAndReminder();
+};
+
+void tst_DocumentLists::newLineFollowsTheGreatestPosition()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("BorrA-AAAAA"), {{1, 1}, {3, 1}, {2, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("BorrA-AAAAA")));
+    list.DataSetEdit1->trigger();
+    QVERIFY(list.pFormEdit->isVisible());
+    list.ClientDataSetDetalles->append();
+    QCOMPARE(list.ClientDataSetDetalles->value(QStringLiteral("Posicion")).toDouble(), 4.0);
+    list.ClientDataSetDetalles->cancel();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+
+    list.DataSetInsert1->trigger();
+    list.ClientDataSetDetalles->append();
+    QCOMPARE(list.ClientDataSetDetalles->value(QStringLiteral("Posicion")).toDouble(), 1.0);
+    list.ClientDataSetDetalles->cancel();
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentLists::newLineDefaults_data()
+{
+    QTest::addColumn<bool>("byDefault");
+    QTest::newRow("IVAPorDefecto") << true;
+    QTest::newRow("without IVAPorDefecto") << false;
+}
+
+void tst_DocumentLists::newLineDefaults()
+{
+    QFETCH(bool, byDefault);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("IVAPorDefecto"), byDefault}, {QStringLiteral("IVAGeneral"), 21.0}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    list.ClientDataSetDetalles->append();
+    QCOMPARE(list.ClientDataSetDetalles->fieldByName(QStringLiteral("IVA")).isNull(), !byDefault);
+    QCOMPARE(list.ClientDataSetDetalles->fieldByName(QStringLiteral("Cantidad")).isNull(), !byDefault);
+    if (byDefault) {
+        QCOMPARE(list.ClientDataSetDetalles->value(QStringLiteral("IVA")).toDouble(), 21.0);
+        QCOMPARE(list.ClientDataSetDetalles->value(QStringLiteral("Cantidad")).toDouble(), 1.0);
+    }
+    list.ClientDataSetDetalles->cancel();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentLists::savedAndDeletedLinesRecomputeTotals()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(list.qScript && list.qScript->isCompiled());
+    list.DataSetInsert1->trigger();
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 2);
+    lines.setValue(QStringLiteral("Precio"), 50);
+    lines.setValue(QStringLiteral("IVA"), 21);
+    lines.post();
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 121.0);
+    QCOMPARE(lines.value(QStringLiteral("Importe")).toDouble(), 100.0);
+    lines.deleteRecord();
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 0.0);
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+}
+
+void tst_DocumentLists::registeredInvoiceStaysLocked()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("PagadoBloquea"), false}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("25FA00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("BorrA-BBBBB"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    // The configuration unlocks issued invoices, as long as the register has none of them.
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("25FA00001")));
+    list.DataSetEdit1Update();
+    QVERIFY(!list.bLock);
+    QVERIFY(list.DataSetDelete1->isEnabled());
+    f.exec(QStringLiteral("INSERT INTO RF (NumSerieFactura, Estado) VALUES ('25FA00001', 'Pendiente')"));
+    list.DataSetEdit1Update();
+    QVERIFY(list.bLock);
+    QVERIFY(!list.DataSetDelete1->isEnabled());
+    QCOMPARE(list.DataSetEdit1->text(), QStringLiteral("Actualizar"));
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("BorrA-BBBBB")));
+    QVERIFY(!list.bLock);
+    QVERIFY(list.DataSetDelete1->isEnabled());
+    QCOMPARE(list.DataSetEdit1->text(), QStringLiteral("Modificar"));
+}
+
+void tst_DocumentLists::issueNumbersWithTheServerDate()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.switchRegisterOn();
+    f.setConfig({{QStringLiteral("Series"), QStringLiteral("A\nAB")}});
+    // The server is still in the old year while this machine's clock is in the new one.
+    f.db().setServerClock([] { return QDateTime(QDate(2025, 12, 31), QTime(23, 50)); });
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("BorrA-CCCCC"), {{1, 2}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("25FAB00007"), {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Rectificativa = :r, ID_INGRESOSRectificacion = '25FAB00007', "
+                          "FechaRectificacion = :d WHERE ID_INGRESOS = 'BorrA-CCCCC'"),
+           {{QStringLiteral("r"), true}, {QStringLiteral("d"), QDateTime(QDate(2025, 6, 1), QTime(0, 0))}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("BorrA-CCCCC")));
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    QCOMPARE(editor.chosenSerie(), QStringLiteral("A"));
+    QVERIFY(editor.cxButtonExpedir->isVisible());
+    QVERIFY(editor.cxButtonExpedirClick());
+    // A corrective invoice of series A: "R" and the series, never "FRA".
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("25RA00001"));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Fecha")).toDateTime(), QDateTime(QDate(2025, 12, 31), QTime(0, 0)));
+    QVERIFY(!editor.cxButtonExpedir->isEnabled());
+    QVERIFY(editor.LabelInfo->isVisibleTo(&editor));
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT NumSerieFactura FROM RF")).toString(), QStringLiteral("25RA00001"));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS LIKE 'Borr%'")).toInt(), 0);
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("25RA00001"), QStringLiteral("Cantidad")),
+             QList<double>{2});
+    // Issued and registered: locked.
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("25RA00001")));
+    QVERIFY(list.bLock);
+}
+
+void tst_DocumentLists::refusedValidationLeavesTheDraft()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("BorrA-DDDDD"), {{1, 1}});
+    ScriptedValidation validation(QStringLiteral("El NIF del destinatario no es válido."));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    QVERIFY(!editor.cxButtonExpedirClick());
+    QCOMPARE(f.lastAlert(), QStringLiteral("El NIF del destinatario no es válido."));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("BorrA-DDDDD"));
+    QVERIFY(editor.cxButtonExpedir->isEnabled());
+    editor.cxButtonValidarClick();
+    QCOMPARE(f.lastAlert(), QStringLiteral("El NIF del destinatario no es válido."));
+}
+
+void tst_DocumentLists::warningGoesOn()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-EEEEE"), {{1, 1}});
+    ScriptedValidation validation(QStringLiteral("Advertencia: sin dirección."));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    QVERIFY(editor.cxButtonExpedirClick());
+    QVERIFY(!list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString().startsWith(QStringLiteral("Borr")));
+    QCOMPARE(f.lastAlert(), QStringLiteral("Documento validado con avisos. Advertencia: sin dirección."));
+}
+
+void tst_DocumentLists::failingRegisterRecordRollsBackTheIssue()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.switchRegisterOn();
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-FFFFF"), {{1, 1}});
+    // A country the register does not know: the record cannot be made.
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Pais = 'Atlántida'"));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetEdit1->trigger();
+    QVERIFY(editorOf(list).cxButtonExpedirClick());
+    qv::test::pressAceptar(list);
+    QVERIFY(list.pFormEdit->isVisible());
+    QVERIFY2(f.lastAlert().startsWith(QStringLiteral("Error aplicando cambios: ")), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM RF")).toInt(), 0);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = 'Borr-FFFFF'")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS WHERE ID_INGRESOS = 'Borr-FFFFF'")).toInt(), 1);
+}
+
+void tst_DocumentLists::creditNoteNegatesQuantities()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00003"), {{1, 2}, {2, -1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-GGGGG"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-GGGGG")));
+    QVERIFY(!list.ActionAbonar->isEnabled());
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26F00003")));
+    QVERIFY(list.ActionAbonar->isEnabled());
+    list.ActionAbonar->trigger();
+    TFormIngresos &editor = editorOf(list);
+    QVERIFY(editor.isVisible());
+    QVERIFY(!editor.bAbonar);
+    QVERIFY(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString().startsWith(QStringLiteral("Borr")));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOSRectificacion")).toString(), QStringLiteral("26F00003"));
+    QVERIFY(!list.ClientDataSetMaster->value(QStringLiteral("Rectificativa")).toBool());
+    QCOMPARE(editorColumn(*list.ClientDataSetDetalles, QStringLiteral("Cantidad")), (QList<double>{-2, 1}));
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    const QString key = f.value(QStringLiteral("SELECT ID_INGRESOS FROM INGRESOS WHERE ID_INGRESOSRectificacion = '26F00003'")).toString();
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), key, QStringLiteral("Cantidad")), (QList<double>{-2, 1}));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00003"), QStringLiteral("Cantidad")),
+             (QList<double>{2, -1}));
+}
+
+void tst_DocumentLists::correctiveTypeFollowsCreditNotes()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00004"), {{1, 3}}, QDate(2026, 2, 10));
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26F00004")));
+    list.ActionRectificar->trigger();
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TipoRectificativa")).toString(), QStringLiteral("I"));
+    QVERIFY(list.ClientDataSetMaster->value(QStringLiteral("Rectificativa")).toBool());
+    // No operation date of its own: the invoice's date.
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("FechaOperacion")).toDate(), QDate(2026, 2, 10));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("FechaRectificacion")).toDate(), QDate(2026, 2, 10));
+    QCOMPARE(editorColumn(*list.ClientDataSetDetalles, QStringLiteral("Cantidad")), QList<double>{-3});
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+
+    f.exec(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, Rectificativa, ID_INGRESOSRectificacion) "
+                          "VALUES ('Borr-HHHHH', :no, '26F00004')"),
+           {{QStringLiteral("no"), false}});
+    list.ActionRefrescarExecute();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26F00004")));
+    list.ActionRectificar->trigger();
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TipoRectificativa")).toString(), QStringLiteral("S"));
+    QCOMPARE(editorColumn(*list.ClientDataSetDetalles, QStringLiteral("Cantidad")), QList<double>{3});
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentLists::dropAndImportKeepPositionsUnique()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-IIIII"), {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-JJJJJ"), {{5, 1}, {9, 2}});
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 7}, {2, 8}, {3, 9}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-IIIII")));
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    const auto keyAt = [&lines](int recNo) {
+        lines.setRecNo(recNo);
+        return lines.value(QStringLiteral("ID_INGRESOS_DATOS"));
+    };
+    editor.DropLine(keyAt(4), keyAt(2));
+    QCOMPARE(editorColumn(lines, QStringLiteral("Posicion")), (QList<double>{1, 3, 4, 2}));
+    // The first line cannot go up.
+    lines.first();
+    editor.dxBarButtonUpClick();
+    QCOMPARE(editorColumn(lines, QStringLiteral("Posicion")), (QList<double>{1, 3, 4, 2}));
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-IIIII"), QStringLiteral("Posicion")),
+             (QList<double>{1, 3, 4, 2}));
+
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-JJJJJ")));
+    list.DataSetEdit1->trigger();
+    QCOMPARE(editor.ImportarLineas(QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001")), 3);
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-JJJJJ"), QStringLiteral("Posicion")),
+             (QList<double>{5, 9, 10, 11, 12}));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-JJJJJ"), QStringLiteral("Cantidad")),
+             (QList<double>{1, 2, 7, 8, 9}));
+}
+
+void tst_DocumentLists::seriesComboShowsTheExactSeries()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("Series"), QStringLiteral("A\nAB\nC")}});
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26PAB00003"), {{1, 1}});
+    TQDBFormListPresupuestos list;
+    list.show();
+    list.DataSetEdit1->trigger();
+    auto &editor = *static_cast<TFormFacturacion *>(list.pFormEdit);
+    QCOMPARE(editor.chosenSerie(), QStringLiteral("AB"));
+    editor.cxComboBoxSerie->setCurrentIndex(2);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_PRESUPUESTOS")).toString().mid(2), QStringLiteral("PC00001"));
+    // Back to the document's own series: its own key again; "A" is not read inside "AB".
+    editor.cxComboBoxSerie->setCurrentIndex(1);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_PRESUPUESTOS")).toString(), QStringLiteral("26PAB00003"));
+    editor.cxComboBoxSerie->setCurrentIndex(0);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_PRESUPUESTOS")).toString().mid(2), QStringLiteral("PA00001"));
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentLists::printCopyTypes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("corrective");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("original") << "26F00001" << false << "" << "" << "2.fr3";
+    QTest::newRow("copy") << "26F00001" << false << "Copia" << "Copia" << "2.fr3";
+    QTest::newRow("copy of a draft") << "Borr-KKKKK" << false << "Copia" << "Borrador" << "2.fr3";
+    QTest::newRow("duplicate of a corrective invoice") << "26R00001" << true << "Duplicado" << "Duplicado" << "3.fr3";
+}
+
+void tst_DocumentLists::printCopyTypes()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, corrective);
+    QFETCH(QString, tipo);
+    QFETCH(QString, printed);
+    QFETCH(QString, report);
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), key, {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Rectificativa = :r"), {{QStringLiteral("r"), corrective}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.Imprimir(tipo, false);
+    QCOMPARE(f.dm().calls.size(), 1);
+    QVERIFY2(f.dm().calls.first().startsWith(QStringLiteral("qPreview ") + f.dataFolder() + QStringLiteral("/INFORMES/") + report
+                                             + QStringLiteral("  0 1 3")),
+             qPrintable(f.dm().calls.first()));
+    QCOMPARE(f.dm().previewTypes, QStringList{printed});
+}
+
+void tst_DocumentLists::sendingWithoutAddressSendsNothing()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Cliente Nacional SA')"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    list.Imprimir(QString(), true);
+    QCOMPARE(dialogs.asked().size(), 1);
+    QVERIFY2(dialogs.asked().first().contains(QStringLiteral("Cliente Nacional SA no dispone de dirección de correo electrónico.")),
+             qPrintable(dialogs.asked().first()));
+    QVERIFY(f.dm().calls.isEmpty());
+}
+
+void tst_DocumentLists::sendingExportsThePdfInsideTheDataFolder()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre, Email) VALUES ('0001', 'Proveedor SL', 'compras@proveedor.es')"));
+    qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("../26G1"), {{1, 1}});
+    TQDBFormListGastos list;
+    list.show();
+    list.ActionEnviar->trigger();
+    const QString pdf = f.dataFolder() + QStringLiteral("/___26G1.pdf");
+    QCOMPARE(f.dm().calls.size(), 2);
+    QCOMPARE(f.dm().calls.at(0), QStringLiteral("qPreview %1/INFORMES/1.fr3 %2 0 1 3").arg(f.dataFolder(), pdf));
+    QVERIFY2(f.dm().calls.at(1).startsWith(QStringLiteral("SendEmail compras@proveedor.es|")), qPrintable(f.dm().calls.at(1)));
+    QVERIFY(f.dm().calls.at(1).endsWith(QLatin1Char('|') + pdf));
+}
+
+void tst_DocumentLists::newTemplateDefaultsAndAllMonths()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("Series"), QStringLiteral("B")}, {QStringLiteral("ConIRPF"), true}, {QStringLiteral("IRPF"), 15.0}});
+    TQDBFormListIngresosProgramados list;
+    list.show();
+    QVERIFY(!list.ActionImprimir->isVisible());
+    list.DataSetInsert1->trigger();
+    auto &editor = *static_cast<TFormIngresosProgramados *>(list.pFormEdit);
+    qv::data::ClientDataSet &h = *list.ClientDataSetMaster;
+    QCOMPARE(h.value(QStringLiteral("ID_INGRESOS_PROGRAMADOS")).toString().mid(2), QStringLiteral("B00001"));
+    QVERIFY(h.fieldByName(QStringLiteral("Fecha")).isNull());
+    QCOMPARE(h.value(QStringLiteral("DiaEmision")).toInt(), 1);
+    QVERIFY(!h.value(QStringLiteral("Marzo")).toBool());
+    QVERIFY(h.value(QStringLiteral("ConIRPF")).toBool());
+    QCOMPARE(h.value(QStringLiteral("IRPF")).toDouble(), 15.0);
+    QVERIFY(!editor.cxButtonExpedir->isVisible());
+    editor.cxButton1Click();
+    for (const QString &month : qv::documents::monthColumns())
+        QVERIFY(h.value(month).toBool());
+    QCOMPARE(h.value(QStringLiteral("DiaEmision")).toInt(), 1);
+    QVERIFY(h.fieldByName(QStringLiteral("Fecha")).isNull());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    // Saved without a next date: kept as it is, and never due.
+    QVERIFY(f.value(QStringLiteral("SELECT Fecha FROM INGRESOS_PROGRAMADOS")).isNull());
+}
+
+void tst_DocumentLists::printButtonPrintsAfterTheSave()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-LLLLL"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetEdit1->trigger();
+    list.ClientDataSetMaster->edit();
+    list.ClientDataSetMaster->setValue(QStringLiteral("Observaciones"), QStringLiteral("Entregar por la tarde"));
+    editorOf(list).ButtonImprimir->click();
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT Observaciones FROM INGRESOS")).toString(), QStringLiteral("Entregar por la tarde"));
+    QCOMPARE(f.dm().calls.size(), 1);
+    QVERIFY(f.dm().calls.first().startsWith(QStringLiteral("qPreview ")));
+    QCOMPARE(f.dm().previewTypes, QStringList{QStringLiteral("Borrador")});
+    QVERIFY(!list.pFormEdit->bImprimir);
+}
+
+void tst_DocumentLists::numberTypedByHand()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.switchRegisterOn();
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-MMMMM"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("26G00001"), {{1, 1}});
+    TQDBFormListIngresos sales;
+    sales.show();
+    sales.DataSetEdit1->trigger();
+    editorOf(sales).DBEditNumeroDblClick();
+    QVERIFY(editorOf(sales).DBEditNumero->isReadOnly());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(sales);
+    TQDBFormListGastos purchases;
+    purchases.show();
+    purchases.DataSetEdit1->trigger();
+    auto &editor = *static_cast<TFormFacturacion *>(purchases.pFormEdit);
+    editor.DBEditNumeroDblClick();
+    QVERIFY(!editor.DBEditNumero->isReadOnly());
+    QVERIFY(!editor.cxButtonValidar->isVisible());
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(purchases);
+}
+
+void tst_DocumentLists::contentSearchAndReminder()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00002"), {{1, 1}, {2, 3}});
+    f.exec(QStringLiteral("UPDATE INGRESOS_DATOS SET Descripcion = 'Tornillo de acero' WHERE ID_INGRESOS = '26F00002' "
+                          "AND Posicion = 2"));
+    TQDBFormListIngresos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *search = qobject_cast<TFormGenericQuery *>(dialog);
+        search->EditFields->setText(QStringLiteral("tornillo"));
+        search->ButtonBuscar->click();
+        return int(QDialog::Accepted);
+    });
+    list.ActionBuscarContenido->trigger();
+    QCOMPARE(list.dxServerModeFireDACDataSource1->rowCount(), 1);
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("26F00002"));
+    list.ActionReminder->trigger();
+    QCOMPARE(f.dm().calls, QStringList{QStringLiteral("CrearAlarma 2026-01-15 factura de venta 26F00002")});
+}
+
+QTEST_MAIN(tst_DocumentLists)
+#include "tst_documentlists.moc"

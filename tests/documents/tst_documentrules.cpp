@@ -1,0 +1,181 @@
+#include "documents/documentrules.h"
+
+#include <QTest>
+
+using namespace qv::documents;
+
+using Months = std::array<bool, 12>;
+
+namespace {
+
+QList<TRowInfo> rowsAt(const QList<double> &positions)
+{
+    QList<TRowInfo> rows;
+    for (int i = 0; i < positions.size(); ++i)
+        rows << TRowInfo{QVariant(i + 1), positions.at(i)};
+    return rows;
+}
+
+QList<double> positionsOf(const QList<TRowInfo> &rows)
+{
+    QList<double> positions;
+    for (const TRowInfo &row : rows)
+        positions << row.position;
+    return positions;
+}
+
+Months months(std::initializer_list<int> flagged)
+{
+    Months m{};
+    for (int month : flagged)
+        m.at(std::size_t(month - 1)) = true;
+    return m;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Months)
+
+class tst_DocumentRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nextPositionFollowsTheGreatest_data()
+    {
+        QTest::addColumn<QList<double>>("positions");
+        QTest::addColumn<double>("next");
+        QTest::newRow("no lines") << QList<double>{} << 1.0;
+        QTest::newRow("1,3,2") << QList<double>{1, 3, 2} << 4.0;
+        QTest::newRow("5,9") << QList<double>{5, 9} << 10.0;
+    }
+    void nextPositionFollowsTheGreatest()
+    {
+        QFETCH(QList<double>, positions);
+        QFETCH(double, next);
+        QCOMPARE(nextPosition(positions), next);
+    }
+
+    void dropLine_data()
+    {
+        QTest::addColumn<int>("dragged");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QList<double>>("expected");
+        QTest::newRow("4 on 2") << 4 << 2 << QList<double>{1, 3, 4, 2};
+        QTest::newRow("1 on 3") << 1 << 3 << QList<double>{3, 1, 2, 4};
+        QTest::newRow("on itself") << 2 << 2 << QList<double>{1, 2, 3, 4};
+        QTest::newRow("unknown line") << 9 << 2 << QList<double>{1, 2, 3, 4};
+    }
+    void dropLine()
+    {
+        QFETCH(int, dragged);
+        QFETCH(int, target);
+        QFETCH(QList<double>, expected);
+        QCOMPARE(positionsOf(qv::documents::dropLine(rowsAt({1, 2, 3, 4}), dragged, target)), expected);
+    }
+
+    void lockTable_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("traspasado");
+        QTest::addColumn<QVariant>("pagadoBloquea");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("locked");
+        const QVariant absent;
+        const QVariant null(QMetaType(QMetaType::Bool));
+        const QList<QPair<const char *, QVariant>> settings = {
+            {"absent", absent}, {"null", null}, {"false", QVariant(false)}, {"true", QVariant(true)}};
+        for (const auto &[name, setting] : settings) {
+            const bool unlocks = setting.isValid() && !setting.isNull() && !setting.toBool();
+            for (bool traspasado : {false, true}) {
+                const QString t = traspasado ? QStringLiteral(" transferred") : QString();
+                QTest::addRow("INGRESOS draft %s%s", name, qPrintable(t))
+                    << "INGRESOS" << "BorrA-ABCDE" << traspasado << setting << false << false;
+                QTest::addRow("INGRESOS final %s%s", name, qPrintable(t))
+                    << "INGRESOS" << "25FA00001" << traspasado << setting << false << !unlocks;
+                QTest::addRow("INGRESOS registered %s%s", name, qPrintable(t))
+                    << "INGRESOS" << "25FA00001" << traspasado << setting << true << true;
+                QTest::addRow("TPV final %s%s", name, qPrintable(t))
+                    << "TPV" << "25T00001" << traspasado << setting << false << !unlocks;
+                QTest::addRow("PRESUPUESTOS %s%s", name, qPrintable(t))
+                    << "PRESUPUESTOS" << "25PA00001" << traspasado << setting << false << (traspasado && !unlocks);
+                QTest::addRow("GASTOS %s%s", name, qPrintable(t))
+                    << "GASTOS" << "25GA00001" << traspasado << setting << false << false;
+                QTest::addRow("INGRESOS_PROGRAMADOS %s%s", name, qPrintable(t))
+                    << "INGRESOS_PROGRAMADOS" << "0001" << traspasado << setting << false << false;
+            }
+        }
+    }
+    void lockTable()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(bool, traspasado);
+        QFETCH(QVariant, pagadoBloquea);
+        QFETCH(bool, registered);
+        QFETCH(bool, locked);
+        QCOMPARE(documentLocked(table, key, traspasado, pagadoBloquea, registered), locked);
+    }
+
+    void serieOfKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("serie");
+        QTest::newRow("AB, not A") << "25GAB00003" << "GASTOS" << "AB";
+        QTest::newRow("A") << "25GA00003" << "GASTOS" << "A";
+        QTest::newRow("corrective A") << "25RA00001" << "INGRESOS" << "A";
+        QTest::newRow("invoice AB") << "25FAB00001" << "INGRESOS" << "AB";
+        QTest::newRow("draft A") << "BorrA-KQZTB" << "INGRESOS" << "A";
+        QTest::newRow("draft AB") << "BorrAB-KQZTB" << "INGRESOS" << "AB";
+        QTest::newRow("draft without series") << "Borr-KQZTB" << "INGRESOS" << "";
+        QTest::newRow("no series line") << "25GC00001" << "GASTOS" << "";
+        QTest::newRow("draft of series r") << "Borrr-KQZTB" << "INGRESOS" << "r";
+        QTest::newRow("other table's letter") << "25PA00001" << "GASTOS" << "";
+        QTest::newRow("template") << "26AB00002" << "INGRESOS_PROGRAMADOS" << "AB";
+        QTest::newRow("first template") << "0001" << "INGRESOS_PROGRAMADOS" << "";
+    }
+    void serieOfKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, table);
+        QFETCH(QString, serie);
+        const QStringList lines = seriesLines(QStringLiteral("A\r\nAB\n\nr\n"));
+        QCOMPARE(lines, (QStringList{QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("r")}));
+        QCOMPARE(qv::documents::serieOfKey(key, lines, keyPrefixes(table)), serie);
+    }
+
+    void issueSeries()
+    {
+        QCOMPARE(issueSeriesText(QStringLiteral("INGRESOS"), QStringLiteral("F"), false, QStringLiteral("A")), QStringLiteral("FA"));
+        QCOMPARE(issueSeriesText(QStringLiteral("INGRESOS"), QStringLiteral("F"), true, QStringLiteral("A")), QStringLiteral("RA"));
+        QCOMPARE(issueSeriesText(QStringLiteral("TPV"), QString(), true, QStringLiteral("A")), QStringLiteral("XA"));
+    }
+
+    void nextScheduledDate_data()
+    {
+        QTest::addColumn<QDate>("current");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<Months>("flags");
+        QTest::addColumn<QDate>("next");
+        const auto all = months({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        QTest::newRow("monthly") << QDate(2026, 3, 15) << 15 << all << QDate(2026, 4, 15);
+        QTest::newRow("31 in a leap February") << QDate(2028, 1, 31) << 31 << all << QDate(2028, 2, 29);
+        QTest::newRow("31 in April") << QDate(2026, 3, 31) << 31 << all << QDate(2026, 4, 30);
+        QTest::newRow("only December") << QDate(2026, 12, 1) << 1 << months({12}) << QDate(2027, 12, 1);
+        QTest::newRow("only January from November") << QDate(2026, 11, 5) << 5 << months({1}) << QDate(2027, 1, 5);
+        QTest::newRow("December to next year's March") << QDate(2026, 12, 10) << 10 << months({3, 9}) << QDate(2027, 3, 10);
+        QTest::newRow("no month") << QDate(2026, 5, 1) << 1 << months({}) << QDate();
+    }
+    void nextScheduledDate()
+    {
+        QFETCH(QDate, current);
+        QFETCH(int, day);
+        QFETCH(Months, flags);
+        QFETCH(QDate, next);
+        QCOMPARE(qv::documents::nextScheduledDate(current, day, flags), next);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DocumentRules)
+#include "tst_documentrules.moc"

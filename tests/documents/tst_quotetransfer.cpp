@@ -1,0 +1,206 @@
+#include "documentstestkit.h"
+
+#include "documents/documentvalidation.h"
+#include "documents/quotetransfer.h"
+#include "documents/tformgenerararchivos.h"
+#include "documents/tqdbformlistpresupuestos.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/transaction.h"
+#include "support/scripteddialogs.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <thread>
+
+using qv::test::FormsFixture;
+
+namespace {
+
+// The transfer dialog answered with an operation date.
+void answerDate(qv::test::ScriptedDialogs &dialogs, const QString &date)
+{
+    dialogs.answerExec([date](QDialog *dialog) {
+        auto *form = qobject_cast<TFormGenerarArchivos *>(dialog);
+        form->DateEditFO->setText(date);
+        form->ButtonAceptar->click();
+        return dialog->result();
+    });
+}
+
+const QDateTime kServerNow(QDate(2026, 3, 10), QTime(12, 0));
+
+} // namespace
+
+class tst_QuoteTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void transferIssuesOneRegisteredInvoice_data() { qv::test::addBackendRows(); }
+    void transferIssuesOneRegisteredInvoice();
+    void operationDateEqualToTodayIsWritten();
+    void transferredQuoteIsRefused();
+    void warningStopsTheTransfer();
+    void missingDateKeepsTheDialogOpen();
+    void oneOfTwoInstallationsWins_data();
+    void oneOfTwoInstallationsWins();
+};
+
+void tst_QuoteTransfer::transferIssuesOneRegisteredInvoice()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.switchRegisterOn();
+    f.setConfig({{QStringLiteral("Series"), QStringLiteral("A\nAB")}});
+    f.db().setServerClock([] { return kServerNow; });
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26PAB00001"), {{2, 5}, {1, 3}});
+    f.exec(QStringLiteral("UPDATE PRESUPUESTOS SET TOTAL = 96.8, BaseImponible1 = 80, IVA1 = 21, TotalIVA1 = 16.8"));
+    TQDBFormListPresupuestos list;
+    list.show();
+    QVERIFY(list.ActionGenerar->isEnabled());
+    qv::test::ScriptedDialogs dialogs;
+    answerDate(dialogs, QStringLiteral("01/03/2026"));
+    list.ActionGenerar->trigger();
+    QVERIFY2(f.lastAlert().isEmpty(), qPrintable(f.lastAlert()));
+    // Series AB read exactly from the quote's key, the server's year and date.
+    const QString invoice = QStringLiteral("26FAB00001");
+    QCOMPARE(f.value(QStringLiteral("SELECT ID_PRESUPUESTOS FROM INGRESOS WHERE ID_INGRESOS = :n"), {{QStringLiteral("n"), invoice}})
+                 .toString(),
+             QStringLiteral("26PAB00001"));
+    QCOMPARE(f.value(QStringLiteral("SELECT Fecha FROM INGRESOS")).toDate(), QDate(2026, 3, 10));
+    QCOMPARE(f.value(QStringLiteral("SELECT FechaOperacion FROM INGRESOS")).toDate(), QDate(2026, 3, 1));
+    QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM INGRESOS")).toDouble(), 96.8);
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), invoice, QStringLiteral("Cantidad")), (QList<double>{3, 5}));
+    QVERIFY(f.value(QStringLiteral("SELECT Traspasado FROM PRESUPUESTOS")).toBool());
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM RF")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT NumSerieFactura FROM RF")).toString(), invoice);
+    QCOMPARE(f.dm().logs.size(), 1);
+    QCOMPARE(f.dm().logs.first().oper, QStringLiteral("Traspasar documentos"));
+    QCOMPARE(f.dm().logs.first().text, QStringLiteral("Crear Factura de venta"));
+    QCOMPARE(f.dm().submissions, 1);
+    // Transferred: locked, and the action is off.
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26PAB00001")));
+    QVERIFY(list.bLock);
+    QVERIFY(!list.ActionGenerar->isEnabled());
+}
+
+void tst_QuoteTransfer::operationDateEqualToTodayIsWritten()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.db().setServerClock([] { return kServerNow; });
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {});
+    TQDBFormListPresupuestos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    answerDate(dialogs, QStringLiteral("10/03/2026"));
+    list.ActionGenerar->trigger();
+    QVERIFY2(f.lastAlert().isEmpty(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT ID_INGRESOS FROM INGRESOS")).toString(), QStringLiteral("26F00001"));
+    QCOMPARE(f.value(QStringLiteral("SELECT FechaOperacion FROM INGRESOS")).toDate(), QDate(2026, 3, 10));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 0);
+}
+
+void tst_QuoteTransfer::transferredQuoteIsRefused()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    f.exec(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_PRESUPUESTOS) VALUES ('26F00001', '26P00001')"));
+    TQDBFormListPresupuestos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    list.ActionGenerar->trigger();
+    QCOMPARE(dialogs.asked().size(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 0);
+}
+
+void tst_QuoteTransfer::warningStopsTheTransfer()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    qv::documents::setDocumentValidator(
+        [](const qv::data::DataSet &, const qv::data::DataSet &) { return QStringLiteral("Advertencia: sin NIF."); });
+    TQDBFormListPresupuestos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    answerDate(dialogs, QStringLiteral("01/01/2026"));
+    list.ActionGenerar->trigger();
+    qv::documents::setDocumentValidator({});
+    QCOMPARE(f.lastAlert(), QStringLiteral("Error de validación en el presupuesto 26P00001. Advertencia: sin NIF."));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 0);
+    QVERIFY(!f.value(QStringLiteral("SELECT Traspasado FROM PRESUPUESTOS")).toBool());
+}
+
+void tst_QuoteTransfer::missingDateKeepsTheDialogOpen()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.db().setServerClock([] { return kServerNow; });
+    TFormGenerarArchivos dialog;
+    dialog.tag = 1;
+    dialog.show();
+    dialog.DateEditFO->setText(QStringLiteral("11/03/2026"));   // after the server's date
+    QVERIFY(!dialog.date().isValid());
+    dialog.ButtonAceptar->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(f.lastAlert(), QStringLiteral("Indique la fecha de operación con la que desea facturar"));
+    dialog.DateEditFO->setText(QStringLiteral("09/03/2026"));
+    dialog.ButtonAceptar->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_QuoteTransfer::oneOfTwoInstallationsWins_data()
+{
+    QTest::addColumn<bool>("sameQuote");
+    QTest::newRow("one quote") << true;
+    QTest::newRow("one number") << false;
+}
+
+void tst_QuoteTransfer::oneOfTwoInstallationsWins()
+{
+    QFETCH(bool, sameQuote);
+    QV_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+    FormsFixture f(QStringLiteral("postgresql"));
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00002"), {{1, 2}});
+    const QDateTime today(QDate(2026, 3, 10), QTime(0, 0));
+    // The first installation has written its invoice and not committed yet.
+    std::unique_ptr<qv::data::Connection> first = f.backend().connect();
+    auto pending = std::make_unique<qv::data::Transaction>(*first);
+    qv::documents::transferQuote(*first, nullptr, {QStringLiteral("26P00001"), QStringLiteral("26F00001"), today, today.date()});
+    // The second one, at the same time, on the same quote or with the same number.
+    QString failure;
+    const qv::data::ConnectionParams params = f.backend().params();
+    std::thread second([&] {
+        qv::data::Connection db;
+        db.open(params);
+        try {
+            qv::documents::transferQuote(db, nullptr,
+                                         {sameQuote ? QStringLiteral("26P00001") : QStringLiteral("26P00002"),
+                                          sameQuote ? QStringLiteral("26F00002") : QStringLiteral("26F00001"), today,
+                                          today.date()});
+        } catch (const qv::data::DatabaseError &e) {
+            failure = e.message();
+        }
+        db.close();
+    });
+    QTest::qWait(500);
+    pending->commit();
+    second.join();
+    QVERIFY(!failure.isEmpty());
+    if (sameQuote)
+        QCOMPARE(failure, QStringLiteral("Este presupuesto ya ha sido traspasado."));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT ID_PRESUPUESTOS FROM INGRESOS")).toString(), QStringLiteral("26P00001"));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM PRESUPUESTOS WHERE Traspasado = :t"), {{QStringLiteral("t"), true}})
+                 .toInt(),
+             1);
+}
+
+QTEST_MAIN(tst_QuoteTransfer)
+#include "tst_quotetransfer.moc"
