@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace qv::report;
 using qv::test::runTool;
@@ -171,6 +172,102 @@ private slots:
         const auto decoded = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png + QStringLiteral(".png")});
         QCOMPARE(decoded.exitCode, 0);
         QCOMPARE(QString::fromUtf8(decoded.out).trimmed(), data.header.value(QStringLiteral("Url")).toString());
+    }
+
+    void exportsOpenInTheirReaders_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+        const QString py = QStringLiteral("/usr/bin/python3");
+        QTest::newRow("csv") << int(ExportFormat::Csv) << "f.csv" << "f.csv" << py
+                             << "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter=';'))\n"
+                                "print([r for r in rows if r and r[0]=='TOTAL'][0][1]); print(len([r for r in rows if r and r[0].startswith('Art')]))"
+                             << "6.030,00\n120\n";
+        QTest::newRow("xls as xlsx") << int(ExportFormat::Spreadsheet) << "f.xls" << "f.xlsx" << py
+                                     << "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                        "rows=[[c.value for c in r] for r in ws.iter_rows()]\n"
+                                        "print([r for r in rows if r[0]=='TOTAL'][0][1]); print(sum(1 for r in rows if str(r[0]).startswith('Art')))\n"
+                                        "print(len(ws.row_breaks.brk)>0)"
+                                     << "6030\n120\nTrue\n";
+        QTest::newRow("word as rtf") << int(ExportFormat::Word) << "f.doc" << "f.rtf" << QStringLiteral("unrtf")
+                                     << "--text" << "Ferretería Núñez, S.L.";
+        QTest::newRow("rtf") << int(ExportFormat::Rtf) << "f.rtf" << "f.rtf" << QStringLiteral("unrtf") << "--text"
+                             << "6.030,00";
+        QTest::newRow("xml") << int(ExportFormat::Xml) << "f.xml" << "f.xml" << QStringLiteral("xmllint")
+                             << "--xpath|string(//row[cell='TOTAL']/cell[2])" << "6.030,00";
+        QTest::newRow("svg") << int(ExportFormat::Svg) << "f.svg" << "f.svg" << py
+                             << "import subprocess,sys\nsubprocess.run(['rsvg-convert','-o',sys.argv[1]+'.png',sys.argv[1]],check=True)\n"
+                                "from PIL import Image\nw,h=Image.open(sys.argv[1]+'.png').size\nprint(w,round(h/w,2))"
+                             << "794 5.66\n";
+        QTest::newRow("jpeg") << int(ExportFormat::Jpeg) << "f.jpg" << "f.jpg" << py
+                              << "import sys,os\nfrom PIL import Image\nim=Image.open(sys.argv[1]); print(im.format, im.size)\n"
+                                 "print(os.path.exists(sys.argv[1][:-4]+'_4.jpg'))"
+                              << "JPEG (794, 1123)\nTrue\n";
+        QTest::newRow("bmp") << int(ExportFormat::Bmp) << "f.bmp" << "f.bmp" << py
+                             << "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]); print(im.format, im.size)"
+                             << "BMP (794, 1123)\n";
+        QTest::newRow("text") << int(ExportFormat::Text) << "f.txt" << "f.txt" << QStringLiteral("grep")
+                              << "-c|^Art" << "120\n";
+    }
+    void exportsOpenInTheirReaders()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, asked);
+        QFETCH(QString, written);
+        QFETCH(QString, program);
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        qv::test::InvoiceData data(120);
+        const PreparedReport prepared = prepareInvoice(data);
+        QCOMPARE(prepared.pages.size(), 4);
+        QDir(m_dir.path()).mkpath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString path = exportReport(prepared, ExportFormat(format), folder + u'/' + asked);
+        QCOMPARE(path, folder + u'/' + written);
+        QVERIFY(QFile::exists(path));
+        const QStringList args = program.endsWith(u"python3") ? QStringList{QStringLiteral("-c"), script, path}
+                                                              : script.split(u'|') + QStringList{path};
+        const auto r = runTool(program, args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        // unrtf writes the document's own code page
+        const QString out = program == u"unrtf" ? QString::fromLatin1(r.out) : QString::fromUtf8(r.out);
+        if (program.endsWith(u"python3") || program == u"grep")
+            QCOMPARE(out, expected);
+        else
+            QVERIFY2(out.contains(expected), qPrintable(out));
+    }
+
+    void htmlShowsTheTotalInABrowser_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("html") << int(ExportFormat::Html) << "f.htm";
+        QTest::newRow("html5") << int(ExportFormat::Html5) << "f.html";
+    }
+    void htmlShowsTheTotalInABrowser()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        qv::test::InvoiceData data(30);
+        const QString path = exportReport(prepareInvoice(data), ExportFormat(format), m_dir.filePath(name));
+        QTemporaryDir profile;
+        const auto r = runTool(QStringLiteral("chromium"),
+                               {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                                QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                                QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                                QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
+                                QStringLiteral("--dump-dom"), QUrl::fromLocalFile(path).toString()},
+                               120000);
+        QCOMPARE(r.exitCode, 0);
+        const QString dom = QString::fromUtf8(r.out);
+        QVERIFY(dom.contains(QStringLiteral(">TOTAL<")));
+        QVERIFY(dom.contains(QStringLiteral(">832,50<")));
+        QVERIFY(dom.contains(QStringLiteral("data:image/png;base64,")));
+        QCOMPARE(dom.contains(QStringLiteral("solid red")), format == int(ExportFormat::Html5));
     }
 
     void beginDocAddsObjectsToThisRunOnly()
