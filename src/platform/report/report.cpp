@@ -1,9 +1,18 @@
 #include "platform/report/report.h"
 
+#include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
+#include "platform/data/query.h"
+#include "platform/data/readonlyselect.h"
+#include "platform/i18n/translate.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportexpression.h"
 #include "platform/report/reportstyle.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <vector>
 
 namespace qv::report {
 
@@ -37,6 +46,10 @@ public:
     void run()
     {
         startPage();
+        if (!m_page.objects.isEmpty()) {
+            qreal unused = 0;
+            put(evaluate(m_page.objects, 0, &unused), m_page.topMargin);
+        }
         const QList<ReportBand> &bands = m_page.bands;
         for (int i = 0; i < bands.size(); ++i) {
             const ReportBand &band = bands.at(i);
@@ -95,10 +108,15 @@ private:
 
     QList<LaidItem> evaluate(const ReportBand &band, qreal *height)
     {
+        return evaluate(band.objects, band.height, height);
+    }
+
+    QList<LaidItem> evaluate(const QList<ReportObject> &objects, qreal designHeight, qreal *height)
+    {
         QList<LaidItem> items;
-        items.reserve(band.objects.size());
-        qreal h = band.height;
-        for (const ReportObject &o : band.objects) {
+        items.reserve(objects.size());
+        qreal h = designHeight;
+        for (const ReportObject &o : objects) {
             LaidItem item;
             item.style = &o;
             item.rect = o.rect;
@@ -215,6 +233,39 @@ void numberPages(PreparedReport &report)
     }
 }
 
+using OwnedQueries = std::vector<std::unique_ptr<qv::data::Query>>;
+
+// Opens the template's own queries, each as one read-only SELECT, and adds them to `dataSets`.
+OwnedQueries openQueries(const ReportTemplate &report, qv::data::Connection *connection,
+                         QHash<QString, qv::data::DataSet *> &dataSets)
+{
+    OwnedQueries owned;
+    if (report.queries.isEmpty())
+        return owned;
+    if (!connection)
+        throw ReportError(i18n::tr("El informe consulta la base de datos y no tiene conexión."));
+    ExpressionEvaluator eval(dataSets);
+    for (const ReportQuery &q : report.queries) {
+        auto query = std::make_unique<qv::data::Query>(connection);
+        query->setObjectName(q.name);
+        query->setSQL(q.sql);
+        for (const ReportQueryParam &p : q.params) {
+            QVariant value = eval.evaluate(p.expression);
+            if (p.endOfDay && value.canConvert<QDate>() && value.toDate().isValid())
+                value = QDateTime(value.toDate(), QTime(23, 59, 59, 999));
+            query->setParam(p.name, value);
+        }
+        try {
+            qv::data::openReadOnly(*query);
+        } catch (const qv::data::DatabaseError &e) {
+            throw ReportError(i18n::tr("La consulta %1 del informe no se pudo abrir: %2").arg(q.name, e.message()));
+        }
+        dataSets.insert(q.name, query.get());
+        owned.push_back(std::move(query));
+    }
+    return owned;
+}
+
 } // namespace
 
 void Report::loadFromData(const QByteArray &xml)
@@ -233,9 +284,11 @@ PreparedReport Report::prepare() const
     if (onBeginDoc)
         onBeginDoc(*out.source);
     out.name = out.source->name;
-    ExpressionEvaluator eval(m_dataSets);
+    QHash<QString, qv::data::DataSet *> dataSets = m_dataSets;
+    const OwnedQueries queries = openQueries(*out.source, m_connection, dataSets);
+    ExpressionEvaluator eval(dataSets);
     for (const ReportPage &page : out.source->pages)
-        Layouter(page, m_dataSets, eval, out).run();
+        Layouter(page, dataSets, eval, out).run();
     numberPages(out);
     return out;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 namespace qv::data {
+class Connection;
 class DataSet;
 }
 
@@ -30,6 +31,8 @@ public:
     void bindDataSet(const QString &name, qv::data::DataSet *dataSet) { m_dataSets.insert(name, dataSet); }
     void clearDataSets() { m_dataSets.clear(); }
     const QHash<QString, qv::data::DataSet *> &dataSets() const { return m_dataSets; }
+    // The database the template's own queries run on, read-only.
+    void setConnection(qv::data::Connection *connection) { m_connection = connection; }
     qv::data::DataSet *dataSet(const QString &name) const { return m_dataSets.value(name); }
 
     // Runs at the start of each preparation on the copy of the template being laid out, so
@@ -42,6 +45,7 @@ public:
 private:
     ReportTemplate m_template;
     QHash<QString, qv::data::DataSet *> m_dataSets;
+    qv::data::Connection *m_connection = nullptr;
 };
 
 } // namespace qv::report

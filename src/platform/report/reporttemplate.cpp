@@ -183,6 +183,26 @@ bool readBand(QXmlStreamReader &xml, ReportPage &page, QString *error)
     return true;
 }
 
+void readQuery(QXmlStreamReader &xml, ReportTemplate &report)
+{
+    ReportQuery query;
+    query.name = xml.attributes().value(QLatin1StringView("name")).toString();
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"sql") {
+            query.sql = xml.readElementText().trimmed();
+        } else if (xml.name() == u"param") {
+            ReportQueryParam param;
+            param.name = xml.attributes().value(QLatin1StringView("name")).toString();
+            param.endOfDay = flag(xml.attributes(), "endOfDay");
+            param.expression = xml.readElementText().trimmed();
+            query.params << param;
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    report.queries << query;
+}
+
 bool readPage(QXmlStreamReader &xml, ReportTemplate &report, QString *error)
 {
     const QXmlStreamAttributes a = xml.attributes();
@@ -198,12 +218,14 @@ bool readPage(QXmlStreamReader &xml, ReportTemplate &report, QString *error)
         return false;
     }
     while (xml.readNextStartElement()) {
-        if (xml.name() != u"band") {
+        if (xml.name() == u"band") {
+            if (!readBand(xml, page, error))
+                return false;
+        } else if (const auto okind = objectKind(xml.name())) {
+            page.objects << readObject(xml, *okind);
+        } else {
             xml.skipCurrentElement();
-            continue;
         }
-        if (!readBand(xml, page, error))
-            return false;
     }
     report.pages << page;
     return true;
@@ -296,6 +318,8 @@ std::optional<ReportTemplate> ReportTemplate::fromXml(const QByteArray &xml, QSt
         while (message.isEmpty() && reader.readNextStartElement()) {
             if (reader.name() == u"page")
                 readPage(reader, report, &message);
+            else if (reader.name() == u"query")
+                readQuery(reader, report);
             else if (reader.name() == u"description")
                 report.description = reader.readElementText();
             else
@@ -329,6 +353,20 @@ QByteArray ReportTemplate::toXml() const
         w.writeAttribute(QStringLiteral("name"), name);
     if (!description.isEmpty())
         w.writeTextElement(QStringLiteral("description"), description);
+    for (const ReportQuery &q : queries) {
+        w.writeStartElement(QStringLiteral("query"));
+        w.writeAttribute(QStringLiteral("name"), q.name);
+        w.writeTextElement(QStringLiteral("sql"), q.sql);
+        for (const ReportQueryParam &p : q.params) {
+            w.writeStartElement(QStringLiteral("param"));
+            w.writeAttribute(QStringLiteral("name"), p.name);
+            if (p.endOfDay)
+                w.writeAttribute(QStringLiteral("endOfDay"), QStringLiteral("1"));
+            w.writeCharacters(p.expression);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
     for (const ReportPage &p : pages) {
         w.writeStartElement(QStringLiteral("page"));
         w.writeAttribute(QStringLiteral("width"), num(p.width));
@@ -339,6 +377,8 @@ QByteArray ReportTemplate::toXml() const
         w.writeAttribute(QStringLiteral("bottom"), num(p.bottomMargin));
         for (const ReportBand &b : p.bands)
             writeBand(w, b);
+        for (const ReportObject &o : p.objects)
+            writeObject(w, o);
         w.writeEndElement();
     }
     w.writeEndElement();

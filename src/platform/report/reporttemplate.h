@@ -61,10 +61,30 @@ struct ReportPage
     qreal height = 297;
     qreal leftMargin = 10, topMargin = 10, rightMargin = 10, bottomMargin = 10;
     QList<ReportBand> bands;
+    // Objects of the page itself: printed once, on the first report page this page starts,
+    // placed from the top left corner of the printable area.
+    QList<ReportObject> objects;
 
     qreal printableWidth() const { return width - leftMargin - rightMargin; }
     qreal printableHeight() const { return height - topMargin - bottomMargin; }
     ReportBand *firstBand(BandKind kind);
+};
+
+// A data set the template brings: one SELECT run read-only on the program's database when the
+// report is prepared, its parameters taken from the bound data sets ("frxDBDataset2.Desde"); a
+// date parameter with `endOfDay` covers the whole day.
+struct ReportQueryParam
+{
+    QString name;
+    QString expression;
+    bool endOfDay = false;
+};
+
+struct ReportQuery
+{
+    QString name;
+    QString sql;
+    QList<ReportQueryParam> params;
 };
 
 // A report template: our own XML band format, kept in files ending ".fr3".
@@ -73,6 +93,7 @@ class ReportTemplate
 public:
     QString name;
     QString description;
+    QList<ReportQuery> queries;
     QList<ReportPage> pages;
 
     // Reads a template; nullopt with a clear message in `error` when the text is not one.
