@@ -467,19 +467,6 @@ void TDataModuleMain::reportNotAvailable(const QString &what)
     qShowMessage(qLocalize(what) + qLocalize(QStringLiteral(": no disponible en esta versión.")));
 }
 
-bool TDataModuleMain::qPreview(const QString &, bool, const QString &, const QString &, bool,
-                               const QList<qv::data::DataSet *> &)
-{
-    reportNotAvailable(QStringLiteral("Informes"));
-    return false;
-}
-
-bool TDataModuleMain::SendEmail(const QString &, const QString &, const QString &, const QString &, bool)
-{
-    reportNotAvailable(QStringLiteral("Correo electrónico"));
-    return false;
-}
-
 void TDataModuleMain::CrearAlarma(const QString &, const QString &, const QString &, const QDate &, const QString &,
                                   const QString &, const QString &)
 {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -144,10 +145,28 @@ public:
     // Entry points of the report window, the mail composer, the agenda and the grid export, which
     // other parts of the program carry out; while a part is missing its entry point says so and
     // does nothing else. qPreview reads the template sReportFile with the datasets in order.
+    // qPreview: true when the report was shown, printed or exported; a missing template or a
+    // failure is told to the user and gives false.
     virtual bool qPreview(const QString &sReportFile, bool bExport, const QString &sFilter, const QString &sExportFile,
-                          bool bPreview, const QList<qv::data::DataSet *> &dataSets);
+                          bool bPreview, const QList<qv::data::DataSet *> &dataSets, bool bPrintDialog = false);
+    // One mail: through the mail composer once it is installed (setMailComposer), otherwise sent
+    // by the transport when no dialog is asked for. True when it was sent.
     virtual bool SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody,
                            const QString &sAttachment, bool bDialog);
+    struct MailRequest
+    {
+        QString to, subject, body, attachments, cc, bcc;
+        bool highPriority = false, readReceipt = false, dialog = false;
+    };
+    using MailComposer = std::function<bool(const MailRequest &)>;
+    void setMailComposer(MailComposer composer) { m_mailComposer = std::move(composer); }
+    // Signs a PDF or an XML file with the configured certificate through the signing libraries of
+    // the program folder; the same path for both signs in place. False, with the reason told to
+    // the user, when nothing was signed.
+    virtual bool PDFSignature(const QString &sFileIn, const QString &sFileOut);
+    virtual bool XMLSignature(const QString &sFileIn, const QString &sFileOut);
+    // Writes the text with CR LF line ends in the Windows-1252 code page, replacing the file.
+    bool qSaveFile(const QString &sFileName, const QString &sText);
     virtual void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,
                              const QString &sAsunto, const QString &sLugar, const QString &sCuerpo);
     virtual void ExportGrid(QWidget *grid);
@@ -205,6 +224,7 @@ private:
     std::unique_ptr<ConfigurationRowSource> m_configSource;
     std::unique_ptr<RepresentativeCertificate> m_certificate;
     QStandardItemModel *m_gastos = nullptr;
+    MailComposer m_mailComposer;
     bool m_busy = false;
     bool m_configurationOpened = false; // the first opening's work has run (the cipher's place)
 };

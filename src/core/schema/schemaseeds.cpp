@@ -1,5 +1,6 @@
 #include "core/schema/schemaseeds.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace qv::schema {
@@ -58,6 +59,20 @@ QList<QStringList> shippedScripts()
         if (!file.open(QIODevice::ReadOnly))
             qFatal("embedded script %s is missing", qPrintable(name));
         rows << QStringList{name, QString::fromUtf8(file.readAll())};
+    }
+    return rows;
+}
+
+QList<QVariantList> shippedReports()
+{
+    initSchemaResources();
+    QList<QVariantList> rows;
+    const QStringList names = QDir(QStringLiteral(":/reports")).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        QFile file(QStringLiteral(":/reports/") + name);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("embedded report %s is missing", qPrintable(name));
+        rows << QVariantList{name, file.readAll()};
     }
     return rows;
 }

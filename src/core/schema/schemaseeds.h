@@ -23,6 +23,8 @@ QList<QStringList> seedRows(SeedList list);
 
 // The stored scripts the program ships (Nombre, Script): the shared document script "f.25.fs".
 QList<QStringList> shippedScripts();
+// The report templates and parameter files the program ships (Nombre, Informe bytes).
+QList<QVariantList> shippedReports();
 
 // One INSERT statement per row, one per line, each ending with ";".
 QString insertStatements(const QString &table, const QStringList &columns, const QList<QVariantList> &rows, Backend backend);

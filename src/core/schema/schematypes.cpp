@@ -65,6 +65,11 @@ QString sqlLiteral(const QVariant &value, Backend backend)
         return QString::number(value.toLongLong());
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray: {
+        const QString hex = QString::fromLatin1(value.toByteArray().toHex());
+        return backend == Backend::PostgreSQL ? QStringLiteral("decode('%1', 'hex')").arg(hex)
+                                              : QStringLiteral("X'%1'").arg(hex);
+    }
     default:
         break;
     }

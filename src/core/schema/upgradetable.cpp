@@ -19,7 +19,21 @@ QString readResource(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Replaces the macros that stand for whole statements: $create(TABLE), $banks and $scripts.
+// One insert per shipped report file whose name the table does not hold yet, so a database's own
+// templates are never replaced.
+QString reportSeeds(Backend backend)
+{
+    QStringList statements;
+    for (const QVariantList &row : shippedReports()) {
+        const QString name = sqlLiteral(row.at(0), backend);
+        statements << QStringLiteral("INSERT INTO INFORMES (Idioma, Nombre, Informe) SELECT '', %1, %2 "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM INFORMES WHERE Nombre = %1);")
+                          .arg(name, sqlLiteral(row.at(1), backend));
+    }
+    return statements.join(QLatin1Char('\n'));
+}
+
+// Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts and $reports.
 QString expandMacros(const QString &text, Backend backend)
 {
     static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
@@ -37,6 +51,8 @@ QString expandMacros(const QString &text, Backend backend)
             // Script texts never hold "$": the type tokens expanded after this would change them.
             out << insertStatements(QStringLiteral("SCRIPTS"), {QStringLiteral("Nombre"), QStringLiteral("Script")},
                                     shippedScripts(), backend);
+        } else if (line == u"$reports") {
+            out << reportSeeds(backend);
         } else {
             out << line;
         }

@@ -63,13 +63,13 @@ void tst_UpgradeTable::versionsInOrder()
         QVERIFY2(row.fecha.isValid(), qPrintable(QString::number(row.version)));
     }
     QList<int> expected;
-    for (int v = 13; v <= 65; ++v) {
+    for (int v = 13; v <= 66; ++v) {
         if (v != 17 && v != 23 && v != 26 && v != 34 && v != 35)
             expected << v;
     }
     QCOMPARE(versions, expected);
-    QCOMPARE(table.rows().size(), 48);
-    QCOMPARE(table.lastVersion(), 65);
+    QCOMPARE(table.rows().size(), 49);
+    QCOMPARE(table.lastVersion(), 66);
     QCOMPARE(table.rows().first().fecha, QDate(2011, 6, 1));
     QCOMPARE(table.rows().last().fecha, QDate(2026, 12, 17));
 }
@@ -80,15 +80,15 @@ void tst_UpgradeTable::pendingRows_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("13 runs 14 to 65") << 13 << 14 << 47;
-    QTest::newRow("62 runs 63 to 65") << 62 << 63 << 3;
-    QTest::newRow("64 runs only 65") << 64 << 65 << 1;
-    QTest::newRow("16 skips the missing 17") << 16 << 18 << 44;
-    QTest::newRow("65 is the last") << 65 << 0 << 0;
+    QTest::newRow("13 runs 14 to 66") << 13 << 14 << 48;
+    QTest::newRow("62 runs 63 to 66") << 62 << 63 << 4;
+    QTest::newRow("65 runs only 66") << 65 << 66 << 1;
+    QTest::newRow("16 skips the missing 17") << 16 << 18 << 45;
+    QTest::newRow("66 is the last") << 66 << 0 << 0;
     QTest::newRow("0: no version column") << 0 << 0 << 0;
     QTest::newRow("12 is below the table") << 12 << 0 << 0;
     QTest::newRow("17 does not exist") << 17 << 0 << 0;
-    QTest::newRow("66 is above the table") << 66 << 0 << 0;
+    QTest::newRow("67 is above the table") << 67 << 0 << 0;
     QTest::newRow("negative") << -1 << 0 << 0;
 }
 
@@ -102,7 +102,7 @@ void tst_UpgradeTable::pendingRows()
     QCOMPARE(rows.size(), count);
     if (count) {
         QCOMPARE(rows.first().version, first);
-        QCOMPARE(rows.last().version, 65);
+        QCOMPARE(rows.last().version, 66);
         QCOMPARE(table.nextRow(stored)->version, first);
     } else {
         QVERIFY(!table.nextRow(stored));

@@ -27,7 +27,7 @@ void RecordingDataModule::qVeriFactuEnviar(bool)
 }
 
 bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, const QString &, const QString &sExportFile,
-                                   bool bPreview, const QList<qv::data::DataSet *> &dataSets)
+                                   bool bPreview, const QList<qv::data::DataSet *> &dataSets, bool)
 {
     calls << QStringLiteral("qPreview %1 %2 %3 %4 %5")
                  .arg(sReportFile, sExportFile)

@@ -29,7 +29,7 @@ public:
                  const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr) override;
     void qVeriFactuEnviar(bool bShowMessages) override;
     bool qPreview(const QString &sReportFile, bool bExport, const QString &sFilter, const QString &sExportFile,
-                  bool bPreview, const QList<qv::data::DataSet *> &dataSets) override;
+                  bool bPreview, const QList<qv::data::DataSet *> &dataSets, bool bPrintDialog = false) override;
     bool SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sAttachment,
                    bool bDialog) override;
     void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,

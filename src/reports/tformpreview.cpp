@@ -1,0 +1,378 @@
+#include "reports/tformpreview.h"
+
+#include "platform/data/databaseerror.h"
+#include "platform/data/dataset.h"
+#include "platform/data/field.h"
+#include "platform/i18n/translate.h"
+#include "platform/report/reporterror.h"
+#include "platform/ui/dialogs.h"
+#include "reports/registerblock.h"
+#include "reports/reportstore.h"
+#include "reports/templateeditor.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qv::reports {
+
+using qv::report::ExportFormat;
+
+namespace {
+
+constexpr qreal kScreenDpi = 96;
+
+struct FormatEntry
+{
+    ExportFormat format;
+    const char *caption;
+};
+// The save dialog's entries, in the order of their format numbers.
+constexpr FormatEntry kFormats[] = {
+    {ExportFormat::Pdf, "PDF (*.pdf)|*.pdf"},          {ExportFormat::Jpeg, "JPEG (*.jpg)|*.jpg"},
+    {ExportFormat::Bmp, "Bitmap (*.bmp)|*.bmp"},       {ExportFormat::Html, "Página web (*.htm)|*.htm"},
+    {ExportFormat::Csv, "CSV (*.csv)|*.csv"},          {ExportFormat::Spreadsheet, "XLS (*.xls)|*.xls"},
+    {ExportFormat::Text, "TXT (.txt)|*.txt"},          {ExportFormat::Xml, "XML (.xml)|*.xml"},
+    {ExportFormat::Html5, "HTML 5 (*.html)|*.html"},   {ExportFormat::Svg, "SVG (*.svg)|*.svg"},
+    {ExportFormat::Word, "Word (*.doc)|*.doc"},
+};
+
+// The Qt form of a "Caption|*.ext|..." filter.
+QString qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + u')';
+    return out.join(QStringLiteral(";;"));
+}
+
+ExportFormat formatForName(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    for (const FormatEntry &f : kFormats)
+        if (QString::fromUtf8(f.caption).endsWith(QStringLiteral("*.") + suffix))
+            return f.format;
+    if (suffix == u"xlsx")
+        return ExportFormat::Spreadsheet;
+    if (suffix == u"rtf")
+        return ExportFormat::Rtf;
+    return ExportFormat::Pdf;
+}
+
+} // namespace
+
+TFormPreview::TFormPreview(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormPreview"));
+    buildWindow();
+}
+
+TFormPreview::~TFormPreview() = default;
+
+void TFormPreview::Initialize(qv::data::DataSet *pDSAppConfig, const QString &sAppPath, const QString &sSQLMail)
+{
+    pDSConfig = pDSAppConfig;
+    sPath = sAppPath;
+    sSQLemails = sSQLMail;
+}
+
+QString TFormPreview::exportFilter()
+{
+    QStringList entries;
+    for (const FormatEntry &f : kFormats)
+        entries << QString::fromUtf8(f.caption);
+    return entries.join(u'|');
+}
+
+QVariant TFormPreview::config(const QString &field) const
+{
+    if (m_services.configValue)
+        return m_services.configValue(field);
+    if (!pDSConfig || !pDSConfig->isActive() || pDSConfig->isEmpty())
+        return {};
+    const qv::data::Field *f = pDSConfig->findField(field);
+    return f ? f->value() : QVariant();
+}
+
+bool TFormPreview::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool TFormPreview::loadTemplate(const QString &name)
+{
+    const auto row = ReportStore(m_services.connection).read(name);
+    if (!row)
+        return false;
+    m_report.loadFromData(row->content);
+    m_templateData = row->content;
+    m_templateRow = row->id;
+    m_templateName = name;
+    return true;
+}
+
+void TFormPreview::bind(const QList<qv::data::DataSet *> &pQueries)
+{
+    m_queries = pQueries;
+    m_report.setConnection(m_services.connection);
+    m_report.clearDataSets();
+    for (int i = 0; i < pQueries.size(); ++i)
+        if (pQueries.at(i))
+            m_report.bindDataSet(QStringLiteral("frxDBDataset%1").arg(i + 1), pQueries.at(i));
+    for (int i = 0; i < m_services.spareQueries.size() && i < 8; ++i)
+        if (m_services.spareQueries.at(i))
+            m_report.bindDataSet(QStringLiteral("frxQR%1").arg(i + 1), m_services.spareQueries.at(i));
+}
+
+void TFormPreview::frxReportBeginDoc(qv::report::ReportTemplate &report) const
+{
+    RegisterBlockContext context;
+    context.templateName = m_templateName;
+    context.document = m_queries.size() > 1 ? m_queries.at(1) : nullptr;
+    context.registerActive = m_services.registerActive;
+    context.activeSince = config(QStringLiteral("VeriFactuActivo")).toDate();
+    context.qrLeft = config(QStringLiteral("VeriFactuQRLeft")).toDouble();
+    context.qrAddress = m_services.qrAddress;
+    stampDocument(report, context);
+}
+
+bool TFormPreview::prepare(bool hideTitles)
+{
+    m_report.onBeginDoc = [this, hideTitles](qv::report::ReportTemplate &report) {
+        frxReportBeginDoc(report);
+        if (hideTitles)
+            for (auto &page : report.pages)
+                for (auto &band : page.bands)
+                    if (band.kind == qv::report::BandKind::ReportTitle)
+                        band.visible = false;
+    };
+    try {
+        m_prepared = m_report.prepare();
+    } catch (const qv::report::ReportError &e) {
+        return fail(e.message());
+    } catch (const qv::data::DatabaseError &e) {
+        return fail(e.message());
+    }
+    return true;
+}
+
+TFormPreview::Outcome TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &sExportFile,
+                                               const QString &filter, bool bPreview,
+                                               const QList<qv::data::DataSet *> &pQueries, bool bPrintDialog)
+{
+    m_error.clear();
+    sFile = sReportFile;
+    sFilter = filter;
+    const QString name = QFileInfo(sReportFile).fileName();
+    try {
+        if (!loadTemplate(name)) {
+            m_error = i18n::tr("No se encuentra el informe %1.").arg(name);
+            return Outcome::NoTemplate;
+        }
+    } catch (const qv::report::ReportError &e) {
+        fail(e.message());
+        return Outcome::Failed;
+    } catch (const qv::data::DatabaseError &e) {
+        fail(e.message());
+        return Outcome::Failed;
+    }
+    bind(pQueries);
+    if (sFilter == u"PDF") {
+        if (!prepare() || !exportReport(ExportFormat::Pdf, sExportFile))
+            return Outcome::Failed;
+        return Outcome::Done;
+    }
+    if (bPreview) {
+        if (!name.isEmpty() && name.at(0).isDigit())
+            sFilter += name.left(name.indexOf(u'.'));
+        if (!prepare())
+            return Outcome::Failed;
+        showPages();
+        setWindowTitle(i18n::tr("Vista preliminar"));
+        qv::ui::Dialogs::instance().exec(this);
+        return Outcome::Done;
+    }
+    if (!prepare())
+        return Outcome::Failed;
+    print(bPrintDialog);
+    return Outcome::Done;
+}
+
+std::optional<QString> TFormPreview::exportReport(ExportFormat format, const QString &fileName)
+{
+    try {
+        return qv::report::exportReport(m_prepared, format, fileName);
+    } catch (const qv::report::ReportError &e) {
+        fail(e.message());
+        return std::nullopt;
+    }
+}
+
+SignResult TFormPreview::PDFSignature(const QString &sFileIn, const QString &sFileOut)
+{
+    PdfSignatureSettings settings;
+    settings.certificate = config(QStringLiteral("FirmaCertificadoBlob")).toByteArray();
+    if (settings.certificate.isEmpty()) {
+        // Without a stored blob the configured path names the certificate file.
+        QFile file(config(QStringLiteral("FirmaCertificado")).toString());
+        if (file.open(QIODevice::ReadOnly))
+            settings.certificate = file.readAll();
+    }
+    settings.password = config(QStringLiteral("FirmaCertificadoPassword")).toString();
+    settings.field = config(QStringLiteral("FirmaCampo")).toString();
+    settings.reason = config(QStringLiteral("FirmaRazon")).toString();
+    settings.location = config(QStringLiteral("FirmaLocalizacion")).toString();
+    settings.contact = config(QStringLiteral("FirmaContacto")).toString();
+    return SigningLibraries(m_services.programFolder).signPdf(sFileIn, sFileOut, settings);
+}
+
+bool TFormPreview::signIfSalesInvoice(const QString &pdf)
+{
+    if (sFilter != u"2" && sFilter != u"3")
+        return true;
+    if (config(QStringLiteral("FirmaCertificado")).toString().isEmpty()
+        || config(QStringLiteral("FirmaCertificadoPassword")).toString().isEmpty())
+        return true;
+    const SignResult signature = PDFSignature(pdf, pdf);
+    return signature ? true : fail(signature.error);
+}
+
+bool TFormPreview::SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles,
+                             bool bDialog)
+{
+    if (!m_services.sendEmail)
+        return fail(i18n::tr("El envío de correo no está disponible."));
+    return m_services.sendEmail(sTo, sSubject, sBody, sFiles, bDialog);
+}
+
+void TFormPreview::ActionExportarExecute(int format)
+{
+    QString fileName = qv::ui::Dialogs::instance().saveFileName(this, i18n::tr("Guardar como..."), sPath,
+                                                               qtFilter(exportFilter()));
+    if (fileName.isEmpty())
+        return;
+    ExportFormat chosen = format > 0 ? ExportFormat(format) : formatForName(fileName);
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".pdf");
+    if (chosen == ExportFormat::Csv && !prepare(true))
+        return qv::ui::Dialogs::error(this, i18n::tr("Exportar"), m_error);
+    const auto written = exportReport(chosen, fileName);
+    if (chosen == ExportFormat::Csv)
+        prepare();
+    if (!written)
+        return qv::ui::Dialogs::error(this, i18n::tr("Exportar"), m_error);
+    if (chosen == ExportFormat::Pdf && !signIfSalesInvoice(*written))
+        qv::ui::Dialogs::error(this, i18n::tr("Firmar"), m_error);
+}
+
+void TFormPreview::ActionSendExecute()
+{
+    QString fileName = qv::ui::Dialogs::instance().saveFileName(this, i18n::tr("Guardar como..."), sPath,
+                                                               qtFilter(QStringLiteral("PDF (*.pdf)|*.pdf")));
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.toUpper().contains(QStringLiteral(".PDF")))
+        fileName += QStringLiteral(".pdf");
+    if (!exportReport(ExportFormat::Pdf, fileName))
+        return qv::ui::Dialogs::error(this, i18n::tr("Enviar"), m_error);
+    // An invoice that should be signed and could not be is never mailed as if it were.
+    if (!signIfSalesInvoice(fileName))
+        return qv::ui::Dialogs::error(this, i18n::tr("Firmar"), m_error);
+    SendEmail(QStringLiteral("Email"), config(QStringLiteral("EmailAsunto")).toString(),
+              config(QStringLiteral("EmailCuerpo")).toString(), fileName, true);
+}
+
+void TFormPreview::print(bool dialog)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_prepared.name);
+    if (dialog) {
+        QPrintDialog printDialog(&printer, this);
+        if (qv::ui::Dialogs::instance().exec(&printDialog) != QDialog::Accepted)
+            return;
+    }
+    qv::report::paintPages(m_prepared, printer);
+}
+
+void TFormPreview::buildWindow()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("dxRibbon1"));
+    layout->addWidget(bar);
+    auto action = [&](const char *name, const QString &caption, auto slot) {
+        auto *a = bar->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    action("ActionImprimir", i18n::tr("Imprimir"), [this] { print(false); });
+    action("ActionConfigurarImpresora", i18n::tr("Opciones"), [this] { print(true); });
+    action("ActionExportar", i18n::tr("Exportar"), [this] { ActionExportarExecute(); });
+    action("ActionSend", i18n::tr("Enviar"), [this] { ActionSendExecute(); });
+    action("ActionAmpliar", QStringLiteral("+"), [this] { setZoom(m_zoom + 0.1); });
+    action("ActionReducir", QStringLiteral("-"), [this] { setZoom(m_zoom - 0.1); });
+    action("ActionZoom100", QStringLiteral("100%"), [this] { setZoom(1.0); });
+    action("ActionEditar", i18n::tr("Diseñar"), [this] { ActionEditarExecute(); });
+    action("ActionSalir", i18n::tr("Cerrar"), [this] { close(); });
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("frxPreview1"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    auto *pages = new QWidget;
+    m_pagesLayout = new QVBoxLayout(pages);
+    m_pagesLayout->setAlignment(Qt::AlignHCenter);
+    m_scroll->setWidget(pages);
+    layout->addWidget(m_scroll);
+    resize(900, 1000);
+}
+
+void TFormPreview::showPages()
+{
+    qDeleteAll(m_pageLabels);
+    m_pageLabels.clear();
+    for (int i = 0; i < m_prepared.pages.size(); ++i) {
+        auto *label = new QLabel;
+        label->setObjectName(QStringLiteral("page%1").arg(i + 1));
+        label->setPixmap(QPixmap::fromImage(m_prepared.pageImage(i, kScreenDpi * m_zoom)));
+        m_pagesLayout->addWidget(label);
+        m_pageLabels << label;
+    }
+}
+
+void TFormPreview::setZoom(qreal zoom)
+{
+    m_zoom = qBound(0.2, zoom, 5.0);
+    showPages();
+}
+
+void TFormPreview::ActionEditarExecute()
+{
+    TemplateEditor editor(m_templateData, m_report.dataSets(), this);
+    if (qv::ui::Dialogs::instance().exec(&editor) != QDialog::Accepted || editor.templateData() == m_templateData)
+        return;
+    try {
+        m_report.loadFromData(editor.templateData());
+        if (!ReportStore(m_services.connection).write(m_templateRow, editor.templateData()))
+            return qv::ui::Dialogs::error(this, i18n::tr("Diseñar"), i18n::tr("El informe ya no existe en la base de datos."));
+    } catch (const qv::report::ReportError &e) {
+        return qv::ui::Dialogs::error(this, i18n::tr("Diseñar"), e.message());
+    } catch (const qv::data::DatabaseError &e) {
+        return qv::ui::Dialogs::error(this, i18n::tr("Diseñar"), e.message());
+    }
+    m_templateData = editor.templateData();
+    if (prepare())
+        showPages();
+}
+
+} // namespace qv::reports

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/report/preparedreport.h"
+#include "platform/report/report.h"
+#include "platform/report/reportexport.h"
+#include "reports/signinglibraries.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qv::data {
+class Connection;
+class DataSet;
+}
+
+namespace qv::reports {
+
+// What the report window takes from the program around it.
+struct PreviewServices
+{
+    qv::data::Connection *connection = nullptr;   // INFORMES
+    QList<qv::data::DataSet *> spareQueries;       // QR1..QR8, bound as "frxQR1".."frxQR8"
+    QString programFolder;                         // the signing libraries
+    // A configuration column as the program reads it (protected secrets decrypted); without it
+    // the configuration data set is read as it is.
+    std::function<QVariant(const QString &field)> configValue;
+    bool registerActive = false;
+    std::function<QString(const QString &key, const QDateTime &date, double amount)> qrAddress;
+    // Hands one mail to the composer or the transport; false when it was not sent.
+    std::function<bool(const QString &to, const QString &subject, const QString &body, const QString &files,
+                       bool dialog)>
+        sendEmail;
+};
+
+// The report window: loads a template from INFORMES, binds the caller's data sets and shows,
+// prints or exports the report; exports, signs and mails it from its preview. Each window keeps
+// its template in memory (no file shared with other windows), and the editor writes the row
+// back only when the content changed.
+class TFormPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Outcome { Done, NoTemplate, Failed };
+
+    explicit TFormPreview(QWidget *parent = nullptr);
+    ~TFormPreview() override;
+
+    void Initialize(qv::data::DataSet *pDSAppConfig, const QString &sAppPath, const QString &sSQLMail);
+    void setServices(const PreviewServices &services) { m_services = services; }
+
+    Outcome qFRPreview(const QString &sReportFile, bool bExport, const QString &sExportFile, const QString &sFilter,
+                       bool bPreview, const QList<qv::data::DataSet *> &pQueries, bool bPrintDialog);
+    SignResult PDFSignature(const QString &sFileIn, const QString &sFileOut);
+    bool SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles,
+                   bool bDialog);
+
+    // Format 0 asks in the save dialog; the file comes from the save dialog.
+    void ActionExportarExecute(int format = 0);
+    void ActionSendExecute();
+    // Exports the current report; the written path, or nullopt with lastError() set.
+    std::optional<QString> exportReport(qv::report::ExportFormat format, const QString &fileName);
+    // The pages as last prepared.
+    const qv::report::PreparedReport &preparedReport() const { return m_prepared; }
+    QString lastError() const { return m_error; }
+    // The template as this window holds it.
+    QByteArray templateData() const { return m_templateData; }
+
+    static QString exportFilter();
+
+    QString sPath;
+    qv::data::DataSet *pDSConfig = nullptr;
+    QString sSQLemails;
+    QString sFile;
+    QString sFilter;
+
+private:
+    bool loadTemplate(const QString &name);
+    void bind(const QList<qv::data::DataSet *> &pQueries);
+    bool prepare(bool hideTitles = false);
+    void frxReportBeginDoc(qv::report::ReportTemplate &report) const;
+    bool signIfSalesInvoice(const QString &pdf);
+    QVariant config(const QString &field) const;
+    void buildWindow();
+    void showPages();
+    void setZoom(qreal zoom);
+    void ActionEditarExecute();
+    void print(bool dialog);
+    bool fail(const QString &message);
+
+    PreviewServices m_services;
+    qv::report::Report m_report;
+    qv::report::PreparedReport m_prepared;
+    QList<qv::data::DataSet *> m_queries;
+    QByteArray m_templateData;
+    int m_templateRow = 0;
+    QString m_templateName;
+    QString m_error;
+    qreal m_zoom = 1.0;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_pagesLayout = nullptr;
+    QList<QLabel *> m_pageLabels;
+};
+
+} // namespace qv::reports

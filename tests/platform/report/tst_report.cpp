@@ -1,0 +1,308 @@
+#include "platform/report/report.h"
+#include "platform/report/reporterror.h"
+#include "platform/report/reportexport.h"
+#include "reporttestdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace qv::report;
+using qv::test::runTool;
+
+class tst_Report : public QObject
+{
+    Q_OBJECT
+
+private:
+    PreparedReport prepareInvoice(qv::test::InvoiceData &data, const QByteArray &xml = qv::test::invoiceTemplate())
+    {
+        Report report;
+        report.loadFromData(xml);
+        report.bindDataSet(QStringLiteral("frxDBDataset1"), &data.header);
+        report.bindDataSet(QStringLiteral("frxDBDataset2"), &data.detail);
+        return report.prepare();
+    }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void templateSurvivesSaveAndLoad()
+    {
+        const QByteArray first = ReportTemplate::blank().toXml();
+        QString error;
+        const auto loaded = ReportTemplate::fromXml(first, &error);
+        QVERIFY2(loaded, qPrintable(error));
+        QCOMPARE(loaded->toXml(), first);
+        const auto invoice = ReportTemplate::fromXml(qv::test::invoiceTemplate(), &error);
+        QVERIFY2(invoice, qPrintable(error));
+        const auto again = ReportTemplate::fromXml(invoice->toXml(), &error);
+        QVERIFY(again);
+        QCOMPARE(again->toXml(), invoice->toXml());
+        QCOMPARE(again->pages.first().bands.size(), 6);
+        QCOMPARE(again->pages.first().bands.at(3).dataSet, QStringLiteral("frxDBDataset2"));
+    }
+
+    void malformedTemplateIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("not xml") << QByteArray("PK\x03\x04garbage");
+        QTest::newRow("other root") << QByteArray("<html><body/></html>");
+        QTest::newRow("no pages") << QByteArray("<report version=\"1\"/>");
+        QTest::newRow("cut off") << QByteArray("<report><page><band kind=\"title\" height=\"5\"><memo>");
+        QTest::newRow("unknown band") << QByteArray("<report><page><band kind=\"side\"/></page></report>");
+        QTest::newRow("no room") << QByteArray("<report><page width=\"20\" left=\"10\" right=\"10\"/></report>");
+    }
+    void malformedTemplateIsRefused()
+    {
+        QFETCH(QByteArray, xml);
+        QString error;
+        QVERIFY(!ReportTemplate::fromXml(xml, &error));
+        QVERIFY(!error.isEmpty());
+        Report report;
+        QVERIFY_THROWS_EXCEPTION(ReportError, report.loadFromData(xml));
+    }
+
+    void invoiceFlowsOverPagesWithHeadingsAndTotal()
+    {
+        qv::test::InvoiceData data(120);
+        const PreparedReport prepared = prepareInvoice(data);
+        QVERIFY(prepared.pages.size() >= 3);
+        const QString text = prepared.plainText();
+        // every line once, in order, and the heading repeated on every page
+        int pos = 0;
+        for (int i = 1; i <= 120; ++i) {
+            const int at = text.indexOf(QStringLiteral("Artículo número %1\t").arg(i), pos);
+            QVERIFY2(at > pos || (i == 1 && at >= 0), qPrintable(QString::number(i)));
+            pos = at;
+        }
+        for (int p = 0; p < prepared.pages.size(); ++p) {
+            PreparedReport one = prepared;
+            one.pages = {prepared.pages.at(p)};
+            const QString page = one.plainText();
+            QCOMPARE(page.contains(QStringLiteral("Descripción\tCantidad\tPrecio\tImporte")),
+                     page.contains(QStringLiteral("Artículo número")));
+        }
+        QCOMPARE(text.count(QStringLiteral("FACTURA F2026-000123")), 1);
+        const QString pages = QString::number(prepared.pages.size());
+        QVERIFY(text.contains(QStringLiteral("Página 1 de ") + pages));
+        QVERIFY(text.contains(QStringLiteral("Página ") + pages + QStringLiteral(" de ") + pages));
+        // 2 × (10 + i/4) summed over 120 lines
+        QCOMPARE(data.total, 2 * (10 * 120 + 0.25 * 120 * 121 / 2));
+        QVERIFY(text.contains(QStringLiteral("TOTAL\t6.030,00")));
+        QVERIFY(text.contains(QStringLiteral("Fecha: 14/03/2026")));
+        // nothing printed below the page footer's top
+        for (const LaidPage &page : prepared.pages)
+            for (const LaidItem &item : page.items)
+                QVERIFY(item.rect.bottom() <= 297 - 10 + 1e-6);
+    }
+
+    void stretchedMemoGrowsItsBand()
+    {
+        qv::test::InvoiceData data(2);
+        data.detail.first();
+        data.detail.edit();
+        data.detail.setValue(QStringLiteral("Descripcion"), QString(QStringLiteral("palabra ")).repeated(80));
+        data.detail.post();
+        const PreparedReport prepared = prepareInvoice(data);
+        QList<const LaidItem *> lines;
+        for (const LaidItem &item : prepared.pages.first().items)
+            if (item.text.startsWith(QStringLiteral("palabra")) || item.text == QStringLiteral("Artículo número 2"))
+                lines << &item;
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0)->rect.height() > 12);
+        QVERIFY(lines.at(1)->rect.top() >= lines.at(0)->rect.bottom() - 1e-6);
+    }
+
+    void expressionsAndTheirErrors()
+    {
+        qv::test::InvoiceData data(3);
+        QByteArray xml = qv::test::invoiceTemplate();
+        xml.replace("Cliente: [frxDBDataset1.Nombre]",
+                    "Doble: [frxDBDataset1.FieldByName(&quot;Total&quot;).Value * 2] [&quot;a&quot; + &quot;]&quot;]");
+        const QString text = prepareInvoice(data, xml).plainText();
+        QVERIFY2(text.contains(QStringLiteral("Doble: 126 a]")), qPrintable(text));
+
+        QByteArray wrong = qv::test::invoiceTemplate();
+        wrong.replace("[frxDBDataset1.Nombre]", "[frxDBDataset1.NoExiste]");
+        try {
+            prepareInvoice(data, wrong);
+            QFAIL("an unknown field laid out");
+        } catch (const ReportError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("NoExiste")));
+        }
+        QByteArray broken = qv::test::invoiceTemplate();
+        broken.replace("[frxDBDataset1.Nombre]", "[frxDBDataset1.Nombre +* ]");
+        QVERIFY_THROWS_EXCEPTION(ReportError, prepareInvoice(data, broken));
+    }
+
+    void pdfReadsBackInReferenceTools()
+    {
+        qv::test::InvoiceData data(120);
+        const PreparedReport prepared = prepareInvoice(data);
+        const QString pdf = m_dir.filePath(QStringLiteral("factura.pdf"));
+        QCOMPARE(exportReport(prepared, ExportFormat::Pdf, pdf), pdf);
+        const auto info = runTool(QStringLiteral("pdfinfo"), {pdf});
+        QCOMPARE(info.exitCode, 0);
+        QVERIFY2(info.out.contains(QByteArray(QByteArray("Pages:           ") + QByteArray::number(prepared.pages.size()))),
+                 info.out.constData());
+        QVERIFY(info.out.contains("A4"));
+        const auto text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QCOMPARE(text.exitCode, 0);
+        const QString out = QString::fromUtf8(text.out);
+        QVERIFY(out.contains(QStringLiteral("Ferretería Núñez, S.L.")));
+        QVERIFY(out.contains(QStringLiteral("FACTURA F2026-000123")));
+        QVERIFY(out.contains(QStringLiteral("Artículo número 120")));
+        QVERIFY(out.contains(QStringLiteral("6.030,00")));
+        QCOMPARE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0);
+    }
+
+    void qrCodeDecodesToItsTextExactly()
+    {
+        qv::test::InvoiceData data(1);
+        const QString pdf = m_dir.filePath(QStringLiteral("qr.pdf"));
+        exportReport(prepareInvoice(data), ExportFormat::Pdf, pdf);
+        const QString png = m_dir.filePath(QStringLiteral("qr"));
+        QCOMPARE(runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                      QStringLiteral("-singlefile"), pdf, png})
+                     .exitCode,
+                 0);
+        const auto decoded = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png + QStringLiteral(".png")});
+        QCOMPARE(decoded.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(decoded.out).trimmed(), data.header.value(QStringLiteral("Url")).toString());
+    }
+
+    void exportsOpenInTheirReaders_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+        const QString py = QStringLiteral("/usr/bin/python3");
+        QTest::newRow("csv") << int(ExportFormat::Csv) << "f.csv" << "f.csv" << py
+                             << "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter=';'))\n"
+                                "print([r for r in rows if r and r[0]=='TOTAL'][0][1]); print(len([r for r in rows if r and r[0].startswith('Art')]))"
+                             << "6.030,00\n120\n";
+        QTest::newRow("xls as xlsx") << int(ExportFormat::Spreadsheet) << "f.xls" << "f.xlsx" << py
+                                     << "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                        "rows=[[c.value for c in r] for r in ws.iter_rows()]\n"
+                                        "print([r for r in rows if r[0]=='TOTAL'][0][1]); print(sum(1 for r in rows if str(r[0]).startswith('Art')))\n"
+                                        "print(len(ws.row_breaks.brk)>0)"
+                                     << "6030\n120\nTrue\n";
+        QTest::newRow("word as rtf") << int(ExportFormat::Word) << "f.doc" << "f.rtf" << QStringLiteral("unrtf")
+                                     << "--text" << "Ferretería Núñez, S.L.";
+        QTest::newRow("rtf") << int(ExportFormat::Rtf) << "f.rtf" << "f.rtf" << QStringLiteral("unrtf") << "--text"
+                             << "6.030,00";
+        QTest::newRow("xml") << int(ExportFormat::Xml) << "f.xml" << "f.xml" << QStringLiteral("xmllint")
+                             << "--xpath|string(//row[cell='TOTAL']/cell[2])" << "6.030,00";
+        QTest::newRow("svg") << int(ExportFormat::Svg) << "f.svg" << "f.svg" << py
+                             << "import subprocess,sys\nsubprocess.run(['rsvg-convert','-o',sys.argv[1]+'.png',sys.argv[1]],check=True)\n"
+                                "from PIL import Image\nw,h=Image.open(sys.argv[1]+'.png').size\nprint(w,round(h/w,2))"
+                             << "794 5.66\n";
+        QTest::newRow("jpeg") << int(ExportFormat::Jpeg) << "f.jpg" << "f.jpg" << py
+                              << "import sys,os\nfrom PIL import Image\nim=Image.open(sys.argv[1]); print(im.format, im.size)\n"
+                                 "print(os.path.exists(sys.argv[1][:-4]+'_4.jpg'))"
+                              << "JPEG (794, 1123)\nTrue\n";
+        QTest::newRow("bmp") << int(ExportFormat::Bmp) << "f.bmp" << "f.bmp" << py
+                             << "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]); print(im.format, im.size)"
+                             << "BMP (794, 1123)\n";
+        QTest::newRow("text") << int(ExportFormat::Text) << "f.txt" << "f.txt" << QStringLiteral("grep")
+                              << "-c|^Art" << "120\n";
+    }
+    void exportsOpenInTheirReaders()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, asked);
+        QFETCH(QString, written);
+        QFETCH(QString, program);
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        qv::test::InvoiceData data(120);
+        const PreparedReport prepared = prepareInvoice(data);
+        QCOMPARE(prepared.pages.size(), 4);
+        QDir(m_dir.path()).mkpath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString path = exportReport(prepared, ExportFormat(format), folder + u'/' + asked);
+        QCOMPARE(path, folder + u'/' + written);
+        QVERIFY(QFile::exists(path));
+        const QStringList args = program.endsWith(u"python3") ? QStringList{QStringLiteral("-c"), script, path}
+                                                              : script.split(u'|') + QStringList{path};
+        const auto r = runTool(program, args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        // unrtf writes the document's own code page
+        const QString out = program == u"unrtf" ? QString::fromLatin1(r.out) : QString::fromUtf8(r.out);
+        if (program.endsWith(u"python3") || program == u"grep")
+            QCOMPARE(out, expected);
+        else
+            QVERIFY2(out.contains(expected), qPrintable(out));
+    }
+
+    void htmlShowsTheTotalInABrowser_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("html") << int(ExportFormat::Html) << "f.htm";
+        QTest::newRow("html5") << int(ExportFormat::Html5) << "f.html";
+    }
+    void htmlShowsTheTotalInABrowser()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        qv::test::InvoiceData data(30);
+        const QString path = exportReport(prepareInvoice(data), ExportFormat(format), m_dir.filePath(name));
+        QTemporaryDir profile;
+        const auto r = runTool(QStringLiteral("chromium"),
+                               {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                                QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                                QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                                QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
+                                QStringLiteral("--dump-dom"), QUrl::fromLocalFile(path).toString()},
+                               120000);
+        QCOMPARE(r.exitCode, 0);
+        const QString dom = QString::fromUtf8(r.out);
+        QVERIFY(dom.contains(QStringLiteral(">TOTAL<")));
+        QVERIFY(dom.contains(QStringLiteral(">832,50<")));
+        QVERIFY(dom.contains(QStringLiteral("data:image/png;base64,")));
+        QCOMPARE(dom.contains(QStringLiteral("solid red")), format == int(ExportFormat::Html5));
+    }
+
+    void beginDocAddsObjectsToThisRunOnly()
+    {
+        qv::test::InvoiceData data(2);
+        Report report;
+        report.loadFromData(qv::test::invoiceTemplate());
+        report.bindDataSet(QStringLiteral("frxDBDataset1"), &data.header);
+        report.bindDataSet(QStringLiteral("frxDBDataset2"), &data.detail);
+        report.onBeginDoc = [](ReportTemplate &t) {
+            ReportObject mark;
+            mark.text = QStringLiteral("BORRADOR");
+            mark.rect = QRectF(0, 0, 180, 270);
+            mark.rotation = 45;
+            t.pages.first().firstBand(BandKind::PageHeader)->objects << mark;
+        };
+        const PreparedReport prepared = report.prepare();
+        bool found = false;
+        for (const LaidItem &item : prepared.pages.first().items)
+            found = found || item.text == QStringLiteral("BORRADOR");
+        QVERIFY(found);
+        QCOMPARE(report.reportTemplate().pages.first().firstBand(BandKind::PageHeader)->objects.size(), 1);
+    }
+
+    void missingDataSetPrintsNoRows()
+    {
+        qv::test::InvoiceData data(4);
+        Report report;
+        report.loadFromData(qv::test::invoiceTemplate());
+        report.bindDataSet(QStringLiteral("frxDBDataset1"), &data.header);
+        const QString text = report.prepare().plainText();
+        QVERIFY(!text.contains(QStringLiteral("Artículo")));
+        QVERIFY(text.contains(QStringLiteral("TOTAL\t0,00")));
+    }
+};
+
+QTEST_MAIN(tst_Report)
+#include "tst_report.moc"

@@ -1,0 +1,393 @@
+#include "core/schema/schemaupgrader.h"
+#include "databackend.h"
+#include "platform/data/query.h"
+#include "reports/registerblock.h"
+#include "reports/reportstore.h"
+#include "reports/templateeditor.h"
+#include "reports/tformpreview.h"
+#include "signingtestkit.h"
+#include "support/scripteddialogs.h"
+#include "taxregister/tqverifactu.h"
+#include "taxregister/verifactuentorno.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qv::reports;
+using qv::test::runTool;
+
+namespace {
+
+const QString kKey = QStringLiteral("F26-000042");
+
+class ConfigurationMap : public verifactu::ConfiguracionSource
+{
+public:
+    QVariant value(const QString &column) const override { return values.value(column); }
+    QVariantMap values;
+};
+
+QString text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+class tst_FormPreview : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<qv::test::DataBackend> m_backend;
+    std::unique_ptr<qv::data::Connection> m_db;
+    std::unique_ptr<TQVeriFactu> m_register;
+    ConfigurationMap m_registerConfig;
+    qv::test::TestCertificates m_certificates;
+    QTemporaryDir m_dir;
+    QVariantMap m_config;
+    std::unique_ptr<qv::data::Query> m_configRow, m_header, m_lines, m_purchase, m_purchaseLines;
+    int m_mails = 0;
+
+    PreviewServices services(const QString &programFolder = QStringLiteral(PROGRAMDIR))
+    {
+        PreviewServices s;
+        s.connection = m_db.get();
+        s.programFolder = programFolder;
+        s.configValue = [this](const QString &field) { return m_config.value(field); };
+        s.registerActive = m_register->VeriFactuActivado();
+        s.qrAddress = [this](const QString &key, const QDateTime &date, double amount) {
+            return m_register->ObtenerQR(key, date, amount, false);
+        };
+        s.sendEmail = [this](const QString &, const QString &, const QString &, const QString &, bool) {
+            ++m_mails;
+            return true;
+        };
+        return s;
+    }
+
+    std::unique_ptr<TFormPreview> window(const QString &programFolder = QStringLiteral(PROGRAMDIR))
+    {
+        auto w = std::make_unique<TFormPreview>();
+        w->Initialize(m_configRow.get(), m_dir.path(), QString());
+        w->setServices(services(programFolder));
+        return w;
+    }
+
+    void openInvoice(const QString &key)
+    {
+        m_header->close();
+        m_header->setParam(QStringLiteral("id"), key);
+        m_header->open();
+        m_lines->close();
+        m_lines->setParam(QStringLiteral("id"), key);
+        m_lines->open();
+    }
+
+    QList<qv::data::DataSet *> dataSets() const { return {m_configRow.get(), m_header.get(), m_lines.get()}; }
+
+    QString pdfText(const QString &pdf)
+    {
+        return text(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).output);
+    }
+
+    // The QR codes zbarimg reads on the first page; empty when there is none.
+    QString qrOnFirstPage(const QString &pdf)
+    {
+        const QString png = pdf + QStringLiteral(".page");
+        runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf, png});
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png + QStringLiteral(".png")});
+        zbar.waitForFinished(60000);
+        return text(zbar.readAllStandardOutput()).trimmed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_certificates.create());
+        m_backend = std::make_unique<qv::test::DataBackend>(QStringLiteral("sqlite"));
+        m_db = m_backend->connect();
+        qv::schema::SchemaUpgrader(*m_db).prepareDatabase();
+        qv::schema::addCanonicalNames(*m_db);
+        m_db->execSQL(QStringLiteral("UPDATE CONFIGURACION SET Nombre = 'Ferretería Núñez, S.L.', NIF = 'B12345674', "
+                                     "EtiquetaNIF = 'NIF', EtiquetaIRPF = 'IRPF', Ciudad = 'Teruel'"));
+        QFile cfg(m_dir.filePath(QStringLiteral("cfg.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.close();
+        m_registerConfig.values = {{QStringLiteral("Nombre"), QStringLiteral("Ferretería Núñez, S.L.")},
+                                   {QStringLiteral("NIF"), QStringLiteral("B12345674")},
+                                   {QStringLiteral("EtiquetaIVA"), QStringLiteral("IVA")},
+                                   {QStringLiteral("RRSIF"), QStringLiteral("VERI*FACTU")},
+                                   {QStringLiteral("VeriFactuActivo"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))}};
+        m_register = std::make_unique<TQVeriFactu>(QStringLiteral("QV"), QStringLiteral("Quorvel Cloud"), QStringLiteral("2026.1"),
+                                                   nullptr, &m_registerConfig, m_dir.path(), *m_db);
+        QVERIFY(m_register->VeriFactuActivado());
+        m_config = {{QStringLiteral("VeriFactuActivo"), QDate(2026, 1, 1)},
+                    {QStringLiteral("FirmaCertificado"), m_certificates.pkcs12()},
+                    {QStringLiteral("FirmaCertificadoBlob"), qv::test::readAll(m_certificates.pkcs12())},
+                    {QStringLiteral("FirmaCertificadoPassword"), QString::fromUtf8(qv::test::TestCertificates::password)},
+                    {QStringLiteral("FirmaRazon"), QStringLiteral("Factura")},
+                    {QStringLiteral("EmailAsunto"), QStringLiteral("Su factura")}};
+        for (const QString &key : {kKey, QStringLiteral("Borrador0007")}) {
+            m_db->execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, Fecha, Nombre, NIF, BaseImponible1, IVA1, TotalIVA1, "
+                                         "TOTAL) VALUES (:id, :f, 'Cliente Ejemplo, S.A.', 'A11111111', 1020.30, 21, 214.26, 1234.56)"),
+                          {{QStringLiteral("id"), key}, {QStringLiteral("f"), QDateTime(QDate(2026, 3, 14), QTime(0, 0))}});
+            m_db->execSQL(QStringLiteral("INSERT INTO INGRESOS_DATOS (ID_INGRESOS, ID_PRODUCTOS, Descripcion, Cantidad, Precio, IVA, "
+                                         "Importe) VALUES (:id, 'TORN-8', 'Tornillo de 8 mm', 3, 340.10, 21, 1020.30)"),
+                          {{QStringLiteral("id"), key}});
+        }
+        m_db->execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, Fecha, Nombre, TOTAL) VALUES ('G26-0001', :f, "
+                                     "'Almacenes Proveedor, S.L.', 99.5)"),
+                      {{QStringLiteral("f"), QDateTime(QDate(2026, 3, 2), QTime(0, 0))}});
+        m_purchase = std::make_unique<qv::data::Query>(m_db.get());
+        m_purchase->setSQL(QStringLiteral("SELECT * FROM GASTOS"));
+        m_purchase->open();
+        m_purchaseLines = std::make_unique<qv::data::Query>(m_db.get());
+        m_purchaseLines->setSQL(QStringLiteral("SELECT * FROM GASTOS_DATOS"));
+        m_purchaseLines->open();
+        m_configRow = std::make_unique<qv::data::Query>(m_db.get());
+        m_configRow->setSQL(QStringLiteral("SELECT * FROM CONFIGURACION"));
+        m_configRow->open();
+        m_header = std::make_unique<qv::data::Query>(m_db.get());
+        m_header->setSQL(QStringLiteral("SELECT * FROM INGRESOS WHERE ID_INGRESOS = :id"));
+        m_lines = std::make_unique<qv::data::Query>(m_db.get());
+        m_lines->setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS WHERE ID_INGRESOS = :id"));
+    }
+
+    void shippedTemplatesAreSeeded()
+    {
+        ReportStore store(m_db.get());
+        for (const char *name : {"1.fr3", "2.fr3", "3.fr3", "5.fr3", "5.txt", "6.fr3", "7.fr3", "8.fr3", "9.fr3", "10.fr3",
+                                 "11.fr3", "16.fr3"}) {
+            const auto row = store.read(QString::fromLatin1(name));
+            QVERIFY2(row && !row->content.isEmpty(), name);
+        }
+    }
+
+    void salesInvoiceExportsWithTheRegisterQr()
+    {
+        openInvoice(kKey);
+        const QString pdf = m_dir.filePath(QStringLiteral("factura.pdf"));
+        const auto w = window();
+        QCOMPARE(w->qFRPreview(QStringLiteral("INFORMES/2.fr3"), true, pdf, QStringLiteral("PDF"), true, dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        const QString out = pdfText(pdf);
+        for (const char *expected : {"FACTURA", "F26-000042", "Cliente Ejemplo, S.A.", "Ferretería Núñez, S.L.",
+                                     "Tornillo de 8 mm", "1.020,30", "214,26", "1.234,56", "QR tributario:", "VERI*FACTU"})
+            QVERIFY2(out.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(text(runTool(QStringLiteral("pdfinfo"), {pdf}).output).contains(QStringLiteral("Pages:           1")));
+        QCOMPARE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0);
+        const QString expectedQr = m_register->ObtenerQR(kKey, QDateTime(QDate(2026, 3, 14), QTime(0, 0)), 1234.56, false);
+        QVERIFY(expectedQr.contains(QStringLiteral("numserie=F26-000042")));
+        QCOMPARE(qrOnFirstPage(pdf), expectedQr);
+    }
+
+    void draftCarriesTheWatermarkAndNoQr()
+    {
+        openInvoice(QStringLiteral("Borrador0007"));
+        const QString pdf = m_dir.filePath(QStringLiteral("borrador.pdf"));
+        QCOMPARE(window()->qFRPreview(QStringLiteral("2.fr3"), true, pdf, QStringLiteral("PDF"), false, dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        QVERIFY(text(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}).output)
+                    .remove(QRegularExpression(QStringLiteral("\\s")))
+                    .contains(QStringLiteral("BORRADOR")));
+        QVERIFY(!pdfText(pdf).contains(QStringLiteral("VERI*FACTU")));
+        QCOMPARE(qrOnFirstPage(pdf), QString());
+    }
+
+    void missingTemplateWritesNothing()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("nada.pdf"));
+        const auto w = window();
+        QCOMPARE(w->qFRPreview(QStringLiteral("99.fr3"), true, pdf, QStringLiteral("PDF"), false, dataSets(), false),
+                 TFormPreview::Outcome::NoTemplate);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(w->lastError().contains(QStringLiteral("99.fr3")));
+    }
+
+    void exportSignsSalesInvoicesOnly_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("signedPdf");
+        QTest::newRow("sales invoice") << "2.fr3" << true;
+        QTest::newRow("corrective invoice") << "3.fr3" << true;
+        QTest::newRow("purchase invoice") << "1.fr3" << false;
+    }
+    void exportSignsSalesInvoicesOnly()
+    {
+        QFETCH(QString, report);
+        QFETCH(bool, signedPdf);
+        openInvoice(kKey);
+        const QString pdf = m_dir.filePath(QStringLiteral("export-") + report + QStringLiteral(".pdf"));
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *d) {
+            static_cast<TFormPreview *>(d)->findChild<QAction *>(QStringLiteral("ActionExportar"))->trigger();
+            return 0;
+        });
+        dialogs.answerFile(pdf);
+        const QList<qv::data::DataSet *> sets = signedPdf ? dataSets()
+                                                          : QList<qv::data::DataSet *>{m_configRow.get(), m_purchase.get(),
+                                                                                       m_purchaseLines.get()};
+        QCOMPARE(window()->qFRPreview(report, false, QString(), QString(), true, sets, false), TFormPreview::Outcome::Done);
+        QCOMPARE(dialogs.pending(), 0);
+        QVERIFY2(QFile::exists(pdf), qPrintable(dialogs.asked().join(u'\n')));
+        const auto sig = runTool(QStringLiteral("pdfsig"), {pdf});
+        if (signedPdf) {
+            QVERIFY2(sig.output.contains("Signature Validation: Signature is Valid."), sig.output.constData());
+        } else {
+            QVERIFY(!sig.output.contains("Signature #1"));
+            QVERIFY(pdfText(pdf).contains(QStringLiteral("FACTURA DE COMPRA")));
+        }
+    }
+
+    void failedSignatureIsReportedAndNothingIsMailed()
+    {
+        openInvoice(kKey);
+        QTemporaryDir emptyProgramFolder;
+        const QString pdf = m_dir.filePath(QStringLiteral("enviar"));
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *d) {
+            static_cast<TFormPreview *>(d)->ActionSendExecute();
+            return 0;
+        });
+        dialogs.answerFile(pdf);
+        dialogs.answerMessage(QMessageBox::Ok);
+        m_mails = 0;
+        QCOMPARE(window(emptyProgramFolder.path())->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true,
+                                                               dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(m_mails, 0);
+        QVERIFY(QFile::exists(pdf + QStringLiteral(".pdf")));
+        QVERIFY(dialogs.asked().join(u'\n').contains(QStringLiteral("libqPDF.so")));
+    }
+
+    void sendMailsTheSignedPdf()
+    {
+        openInvoice(kKey);
+        const QString pdf = m_dir.filePath(QStringLiteral("ENVIO.PDF"));
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *d) {
+            static_cast<TFormPreview *>(d)->ActionSendExecute();
+            return 0;
+        });
+        dialogs.answerFile(pdf);
+        m_mails = 0;
+        window()->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false);
+        QCOMPARE(m_mails, 1);
+        QVERIFY(runTool(QStringLiteral("pdfsig"), {pdf}).output.contains("Signature is Valid."));
+    }
+
+    void editingOneWindowLeavesTheOtherRowAlone()
+    {
+        openInvoice(kKey);
+        ReportStore store(m_db.get());
+        const QByteArray invoice = store.read(QStringLiteral("2.fr3"))->content;
+        const QByteArray corrective = store.read(QStringLiteral("3.fr3"))->content;
+        QByteArray edited = invoice;
+        edited.replace(">FACTURA<", ">PROFORMA<");
+        QVERIFY(edited != invoice);
+        qv::test::ScriptedDialogs dialogs;
+        std::unique_ptr<TFormPreview> second;
+        // The first window is open on the corrective invoice while a second one edits the invoice and saves it.
+        dialogs.answerExec([&](QDialog *) {
+            second = window();
+            second->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false);
+            return 0;
+        });
+        dialogs.answerExec([](QDialog *d) {
+            d->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
+            return 0;
+        });
+        dialogs.answerExec([&](QDialog *d) {
+            static_cast<TemplateEditor *>(d)->setSource(QString::fromUtf8(edited));
+            return int(QDialog::Accepted);
+        });
+        const auto first = window();
+        first->qFRPreview(QStringLiteral("3.fr3"), false, QString(), QString(), true, dataSets(), false);
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(store.read(QStringLiteral("2.fr3"))->content, edited);
+        QCOMPARE(store.read(QStringLiteral("3.fr3"))->content, corrective);
+        QCOMPARE(first->templateData(), corrective);
+        QVERIFY(second->preparedReport().plainText().contains(QStringLiteral("PROFORMA")));
+        store.write(store.read(QStringLiteral("2.fr3"))->id, invoice);
+    }
+
+    void editorWithoutChangesWritesNothing()
+    {
+        ReportStore store(m_db.get());
+        const auto before = store.read(QStringLiteral("16.fr3"));
+        m_db->execSQL(QStringLiteral("CREATE TRIGGER informes_escrito AFTER UPDATE ON INFORMES BEGIN "
+                                     "INSERT INTO INFORMES (Nombre) VALUES ('escrito'); END"));
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *d) {
+            d->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
+            return 0;
+        });
+        dialogs.answerExec([](QDialog *) { return int(QDialog::Accepted); });
+        window()->qFRPreview(QStringLiteral("16.fr3"), false, QString(), QString(), true, dataSets(), false);
+        m_db->execSQL(QStringLiteral("DROP TRIGGER informes_escrito"));
+        QVERIFY(!store.read(QStringLiteral("escrito")));
+        QCOMPARE(store.read(QStringLiteral("16.fr3"))->content, before->content);
+    }
+
+    void registerBlockRules_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QDate>("activeSince");
+        QTest::addColumn<double>("qrLeft");
+        QTest::addColumn<QString>("expected");
+        const QDate date(2026, 3, 14);
+        QTest::newRow("issued, register active") << "2.fr3" << kKey << "" << QDate(2026, 1, 1) << 0.0 << "qr@150";
+        QTest::newRow("dated before the register, no state") << "2.fr3" << kKey << "" << date.addDays(1) << 0.0 << "";
+        QTest::newRow("dated before, state from the agency") << "2.fr3" << kKey << "Correcto" << date.addDays(1) << 0.0 << "qr@150";
+        QTest::newRow("configured left") << "3.Moderno.fr3" << kKey << "" << QDate(2026, 1, 1) << 12.5 << "qr@12.5";
+        QTest::newRow("negative left keeps the computed place") << "2.fr3" << kKey << "" << QDate(2026, 1, 1) << -3.0 << "qr@150";
+        QTest::newRow("draft") << "2.fr3" << "Borrador0007" << "Correcto" << QDate(2026, 1, 1) << 0.0 << "BORRADOR";
+        QTest::newRow("purchase invoice") << "1.fr3" << kKey << "Correcto" << QDate(2026, 1, 1) << 0.0 << "";
+    }
+    void registerBlockRules()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, key);
+        QFETCH(QString, state);
+        QFETCH(QDate, activeSince);
+        QFETCH(double, qrLeft);
+        QFETCH(QString, expected);
+        m_db->execSQL(QStringLiteral("UPDATE INGRESOS SET Estado = :estado"),
+                      {{QStringLiteral("estado"), state.isEmpty() ? QVariant() : QVariant(state)}});
+        openInvoice(key);
+        m_db->execSQL(QStringLiteral("UPDATE INGRESOS SET Estado = NULL"));
+        qv::report::ReportTemplate t;
+        t.pages << qv::report::ReportPage{};
+        t.pages[0].leftMargin = 15;
+        t.pages[0].rightMargin = 15;
+        RegisterBlockContext context{report, m_header.get(), true, activeSince, qrLeft,
+                                     [](const QString &k, const QDateTime &, double amount) -> QString {
+                                         return k + QStringLiteral("|") + QString::number(amount, 'f', 2);
+                                     }};
+        stampDocument(t, context);
+        QString found;
+        for (const auto &o : t.pages[0].objects) {
+            if (o.kind == qv::report::ObjectKind::Qr) {
+                QCOMPARE(o.text, kKey + QStringLiteral("|1234.56"));
+                QCOMPARE(o.rect.size(), QSizeF(30, 30));
+                found = QStringLiteral("qr@") + QString::number(o.rect.left());
+            } else if (o.text == u"BORRADOR") {
+                found = o.text;
+            }
+        }
+        QCOMPARE(found, expected);
+    }
+};
+
+QTEST_MAIN(tst_FormPreview)
+#include "tst_formpreview.moc"
