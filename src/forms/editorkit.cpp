@@ -1,0 +1,105 @@
+#include "forms/editorkit.h"
+
+#include "core/datamodulemain.h"
+#include "forms/base/dbcontrols.h"
+#include "forms/base/formhelpers.h"
+#include "forms/base/tqdbform.h"
+#include "forms/dblookupcombo.h"
+#include "forms/dbmemo.h"
+#include "platform/data/dataset.h"
+#include "platform/data/datasource.h"
+#include "platform/data/field.h"
+#include "platform/ui/layoutcontrol.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+namespace qv::forms {
+
+namespace {
+
+template<typename Control>
+Control *addBound(TQDBForm &form, const QString &prefix, const QString &field, const QString &caption,
+                  qv::ui::LayoutGroup *group)
+{
+    auto *control = new Control;
+    control->setObjectName(prefix + field);
+    control->setBinding(form.dataSourceMaster(), field);
+    form.dxLayoutControl->addItem(QStringLiteral("Layout") + prefix + field, caption, control, group);
+    return control;
+}
+
+} // namespace
+
+qv::data::DataSource *addMasterSource(TQDBForm &form)
+{
+    auto *source = new qv::data::DataSource(&form);
+    source->setObjectName(QStringLiteral("DataSourceMaster"));
+    return source;
+}
+
+void addCloseButtons(TQDBForm &form)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (const auto &[name, caption] : {std::pair{"ButtonAceptar", "Aceptar"}, std::pair{"ButtonCancelar", "Cancelar"}}) {
+        auto *button = new QPushButton(QString::fromUtf8(caption), &form);
+        button->setObjectName(QString::fromLatin1(name));
+        row->addWidget(button);
+    }
+    static_cast<QBoxLayout *>(form.layout())->addLayout(row);
+}
+
+DBEdit *addEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
+{
+    return addBound<DBEdit>(form, QStringLiteral("Edit"), field, caption, group);
+}
+
+DBMemo *addMemo(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
+{
+    return addBound<DBMemo>(form, QStringLiteral("Memo"), field, caption, group);
+}
+
+DBCheckBox *addCheck(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
+{
+    DBCheckBox *check = addBound<DBCheckBox>(form, QStringLiteral("Check"), field, QString(), group);
+    check->setText(caption);
+    return check;
+}
+
+DBLookupCombo *addLookup(TQDBForm &form, const QString &field, const QString &caption, qv::data::DataSet *list,
+                         const QString &keyField, const QString &displayField, qv::ui::LayoutGroup *group)
+{
+    DBLookupCombo *combo = addBound<DBLookupCombo>(form, QStringLiteral("Combo"), field, caption, group);
+    combo->setLookup(list, keyField, displayField);
+    return combo;
+}
+
+bool keyFieldsFilled(TQDBForm &form, const QStringList &keyFields, bool &canClose)
+{
+    const qv::data::DataSource *source = form.dataSourceMaster();
+    const qv::data::DataSet *data = source ? source->dataSet() : nullptr;
+    if (form.modalResult() != TQDBForm::mrOk || form.Tag() == 3 || !data || !data->isActive())
+        return true;
+    for (const QString &name : keyFields) {
+        const qv::data::Field *f = data->findField(name);
+        if (f && f->asString().trimmed().isEmpty()) {
+            dm().qShowMessage(name + dm().qLocalize(QStringLiteral(" es obligatorio")));
+            form.setModalResult(TQDBForm::mrNone);
+            canClose = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+qv::ui::LayoutGroup *addPage(TQDBForm &form, const QString &name, const QString &caption)
+{
+    qv::ui::LayoutGroup *tabs = form.dxLayoutControl->group(QStringLiteral("dxLayoutGroupTabs"));
+    if (!tabs)
+        tabs = form.dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTabs"), QString(),
+                                             qv::ui::LayoutGroup::Kind::Tabs);
+    return form.dxLayoutControl->addGroup(name, caption, qv::ui::LayoutGroup::Kind::Plain, tabs);
+}
+
+} // namespace qv::forms
