@@ -9,6 +9,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QBoxLayout>
@@ -40,14 +41,27 @@ qv::data::DataSource *addMasterSource(TQDBForm &form)
 
 void addCloseButtons(TQDBForm &form)
 {
+    static_cast<QBoxLayout *>(form.layout())->addLayout(buttonRow(
+        form, {{QStringLiteral("ButtonAceptar"), QStringLiteral("Aceptar")}, {QStringLiteral("ButtonCancelar"), QStringLiteral("Cancelar")}}));
+}
+
+QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>> &buttons)
+{
     auto *row = new QHBoxLayout;
     row->addStretch();
-    for (const auto &[name, caption] : {std::pair{"ButtonAceptar", "Aceptar"}, std::pair{"ButtonCancelar", "Cancelar"}}) {
-        auto *button = new QPushButton(QString::fromUtf8(caption), &form);
-        button->setObjectName(QString::fromLatin1(name));
+    for (const auto &[name, caption] : buttons) {
+        auto *button = new QPushButton(caption, &parent);
+        button->setObjectName(name);
         row->addWidget(button);
     }
-    static_cast<QBoxLayout *>(form.layout())->addLayout(row);
+    return row;
+}
+
+bool confirmed(QWidget *parent, const QString &title, const QString &question)
+{
+    return qv::ui::Dialogs::instance().message(parent, QMessageBox::Question, title, question,
+                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 DBEdit *addEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
+#include <utility>
+
+class QHBoxLayout;
 class QWidget;
 class TQDBForm;
 
@@ -29,6 +33,10 @@ class DBMemo;
 qv::data::DataSource *addMasterSource(TQDBForm &form);
 // "Aceptar" and "Cancelar" under the field layout.
 void addCloseButtons(TQDBForm &form);
+// A row of push buttons aligned to the right: pairs of object name and caption.
+QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>> &buttons);
+// Asks with Yes, No and Cancel; true only for Yes.
+bool confirmed(QWidget *parent, const QString &title, const QString &question);
 
 DBEdit *addEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
 DBMemo *addMemo(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
