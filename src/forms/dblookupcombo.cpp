@@ -31,6 +31,8 @@ void DBLookupCombo::setLookup(qv::data::DataSet *list, const QString &keyField, 
     m_displayField = displayField;
     delete m_listSource;
     m_listSource = new qv::data::DataSource(this);
+    // Named, so that a list binding its editor's sources by name never takes this one for its own.
+    m_listSource->setObjectName(QStringLiteral("DataSourceLookup"));
     m_listSource->setDataSet(list);
     // A re-read of the list (open, refresh, a master's move) changes the offered rows.
     connect(m_listSource, &qv::data::DataSource::dataChange, this, [this](qv::data::Field *f) {

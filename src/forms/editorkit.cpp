@@ -14,6 +14,7 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace qv::forms {
 
@@ -114,6 +115,34 @@ qv::ui::LayoutGroup *addPage(TQDBForm &form, const QString &name, const QString 
         tabs = form.dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTabs"), QString(),
                                              qv::ui::LayoutGroup::Kind::Tabs);
     return form.dxLayoutControl->addGroup(name, caption, qv::ui::LayoutGroup::Kind::Plain, tabs);
+}
+
+QTabWidget *pageTabs(const TQDBForm &form)
+{
+    return form.dxLayoutControl->findChild<QTabWidget *>(QStringLiteral("dxLayoutGroupTabs"));
+}
+
+void hookPages(TQDBForm &form, const std::function<void(const QString &page)> &shown)
+{
+    QTabWidget *tabs = pageTabs(form);
+    if (!tabs || tabs->property("qvPagesHooked").toBool())
+        return;
+    tabs->setProperty("qvPagesHooked", true);
+    QObject::connect(tabs, &QTabWidget::currentChanged, &form, [tabs, shown](int index) {
+        if (QWidget *page = tabs->widget(index))
+            shown(page->objectName());
+    });
+}
+
+void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled)
+{
+    QTabWidget *tabs = pageTabs(form);
+    QWidget *widget = tabs ? tabs->findChild<QWidget *>(page) : nullptr;
+    const int index = widget ? tabs->indexOf(widget) : -1;
+    if (index < 0)
+        return;
+    tabs->setTabVisible(index, visible);
+    tabs->setTabEnabled(index, enabled);
 }
 
 } // namespace qv::forms

@@ -4,9 +4,12 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 #include <utility>
 
 class QHBoxLayout;
+class QTabWidget;
 class QWidget;
 class TQDBForm;
 
@@ -51,5 +54,13 @@ bool keyFieldsFilled(TQDBForm &form, const QStringList &keyFields, bool &canClos
 
 // The editor's own pages ("Datos generales", ...) as a tab group of its layout.
 qv::ui::LayoutGroup *addPage(TQDBForm &form, const QString &name, const QString &caption);
+// The tabs of those pages as laid out now (the layout makes them again when rearranged); null
+// before the editor is first shown.
+QTabWidget *pageTabs(const TQDBForm &form);
+// Calls `shown` with the page's name each time the user brings a page to the front. Call it
+// from FormShow: a rearranged layout has new tabs, which are hooked at the next show.
+void hookPages(TQDBForm &form, const std::function<void(const QString &page)> &shown);
+// Shows or hides, enables or disables a page's tab.
+void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled);
 
 } // namespace qv::forms

@@ -6,6 +6,7 @@
 #include "forms/dblookupcombo.h"
 #include "forms/dbmemo.h"
 #include "forms/dbrichedit.h"
+#include "forms/documentstab.h"
 #include "forms/editorkit.h"
 #include "forms/productprices.h"
 #include "platform/data/dataset.h"
@@ -63,6 +64,7 @@ TFormProductos::TFormProductos(QWidget *owner)
     qv::forms::addEdit(*this, QStringLiteral("IVA"), QStringLiteral("IVA:"), venta);
     qv::forms::addEdit(*this, QStringLiteral("Descuento"), QStringLiteral("Descuento:"), venta);
     qv::forms::addEdit(*this, QStringLiteral("TOTAL"), QStringLiteral("PVP:"), venta)->setReadOnly(true);
+    Documentos = new qv::forms::DocumentsTab(*this);
     qv::forms::addCloseButtons(*this);
     connect(dataSourceMaster(), &qv::data::DataSource::dataChange, this, [this](qv::data::Field *f) {
         static const QStringList inputs{QStringLiteral("Precio"), QStringLiteral("IVA"), QStringLiteral("Descuento")};
@@ -270,4 +272,9 @@ void TFormProductos::FormShow()
     if (QWidget *descripcion = dxLayoutControl->findChild<QWidget *>(QStringLiteral("dxLayoutGroupDescripcion")))
         descripcion->setVisible(dm.ConfigValue(QStringLiteral("UsarRTF")).toBool());
     dxLayoutControl->item(QStringLiteral("LayoutComboClase"))->box()->setVisible(dm.ConfigValue(QStringLiteral("OtrasCantidades")).toBool());
+    Documentos->FormShow();
+    qv::forms::hookPages(*this, [this](const QString &page) {
+        if (page == qv::forms::DocumentsTab::pageName())
+            Documentos->pageShown();
+    });
 }

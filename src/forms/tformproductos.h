@@ -10,6 +10,7 @@ class QToolButton;
 
 namespace qv::forms {
 class DBRichEdit;
+class DocumentsTab;
 }
 
 // The product and service editor: code, name, class, a description in rich text (or plain text
@@ -30,6 +31,7 @@ public:
     QComboBox *cxFontSizeComboBox = nullptr;
     QComboBox *cxColorComboBox = nullptr;
     QToolButton *ButtonDef = nullptr;
+    qv::forms::DocumentsTab *Documentos = nullptr;
 
     // "Def": the selection's font becomes the default of new descriptions (cfg.ini [RTF]).
     void ButtonDefClick();

@@ -1,6 +1,10 @@
 #include "../base/formstestkit.h"
 
 #include "forms/dbrichedit.h"
+#include "forms/documentstab.h"
+#include "forms/editorkit.h"
+#include "forms/windowclasses.h"
+#include "platform/data/pagedtablemodel.h"
 #include "forms/tformactualizariva.h"
 #include "forms/tformactualizarprecios.h"
 #include "forms/tformproductos.h"
@@ -12,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -66,6 +71,8 @@ class tst_Productos : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { qv::forms::registerWindowClasses(); }
+
     void vatUpdate_data()
     {
         QTest::addColumn<QString>("backend");
@@ -186,6 +193,28 @@ private slots:
         qv::test::pressAceptar(list);
         QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
         QCOMPARE(column(f, QStringLiteral("TOTAL"), "001"), 121.0);
+    }
+
+    void documentsPageListsThisProduct()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        addProducts(f);
+        f.exec(QStringLiteral("INSERT INTO BINARIOS (ID_BINARIOS, Nombre, ID_TABLA, ID_CLAVE) VALUES ('000001', 'ficha.pdf', 'PRODUCTOS', '002')"));
+        f.exec(QStringLiteral("INSERT INTO BINARIOS (ID_BINARIOS, Nombre, ID_TABLA, ID_CLAVE) VALUES ('000002', 'ficha.pdf', 'CLIENTES', '002')"));
+        TQDBFormListProductos list;
+        list.show();
+        QVERIFY(qv::test::focusKey(list, QStringLiteral("002")));
+        list.DataSetEdit1->trigger();
+        QCoreApplication::processEvents();
+        auto *form = static_cast<TFormProductos *>(list.pFormEdit);
+        QTabWidget *tabs = qv::forms::pageTabs(*form);
+        tabs->setCurrentWidget(tabs->findChild<QWidget *>(qv::forms::DocumentsTab::pageName()));
+        QVERIFY(form->Documentos->pFormListDocs());
+        QCOMPARE(form->Documentos->pFormListDocs()->dxServerModeFireDACDataSource1->rowCount(), 1);
+        QCOMPARE(form->Documentos->pFormListDocs()->qGetCurrentValue(QStringLiteral("ID_BINARIOS")).toString(), QStringLiteral("000001"));
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerMessage(QMessageBox::No);
+        qv::test::pressCancelar(list);
     }
 
     void descriptionFollowsConfiguration_data()
