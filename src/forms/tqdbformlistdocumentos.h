@@ -1,24 +1,27 @@
 #pragma once
 
-#include "core/datamodulemain.h"
-#include "forms/base/formhelpers.h"
 #include "forms/base/tqdbformlist.h"
 
-// Documents attached to a record. Until it has an editor of its own, the generic editor serves it.
+// The attached documents (table BINARIOS): over every attachment from the main window, or, set
+// to one record with setOwnerRecord(), inside that record's editor.
 class TQDBFormListDocumentos : public TQDBFormList
 {
     Q_OBJECT
 public:
-    explicit TQDBFormListDocumentos(QWidget *parent = nullptr)
-        : TQDBFormList(parent)
-    {
-        setObjectName(QStringLiteral("TQDBFormListDocumentos"));
-        setWindowTitle(QStringLiteral("Documentos"));
-        sTabla = QStringLiteral("BINARIOS");
-        sClave = QStringLiteral("ID_BINARIOS");
-        sElemento = qv::forms::dm().qLocalize(QStringLiteral("documentos"));
-        sFirstID = QStringLiteral("000001");
-        sActionNameCaller = QStringLiteral("ActionListDocumentos");
-        setRecordSql(QStringLiteral("SELECT * FROM BINARIOS"));
-    }
+    explicit TQDBFormListDocumentos(QWidget *parent = nullptr);
+
+    // The owning table and key while embedded in an editor; empty otherwise.
+    QString sID_TABLA;
+    QString sID_CLAVE;
+
+    // Shows only the attachments of that record (values bound, never pasted) and gives new ones
+    // to it; re-reads the list.
+    void setOwnerRecord(const QString &table, const QString &key);
+
+    // "Guardar": every listed attachment into a chosen folder, each under its blob name.
+    QAction *ActionGuardar = nullptr;
+    void ActionGuardarExecute();
+
+protected:
+    void FormShow() override;
 };

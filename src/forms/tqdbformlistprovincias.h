@@ -1,26 +1,12 @@
 #pragma once
 
-#include "core/datamodulemain.h"
-#include "forms/base/formhelpers.h"
-#include "platform/data/query.h"
 #include "forms/base/tqdbformlist.h"
 
-// The provinces list. Until it has an editor of its own, the generic editor serves it.
+// The provinces list, keyed by province code and country together: the same code in two
+// countries is two provinces. A save re-reads the data module's provinces for the pickers.
 class TQDBFormListProvincias : public TQDBFormList
 {
     Q_OBJECT
 public:
-    explicit TQDBFormListProvincias(QWidget *parent = nullptr)
-        : TQDBFormList(parent)
-    {
-        setObjectName(QStringLiteral("TQDBFormListProvincias"));
-        setWindowTitle(QStringLiteral("Provincias"));
-        sTabla = QStringLiteral("PROVINCIAS");
-        sClave = QStringLiteral("ID_PROVINCIAS");
-        sClave2 = QStringLiteral("ID_PAISES");
-        sElemento = qv::forms::dm().qLocalize(QStringLiteral("provincia"));
-        sActionNameCaller = QStringLiteral("ActionListProvincias");
-        pDataSetToUpdate = qv::forms::dm().QueryProvincias;
-        setRecordSql(QStringLiteral("SELECT * FROM PROVINCIAS"));
-    }
+    explicit TQDBFormListProvincias(QWidget *parent = nullptr);
 };

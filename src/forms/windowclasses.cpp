@@ -9,6 +9,8 @@
 #include "forms/tqdbformlistpaises.h"
 #include "forms/tqdbformlistprovincias.h"
 #include "forms/tqdbformlistgrupos.h"
+#include "forms/tformactualizariva.h"
+#include "forms/tformactualizarprecios.h"
 #include "forms/tqdbformlistusuarios.h"
 
 namespace qv::forms {
@@ -24,6 +26,8 @@ void registerWindowClasses()
     ClassRegistry::registerClass<TQDBFormListProvincias>();
     ClassRegistry::registerClass<TQDBFormListGrupos>();
     ClassRegistry::registerClass<TQDBFormListUsuarios>();
+    ClassRegistry::registerClass<TFormActualizarIVA>();
+    ClassRegistry::registerClass<TFormActualizarPrecios>();
 }
 
 } // namespace qv::forms

@@ -1,0 +1,148 @@
+#include "forms/editorkit.h"
+
+#include "core/datamodulemain.h"
+#include "forms/base/dbcontrols.h"
+#include "forms/base/formhelpers.h"
+#include "forms/base/tqdbform.h"
+#include "forms/dblookupcombo.h"
+#include "forms/dbmemo.h"
+#include "platform/data/dataset.h"
+#include "platform/data/datasource.h"
+#include "platform/data/field.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/layoutcontrol.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace qv::forms {
+
+namespace {
+
+template<typename Control>
+Control *addBound(TQDBForm &form, const QString &prefix, const QString &field, const QString &caption,
+                  qv::ui::LayoutGroup *group)
+{
+    auto *control = new Control;
+    control->setObjectName(prefix + field);
+    control->setBinding(form.dataSourceMaster(), field);
+    form.dxLayoutControl->addItem(QStringLiteral("Layout") + prefix + field, caption, control, group);
+    return control;
+}
+
+} // namespace
+
+qv::data::DataSource *addMasterSource(TQDBForm &form)
+{
+    auto *source = new qv::data::DataSource(&form);
+    source->setObjectName(QStringLiteral("DataSourceMaster"));
+    return source;
+}
+
+void addCloseButtons(TQDBForm &form)
+{
+    static_cast<QBoxLayout *>(form.layout())->addLayout(buttonRow(
+        form, {{QStringLiteral("ButtonAceptar"), QStringLiteral("Aceptar")}, {QStringLiteral("ButtonCancelar"), QStringLiteral("Cancelar")}}));
+}
+
+QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (const auto &[name, caption] : buttons) {
+        auto *button = new QPushButton(caption, &parent);
+        button->setObjectName(name);
+        row->addWidget(button);
+    }
+    return row;
+}
+
+bool confirmed(QWidget *parent, const QString &title, const QString &question)
+{
+    return qv::ui::Dialogs::instance().message(parent, QMessageBox::Question, title, question,
+                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+DBEdit *addEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
+{
+    return addBound<DBEdit>(form, QStringLiteral("Edit"), field, caption, group);
+}
+
+DBMemo *addMemo(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
+{
+    return addBound<DBMemo>(form, QStringLiteral("Memo"), field, caption, group);
+}
+
+DBCheckBox *addCheck(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
+{
+    DBCheckBox *check = addBound<DBCheckBox>(form, QStringLiteral("Check"), field, QString(), group);
+    check->setText(caption);
+    return check;
+}
+
+DBLookupCombo *addLookup(TQDBForm &form, const QString &field, const QString &caption, qv::data::DataSet *list,
+                         const QString &keyField, const QString &displayField, qv::ui::LayoutGroup *group)
+{
+    DBLookupCombo *combo = addBound<DBLookupCombo>(form, QStringLiteral("Combo"), field, caption, group);
+    combo->setLookup(list, keyField, displayField);
+    return combo;
+}
+
+bool keyFieldsFilled(TQDBForm &form, const QStringList &keyFields, bool &canClose)
+{
+    const qv::data::DataSource *source = form.dataSourceMaster();
+    const qv::data::DataSet *data = source ? source->dataSet() : nullptr;
+    if (form.modalResult() != TQDBForm::mrOk || form.Tag() == 3 || !data || !data->isActive())
+        return true;
+    for (const QString &name : keyFields) {
+        const qv::data::Field *f = data->findField(name);
+        if (f && f->asString().trimmed().isEmpty()) {
+            dm().qShowMessage(name + dm().qLocalize(QStringLiteral(" es obligatorio")));
+            form.setModalResult(TQDBForm::mrNone);
+            canClose = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+qv::ui::LayoutGroup *addPage(TQDBForm &form, const QString &name, const QString &caption)
+{
+    qv::ui::LayoutGroup *tabs = form.dxLayoutControl->group(QStringLiteral("dxLayoutGroupTabs"));
+    if (!tabs)
+        tabs = form.dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTabs"), QString(),
+                                             qv::ui::LayoutGroup::Kind::Tabs);
+    return form.dxLayoutControl->addGroup(name, caption, qv::ui::LayoutGroup::Kind::Plain, tabs);
+}
+
+QTabWidget *pageTabs(const TQDBForm &form)
+{
+    return form.dxLayoutControl->findChild<QTabWidget *>(QStringLiteral("dxLayoutGroupTabs"));
+}
+
+void hookPages(TQDBForm &form, const std::function<void(const QString &page)> &shown)
+{
+    QTabWidget *tabs = pageTabs(form);
+    if (!tabs || tabs->property("qvPagesHooked").toBool())
+        return;
+    tabs->setProperty("qvPagesHooked", true);
+    QObject::connect(tabs, &QTabWidget::currentChanged, &form, [tabs, shown](int index) {
+        if (QWidget *page = tabs->widget(index))
+            shown(page->objectName());
+    });
+}
+
+void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled)
+{
+    QTabWidget *tabs = pageTabs(form);
+    QWidget *widget = tabs ? tabs->findChild<QWidget *>(page) : nullptr;
+    const int index = widget ? tabs->indexOf(widget) : -1;
+    if (index < 0)
+        return;
+    tabs->setTabVisible(index, visible);
+    tabs->setTabEnabled(index, enabled);
+}
+
+} // namespace qv::forms

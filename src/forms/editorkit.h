@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+#include <utility>
+
+class QHBoxLayout;
+class QTabWidget;
+class QWidget;
+class TQDBForm;
+
+namespace qv::data {
+class DataSet;
+class DataSource;
+} // namespace qv::data
+namespace qv::ui {
+class LayoutGroup;
+}
+
+namespace qv::forms {
+
+class DBCheckBox;
+class DBEdit;
+class DBLookupCombo;
+class DBMemo;
+
+// The pieces every record editor of the master data is made of. Controls are named after their
+// kind and field ("EditNombre", "MemoObservaciones", "ComboPais", "CheckSinIVA") and laid out in
+// the editor's layout control under "Layout" + that name.
+
+// The editor's "DataSourceMaster", which the list binds to the record being edited.
+qv::data::DataSource *addMasterSource(TQDBForm &form);
+// "Aceptar" and "Cancelar" under the field layout.
+void addCloseButtons(TQDBForm &form);
+// A row of push buttons aligned to the right: pairs of object name and caption.
+QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>> &buttons);
+// Asks with Yes, No and Cancel; true only for Yes.
+bool confirmed(QWidget *parent, const QString &title, const QString &question);
+
+DBEdit *addEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
+DBMemo *addMemo(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
+DBCheckBox *addCheck(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
+DBLookupCombo *addLookup(TQDBForm &form, const QString &field, const QString &caption, qv::data::DataSet *list,
+                         const QString &keyField, const QString &displayField, qv::ui::LayoutGroup *group = nullptr);
+
+// Closing with OK (not a delete) needs the key fields filled in: otherwise the user is told which
+// one is missing, canClose becomes false and the editor stays open (a record with an empty key
+// could never be found again). True when the close may go on.
+bool keyFieldsFilled(TQDBForm &form, const QStringList &keyFields, bool &canClose);
+
+// The editor's own pages ("Datos generales", ...) as a tab group of its layout.
+qv::ui::LayoutGroup *addPage(TQDBForm &form, const QString &name, const QString &caption);
+// The tabs of those pages as laid out now (the layout makes them again when rearranged); null
+// before the editor is first shown.
+QTabWidget *pageTabs(const TQDBForm &form);
+// Calls `shown` with the page's name each time the user brings a page to the front. Call it
+// from FormShow: a rearranged layout has new tabs, which are hooked at the next show.
+void hookPages(TQDBForm &form, const std::function<void(const QString &page)> &shown);
+// Shows or hides, enables or disables a page's tab.
+void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled);
+
+} // namespace qv::forms

@@ -1,0 +1,214 @@
+#include "forms/tformterceros.h"
+
+#include "core/datamodulemain.h"
+#include "core/services/bankhelpers.h"
+#include "core/services/datasethelpers.h"
+#include "forms/base/dbcontrols.h"
+#include "forms/base/formhelpers.h"
+#include "forms/dblookupcombo.h"
+#include "forms/dbmemo.h"
+#include "forms/documentstab.h"
+#include "forms/editorkit.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/datasource.h"
+#include "platform/data/query.h"
+#include "platform/ini/deploysettings.h"
+#include "platform/ui/layoutcontrol.h"
+#include "taxregister/tqverifactu.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValidator>
+#include <QWebEngineView>
+
+namespace {
+
+// A NIF is typed in capitals.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+void setTextColor(QWidget *w, bool wrong)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, wrong ? QColor(Qt::red) : QApplication::palette(w).color(QPalette::Text));
+    w->setPalette(p);
+}
+
+// A Spanish IBAN: the only accounts whose bank code the banks table lists. Another country's
+// code would only find a wrong bank.
+bool isSpanishAccount(const QString &clean)
+{
+    return clean.startsWith(QLatin1String("ES"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+TFormTerceros::TFormTerceros(QWidget *owner, const QString &keyField, bool nifUpperCase)
+    : TQDBForm(owner)
+{
+    qv::forms::addMasterSource(*this);
+    TDataModuleMain &dm = qv::forms::dm();
+    pageGeneral = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupGeneral"), QStringLiteral("Datos generales"));
+    qv::forms::addEdit(*this, keyField, QStringLiteral("Código:"), pageGeneral);
+    qv::forms::addEdit(*this, QStringLiteral("Nombre"), QStringLiteral("Nombre fiscal:"), pageGeneral);
+    qv::forms::addEdit(*this, QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:"), pageGeneral);
+
+    auto *nifBox = new QWidget;
+    auto *nifRow = new QHBoxLayout(nifBox);
+    nifRow->setContentsMargins(0, 0, 0, 0);
+    EditNIF = new qv::forms::DBEdit(nifBox);
+    EditNIF->setObjectName(QStringLiteral("EditNIF"));
+    EditNIF->setBinding(dataSourceMaster(), QStringLiteral("NIF"));
+    if (nifUpperCase)
+        EditNIF->setValidator(new UpperCaseValidator(EditNIF));
+    ButtonNIF = new QPushButton(QStringLiteral("…"), nifBox);
+    ButtonNIF->setObjectName(QStringLiteral("ButtonNIF"));
+    nifRow->addWidget(EditNIF, 1);
+    nifRow->addWidget(ButtonNIF);
+    dxLayoutControl->addItem(QStringLiteral("LayoutEditNIF"), QStringLiteral("NIF:"), nifBox, pageGeneral);
+    connect(EditNIF, &QLineEdit::editingFinished, this, [this] { CheckNIF(false); });
+    connect(ButtonNIF, &QPushButton::clicked, this, [this] { CheckNIF(true); });
+
+    qv::forms::addEdit(*this, QStringLiteral("Direccion"), QStringLiteral("Dirección:"), pageGeneral);
+    qv::forms::addEdit(*this, QStringLiteral("CodigoPostal"), QStringLiteral("CP:"), pageGeneral);
+    qv::forms::addEdit(*this, QStringLiteral("Ciudad"), QStringLiteral("Ciudad:"), pageGeneral);
+    ComboProvincia = qv::forms::addLookup(*this, QStringLiteral("Provincia"), QStringLiteral("Prov.:"), dm.QueryProvincias,
+                                          QStringLiteral("Nombre"), QStringLiteral("Nombre"), pageGeneral);
+    ComboPais = qv::forms::addLookup(*this, QStringLiteral("Pais"), QStringLiteral("País:"), dm.QueryPaises,
+                                     QStringLiteral("Nombre"), QStringLiteral("Nombre"), pageGeneral);
+    ComboPais->setMovesLookup(true);
+    for (const auto &[field, caption] : {std::pair{"Telefono", "Teléfono:"}, std::pair{"Movil", "Móvil:"}, std::pair{"Fax", "Fax:"},
+                                         std::pair{"Email", "Email:"}, std::pair{"Web", "Web:"}, std::pair{"Contacto", "Contacto:"}})
+        qv::forms::addEdit(*this, QString::fromLatin1(field), QString::fromUtf8(caption), pageGeneral);
+
+    groupFacturacion = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupFacturacion"), QStringLiteral("Condiciones de facturación"),
+                                                 qv::ui::LayoutGroup::Kind::Box, pageGeneral);
+    qv::forms::addLookup(*this, QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Forma de pago:"), dm.QueryFormasPago,
+                         QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Nombre"), groupFacturacion);
+    qv::forms::addEdit(*this, QStringLiteral("Entidad"), QStringLiteral("Banco:"), groupFacturacion);
+    MemoNumeroCuenta = qv::forms::addMemo(*this, QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN / BIC:"), groupFacturacion);
+    MemoNumeroCuenta->setMaximumHeight(60);
+    connect(MemoNumeroCuenta, &qv::forms::DBMemo::editingFinished, this, [this] { CheckCuenta(true); });
+    qv::forms::addEdit(*this, QStringLiteral("BIC"), QStringLiteral("BIC:"), groupFacturacion);
+
+    pageAdicional = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupAdicional"), QStringLiteral("Datos adicionales"));
+    qv::forms::addMemo(*this, QStringLiteral("Observaciones"), QStringLiteral("Observaciones:"), pageAdicional);
+}
+
+void TFormTerceros::addTrailingPages()
+{
+    qv::ui::LayoutGroup *mapa = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupMapa"), QStringLiteral("Mapa"));
+    m_mapPanel = new QWidget;
+    m_mapPanel->setObjectName(QStringLiteral("PanelMapa"));
+    new QVBoxLayout(m_mapPanel);
+    m_mapPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    dxLayoutControl->addItem(QStringLiteral("LayoutPanelMapa"), QString(), m_mapPanel, mapa);
+    Documentos = new qv::forms::DocumentsTab(*this);
+    qv::forms::addCloseButtons(*this);
+}
+
+QString TFormTerceros::recordText(const QString &field) const
+{
+    const qv::data::DataSet *record = dataSourceMaster()->dataSet();
+    const qv::data::Field *f = record && record->isActive() ? record->findField(field) : nullptr;
+    return f ? f->asString() : QString();
+}
+
+void TFormTerceros::CheckNIF(bool bShowResult)
+{
+    setTextColor(EditNIF, false);
+    if (recordText(QStringLiteral("Pais")).trimmed().compare(QStringLiteral("España"), Qt::CaseInsensitive) != 0)
+        return;
+    TDataModuleMain &dm = qv::forms::dm();
+    const QString result = dm.qVeriFactu ? dm.qVeriFactu->ValidarNIF(EditNIF->text(), recordText(QStringLiteral("Nombre")))
+                                         : QStringLiteral("NO IDENTIFICADO");
+    setTextColor(EditNIF, !result.startsWith(QLatin1String("IDENTIFICADO")));
+    if (bShowResult)
+        dm.qShowMessage(result);
+}
+
+void TFormTerceros::CheckCuenta(bool bFill)
+{
+    const QString cuenta = MemoNumeroCuenta->toPlainText();
+    // No account at all is no wrong account.
+    const bool wrong = !cuenta.trimmed().isEmpty() && !qValidateIBAN(cuenta);
+    setTextColor(MemoNumeroCuenta, wrong);
+    if (wrong || !bFill || cuenta.trimmed().isEmpty())
+        return;
+    const QString first = cuenta.split(QLatin1Char('\n')).first();
+    if (!isSpanishAccount(RemoveEspecialChars(first)))
+        return;
+    TDataModuleMain &dm = qv::forms::dm();
+    QString bankCode;
+    const QString bic = qGetSWIFT(first, [&](const QString &bank) {
+                            bankCode = bank;
+                            return BicOfBank(*dm.Connection, bank);
+                        }).trimmed();
+    // A bank known by its code only (no BIC) fills nothing.
+    if (bic.isEmpty())
+        return;
+    const QVariant nombre = dm.Connection->selectValue(QStringLiteral("SELECT Nombre FROM BANCOS WHERE ID_BANCOS = :id"),
+                                                       {{QStringLiteral("id"), bankCode}});
+    qv::data::DataSet *record = dataSourceMaster()->dataSet();
+    record->edit();
+    record->setValue(QStringLiteral("Entidad"), nombre);
+    record->setValue(QStringLiteral("BIC"), bic);
+}
+
+QUrl TFormTerceros::mapUrl() const
+{
+    QStringList parts;
+    for (const char *field : {"Direccion", "CodigoPostal", "Ciudad", "Provincia", "Pais"})
+        parts << recordText(QString::fromLatin1(field));
+    const QString base = qv::ini::DeploySettings::value(QStringLiteral("Services"), QStringLiteral("MapUrl"),
+                                                        QStringLiteral("https://maps.google.com/maps"));
+    const QString separator = base.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?");
+    return QUrl::fromEncoded((base + separator + QStringLiteral("q=") + TDataModuleMain::NetEncode(parts.join(QStringLiteral(", "))))
+                                 .toUtf8());
+}
+
+QStringList TFormTerceros::newRecordDefaults() const
+{
+    return {QStringLiteral("Pais")};
+}
+
+void TFormTerceros::FormShow()
+{
+    TQDBForm::FormShow();
+    qv::data::DataSet *record = dataSourceMaster()->dataSet();
+    if (Tag() == 1 && record && record->isActive()) {
+        record->edit();
+        for (const QString &field : newRecordDefaults())
+            record->setValue(field, qv::forms::dm().ConfigValue(field));
+    }
+    ComboPais->moveLookupToValue();
+    setTextColor(EditNIF, false);
+    CheckCuenta(false);
+    Documentos->FormShow();
+    qv::forms::hookPages(*this, [this](const QString &page) { pageShown(page); });
+}
+
+void TFormTerceros::pageShown(const QString &page)
+{
+    if (page == QLatin1String("dxLayoutGroupMapa")) {
+        if (!m_map) {
+            m_map = new QWebEngineView(m_mapPanel);
+            m_map->setObjectName(QStringLiteral("WebBrowserMapa"));
+            m_mapPanel->layout()->addWidget(m_map);
+        }
+        m_map->setUrl(mapUrl());
+    } else if (page == qv::forms::DocumentsTab::pageName()) {
+        Documentos->pageShown();
+    }
+}

@@ -1,0 +1,20 @@
+#include "forms/tqdbformlistproductos.h"
+
+#include "core/datamodulemain.h"
+#include "forms/base/formhelpers.h"
+#include "forms/tformproductos.h"
+
+TQDBFormListProductos::TQDBFormListProductos(QWidget *parent)
+    : TQDBFormList(parent)
+{
+    setObjectName(QStringLiteral("TQDBFormListProductos"));
+    setWindowTitle(QStringLiteral("Productos y servicios"));
+    sTabla = QStringLiteral("PRODUCTOS");
+    sClave = QStringLiteral("ID_PRODUCTOS");
+    sElemento = qv::forms::dm().qLocalize(QStringLiteral("producto/servicio"));
+    sFirstID = QStringLiteral("001");
+    sActionNameCaller = QStringLiteral("ActionListProductos");
+    setRecordSql(QStringLiteral("SELECT * FROM PRODUCTOS"));
+    pFormEdit = new TFormProductos(this);
+    SetDataSources();
+}

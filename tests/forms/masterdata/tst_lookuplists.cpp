@@ -1,0 +1,150 @@
+#include "../base/formstestkit.h"
+
+#include "forms/dblookupcombo.h"
+#include "forms/tqdbformlistformaspago.h"
+#include "forms/tqdbformlistpaises.h"
+#include "forms/tqdbformlistprovincias.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/pagedtablemodel.h"
+#include "platform/data/query.h"
+#include "support/scripteddialogs.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+using qv::test::FormsFixture;
+
+namespace {
+
+void addBackends()
+{
+    qv::test::addBackendColumn();
+    for (const QString &b : qv::test::backends())
+        QTest::newRow(qPrintable(b)) << b;
+}
+
+void type(TQDBForm &form, const QString &field, const QString &text)
+{
+    auto *edit = form.findChild<QLineEdit *>(QStringLiteral("Edit") + field);
+    QVERIFY(edit);
+    // As typed (key clicks carry Latin-1 only).
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+} // namespace
+
+// Payment methods, countries and provinces: the look-up tables other windows pick from.
+class tst_LookupLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newPaymentMethodOfferedAtOnce_data() { addBackends(); }
+    void newPaymentMethodOfferedAtOnce()
+    {
+        QFETCH(QString, backend);
+        QV_REQUIRE_BACKEND(backend);
+        FormsFixture f(backend);
+        f.dm().QueryFormasPago->open();
+        qv::forms::DBLookupCombo picker;
+        picker.setLookup(f.dm().QueryFormasPago, QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Nombre"));
+        const int before = picker.count();
+
+        TQDBFormListFormasPago list;
+        list.show();
+        list.DataSetInsert1->trigger();
+        const QString key = list.ClientDataSetMaster->value(QStringLiteral("ID_FORMAS_PAGO")).toString();
+        type(*list.pFormEdit, QStringLiteral("Nombre"), QStringLiteral("Pagaré a 90 días"));
+        qv::test::pressAceptar(list);
+        QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+
+        QCOMPARE(picker.count(), before + 1);
+        const int index = picker.findData(key);
+        QVERIFY(index >= 0);
+        QCOMPARE(picker.itemText(index), QStringLiteral("Pagaré a 90 días"));
+    }
+
+    void emptyKeyRefused_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("keyField");
+        QTest::newRow("payment method") << QStringLiteral("TQDBFormListFormasPago") << QStringLiteral("ID_FORMAS_PAGO");
+        QTest::newRow("country") << QStringLiteral("TQDBFormListPaises") << QStringLiteral("ID_PAISES");
+        QTest::newRow("province") << QStringLiteral("TQDBFormListProvincias") << QStringLiteral("ID_PROVINCIAS");
+    }
+    void emptyKeyRefused()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, keyField);
+        FormsFixture f(QStringLiteral("sqlite"));
+        std::unique_ptr<TQDBFormList> list;
+        if (className == QLatin1String("TQDBFormListFormasPago"))
+            list = std::make_unique<TQDBFormListFormasPago>();
+        else if (className == QLatin1String("TQDBFormListPaises"))
+            list = std::make_unique<TQDBFormListPaises>();
+        else
+            list = std::make_unique<TQDBFormListProvincias>();
+        const QString table = list->sTabla;
+        const int rows = f.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+        list->show();
+        list->DataSetInsert1->trigger();
+        list->ClientDataSetMaster->edit();
+        list->ClientDataSetMaster->setValue(keyField, QStringLiteral("  "));
+        list->ClientDataSetMaster->setValue(QStringLiteral("Nombre"), QStringLiteral("Sin código"));
+        qv::test::pressAceptar(*list);
+        QVERIFY(list->pFormEdit->isVisible());
+        QCOMPARE(f.lastAlert(), keyField + QStringLiteral(" es obligatorio"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), rows);
+
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerMessage(QMessageBox::No);
+        qv::test::pressCancelar(*list);
+        QVERIFY(!list->pFormEdit->isVisible());
+    }
+
+    void newCountrySpeaksSpanish()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        TQDBFormListPaises list;
+        list.show();
+        QVERIFY(!list.DataSetCopy->isVisible());
+        list.DataSetInsert1->trigger();
+        QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_IDIOMAS")).toString(), QStringLiteral("ES"));
+        type(*list.pFormEdit, QStringLiteral("ID_PAISES"), QStringLiteral("ZZ"));
+        type(*list.pFormEdit, QStringLiteral("Nombre"), QStringLiteral("Zembla"));
+        qv::test::pressAceptar(list);
+        QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+        QCOMPARE(f.value(QStringLiteral("SELECT ID_IDIOMAS FROM PAISES WHERE ID_PAISES = 'ZZ'")).toString(), QStringLiteral("ES"));
+        QVERIFY(f.dm().QueryPaises->locate(QStringLiteral("Nombre"), {QStringLiteral("Zembla")}));
+    }
+
+    void sameProvinceCodeInTwoCountries_data() { addBackends(); }
+    void sameProvinceCodeInTwoCountries()
+    {
+        QFETCH(QString, backend);
+        QV_REQUIRE_BACKEND(backend);
+        FormsFixture f(backend);
+        f.exec(QStringLiteral("DELETE FROM PROVINCIAS"));
+        f.exec(QStringLiteral("INSERT INTO PROVINCIAS (ID_PROVINCIAS, ID_PAISES, Nombre) VALUES ('01', 'ES', 'Álava')"));
+        f.exec(QStringLiteral("INSERT INTO PROVINCIAS (ID_PROVINCIAS, ID_PAISES, Nombre) VALUES ('01', 'FR', 'Ain')"));
+        TQDBFormListProvincias list;
+        list.show();
+        QVERIFY(!list.DataSetCopy->isVisible());
+        const int row = list.dxServerModeFireDACDataSource1->locateKey({QStringLiteral("01"), QStringLiteral("FR")});
+        QVERIFY(row >= 0);
+        list.cxGrid1ServerModeTableView1->setCurrentIndex(list.dxServerModeFireDACDataSource1->index(row, 0));
+        list.DataSetEdit1->trigger();
+        QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Nombre")).toString(), QStringLiteral("Ain"));
+        type(*list.pFormEdit, QStringLiteral("Nombre"), QStringLiteral("Ain (01)"));
+        qv::test::pressAceptar(list);
+        QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+        QCOMPARE(f.value(QStringLiteral("SELECT Nombre FROM PROVINCIAS WHERE ID_PROVINCIAS = '01' AND ID_PAISES = 'FR'")).toString(),
+                 QStringLiteral("Ain (01)"));
+        QCOMPARE(f.value(QStringLiteral("SELECT Nombre FROM PROVINCIAS WHERE ID_PROVINCIAS = '01' AND ID_PAISES = 'ES'")).toString(),
+                 QStringLiteral("Álava"));
+    }
+};
+
+QTEST_MAIN(tst_LookupLists)
+#include "tst_lookuplists.moc"

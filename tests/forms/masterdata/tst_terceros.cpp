@@ -1,0 +1,423 @@
+#include "../base/formstestkit.h"
+#include "../../taxregister/taxregistertestutil.h"
+
+#include "forms/base/dbcontrols.h"
+#include "forms/dblookupcombo.h"
+#include "forms/dbmemo.h"
+#include "forms/documentstab.h"
+#include "forms/editorkit.h"
+#include "forms/tqdbformclientes.h"
+#include "forms/tqdbformlistclientes.h"
+#include "forms/tqdbformlistdocumentos.h"
+#include "forms/tqdbformlistformaspago.h"
+#include "forms/tqdbformlistproveedores.h"
+#include "forms/windowclasses.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/pagedtablemodel.h"
+#include "platform/data/query.h"
+#include "support/scripteddialogs.h"
+#include "taxregister/tqverifactu.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using qv::test::FormsFixture;
+
+namespace {
+
+class TestCertificate : public verifactu::CertificadoSource
+{
+public:
+    std::optional<verifactu::CertificadoCliente> certificado() override { return verifactu::CertificadoCliente{pkcs12, password}; }
+    QByteArray pkcs12;
+    QString password;
+};
+
+// What python3-stdnum says of each account: every line a valid IBAN.
+bool stdnumSaysValid(const QString &account)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\nfrom stdnum import iban\n"
+                                                       "print(all(iban.is_valid(l) for l in sys.argv[1].splitlines()))"),
+                  account});
+    python.waitForFinished(20000);
+    return python.readAllStandardOutput().trimmed() == "True";
+}
+
+bool stdnumBicValid(const QString &bic)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\nfrom stdnum import bic\nprint(bic.is_valid(sys.argv[1]))"), bic});
+    python.waitForFinished(20000);
+    return python.readAllStandardOutput().trimmed() == "True";
+}
+
+bool isRed(const QWidget *w)
+{
+    return w->palette().color(QPalette::Text) == QColor(Qt::red);
+}
+
+// The banks of the tests, in place of the shipped list.
+void setBanks(FormsFixture &f, const QStringList &rows)
+{
+    f.exec(QStringLiteral("DELETE FROM BANCOS"));
+    for (const QString &row : rows) {
+        const QStringList v = row.split(QLatin1Char('|'));
+        f.exec(QStringLiteral("INSERT INTO BANCOS (ID_BANCOS, Nombre, BIC) VALUES (:id, :nombre, :bic)"),
+               {{QStringLiteral("id"), v[0]}, {QStringLiteral("nombre"), v[1]}, {QStringLiteral("bic"), v[2]}});
+    }
+}
+
+void openLookups(FormsFixture &f)
+{
+    for (qv::data::Query *q : {f.dm().QueryFormasPago, f.dm().QueryPaises, f.dm().QueryProvincias, f.dm().QueryBancos})
+        q->open();
+}
+
+void addCustomer(FormsFixture &f, const QString &id, const QVariantMap &values)
+{
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES (:id, 'Cliente de prueba')"), {{QStringLiteral("id"), id}});
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        f.exec(QStringLiteral("UPDATE CLIENTES SET ") + it.key() + QStringLiteral(" = :v WHERE ID_CLIENTES = :id"),
+               {{QStringLiteral("v"), it.value()}, {QStringLiteral("id"), id}});
+}
+
+TQDBFormClientes *editCustomer(TQDBFormListClientes &list, const QString &id)
+{
+    list.show();
+    if (!qv::test::focusKey(list, id))
+        return nullptr;
+    list.DataSetEdit1->trigger();
+    QCoreApplication::processEvents();
+    return static_cast<TQDBFormClientes *>(list.pFormEdit);
+}
+
+void cancelEdit(TQDBFormList &list)
+{
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void leave(QWidget *w)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        emit edit->editingFinished();
+    else if (auto *memo = qobject_cast<qv::forms::DBMemo *>(w))
+        emit memo->editingFinished();
+}
+
+} // namespace
+
+class tst_Terceros : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qv::forms::registerWindowClasses();
+        qputenv("QUORVEL_SERVICES_MAPURL", "http://127.0.0.1:9/mapa");
+    }
+
+    void nifCheckedOnlyForSpain_data()
+    {
+        QTest::addColumn<QString>("pais");
+        QTest::addColumn<QString>("nif");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("España, unknown NIF") << QStringLiteral("España") << QStringLiteral("00000000T") << true << true;
+        QTest::newRow("españa, unknown NIF") << QStringLiteral("españa") << QStringLiteral("00000000T") << true << true;
+        QTest::newRow("España, identified") << QStringLiteral("España") << QStringLiteral("12345678Z") << true << false;
+        QTest::newRow("España, malformed NIF") << QStringLiteral("España") << QStringLiteral("12345678A") << true << true;
+        QTest::newRow("no country") << QString() << QStringLiteral("00000000T") << false << false;
+        QTest::newRow("Francia") << QStringLiteral("Francia") << QStringLiteral("00000000T") << false << false;
+    }
+    void nifCheckedOnlyForSpain()
+    {
+        QFETCH(QString, pais);
+        QFETCH(QString, nif);
+        QFETCH(bool, asked);
+        QFETCH(bool, red);
+        qv::test::TestCertificates certs;
+        QVERIFY2(certs.ok(), qPrintable(certs.error()));
+        qv::test::FakeAgency agency(certs);
+        QVERIFY(agency.ok());
+        qputenv("QUORVEL_TAXREGISTER_NIFCHECKHOST", agency.baseUrl().toUtf8());
+        qputenv("QUORVEL_TAXREGISTER_CAFILE", certs.caFile().toUtf8());
+        qputenv("QUORVEL_TAXREGISTER_TIMEOUTMS", "5000");
+        FormsFixture f(QStringLiteral("sqlite"));
+        TestCertificate certificate;
+        certificate.pkcs12 = certs.clientPkcs12();
+        certificate.password = certs.clientPassword();
+        qv::test::MapaConfiguracion config;
+        config.values = {{QStringLiteral("NIF"), QStringLiteral("B00000000")}, {QStringLiteral("Nombre"), QStringLiteral("Empresa")}};
+        f.dm().qVeriFactu = std::make_unique<TQVeriFactu>(QStringLiteral("QV"), f.dm().sSoftware, f.dm().sVersion, &certificate,
+                                                          &config, f.dataFolder(), f.db());
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {{QStringLiteral("Pais"), pais.isEmpty() ? QVariant() : QVariant(pais)},
+                                                {QStringLiteral("NIF"), nif}});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        QVERIFY(form);
+        QCOMPARE(form->EditNIF->text(), nif);
+
+        // Leaving the field colours it and shows nothing.
+        leave(form->EditNIF);
+        QCOMPARE(isRed(form->EditNIF), red);
+        QCOMPARE(f.alertCount(), 0);
+
+        form->ButtonNIF->click();
+        QCOMPARE(isRed(form->EditNIF), red);
+        QCOMPARE(f.alertCount(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(f.lastAlert().startsWith(QLatin1String("IDENTIFICADO")), !red);
+        cancelEdit(list);
+        f.dm().qVeriFactu.reset();
+        qunsetenv("QUORVEL_TAXREGISTER_NIFCHECKHOST");
+        qunsetenv("QUORVEL_TAXREGISTER_CAFILE");
+        qunsetenv("QUORVEL_TAXREGISTER_TIMEOUTMS");
+    }
+
+    void accountCheckedAgainstReference_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("published Spanish example") << QStringLiteral("ES9121000418450200051332");
+        QTest::newRow("one digit changed") << QStringLiteral("ES9121000418450200051333");
+        QTest::newRow("one digit short") << QStringLiteral("ES912100041845020005133");
+        QTest::newRow("lower case in groups") << QStringLiteral("es91 2100 0418 4502 0005 1332");
+        QTest::newRow("with dashes") << QStringLiteral("ES91-2100-0418-4502-0005-1332");
+        QTest::newRow("German") << QStringLiteral("DE89370400440532013000");
+        QTest::newRow("two good lines") << QStringLiteral("ES9121000418450200051332\nES7921000813610123456789");
+        QTest::newRow("second line wrong") << QStringLiteral("ES9121000418450200051332\nES7921000813610123456780");
+    }
+    void accountCheckedAgainstReference()
+    {
+        QFETCH(QString, account);
+        FormsFixture f(QStringLiteral("sqlite"));
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {{QStringLiteral("NumeroCuenta"), account}});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        QVERIFY(form);
+        QCOMPARE(isRed(form->MemoNumeroCuenta), !stdnumSaysValid(account));
+        cancelEdit(list);
+    }
+
+    void leavingTheAccountFillsBankAndBic_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("entidad");
+        QTest::addColumn<QString>("bic");
+        QTest::newRow("listed bank") << QStringLiteral("ES91 2100 0418 4502 0005 1332") << QStringLiteral("Banco de Pruebas")
+                                     << QStringLiteral("CAIXESBBXXX");
+        QTest::newRow("bank known by code only") << QStringLiteral("ES0700120345030000067890") << QStringLiteral("Antes")
+                                                 << QStringLiteral("ANTESXXXXXX");
+        QTest::newRow("foreign account") << QStringLiteral("DE89370400440532013000") << QStringLiteral("Antes")
+                                         << QStringLiteral("ANTESXXXXXX");
+        QTest::newRow("invalid account") << QStringLiteral("ES9121000418450200051333") << QStringLiteral("Antes")
+                                         << QStringLiteral("ANTESXXXXXX");
+    }
+    void leavingTheAccountFillsBankAndBic()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, entidad);
+        QFETCH(QString, bic);
+        FormsFixture f(QStringLiteral("sqlite"));
+        // 3704: the bank code a German account would give if it were read as a Spanish one.
+        setBanks(f, {QStringLiteral("2100|Banco de Pruebas|CAIXESBBXXX"), QStringLiteral("0012|Banco sin BIC|"),
+                     QStringLiteral("3704|Banco equivocado|MALOESMMXXX")});
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {{QStringLiteral("Entidad"), QStringLiteral("Antes")},
+                                                {QStringLiteral("BIC"), QStringLiteral("ANTESXXXXXX")}});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        QVERIFY(form);
+        form->MemoNumeroCuenta->setPlainText(account);
+        leave(form->MemoNumeroCuenta);
+        QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Entidad")).toString(), entidad);
+        QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("BIC")).toString(), bic);
+        if (entidad != QLatin1String("Antes")) {
+            QVERIFY(stdnumBicValid(bic));
+            QCOMPARE(bic.mid(4, 2), QStringLiteral("ES"));
+        }
+        cancelEdit(list);
+    }
+
+    void openingWithAWrongAccountOnlyColours()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        setBanks(f, {QStringLiteral("2100|Banco de Pruebas|CAIXESBBXXX")});
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {{QStringLiteral("NumeroCuenta"), QStringLiteral("ES9121000418450200051333")},
+                                                {QStringLiteral("Entidad"), QStringLiteral("Antes")}});
+        addCustomer(f, QStringLiteral("0002"), {{QStringLiteral("NumeroCuenta"), QStringLiteral("ES9121000418450200051332")},
+                                                {QStringLiteral("Entidad"), QStringLiteral("Antes")}});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        QVERIFY(isRed(form->MemoNumeroCuenta));
+        QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Entidad")).toString(), QStringLiteral("Antes"));
+        cancelEdit(list);
+        // A good account opened is not looked up either: only leaving the field fills.
+        form = editCustomer(list, QStringLiteral("0002"));
+        QVERIFY(!isRed(form->MemoNumeroCuenta));
+        QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Entidad")).toString(), QStringLiteral("Antes"));
+        QCOMPARE(list.ClientDataSetMaster->changeCount(), 0);
+        cancelEdit(list);
+    }
+
+    void newRecordsTakeTheConfiguration()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        f.setConfig({{QStringLiteral("Pais"), QStringLiteral("Portugal")}, {QStringLiteral("ClaveRegimen"), QStringLiteral("01")},
+                     {QStringLiteral("CalificacionOperacion"), QStringLiteral("S1")},
+                     {QStringLiteral("OperacionExenta"), QStringLiteral("E1")}});
+        openLookups(f);
+        TQDBFormListClientes clientes;
+        clientes.show();
+        clientes.DataSetInsert1->trigger();
+        QCOMPARE(clientes.ClientDataSetMaster->value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0001"));
+        for (const auto &[field, value] : {std::pair{"Pais", "Portugal"}, std::pair{"ClaveRegimen", "01"},
+                                           std::pair{"CalificacionOperacion", "S1"}, std::pair{"OperacionExenta", "E1"}})
+            QCOMPARE(clientes.ClientDataSetMaster->value(QString::fromLatin1(field)).toString(), QString::fromLatin1(value));
+        QCOMPARE(clientes.pFormEdit->findChild<qv::forms::DBLookupCombo *>(QStringLiteral("ComboPais"))->currentText(),
+                 QStringLiteral("Portugal"));
+        cancelEdit(clientes);
+
+        f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre) VALUES ('0041', 'Proveedor')"));
+        TQDBFormListProveedores proveedores;
+        proveedores.show();
+        proveedores.DataSetInsert1->trigger();
+        QCOMPARE(proveedores.ClientDataSetMaster->value(QStringLiteral("ID_PROVEEDORES")).toString(), QStringLiteral("0042"));
+        QCOMPARE(proveedores.ClientDataSetMaster->value(QStringLiteral("Pais")).toString(), QStringLiteral("Portugal"));
+        QVERIFY(!proveedores.ClientDataSetMaster->findField(QStringLiteral("ClaveRegimen")));
+        cancelEdit(proveedores);
+    }
+
+    void countryPickerOffersItsProvinces()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        f.exec(QStringLiteral("DELETE FROM PROVINCIAS"));
+        f.exec(QStringLiteral("DELETE FROM PAISES"));
+        f.exec(QStringLiteral("INSERT INTO PAISES (ID_PAISES, Nombre) VALUES ('ES', 'España')"));
+        f.exec(QStringLiteral("INSERT INTO PAISES (ID_PAISES, Nombre) VALUES ('FR', 'Francia')"));
+        f.exec(QStringLiteral("INSERT INTO PROVINCIAS (ID_PROVINCIAS, ID_PAISES, Nombre) VALUES ('28', 'ES', 'Madrid')"));
+        f.exec(QStringLiteral("INSERT INTO PROVINCIAS (ID_PROVINCIAS, ID_PAISES, Nombre) VALUES ('01', 'FR', 'Ain')"));
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {{QStringLiteral("Pais"), QStringLiteral("Francia")}});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        QCOMPARE(form->ComboProvincia->count(), 1);
+        QCOMPARE(form->ComboProvincia->itemText(0), QStringLiteral("Ain"));
+        form->ComboPais->setCurrentIndex(form->ComboPais->findText(QStringLiteral("España")));
+        emit form->ComboPais->activated(form->ComboPais->currentIndex());
+        QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Pais")).toString(), QStringLiteral("España"));
+        QCOMPARE(form->ComboProvincia->count(), 1);
+        QCOMPARE(form->ComboProvincia->itemText(0), QStringLiteral("Madrid"));
+        cancelEdit(list);
+    }
+
+    void newPaymentMethodInTheCustomerPicker()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {});
+        TQDBFormListClientes clientes;
+        TQDBFormClientes *form = editCustomer(clientes, QStringLiteral("0001"));
+        auto *picker = form->findChild<qv::forms::DBLookupCombo *>(QStringLiteral("ComboID_FORMAS_PAGO"));
+        QVERIFY(picker);
+        QCOMPARE(picker->findText(QStringLiteral("Pagaré a 90 días")), -1);
+
+        TQDBFormListFormasPago formas;
+        formas.show();
+        formas.DataSetInsert1->trigger();
+        formas.ClientDataSetMaster->setValue(QStringLiteral("Nombre"), QStringLiteral("Pagaré a 90 días"));
+        qv::test::pressAceptar(formas);
+        QVERIFY2(!formas.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+
+        const int index = picker->findText(QStringLiteral("Pagaré a 90 días"));
+        QVERIFY(index >= 0);
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+        QCOMPARE(clientes.ClientDataSetMaster->value(QStringLiteral("ID_FORMAS_PAGO")), picker->itemData(index));
+        cancelEdit(clientes);
+    }
+
+    void mapShowsTheAddress()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {{QStringLiteral("Direccion"), QStringLiteral("Calle Mayor 1")},
+                                                {QStringLiteral("CodigoPostal"), QStringLiteral("28013")},
+                                                {QStringLiteral("Ciudad"), QStringLiteral("Madrid")},
+                                                {QStringLiteral("Pais"), QStringLiteral("España")}});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        // The empty province keeps its place.
+        QCOMPARE(form->mapUrl().toString(QUrl::FullyEncoded),
+                 QStringLiteral("http://127.0.0.1:9/mapa?q=Calle%20Mayor%201%2C%2028013%2C%20Madrid%2C%20%2C%20Espa%C3%B1a"));
+        cancelEdit(list);
+    }
+
+    void advancedAssistantNotAvailable()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        form->findChild<QPushButton *>(QStringLiteral("ButtonAvanzado"))->click();
+        QCOMPARE(f.lastAlert(), QStringLiteral("Asistente de claves: no disponible en esta versión."));
+        cancelEdit(list);
+    }
+
+    void documentsPageListsOnlyThisRecord()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {});
+        addCustomer(f, QStringLiteral("0002"), {});
+        for (const char *row : {"000001 CLIENTES 0001", "000002 CLIENTES 0002", "000003 PROVEEDORES 0001", "000004 CLIENTES 0001"}) {
+            const QStringList v = QString::fromLatin1(row).split(QLatin1Char(' '));
+            f.exec(QStringLiteral("INSERT INTO BINARIOS (ID_BINARIOS, Nombre, ID_TABLA, ID_CLAVE) VALUES (:id, 'a.pdf', :t, :k)"),
+                   {{QStringLiteral("id"), v[0]}, {QStringLiteral("t"), v[1]}, {QStringLiteral("k"), v[2]}});
+        }
+        TQDBFormListClientes list;
+        list.show();
+        list.DataSetInsert1->trigger();
+        QCoreApplication::processEvents();
+        auto *form = static_cast<TQDBFormClientes *>(list.pFormEdit);
+        QTabWidget *tabs = qv::forms::pageTabs(*form);
+        QVERIFY(tabs);
+        const int page = tabs->indexOf(tabs->findChild<QWidget *>(qv::forms::DocumentsTab::pageName()));
+        QVERIFY(page >= 0);
+        // Nothing is attached to a record that is not saved yet.
+        QVERIFY(!tabs->isTabEnabled(page));
+        cancelEdit(list);
+
+        form = editCustomer(list, QStringLiteral("0001"));
+        QVERIFY(tabs->isTabEnabled(page));
+        tabs->setCurrentIndex(page);
+        TQDBFormListDocumentos *docs = form->Documentos->pFormListDocs();
+        QVERIFY(docs);
+        QCOMPARE(docs->sID_TABLA, QStringLiteral("CLIENTES"));
+        QCOMPARE(docs->sID_CLAVE, QStringLiteral("0001"));
+        QCOMPARE(docs->dxServerModeFireDACDataSource1->rowCount(), 2);
+        QVERIFY(docs->dxServerModeFireDACDataSource1->locateKey({QStringLiteral("000004")}) >= 0);
+        cancelEdit(list);
+
+        form = editCustomer(list, QStringLiteral("0002"));
+        tabs = qv::forms::pageTabs(*form);
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(page);
+        QCOMPARE(docs->dxServerModeFireDACDataSource1->rowCount(), 1);
+        cancelEdit(list);
+    }
+};
+
+QTEST_MAIN(tst_Terceros)
+#include "tst_terceros.moc"
