@@ -1,6 +1,6 @@
 #include "forms/base/dbeditors.h"
 
-#include "core/services/texthelpers.h"
+#include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/linkopener.h"
 #include "forms/base/tformqhelpers.h"
@@ -34,10 +34,6 @@ void styleAsLink(QWidget *w)
     w->setCursor(Qt::PointingHandCursor);
 }
 
-QColor fromTColor(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -253,6 +249,18 @@ void DBLookupComboBox::reloadList()
     showValue();
 }
 
+void DBLookupComboBox::setFieldValue(const QVariant &value)
+{
+    writeValue(value);
+    showValue();
+}
+
+void DBLookupComboBox::showPopup()
+{
+    emit beforePopup();
+    QComboBox::showPopup();
+}
+
 void DBLookupComboBox::showValue()
 {
     m_loading = true;
@@ -282,14 +290,10 @@ void DBColorComboBox::setChoices(const QString &lines)
 {
     m_loading = true;
     clear();
-    for (const QString &line : lines.split(QLatin1Char('\n'))) {
-        const QString hex = line.section(QLatin1Char(','), 0, 0).trimmed();
-        const std::optional<int> colour = HexToTColor(hex);
-        if (!colour)
-            continue;
+    for (const ChoiceDelegate::Choice &choice : colourChoices(lines)) {
         QPixmap swatch(16, 16);
-        swatch.fill(fromTColor(*colour));
-        addItem(QIcon(swatch), line.section(QLatin1Char(','), 1).trimmed(), *colour);
+        swatch.fill(choice.colour);
+        addItem(QIcon(swatch), choice.text, choice.value);
     }
     m_loading = false;
     showValue();

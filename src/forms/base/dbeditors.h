@@ -134,12 +134,19 @@ public:
     QString listField() const { return m_listField; }
     // Reads the list dataset's rows into the choices again.
     void reloadList();
+    // Writes a value picked elsewhere (a picker list) into the field.
+    void setFieldValue(const QVariant &value);
+    void showPopup() override;
+
+signals:
+    // Just before the list drops down: its rows may be read again.
+    void beforePopup();
 
 protected:
     void showValue() override;
 
 private:
-    qv::data::DataSet *m_list = nullptr;
+    QPointer<qv::data::DataSet> m_list;
     QString m_keyField;
     QString m_listField;
     bool m_loading = false;

@@ -1,6 +1,7 @@
 #include "forms/base/editorrepository.h"
 
 #include "core/datamodulemain.h"
+#include "core/services/texthelpers.h"
 #include "forms/base/dbeditors.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/databaseerror.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cmath>
@@ -202,6 +204,81 @@ void FocusCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QMod
     // The typed value, since the display text is already written in the model's own notation.
     option->text = formatValue(*item, index.data(Qt::EditRole));
     option->displayAlignment = item->alignment;
+}
+
+ChoiceDelegate::ChoiceDelegate(const QList<Choice> &choices, QObject *parent)
+    : FocusCellDelegate(parent)
+    , m_choices(choices)
+{
+}
+
+QString ChoiceDelegate::textFor(const QVariant &value) const
+{
+    for (const Choice &c : m_choices)
+        if (c.value == value || (value.isValid() && c.value.toString() == value.toString()))
+            return c.text;
+    return value.toString();
+}
+
+void ChoiceDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    FocusCellDelegate::initStyleOption(option, index);
+    const QVariant value = index.data(Qt::EditRole);
+    option->text = textFor(value);
+    for (const Choice &c : m_choices)
+        if (c.colour.isValid() && c.value.toString() == value.toString()) {
+            QPixmap swatch(12, 12);
+            swatch.fill(c.colour);
+            option->icon = QIcon(swatch);
+            option->features |= QStyleOptionViewItem::HasDecoration;
+        }
+}
+
+QWidget *ChoiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *combo = new QComboBox(parent);
+    for (const Choice &c : m_choices) {
+        QIcon icon;
+        if (c.colour.isValid()) {
+            QPixmap swatch(12, 12);
+            swatch.fill(c.colour);
+            icon = QIcon(swatch);
+        }
+        combo->addItem(icon, c.text, c.value);
+    }
+    // Chosen values are posted at once.
+    connect(combo, &QComboBox::activated, this, [this, combo] { emit const_cast<ChoiceDelegate *>(this)->commitData(combo); });
+    return combo;
+}
+
+void ChoiceDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *combo = static_cast<QComboBox *>(editor);
+    const QVariant value = index.data(Qt::EditRole);
+    int at = -1;
+    for (int i = 0; i < combo->count() && at < 0; ++i)
+        if (combo->itemData(i).toString() == value.toString())
+            at = i;
+    combo->setCurrentIndex(at);
+}
+
+void ChoiceDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const auto *combo = static_cast<QComboBox *>(editor);
+    if (combo->currentIndex() >= 0)
+        model->setData(index, combo->currentData(), Qt::EditRole);
+}
+
+QList<ChoiceDelegate::Choice> colourChoices(const QString &lines)
+{
+    QList<ChoiceDelegate::Choice> choices;
+    for (const QString &line : lines.split(QLatin1Char('\n'))) {
+        const std::optional<int> colour = HexToTColor(line.section(QLatin1Char(','), 0, 0).trimmed());
+        if (colour)
+            choices.append({*colour, line.section(QLatin1Char(','), 1).trimmed(),
+                            QColor(*colour & 0xFF, (*colour >> 8) & 0xFF, (*colour >> 16) & 0xFF)});
+    }
+    return choices;
 }
 
 void qDegrade(QPainter &painter, const QRect &rect, const QColor &from, const QColor &to)

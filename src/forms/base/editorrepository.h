@@ -76,6 +76,39 @@ private:
     QString m_item;
 };
 
+// A grid column whose values are chosen among fixed choices (a fixed list, a lookup's rows, colours):
+// the cell shows the choice's text (and colour) for the stored value, the editor is a combo of
+// the choices, restricted to them.
+class ChoiceDelegate : public FocusCellDelegate
+{
+    Q_OBJECT
+public:
+    struct Choice
+    {
+        QVariant value;
+        QString text;
+        QColor colour;   // invalid: none
+    };
+    ChoiceDelegate(const QList<Choice> &choices, QObject *parent = nullptr);
+    const QList<Choice> &choices() const { return m_choices; }
+    // The text a stored value shows: its choice's, or the value itself.
+    QString textFor(const QVariant &value) const;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    QList<Choice> m_choices;
+};
+
+// "RRGGBB,description" lines as colour choices (the value red + green × 256 + blue × 65,536);
+// lines without a colour are left out.
+QList<ChoiceDelegate::Choice> colourChoices(const QString &lines);
+
 // A horizontal gradient over `rect`: each pixel column's colour is the start colour plus the
 // column index times the difference divided by the width, rounded.
 void qDegrade(QPainter &painter, const QRect &rect, const QColor &from, const QColor &to);

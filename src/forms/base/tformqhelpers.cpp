@@ -228,6 +228,8 @@ void TFormQHelpers::createNavigatorBar()
 
 void TFormQHelpers::qRTFPropertiesSelectionChange(QTextEdit *Editor)
 {
+    if (!dxBarDockControlRTF)
+        return;
     FUpdating = true;
     m_editor = Editor;
     const bool selected = Editor->textCursor().hasSelection();
@@ -255,6 +257,8 @@ void TFormQHelpers::qRTFOnExit(QTextEdit *Editor)
 
 void TFormQHelpers::takeBack()
 {
+    if (!dxBarDockControlRTF)
+        return;
     if (dxBarDockControlRTF->parent() != this) {
         dxBarDockControlRTF->setParent(this);
         layout()->addWidget(dxBarDockControlRTF);

@@ -48,7 +48,8 @@ public:
     // window, when there is one) when missing or when its format bar has gone.
     static TFormQHelpers *shared(bool create);
 
-    QWidget *dxBarDockControlRTF = nullptr;
+    // The format dock goes with the window it is lent to when that window is destroyed first.
+    QPointer<QWidget> dxBarDockControlRTF;
     QWidget *dxBarDockControlDBNavigaror = nullptr;
     QToolBar *BarManagerBarFuente = nullptr;
     QToolBar *BarManagerBarParrafo = nullptr;

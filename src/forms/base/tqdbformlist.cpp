@@ -128,12 +128,7 @@ void TQDBFormList::createRecordPipeline()
             qv::ui::Dialogs::information(this, dm().sSoftware, e.message());
         action = qv::data::PostErrorAction::Abort;
     };
-    connect(DataSourceMaster, &DataSource::dataChange, this, [this](Field *field) {
-        if (field)
-            ScriptEvent(QStringLiteral("DataChange"), QStringLiteral("DataSet=") + field->dataSet()->objectName()
-                                                          + QStringLiteral(", Field=") + field->fieldName()
-                                                          + QStringLiteral("\r\n"));
-    });
+    connect(DataSourceMaster, &DataSource::dataChange, this, &TQDBFormList::DataSourceMasterDataChange);
 }
 
 void TQDBFormList::createHeader()
@@ -350,6 +345,8 @@ void TQDBFormList::FormShow()
     ActionRefrescarExecute();
     TQDBForm::FormShow();
     ensureEditor();
+    pFormEdit->CreateRelatedComponents(sTabla, DataSourceMaster, pFormEdit->dxLayoutControl);
+    AddAllFieldsToQueries();
     hideInvisibleColumns();
     loadScript();
 }
@@ -492,6 +489,13 @@ void TQDBFormList::loadScript()
     for (ClientDataSet *set : datasets)
         qScript->AddObject(set->objectName(), set);
     qScript->CompileScript(name, *source);
+}
+
+void TQDBFormList::DataSourceMasterDataChange(Field *field)
+{
+    if (field)
+        ScriptEvent(QStringLiteral("DataChange"), QStringLiteral("DataSet=") + field->dataSet()->objectName()
+                                                      + QStringLiteral(", Field=") + field->fieldName() + QStringLiteral("\r\n"));
 }
 
 void TQDBFormList::ScriptEvent(const QString &sFunction, const QString &sArgument)

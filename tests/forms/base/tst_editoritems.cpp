@@ -1,5 +1,6 @@
 #include "formstestkit.h"
 
+#include "forms/base/dbeditors.h"
 #include "forms/base/editoritems.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/linkopener.h"
@@ -11,12 +12,15 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <QTest>
+#include "platform/data/query.h"
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -80,6 +84,8 @@ private slots:
     void signaturePointsOnAnotherPictureSize();
     void gradientColumns();
     void focusColours();
+    void typeAheadSearchesOnceAfterTheLastKey();
+    void formatBarFloatsOverTheSelection();
     void navigatorCreateAppends();
     void alignmentButtonsToggle();
     void sizeComboSetsTheSelection();
@@ -294,6 +300,70 @@ void tst_EditorItems::focusColours()
     QVERIFY(!D::background(false, true, true).isValid());
     QCOMPARE(D::background(false, true, false), QColor(225, 225, 225));
     QVERIFY(!D::background(false, false, false).isValid());
+}
+
+void tst_EditorItems::typeAheadSearchesOnceAfterTheLastKey()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    for (const char *name : {"Abcdario SL", "Zabca SA", "Otro"})
+        f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES (:n, :n)"), {{QStringLiteral("n"), QString::fromLatin1(name)}});
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.setWhatsThis(QStringLiteral("\"SQL=SELECT Nombre FROM CLIENTES WHERE Nombre LIKE :a OR ID_CLIENTES LIKE :b ORDER BY Nombre\",KeyFrom=Nombre"));
+    auto &repository = qv::forms::EditorRepository::instance();
+    repository.watchTypeAhead(&combo);
+    QCOMPARE(repository.TimerComboEdit->interval(), 750);
+    QTest::keyClicks(&combo, QStringLiteral("ab"));
+    QVERIFY(repository.TimerComboEdit->isActive());
+    QTest::qWait(300);
+    QTest::keyClicks(&combo, QStringLiteral("c"));
+    QTest::qWait(500);
+    // 800 ms after the first keys, but only 500 after the last: nothing searched yet.
+    QCOMPARE(combo.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(combo.count(), 2, 2000);
+    QCOMPARE(combo.itemText(0), QStringLiteral("Abcdario SL"));
+    QCOMPARE(combo.itemText(1), QStringLiteral("Zabca SA"));
+    QCOMPARE(combo.currentText(), QStringLiteral("abc"));
+    QCOMPARE(repository.QueryCombo->param(QStringLiteral("b")).toString(), QStringLiteral("%abc%"));
+}
+
+void tst_EditorItems::formatBarFloatsOverTheSelection()
+{
+    qv::data::ClientDataSet rows;
+    rows.addFieldDef(qv::data::FieldDef{QStringLiteral("Texto"), qv::data::FieldType::Memo});
+    rows.createDataSet();
+    rows.append();
+    rows.post();
+    qv::data::DataSource source;
+    source.setDataSet(&rows);
+    TFormQHelpers *helpers = TFormQHelpers::shared(true);
+    QVERIFY(helpers);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *editor = new qv::forms::DBRichEdit(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(editor);
+    layout->addWidget(other);
+    editor->setBinding(&source, QStringLiteral("Texto"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("Hola mundo"));
+    editor->selectAll();
+    QCOMPARE(helpers->editor(), editor);
+    QCOMPARE(helpers->dxBarDockControlRTF->parentWidget(), &window);
+    QVERIFY(helpers->dxBarDockControlRTF->isVisible());
+    QVERIFY(helpers->dxBarDockControlRTF->y() >= 0);
+    helpers->dxBarButtonBold->trigger();
+    // Leaving the editor takes the bar back, hidden, and writes the text as RTF.
+    other->setFocus();
+    QTRY_VERIFY(!helpers->dxBarDockControlRTF->isVisible());
+    QCOMPARE(helpers->dxBarDockControlRTF->parentWidget(), helpers);
+    const QString stored = rows.fieldByName(QStringLiteral("Texto")).asString();
+    QVERIFY2(stored.startsWith(QStringLiteral("{\\rtf")), qPrintable(stored));
+    QVERIFY(stored.contains(QStringLiteral("\\b")));
+    QVERIFY(stored.contains(QStringLiteral("Hola mundo")));
+    delete helpers;
 }
 
 void tst_EditorItems::navigatorCreateAppends()
