@@ -173,7 +173,7 @@ QWidget *picture(const Build &b)
             view->setText(text.toHtmlEscaped());
         }
     });
-    link->linkChanged(link->text());
+    emit link->linkChanged(link->text());
     frame->layout()->addWidget(link);
     frame->layout()->addWidget(view);
     return frame;
@@ -279,6 +279,7 @@ QWidget *xmlGrid(const Build &b)
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid->setTabKeyNavigation(true);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->setItemDelegate(new qv::forms::FocusCellDelegate(grid));
     grid->setWhatsThis(b.def.campo);
     grid->setToolTip(RemoveTag(b.def.valores, QStringLiteral("<PARAM Name=\"morvane[^>]+>"), QString()));
     configureXmlColumns(grid, model, rows, b);

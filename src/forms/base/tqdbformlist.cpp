@@ -2,6 +2,8 @@
 
 #include "core/datamodulemain.h"
 #include "core/script/tqscript.h"
+#include "forms/base/editoritems.h"
+#include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
@@ -75,6 +77,11 @@ TQDBFormList::TQDBFormList(QWidget *parent)
     createGrid();
     applyHeaderConfiguration();
     applyEditables();
+    const auto decimals = [](const char *column) {
+        const QVariant value = dm().ConfigValue(QString::fromLatin1(column));
+        return value.isNull() || !value.isValid() ? -1 : value.toInt();
+    };
+    qv::forms::setMoneyDecimals(decimals("DecimalesMoneda"), decimals("DecimalesTotalMoneda"));
     dm().SetMainConfig(this, true);
 }
 
@@ -276,6 +283,7 @@ void TQDBFormList::createGrid()
     cxGrid1ServerModeTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1ServerModeTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1ServerModeTableView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1ServerModeTableView1->setItemDelegate(new qv::forms::FocusCellDelegate(cxGrid1ServerModeTableView1));
     // Rows come in key order until the user sorts by a column.
     cxGrid1ServerModeTableView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     cxGrid1ServerModeTableView1->setSortingEnabled(true);

@@ -14,6 +14,7 @@
 #include "platform/ui/layoutcontrol.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -97,6 +98,7 @@ private slots:
     void writingStatementRefused_data();
     void writingStatementRefused();
     void listColumnsFromTheFields();
+    void linesGridColumnsFromTheFields();
     void xmlGridFromTheTemplate();
     void pictureReadOnlyInsideTheDataFolder();
 };
@@ -339,6 +341,46 @@ void tst_CamposControls::listColumnsFromTheFields()
         list.cxGrid1ServerModeTableView1->itemDelegateForColumn(model->columnOf(QStringLiteral("Tono"))));
     QVERIFY(colour);
     QCOMPARE(colour->textFor(255), QStringLiteral("Rojo"));
+}
+
+void tst_CamposControls::linesGridColumnsFromTheFields()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const auto addLineField = [&f](const QString &campo, const QString &tipo, const QString &valores, const QString &props) {
+        qv::campos::CampoRow row;
+        row.tabla = QStringLiteral("INGRESOS_DATOS");
+        row.campo = campo;
+        row.tipo = tipo;
+        row.etiqueta = campo + QStringLiteral(" de línea");
+        row.valores = valores;
+        row.propiedades = props;
+        qv::campos::CamposService(f.db()).addField(row);
+    };
+    addLineField(QStringLiteral("Lote"), QStringLiteral("Texto"), QStringLiteral("A\nB"), QStringLiteral("Width=80\nIndex=0"));
+    addLineField(QStringLiteral("Coste"), QStringLiteral("Número"), QString(), QStringLiteral("RepositoryItem=qMoney"));
+    qv::data::Query lines(&f.db());
+    lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS"));
+    lines.open();
+    qv::data::DataSource source;
+    source.setDataSet(&lines);
+    TQDBForm editor;
+    editor.setObjectName(QStringLiteral("FormLineas"));
+    auto *grid = new QTableView(&editor);
+    grid->setObjectName(QStringLiteral("cxGridLineas"));
+    auto *model = new qv::forms::DataSetTableModel(&source, grid);
+    grid->setModel(model);
+    editor.AddFieldsToGrid(grid, QStringLiteral("INGRESOS_DATOS"));
+    const int lote = model->columnOf(QStringLiteral("Lote"));
+    const int coste = model->columnOf(QStringLiteral("Coste"));
+    QVERIFY(lote > 0 && coste > 0);
+    QCOMPARE(model->headerData(lote, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Lote de línea"));
+    QCOMPARE(grid->columnWidth(lote), 80);
+    QCOMPARE(grid->horizontalHeader()->visualIndex(lote), 0);
+    auto *choices = qobject_cast<qv::forms::ChoiceDelegate *>(grid->itemDelegateForColumn(lote));
+    QVERIFY(choices);
+    QCOMPARE(choices->choices().size(), 2);
+    auto *money = qobject_cast<qv::forms::FocusCellDelegate *>(grid->itemDelegateForColumn(coste));
+    QCOMPARE(money->itemName(), QStringLiteral("qMoney"));
 }
 
 void tst_CamposControls::xmlGridFromTheTemplate()
