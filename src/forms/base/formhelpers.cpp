@@ -67,6 +67,50 @@ QStringList fieldsOfTable(const QStringList &lines, const QString &table)
     return fields;
 }
 
+QStringList splitCommaText(const QString &text)
+{
+    QStringList parts;
+    QString current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"')) {
+            if (quoted && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                current += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == QLatin1Char(',') && !quoted) {
+            parts << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty() || !parts.isEmpty())
+        parts << current;
+    return parts;
+}
+
+QList<QPair<QString, QString>> commaTextValues(const QString &text)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString &part : splitCommaText(text)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        pairs.append({(eq < 0 ? part : part.left(eq)).trimmed(), eq < 0 ? QString() : part.mid(eq + 1)});
+    }
+    return pairs;
+}
+
+QString commaTextValue(const QList<QPair<QString, QString>> &pairs, const QString &name)
+{
+    for (const auto &[key, value] : pairs)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
 QString euroText(double amount)
 {
     // Grouped in thousands whatever the width, as "#,##0.00" does.

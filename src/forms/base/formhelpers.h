@@ -35,6 +35,14 @@ bool hasLine(const QStringList &lines, const QString &line);
 // The fields a list names for a table (lines "TABLE.Field" that begin with table + ".").
 QStringList fieldsOfTable(const QStringList &lines, const QString &table);
 
+// A comma-separated list in which only the comma separates and double quotes group (a quoted
+// part may hold commas; "" inside quotes is one quote); the quotes themselves are dropped.
+QStringList splitCommaText(const QString &text);
+// The name=value pairs of such a list (a name without "=" has an empty value), names as written.
+QList<QPair<QString, QString>> commaTextValues(const QString &text);
+// The value of a name in those pairs, compared without regard to case; empty when missing.
+QString commaTextValue(const QList<QPair<QString, QString>> &pairs, const QString &name);
+
 // An amount as the audit texts show it: "1.234,50 €".
 QString euroText(double amount);
 

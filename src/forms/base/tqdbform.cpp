@@ -329,6 +329,10 @@ void TQDBForm::AddFieldControls(DataSource *source)
         const Field *f = data->field(i);
         if (f->dataType() == qv::data::FieldType::DataSet)
             continue;
+        // A user-defined field has its own control already.
+        const TQDBFormList *list = ownerList();
+        if (list && dxLayoutControl->item(QStringLiteral("Layout") + list->sTabla + f->fieldName()))
+            continue;
         const QString caption = f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel;
         if (f->dataType() == qv::data::FieldType::Boolean) {
             auto *box = new qv::forms::DBCheckBox(dxLayoutControl);

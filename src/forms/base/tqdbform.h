@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAction;
+class QTableView;
 class TQDBFormList;
 
 namespace qv::data {
@@ -76,6 +77,13 @@ public:
     // Adds one labelled control per column of the dataset behind `source` (the generic editor of
     // a table without its own editor); nested datasets get none.
     void AddFieldControls(qv::data::DataSource *source);
+
+    // One control per user-defined field of table sInTable, bound to pDS, placed in pLayout: the
+    // list calls it for its editor when it is first shown.
+    void CreateRelatedComponents(const QString &sInTable, qv::data::DataSource *pDS, qv::ui::LayoutControl *pLayout);
+    // Captions, editors, widths and positions of the columns of a lines grid that show
+    // user-defined fields of table sT (its model a qv::forms::DataSetTableModel).
+    void AddFieldsToGrid(QTableView *cxGrid, const QString &sT);
 
     void ActionLayoutExecute();
     void ActionCloseExecute();

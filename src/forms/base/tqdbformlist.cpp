@@ -2,6 +2,8 @@
 
 #include "core/datamodulemain.h"
 #include "core/script/tqscript.h"
+#include "forms/base/editoritems.h"
+#include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
@@ -75,6 +77,11 @@ TQDBFormList::TQDBFormList(QWidget *parent)
     createGrid();
     applyHeaderConfiguration();
     applyEditables();
+    const auto decimals = [](const char *column) {
+        const QVariant value = dm().ConfigValue(QString::fromLatin1(column));
+        return value.isNull() || !value.isValid() ? -1 : value.toInt();
+    };
+    qv::forms::setMoneyDecimals(decimals("DecimalesMoneda"), decimals("DecimalesTotalMoneda"));
     dm().SetMainConfig(this, true);
 }
 
@@ -128,12 +135,7 @@ void TQDBFormList::createRecordPipeline()
             qv::ui::Dialogs::information(this, dm().sSoftware, e.message());
         action = qv::data::PostErrorAction::Abort;
     };
-    connect(DataSourceMaster, &DataSource::dataChange, this, [this](Field *field) {
-        if (field)
-            ScriptEvent(QStringLiteral("DataChange"), QStringLiteral("DataSet=") + field->dataSet()->objectName()
-                                                          + QStringLiteral(", Field=") + field->fieldName()
-                                                          + QStringLiteral("\r\n"));
-    });
+    connect(DataSourceMaster, &DataSource::dataChange, this, &TQDBFormList::DataSourceMasterDataChange);
 }
 
 void TQDBFormList::createHeader()
@@ -281,6 +283,7 @@ void TQDBFormList::createGrid()
     cxGrid1ServerModeTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1ServerModeTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1ServerModeTableView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1ServerModeTableView1->setItemDelegate(new qv::forms::FocusCellDelegate(cxGrid1ServerModeTableView1));
     // Rows come in key order until the user sorts by a column.
     cxGrid1ServerModeTableView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     cxGrid1ServerModeTableView1->setSortingEnabled(true);
@@ -350,6 +353,8 @@ void TQDBFormList::FormShow()
     ActionRefrescarExecute();
     TQDBForm::FormShow();
     ensureEditor();
+    pFormEdit->CreateRelatedComponents(sTabla, DataSourceMaster, pFormEdit->dxLayoutControl);
+    AddAllFieldsToQueries();
     hideInvisibleColumns();
     loadScript();
 }
@@ -492,6 +497,13 @@ void TQDBFormList::loadScript()
     for (ClientDataSet *set : datasets)
         qScript->AddObject(set->objectName(), set);
     qScript->CompileScript(name, *source);
+}
+
+void TQDBFormList::DataSourceMasterDataChange(Field *field)
+{
+    if (field)
+        ScriptEvent(QStringLiteral("DataChange"), QStringLiteral("DataSet=") + field->dataSet()->objectName()
+                                                      + QStringLiteral(", Field=") + field->fieldName() + QStringLiteral("\r\n"));
 }
 
 void TQDBFormList::ScriptEvent(const QString &sFunction, const QString &sArgument)

@@ -79,6 +79,8 @@ public:
     void SetDataSources();
     void SetPrimaryKeys(const QString &sPrimaryKeys);
     void SetAutoIncFields(qv::data::DataSet &DataSet);
+    // Captions and editors of the grid's columns that show user-defined fields of sTabla.
+    void AddAllFieldsToQueries();
 
     // The edit protocol: opens the editor on the focused row ("INSERT", "UPDATE", "DELETE",
     // "COPY"); the outcome arrives when the editor closes.
@@ -94,6 +96,8 @@ public:
     Q_INVOKABLE QVariant qGetCurrentValue(const QString &sFieldName) const;
     // Runs a stored-script entry point with one argument, when the list has a compiled script.
     void ScriptEvent(const QString &sFunction, const QString &sArgument);
+    // A field of the edited record changed: the script's "DataChange" entry point hears of it.
+    void DataSourceMasterDataChange(qv::data::Field *field);
 
     // Toolbar commands.
     void ActionRefrescarExecute();

@@ -1,0 +1,363 @@
+#include "forms/base/dbeditors.h"
+
+#include "forms/base/editorrepository.h"
+#include "forms/base/formhelpers.h"
+#include "forms/base/linkopener.h"
+#include "forms/base/tformqhelpers.h"
+#include "platform/data/dataset.h"
+#include "platform/data/field.h"
+#include "platform/i18n/translate.h"
+#include "platform/richtext/rtfreader.h"
+#include "platform/richtext/rtfwriter.h"
+#include "platform/ui/dialogs.h"
+
+#include "core/datamodulemain.h"
+
+#include <QApplication>
+#include <QCompleter>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+
+namespace qv::forms {
+
+namespace {
+
+const QColor linkColour(0, 103, 189);
+
+void styleAsLink(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, linkColour);
+    w->setPalette(p);
+    w->setCursor(Qt::PointingHandCursor);
+}
+
+
+} // namespace
+
+DBNumberEdit::DBNumberEdit(const QString &itemName, QWidget *parent)
+    : DBEdit(parent)
+    , m_item(itemName)
+{
+    if (const EditorItem *item = findEditorItem(itemName))
+        setAlignment(item->alignment);
+}
+
+void DBNumberEdit::showValue()
+{
+    const qv::data::Field *f = field();
+    const EditorItem *item = findEditorItem(m_item);
+    if (!f || hasFocus() || !item)
+        setText(f ? f->asString() : QString());
+    else
+        setText(formatValue(*item, f->value()));
+}
+
+void DBNumberEdit::focusInEvent(QFocusEvent *event)
+{
+    DBEdit::focusInEvent(event);
+    showValue();
+}
+
+void DBNumberEdit::focusOutEvent(QFocusEvent *event)
+{
+    DBEdit::focusOutEvent(event);
+    showValue();
+}
+
+DBDateEdit::DBDateEdit(bool withTime, QWidget *parent)
+    : DBEdit(parent)
+    , m_withTime(withTime)
+{
+    setPlaceholderText(withTime ? QStringLiteral("dd/mm/aaaa hh:mm:ss") : QStringLiteral("dd/mm/aaaa"));
+}
+
+DBLinkEdit::DBLinkEdit(QWidget *parent)
+    : DBEdit(parent)
+{
+    styleAsLink(this);
+    QAction *pick = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    pick->setObjectName(QStringLiteral("ButtonFile"));
+    pick->setToolTip(qv::i18n::tr("Seleccionar archivo"));
+    connect(pick, &QAction::triggered, this, &DBLinkEdit::OnLinkButtonClick);
+    connect(this, &QLineEdit::textEdited, this, &DBLinkEdit::linkChanged);
+}
+
+void DBLinkEdit::OnLinkButtonClick()
+{
+    const QString file = qv::ui::Dialogs::instance().openFileName(this, qv::i18n::tr("Seleccionar archivo"), QString(), QString());
+    if (file.isEmpty())
+        return;
+    setText(file);
+    writeValue(file);
+    emit linkChanged(file);
+}
+
+void DBLinkEdit::showValue()
+{
+    DBEdit::showValue();
+    emit linkChanged(text());
+}
+
+void DBLinkEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    DBEdit::mouseDoubleClickEvent(event);
+    OpenLink(this, text());
+}
+
+DBMailEdit::DBMailEdit(QWidget *parent)
+    : DBEdit(parent)
+{
+    styleAsLink(this);
+}
+
+void DBMailEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    DBEdit::mouseDoubleClickEvent(event);
+    OpenMail(this, text());
+}
+
+DBToggle::DBToggle(QWidget *parent)
+    : DBCheckBox(parent)
+{
+    setText(QString());
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+DBMemo::DBMemo(QWidget *parent)
+    : QPlainTextEdit(parent)
+    , DataBinding(this)
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        const qv::data::Field *f = field();
+        if (f && f->asString() != toPlainText())
+            writeValue(toPlainText().isEmpty() ? QVariant() : QVariant(toPlainText()));
+    });
+}
+
+void DBMemo::showValue()
+{
+    const qv::data::Field *f = field();
+    const QString text = f ? f->asString() : QString();
+    if (text != toPlainText())
+        setPlainText(text);
+}
+
+DBRichEdit::DBRichEdit(QWidget *parent)
+    : QTextEdit(parent)
+    , DataBinding(this)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_dirty = true;
+    });
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        if (TFormQHelpers *helpers = TFormQHelpers::shared(false))
+            helpers->qRTFPropertiesSelectionChange(this);
+    });
+}
+
+void DBRichEdit::showValue()
+{
+    m_loading = true;
+    const qv::data::Field *f = field();
+    if (!f || f->isNull())
+        clear();
+    else
+        qv::richtext::readRtf(f->asString(), document());
+    m_loading = false;
+    m_dirty = false;
+}
+
+void DBRichEdit::postValue()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    writeValue(document()->isEmpty() ? QVariant() : QVariant(QString::fromLatin1(qv::richtext::writeRtf(*document()))));
+}
+
+void DBRichEdit::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    TFormQHelpers *helpers = TFormQHelpers::shared(false);
+    const QWidget *now = QApplication::focusWidget();
+    // A popup of the format bar (a font list) does not leave the editor.
+    const bool inBar = helpers && now && helpers->dxBarDockControlRTF->isAncestorOf(now);
+    if (helpers && event->reason() != Qt::PopupFocusReason && !inBar)
+        helpers->qRTFOnExit(this);
+    postValue();
+}
+
+DBComboBox::DBComboBox(const QStringList &choices, QWidget *parent)
+    : QComboBox(parent)
+    , DataBinding(this)
+{
+    addItems(choices);
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, [this](int index) { writeValue(itemText(index)); });
+}
+
+void DBComboBox::showValue()
+{
+    const qv::data::Field *f = field();
+    setCurrentIndex(f ? findText(f->asString()) : -1);
+}
+
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent)
+    , DataBinding(this)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    completer()->setFilterMode(Qt::MatchContains);
+    completer()->setCompletionMode(QCompleter::PopupCompletion);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (!m_loading)
+            writeValue(itemData(index));
+    });
+    // Del clears the value.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.isEmpty())
+            writeValue(QVariant());
+    });
+}
+
+void DBLookupComboBox::setListSource(qv::data::DataSet *list, const QString &keyField, const QString &listField)
+{
+    m_list = list;
+    m_keyField = keyField;
+    m_listField = listField.isEmpty() ? keyField : listField;
+    reloadList();
+}
+
+void DBLookupComboBox::reloadList()
+{
+    m_loading = true;
+    clear();
+    if (m_list && m_list->isActive()) {
+        const int at = m_list->recNo();
+        for (m_list->first(); !m_list->eof(); m_list->next())
+            addItem(m_list->fieldByName(m_listField).asString(), m_list->value(m_keyField));
+        if (at > 0)
+            m_list->setRecNo(at);
+    }
+    m_loading = false;
+    showValue();
+}
+
+void DBLookupComboBox::setFieldValue(const QVariant &value)
+{
+    writeValue(value);
+    showValue();
+}
+
+void DBLookupComboBox::showPopup()
+{
+    emit beforePopup();
+    QComboBox::showPopup();
+}
+
+void DBLookupComboBox::showValue()
+{
+    m_loading = true;
+    const qv::data::Field *f = field();
+    int index = -1;
+    if (f && !f->isNull())
+        for (int i = 0; i < count() && index < 0; ++i)
+            if (itemData(i).toString() == f->asString() || itemData(i) == f->value())
+                index = i;
+    setCurrentIndex(index);
+    if (index < 0)
+        setEditText(f ? f->asString() : QString());
+    m_loading = false;
+}
+
+DBColorComboBox::DBColorComboBox(QWidget *parent)
+    : QComboBox(parent)
+    , DataBinding(this)
+{
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (!m_loading)
+            writeValue(itemData(index));
+    });
+}
+
+void DBColorComboBox::setChoices(const QString &lines)
+{
+    m_loading = true;
+    clear();
+    for (const ChoiceDelegate::Choice &choice : colourChoices(lines)) {
+        QPixmap swatch(16, 16);
+        swatch.fill(choice.colour);
+        addItem(QIcon(swatch), choice.text, choice.value);
+    }
+    m_loading = false;
+    showValue();
+}
+
+void DBColorComboBox::showValue()
+{
+    m_loading = true;
+    const qv::data::Field *f = field();
+    setCurrentIndex(f && !f->isNull() ? findData(f->asInteger()) : -1);
+    m_loading = false;
+}
+
+DBImage::DBImage(QWidget *parent)
+    : QLabel(parent)
+    , DataBinding(this)
+{
+    setAlignment(Qt::AlignCenter);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction *clear = new QAction(qv::i18n::tr("Eliminar"), this);
+    connect(clear, &QAction::triggered, this, &DBImage::clearPicture);
+    addAction(clear);
+}
+
+void DBImage::clearPicture()
+{
+    writeValue(QVariant());
+    showValue();
+}
+
+void DBImage::showValue()
+{
+    const qv::data::Field *f = field();
+    QPixmap picture;
+    if (f && !f->isNull() && picture.loadFromData(f->asBytes()))
+        setPixmap(picture);
+    else
+        clear();
+}
+
+DBBarcode::DBBarcode(qv::barcode::BarcodeKind kind, QWidget *parent)
+    : QWidget(parent)
+    , DataBinding(this)
+    , m_kind(kind)
+{
+    setMinimumHeight(60);
+}
+
+void DBBarcode::showValue()
+{
+    const qv::data::Field *f = field();
+    m_value = f ? f->asString() : QString();
+    update();
+}
+
+void DBBarcode::paintEvent(QPaintEvent *)
+{
+    if (m_value.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    QString error;
+    if (!qv::barcode::paintBarcode(painter, QRectF(rect()), m_value, m_kind, &error))
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, error);
+}
+
+} // namespace qv::forms

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "forms/base/dbcontrols.h"
+#include "forms/base/editoritems.h"
+#include "platform/barcode/barcode.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace qv::data {
+class DataSet;
+}
+
+namespace qv::forms {
+
+// A number bound to a field, shown in its editor item's format ("1.234,50 €") and edited plainly.
+class DBNumberEdit : public DBEdit
+{
+    Q_OBJECT
+public:
+    explicit DBNumberEdit(const QString &itemName, QWidget *parent = nullptr);
+    QString itemName() const { return m_item; }
+
+protected:
+    void showValue() override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QString m_item;
+};
+
+// A date, or date and time ("qDateTime"), bound to a field and typed as "31/12/2024".
+class DBDateEdit : public DBEdit
+{
+    Q_OBJECT
+public:
+    explicit DBDateEdit(bool withTime, QWidget *parent = nullptr);
+    bool withTime() const { return m_withTime; }
+
+private:
+    bool m_withTime;
+};
+
+// A web address or file bound to a field: double click opens it (OpenLink), the button picks a file.
+class DBLinkEdit : public DBEdit
+{
+    Q_OBJECT
+public:
+    explicit DBLinkEdit(QWidget *parent = nullptr);
+    // Button 1 of the item: the chosen file becomes the field's value.
+    void OnLinkButtonClick();
+
+signals:
+    // The shown value changed (a scroll, an edit): the picture browser of the field follows it.
+    void linkChanged(const QString &text);
+
+protected:
+    void showValue() override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// An e-mail address bound to a field: double click writes to it (OpenMail).
+class DBMailEdit : public DBEdit
+{
+    Q_OBJECT
+public:
+    explicit DBMailEdit(QWidget *parent = nullptr);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// A switch for a Boolean field.
+class DBToggle : public DBCheckBox
+{
+    Q_OBJECT
+public:
+    explicit DBToggle(QWidget *parent = nullptr);
+};
+
+// Plain text over several lines.
+class DBMemo : public QPlainTextEdit, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+};
+
+// Rich text kept as RTF in a text field; written back when the editor is left.
+class DBRichEdit : public QTextEdit, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBRichEdit(QWidget *parent = nullptr);
+    // Writes the document into the field as RTF when it changed.
+    void postValue();
+
+protected:
+    void showValue() override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool m_dirty = false;
+    bool m_loading = false;
+};
+
+// A choice among fixed texts; a text that is not a choice cannot be entered.
+class DBComboBox : public QComboBox, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBComboBox(const QStringList &choices, QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+};
+
+// A key chosen by the text of another column of a list dataset (key column, list column); typing
+// filters the list to the entries that contain the text.
+class DBLookupComboBox : public QComboBox, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget *parent = nullptr);
+    void setListSource(qv::data::DataSet *list, const QString &keyField, const QString &listField);
+    qv::data::DataSet *listDataSet() const { return m_list; }
+    QString keyField() const { return m_keyField; }
+    QString listField() const { return m_listField; }
+    // Reads the list dataset's rows into the choices again.
+    void reloadList();
+    // Writes a value picked elsewhere (a picker list) into the field.
+    void setFieldValue(const QVariant &value);
+    void showPopup() override;
+
+signals:
+    // Just before the list drops down: its rows may be read again.
+    void beforePopup();
+
+protected:
+    void showValue() override;
+
+private:
+    QPointer<qv::data::DataSet> m_list;
+    QString m_keyField;
+    QString m_listField;
+    bool m_loading = false;
+};
+
+// A colour chosen among described choices; the field keeps red + green × 256 + blue × 65,536.
+class DBColorComboBox : public QComboBox, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBColorComboBox(QWidget *parent = nullptr);
+    // One line per choice: "RRGGBB,description"; lines without a colour are skipped.
+    void setChoices(const QString &lines);
+
+protected:
+    void showValue() override;
+
+private:
+    bool m_loading = false;
+};
+
+// A picture kept in a binary field.
+class DBImage : public QLabel, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBImage(QWidget *parent = nullptr);
+    // The clear command: empties the field.
+    void clearPicture();
+
+protected:
+    void showValue() override;
+};
+
+// A field's value drawn as a bar code of one kind.
+class DBBarcode : public QWidget, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBBarcode(qv::barcode::BarcodeKind kind, QWidget *parent = nullptr);
+    qv::barcode::BarcodeKind kind() const { return m_kind; }
+    QString shownValue() const { return m_value; }
+
+protected:
+    void showValue() override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qv::barcode::BarcodeKind m_kind;
+    QString m_value;
+};
+
+} // namespace qv::forms
