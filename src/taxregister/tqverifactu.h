@@ -2,6 +2,7 @@
 
 #include "taxregister/codelists.h"
 #include "taxregister/sistemafacturacion.h"
+#include "taxregister/validarclaves.h"
 #include "taxregister/verifactuentorno.h"
 
 #include <QDateTime>
@@ -79,6 +80,17 @@ public:
     bool ValidarVIES(const QString &sVAT, const QString &sPais);
     int ObtenerPendientes();
     QString ObtenerInformacionError(const QString &sIDFT) const;
+
+    static QString ValidarClavesAEAT(const QString &ClaveRegimen, const QString &CalificacionOperacion,
+                                     const QString &OperacionExenta, const QString &TipoFactura,
+                                     const QString &PaisDestinatario, const QString &NIFDestinatario,
+                                     double CuotaRepercutida, double TipoRecargoEquivalencia,
+                                     double CuotaRecargoEquivalencia)
+    {
+        return verifactu::ValidarClavesAEAT(ClaveRegimen, CalificacionOperacion, OperacionExenta, TipoFactura,
+                                            PaisDestinatario, NIFDestinatario, CuotaRepercutida,
+                                            TipoRecargoEquivalencia, CuotaRecargoEquivalencia);
+    }
 
     // The record of table RF (column to value) as the agency receives it.
     verifactu::RegistroFacturacionAltaType CrearRegistroFactura(const QVariantMap &rf) const;
