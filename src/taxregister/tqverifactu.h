@@ -92,6 +92,24 @@ public:
                                             TipoRecargoEquivalencia, CuotaRecargoEquivalencia);
     }
 
+    // Sends the pending records of RF (at most 1000, oldest first) and stores the agency's answer.
+    // Empty when everything was accepted, nothing was due or the register is off; otherwise the
+    // waiting-time or lease refusal, "Error al enviar (Class)-message", or one line per record
+    // that the agency or this program refused. Throws qv::data::DatabaseError when the lease or
+    // the pending records cannot be read; the lease is released in every case.
+    QString EnviarRegistros(bool bForzar);
+    // Takes (true) or releases (false) the sending lease of CONFIGURACION. Taking is one
+    // conditional update: false when another installation's lease still runs.
+    bool ActualizarEstadoEnviando(bool bEnviando);
+    // True while a lease runs (VeriFactuEnviando later than the server time).
+    bool EstaEnviando() const;
+    // The stored VeriFactuEspera; invalid when none.
+    QDateTime ObtenerFechaEspera() const;
+    // Writes the invoice state for a record state into INGRESOS (or TPV for F2 and R5), on the
+    // invoice, and when sFTR is given also on the corrected invoice and every document correcting it.
+    void ActualizarEstadoFacturaTicket(const QString &sID, const QString &sTipoFactura, const QString &sEstado,
+                                       const QString &sFTR);
+
     // The record of table RF (column to value) as the agency receives it.
     verifactu::RegistroFacturacionAltaType CrearRegistroFactura(const QVariantMap &rf) const;
     // The header of every submission: issuer, and the representative when there is one.
@@ -126,6 +144,13 @@ public:
     QList<verifactu::ErrorAEAT> FDTableErroresAEAT;
 
 private:
+    struct Envio;
+    bool EnviarPendientes();
+    void ProcesarRespuesta(const verifactu::RespuestaRegFactuSistemaFacturacion &respuesta, const Envio &envio);
+    void GuardarEspera(const QString &tiempoEsperaEnvio);
+    QString GuardarRespuesta(const QByteArray &respuesta) const;
+    QVariant fechaAbono(const QString &abono) const;
+
     struct Private;
     std::unique_ptr<Private> d;
     QString m_impuesto;

@@ -25,6 +25,7 @@ private slots:
     void optionalElementsOnlyWhenSet();
     void foreignRecipient();
     void correctiveBySubstitution();
+    void codesOutsideTheSchema_data();
     void codesOutsideTheSchema();
     void igicCodesKept();
     void substitutionWithoutCreditNote();
@@ -269,25 +270,37 @@ void tst_SistemaFacturacion::correctiveBySubstitution()
     QCOMPARE(r.ImporteRectificacion->CuotaRecargoRectificado.value(), u"0.00"_s);
 }
 
+void tst_SistemaFacturacion::codesOutsideTheSchema_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("regime key") << u"Clave1"_s << QVariant(u"16"_s) << u"La clave de régimen \"16\""_s;
+    QTest::newRow("qualification") << u"CalificacionOperacion1"_s << QVariant(u"XX"_s) << u"La calificación de la operación \"XX\""_s;
+    QTest::newRow("invoice type") << u"TipoFactura"_s << QVariant(u"Z9"_s) << u"El tipo de factura \"Z9\""_s;
+    QTest::newRow("country") << u"DestinatarioPais"_s << QVariant(u"QQ"_s) << u"El país del destinatario \"QQ\""_s;
+    QTest::newRow("identifier type") << u"DestinatarioTipo"_s << QVariant(u"99"_s) << u"El tipo de identificación del destinatario \"99\""_s;
+    QTest::newRow("exemption") << u"OperacionExenta1"_s << QVariant(u"E9"_s) << u"La operación exenta \"E9\""_s;
+}
+
+// Replacing a code would declare another operation than the invoice's: the record is refused.
 void tst_SistemaFacturacion::codesOutsideTheSchema()
 {
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
     QVariantMap row = fila();
-    row[u"Clave1"_s] = u"16"_s;
-    row[u"CalificacionOperacion1"_s] = u"XX"_s;
-    row[u"TipoFactura"_s] = u"Z9"_s;
-    row[u"DestinatarioPais"_s] = u"QQ"_s;
-    row[u"DestinatarioTipo"_s] = u"99"_s;
-    const RegistroFacturacionAltaType r = CrearRegistroFactura(row, contexto());
-    QCOMPARE(r.Desglose.first().ClaveRegimen.value(), u"01"_s);
-    QCOMPARE(r.Desglose.first().CalificacionOperacion.value(), u"S1"_s);
-    QCOMPARE(r.TipoFactura, u"F1"_s);
-    QCOMPARE(r.Destinatarios->first().IDOtro->CodigoPais.value(), u"AW"_s);
-    QCOMPARE(r.Destinatarios->first().IDOtro->IDType, u"02"_s);
-
-    QVariantMap exempt = fila();
-    exempt[u"CalificacionOperacion1"_s] = QVariant();
-    exempt[u"OperacionExenta1"_s] = u"E9"_s;
-    QCOMPARE(CrearRegistroFactura(exempt, contexto()).Desglose.first().OperacionExenta.value(), u"E6"_s);
+    row[u"DestinatarioPais"_s] = u"FR"_s;
+    row[u"DestinatarioTipo"_s] = u"04"_s;
+    if (column == u"OperacionExenta1"_s)
+        row[u"CalificacionOperacion1"_s] = QVariant();
+    row[column] = value;
+    try {
+        CrearRegistroFactura(row, contexto());
+        QFAIL("the record was built");
+    } catch (const TaxRegisterError &e) {
+        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    }
 }
 
 void tst_SistemaFacturacion::igicCodesKept()
