@@ -12,6 +12,7 @@
 
 namespace qv::data {
 class Connection;
+class DataSet;
 }
 
 // The tax-register engine: turns issued sales invoices into chained records of table RF, builds
@@ -80,6 +81,11 @@ public:
     bool ValidarVIES(const QString &sVAT, const QString &sPais);
     int ObtenerPendientes();
     QString ObtenerInformacionError(const QString &sIDFT) const;
+
+    // The checks before a sales document (pDSM header, pDSD lines) is issued: empty when it may be
+    // issued, "Advertencia: ..." for a warning, any other text is the error to show. A Spanish
+    // customer's NIF is checked online.
+    QString ValidarDocumento(qv::data::DataSet &pDSM, qv::data::DataSet &pDSD);
 
     static QString ValidarClavesAEAT(const QString &ClaveRegimen, const QString &CalificacionOperacion,
                                      const QString &OperacionExenta, const QString &TipoFactura,
@@ -150,6 +156,7 @@ private:
     void GuardarEspera(const QString &tiempoEsperaEnvio);
     QString GuardarRespuesta(const QByteArray &respuesta) const;
     QVariant fechaAbono(const QString &abono) const;
+    QString validarRectificativa(const qv::data::DataSet &pDSM, bool ticket, const QString &tabla, QString *advertencia);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -57,7 +57,7 @@ MapaDocumento facturaPrueba(const QString &id)
     return doc;
 }
 
-QString validarConEsquema(const QByteArray &xml)
+QString validarConEsquema(const QByteArray &xml, const QString &schema)
 {
     QTemporaryFile file;
     if (!file.open())
@@ -65,7 +65,7 @@ QString validarConEsquema(const QByteArray &xml)
     file.write(xml);
     file.flush();
     QProcess xmllint;
-    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, QStringLiteral(SRCDIR "/schemas/all.xsd"), file.fileName()});
+    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, QStringLiteral(SRCDIR "/schemas/") + schema, file.fileName()});
     if (!xmllint.waitForFinished(60000))
         return u"xmllint did not run: "_s + xmllint.errorString();
     if (xmllint.exitCode() == 0)

@@ -55,9 +55,10 @@ inline QDateTime wall(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
 // A sales invoice of 100 at 21% to a Spanish customer.
 MapaDocumento facturaPrueba(const QString &id);
 
-// Validates a document with xmllint against the agency's schemas kept beside the tests.
-// Returns xmllint's complaints, empty when the document is valid.
-QString validarConEsquema(const QByteArray &xml);
+// Validates a document with xmllint against the agency's schemas kept beside the tests (the
+// submission's by default; "consulta.xsd" for the record query). Returns xmllint's complaints,
+// empty when the document is valid.
+QString validarConEsquema(const QByteArray &xml, const QString &schema = QStringLiteral("all.xsd"));
 
 // SHA-256 of the UTF-8 text computed by Python's hashlib, upper-case hex: a reference made
 // outside the program.
