@@ -288,6 +288,7 @@ void TDataModuleMain::QueryConfiguracionAfterOpen(qv::data::DataSet &)
                                                m_configSource.get(), sPath, *Connection,
                                                verifactu::Entorno{verifactu::MensajeEnDialogo(sSoftware), {}});
     sIDInstalacion = qVeriFactu->ObtenerIdInstalacion();
+    createVeriFactuEnvio();
 }
 
 void TDataModuleMain::SetConfigValues(const QVariantMap &values)
@@ -429,15 +430,6 @@ bool TDataModuleMain::SaveLog(const QString &sOper, const QString &sText, const 
     // the login window.
     const AuditLogContext context{m_azure, sWLUser, QString()};
     return ::SaveLog(context, sOper, sText, dDSM, dDSD1, dDSD2);
-}
-
-void TDataModuleMain::qVeriFactuEnviar(bool bShowMessages)
-{
-    if (!qVeriFactu || !qVeriFactu->VeriFactuActivado())
-        return;
-    // The records stay pending in RF until the submission service takes them.
-    if (bShowMessages)
-        qShowMessage(qLocalize(QStringLiteral("El envío de registros a la AEAT no está disponible.")));
 }
 
 int TDataModuleMain::qVeriFactuPendientes()

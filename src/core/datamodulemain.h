@@ -24,6 +24,8 @@ class SpellDictionaries;
 class TQCrypt;
 class TQEmail;
 class TQVeriFactu;
+class QTimer;
+class VeriFactuEnvio;
 struct WindowClass;
 namespace qv::core {
 class StandardTextTranslator;
@@ -128,12 +130,19 @@ public:
     // The audit record of a save; written by a short-lived thread, so it returns at once.
     virtual bool SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
                  const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr);
-    // Submits the pending tax-register records; does nothing while the register is off.
-    virtual void qVeriFactuEnviar(bool bShowMessages);
+    // Submits the pending tax-register records and tells the user the outcome in an alert; the
+    // engine's result (empty when all went or nothing was due). Does nothing while the register is off.
+    virtual QString qVeriFactuEnviar(bool bForzar);
     // The pending tax-register records (0 while the register is off), and the seconds the agency
     // asked to wait before the next submission.
     virtual int qVeriFactuPendientes();
     virtual int qVeriFactuSegundosEspera() const;
+    // The operation-key assistant, modal, on the current record of pDS (left in edit mode).
+    virtual void qVeriFactuAsistenteClaves(qv::data::DataSet *pDS);
+    // The one-shot retry of the submission; null before the tax-register engine exists.
+    QTimer *TimerVeriFactu() const;
+    // The tax-register alerts.
+    qv::ui::AlertManager *dxAlertWindowVeriFactu = nullptr;
     // The scheduled-invoice run: every due template becomes a sales invoice with its register
     // record, under a lease in the configuration row that keeps other installations out.
     virtual void qAutomaticInvoices();
@@ -212,6 +221,7 @@ private:
     void createQueries();
     void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
     void createExpenseConcepts();
+    void createVeriFactuEnvio();
 
     friend class DataModuleScriptHost;
     std::unique_ptr<DataModuleScriptHost> m_scriptHost;
@@ -223,6 +233,7 @@ private:
     std::unique_ptr<TQEmail> m_email;
     std::unique_ptr<ConfigurationRowSource> m_configSource;
     std::unique_ptr<RepresentativeCertificate> m_certificate;
+    VeriFactuEnvio *m_veriFactuEnvio = nullptr;
     QStandardItemModel *m_gastos = nullptr;
     MailComposer m_mailComposer;
     bool m_busy = false;

@@ -155,4 +155,11 @@ QString HuellaRegistroAlta::cadena() const
          + u"&FechaHoraHusoGenRegistro="_s + FechaHoraHusoGenRegistro;
 }
 
+QString HuellaRegistroAnulacion::cadena() const
+{
+    return u"IDEmisorFacturaAnulada="_s + IDEmisorFacturaAnulada + u"&NumSerieFacturaAnulada="_s + NumSerieFacturaAnulada
+         + u"&FechaExpedicionFacturaAnulada="_s + FechaExpedicionFacturaAnulada + u"&Huella="_s + Huella
+         + u"&FechaHoraHusoGenRegistro="_s + FechaHoraHusoGenRegistro;
+}
+
 } // namespace verifactu

@@ -59,4 +59,17 @@ struct HuellaRegistroAlta
     QString huella() const { return HuellaSHA256(cadena()); }
 };
 
+// The values of a cancellation record that enter its fingerprint, in their agency form.
+struct HuellaRegistroAnulacion
+{
+    QString IDEmisorFacturaAnulada;
+    QString NumSerieFacturaAnulada;
+    QString FechaExpedicionFacturaAnulada;   // dd-mm-yyyy
+    QString Huella;                          // previous record's, empty for the first
+    QString FechaHoraHusoGenRegistro;
+
+    QString cadena() const;
+    QString huella() const { return HuellaSHA256(cadena()); }
+};
+
 } // namespace verifactu

@@ -30,7 +30,44 @@ struct checkVatResponse
     std::optional<QString> address;
 };
 
+// The approximate check (operation checkVatApprox); the program carries it and never sends it.
+struct checkVatApprox
+{
+    QString countryCode;
+    QString vatNumber;
+    std::optional<QString> traderName;
+    std::optional<QString> traderCompanyType;   // companyTypeCode
+    std::optional<QString> traderStreet;
+    std::optional<QString> traderPostcode;
+    std::optional<QString> traderCity;
+    std::optional<QString> requesterCountryCode;
+    std::optional<QString> requesterVatNumber;
+};
+
+// The match fields hold a matchCode: "1", "2" or "3".
+struct checkVatApproxResponse
+{
+    QString countryCode;
+    QString vatNumber;
+    QString requestDate;
+    bool valid = false;
+    std::optional<QString> traderName;
+    std::optional<QString> traderCompanyType;
+    std::optional<QString> traderAddress;
+    std::optional<QString> traderStreet;
+    std::optional<QString> traderPostcode;
+    std::optional<QString> traderCity;
+    std::optional<QString> traderNameMatch;
+    std::optional<QString> traderCompanyTypeMatch;
+    std::optional<QString> traderStreetMatch;
+    std::optional<QString> traderPostcodeMatch;
+    std::optional<QString> traderCityMatch;
+    QString requestIdentifier;
+};
+
 QByteArray EscribirCheckVat(const checkVat &request);
 std::optional<checkVatResponse> LeerCheckVatResponse(const QByteArray &xml, QString *error);
+QByteArray EscribirCheckVatApprox(const checkVatApprox &request);
+std::optional<checkVatApproxResponse> LeerCheckVatApproxResponse(const QByteArray &xml, QString *error);
 
 } // namespace verifactu

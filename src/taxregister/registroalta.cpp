@@ -45,25 +45,32 @@ private:
     const QVariantMap &m_rf;
 };
 
-// The agency's schema knows the IGIC keys and exemptions too ("21", "E7", "E8"): folding them
-// into "01" or "E6" would declare another regime than the invoice's.
+// A code the agency's schema does not know is refused, never replaced: another code would
+// declare another operation than the invoice's. The schema knows the IGIC keys and exemptions too.
+QString codigoAEAT(const QString &code, const QStringList &known, const QString &what)
+{
+    if (!known.contains(code))
+        throw TaxRegisterError(qv::i18n::tr(u"%1 \"%2\" no es un código de la AEAT"_s).arg(what, code));
+    return code;
+}
+
 QString claveRegimen(const QString &key)
 {
     static const QStringList known{u"01"_s, u"02"_s, u"03"_s, u"04"_s, u"05"_s, u"06"_s, u"07"_s, u"08"_s, u"09"_s,
                                    u"10"_s, u"11"_s, u"14"_s, u"15"_s, u"17"_s, u"18"_s, u"19"_s, u"20"_s, u"21"_s};
-    return known.contains(key) ? key : u"01"_s;
+    return codigoAEAT(key, known, qv::i18n::tr(u"La clave de régimen"_s));
 }
 
 QString calificacion(const QString &code)
 {
     static const QStringList known{u"S1"_s, u"S2"_s, u"N1"_s, u"N2"_s};
-    return known.contains(code) ? code : u"S1"_s;
+    return codigoAEAT(code, known, qv::i18n::tr(u"La calificación de la operación"_s));
 }
 
 QString exenta(const QString &code)
 {
     static const QStringList known{u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s, u"E5"_s, u"E6"_s, u"E7"_s, u"E8"_s};
-    return known.contains(code) ? code : u"E6"_s;
+    return codigoAEAT(code, known, qv::i18n::tr(u"La operación exenta"_s));
 }
 
 QString impuesto(const QString &code)
@@ -75,7 +82,7 @@ QString impuesto(const QString &code)
 QString tipoFactura(const QString &type)
 {
     static const QStringList known{u"F1"_s, u"F2"_s, u"F3"_s, u"R1"_s, u"R2"_s, u"R3"_s, u"R4"_s, u"R5"_s};
-    return known.contains(type) ? type : u"F1"_s;
+    return codigoAEAT(type, known, qv::i18n::tr(u"El tipo de factura"_s));
 }
 
 void destinatario(const Fila &f, RegistroFacturacionAltaType &r)
@@ -93,7 +100,8 @@ void destinatario(const Fila &f, RegistroFacturacionAltaType &r)
         d.NIF = nif;
     } else {
         static const QStringList tipos{u"02"_s, u"03"_s, u"04"_s, u"05"_s, u"06"_s, u"07"_s};
-        d.IDOtro = IDOtroType{PaisEnLista(pais) ? pais : u"AW"_s, tipos.contains(tipo) ? tipo : u"02"_s, nif};
+        d.IDOtro = IDOtroType{codigoAEAT(pais, PaisesAEAT(), qv::i18n::tr(u"El país del destinatario"_s)),
+                              codigoAEAT(tipo, tipos, qv::i18n::tr(u"El tipo de identificación del destinatario"_s)), nif};
     }
     r.Destinatarios = QList<PersonaFisicaJuridicaType>{d};
 }
@@ -165,7 +173,8 @@ void rectificacion(const Fila &f, const QString &nif, RegistroFacturacionAltaTyp
         // No credit note was found: an empty invoice number breaks the schema, and the agency
         // would refuse the whole submission with every record in it.
         if (const QString abono = f.text(u"RectificaAbono"_s); !abono.isEmpty())
-            list << IDFacturaARType{nif, abono, r.IDFactura.FechaExpedicionFactura};
+            list << IDFacturaARType{nif, abono, f.hasDate(u"RectificaAbonoFecha"_s) ? f.fecha(u"RectificaAbonoFecha"_s)
+                                                                                  : r.IDFactura.FechaExpedicionFactura};
         r.TipoRectificativa = u"S"_s;
         r.ImporteRectificacion = DesgloseRectificacionType{u"0.00"_s, u"0.00"_s, u"0.00"_s};
     }

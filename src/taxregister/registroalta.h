@@ -19,7 +19,9 @@ struct ContextoRegistro
 
 // One row of RF (column name to value) as the RegistroAlta that the agency receives. The
 // fingerprint text is rebuilt from the same columns, so what is sent is what was hashed.
-// Throws TaxRegisterError("Fecha inválida") for a malformed stored date.
+// The pseudo-column RectificaAbonoFecha, when given, is the credit note's own issue date.
+// Throws TaxRegisterError("Fecha inválida") for a malformed stored date, and TaxRegisterError
+// naming the code for a code the agency's schema does not know.
 RegistroFacturacionAltaType CrearRegistroFactura(const QVariantMap &rf, const ContextoRegistro &contexto);
 
 } // namespace verifactu

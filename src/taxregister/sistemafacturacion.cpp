@@ -108,6 +108,44 @@ void writeSistemaInformatico(SoapEnvelopeWriter &w, const SistemaInformaticoType
     w.end();
 }
 
+void writeEncadenamiento(SoapEnvelopeWriter &w, const Encadenamiento3 &e)
+{
+    w.start(SF, u"Encadenamiento"_s);
+    w.optional(SF, u"PrimerRegistro"_s, e.PrimerRegistro);
+    if (const auto &a = e.RegistroAnterior) {
+        w.start(SF, u"RegistroAnterior"_s);
+        w.text(SF, u"IDEmisorFactura"_s, a->IDEmisorFactura);
+        w.text(SF, u"NumSerieFactura"_s, a->NumSerieFactura);
+        w.text(SF, u"FechaExpedicionFactura"_s, a->FechaExpedicionFactura);
+        w.text(SF, u"Huella"_s, a->Huella);
+        w.end();
+    }
+    w.end();
+}
+
+void writeAnulacion(SoapEnvelopeWriter &w, const RegistroFacturacionAnulacionType &r)
+{
+    w.start(SF, u"RegistroAnulacion"_s);
+    w.text(SF, u"IDVersion"_s, r.IDVersion);
+    w.start(SF, u"IDFactura"_s);
+    w.text(SF, u"IDEmisorFacturaAnulada"_s, r.IDFactura.IDEmisorFacturaAnulada);
+    w.text(SF, u"NumSerieFacturaAnulada"_s, r.IDFactura.NumSerieFacturaAnulada);
+    w.text(SF, u"FechaExpedicionFacturaAnulada"_s, r.IDFactura.FechaExpedicionFacturaAnulada);
+    w.end();
+    w.optional(SF, u"RefExterna"_s, r.RefExterna);
+    w.optional(SF, u"SinRegistroPrevio"_s, r.SinRegistroPrevio);
+    w.optional(SF, u"RechazoPrevio"_s, r.RechazoPrevio);
+    w.optional(SF, u"GeneradoPor"_s, r.GeneradoPor);
+    if (r.Generador)
+        writePersona(w, u"Generador"_s, *r.Generador);
+    writeEncadenamiento(w, r.Encadenamiento);
+    writeSistemaInformatico(w, r.SistemaInformatico ? *r.SistemaInformatico : SistemaInformaticoType{});
+    w.text(SF, u"FechaHoraHusoGenRegistro"_s, r.FechaHoraHusoGenRegistro);
+    w.text(SF, u"TipoHuella"_s, r.TipoHuella);
+    w.text(SF, u"Huella"_s, r.Huella);
+    w.end();
+}
+
 void writeAlta(SoapEnvelopeWriter &w, const RegistroFacturacionAltaType &r)
 {
     w.start(SF, u"RegistroAlta"_s);
@@ -153,17 +191,7 @@ void writeAlta(SoapEnvelopeWriter &w, const RegistroFacturacionAltaType &r)
     w.end();
     w.text(SF, u"CuotaTotal"_s, r.CuotaTotal);
     w.text(SF, u"ImporteTotal"_s, r.ImporteTotal);
-    w.start(SF, u"Encadenamiento"_s);
-    w.optional(SF, u"PrimerRegistro"_s, r.Encadenamiento.PrimerRegistro);
-    if (const auto &a = r.Encadenamiento.RegistroAnterior) {
-        w.start(SF, u"RegistroAnterior"_s);
-        w.text(SF, u"IDEmisorFactura"_s, a->IDEmisorFactura);
-        w.text(SF, u"NumSerieFactura"_s, a->NumSerieFactura);
-        w.text(SF, u"FechaExpedicionFactura"_s, a->FechaExpedicionFactura);
-        w.text(SF, u"Huella"_s, a->Huella);
-        w.end();
-    }
-    w.end();
+    writeEncadenamiento(w, r.Encadenamiento);
     writeSistemaInformatico(w, r.SistemaInformatico ? *r.SistemaInformatico : SistemaInformaticoType{});
     w.text(SF, u"FechaHoraHusoGenRegistro"_s, r.FechaHoraHusoGenRegistro);
     w.optional(SF, u"NumRegistroAcuerdoFacturacion"_s, r.NumRegistroAcuerdoFacturacion);
@@ -171,16 +199,6 @@ void writeAlta(SoapEnvelopeWriter &w, const RegistroFacturacionAltaType &r)
     w.text(SF, u"TipoHuella"_s, r.TipoHuella);
     w.text(SF, u"Huella"_s, r.Huella);
     w.end();
-}
-
-std::optional<int> optionalInt(const XmlNode &node, const QString &name)
-{
-    const std::optional<QString> text = node.optionalText(name);
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const int value = text->toInt(&ok);
-    return ok ? std::optional<int>(value) : std::optional<int>(0);
 }
 
 IDFacturaExpedidaType readIDFactura(const XmlNode *node)
@@ -225,12 +243,12 @@ RespuestaExpedidaType readLinea(const XmlNode &node)
     }
     line.RefExterna = node.optionalText(u"RefExterna"_s);
     line.EstadoRegistro = node.childText(u"EstadoRegistro"_s);
-    line.CodigoErrorRegistro = optionalInt(node, u"CodigoErrorRegistro"_s);
+    line.CodigoErrorRegistro = node.optionalInt(u"CodigoErrorRegistro"_s);
     line.DescripcionErrorRegistro = node.optionalText(u"DescripcionErrorRegistro"_s);
     if (const XmlNode *d = node.child(u"RegistroDuplicado"_s)) {
         line.RegistroDuplicado = RegistroDuplicadoType{d->childText(u"IdPeticionRegistroDuplicado"_s),
                                                        d->childText(u"EstadoRegistroDuplicado"_s),
-                                                       optionalInt(*d, u"CodigoErrorRegistro"_s),
+                                                       d->optionalInt(u"CodigoErrorRegistro"_s),
                                                        d->optionalText(u"DescripcionErrorRegistro"_s)};
     }
     return line;
@@ -245,7 +263,10 @@ QByteArray EscribirRegFactuSistemaFacturacion(const RegFactuSistemaFacturacion &
     writeCabecera(w, request.Cabecera);
     for (const RegistroFacturaType &r : request.RegistroFactura) {
         w.start(ns::SuministroLR, u"RegistroFactura"_s);
-        writeAlta(w, r.RegistroAlta);
+        if (r.RegistroAlta)
+            writeAlta(w, *r.RegistroAlta);
+        if (r.RegistroAnulacion)
+            writeAnulacion(w, *r.RegistroAnulacion);
         w.end();
     }
     w.end();

@@ -160,10 +160,38 @@ struct RegistroFacturacionAltaType
     QString Huella;
 };
 
-// Cancellation records are never sent; a RegistroFactura carries a RegistroAlta.
+struct IDFacturaExpedidaBajaType
+{
+    QString IDEmisorFacturaAnulada;
+    QString NumSerieFacturaAnulada;
+    QString FechaExpedicionFacturaAnulada;
+};
+
+// Element Encadenamiento of a RegistroAnulacion: the same fields as a RegistroAlta's.
+using Encadenamiento2 = Encadenamiento3;
+
+// Element RegistroAnulacion. The program carries it; it sends no cancellations.
+struct RegistroFacturacionAnulacionType
+{
+    QString IDVersion = QStringLiteral("1.0");
+    IDFacturaExpedidaBajaType IDFactura;
+    std::optional<QString> RefExterna;
+    std::optional<QString> SinRegistroPrevio;
+    std::optional<QString> RechazoPrevio;
+    std::optional<QString> GeneradoPor;
+    std::optional<PersonaFisicaJuridicaType> Generador;
+    Encadenamiento2 Encadenamiento;
+    std::shared_ptr<const SistemaInformaticoType> SistemaInformatico;
+    QString FechaHoraHusoGenRegistro;
+    QString TipoHuella = QStringLiteral("01");
+    QString Huella;
+};
+
+// One of the two: the program fills RegistroAlta only.
 struct RegistroFacturaType
 {
-    RegistroFacturacionAltaType RegistroAlta;
+    std::optional<RegistroFacturacionAltaType> RegistroAlta;
+    std::optional<RegistroFacturacionAnulacionType> RegistroAnulacion;
 };
 
 struct RegFactuSistemaFacturacion

@@ -55,6 +55,16 @@ std::optional<QString> XmlNode::optionalText(const QString &localName) const
     return c ? std::optional<QString>(c->text) : std::nullopt;
 }
 
+std::optional<int> XmlNode::optionalInt(const QString &localName) const
+{
+    const std::optional<QString> value = optionalText(localName);
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const int number = value->toInt(&ok);
+    return ok ? number : 0;
+}
+
 const XmlNode *XmlNode::find(const QString &localName) const
 {
     if (name == localName)

@@ -48,6 +48,8 @@ struct XmlNode
     QList<const XmlNode *> all(const QString &localName) const;
     QString childText(const QString &localName) const;
     std::optional<QString> optionalText(const QString &localName) const;
+    // An optional integer element; 0 when present but not a number.
+    std::optional<int> optionalInt(const QString &localName) const;
     // Depth-first search by local name, this node included.
     const XmlNode *find(const QString &localName) const;
 };

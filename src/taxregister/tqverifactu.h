@@ -2,6 +2,7 @@
 
 #include "taxregister/codelists.h"
 #include "taxregister/sistemafacturacion.h"
+#include "taxregister/validarclaves.h"
 #include "taxregister/verifactuentorno.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 
 namespace qv::data {
 class Connection;
+class DataSet;
 }
 
 // The tax-register engine: turns issued sales invoices into chained records of table RF, builds
@@ -80,6 +82,40 @@ public:
     int ObtenerPendientes();
     QString ObtenerInformacionError(const QString &sIDFT) const;
 
+    // The checks before a sales document (pDSM header, pDSD lines) is issued: empty when it may be
+    // issued, "Advertencia: ..." for a warning, any other text is the error to show. A Spanish
+    // customer's NIF is checked online.
+    QString ValidarDocumento(qv::data::DataSet &pDSM, qv::data::DataSet &pDSD);
+
+    static QString ValidarClavesAEAT(const QString &ClaveRegimen, const QString &CalificacionOperacion,
+                                     const QString &OperacionExenta, const QString &TipoFactura,
+                                     const QString &PaisDestinatario, const QString &NIFDestinatario,
+                                     double CuotaRepercutida, double TipoRecargoEquivalencia,
+                                     double CuotaRecargoEquivalencia)
+    {
+        return verifactu::ValidarClavesAEAT(ClaveRegimen, CalificacionOperacion, OperacionExenta, TipoFactura,
+                                            PaisDestinatario, NIFDestinatario, CuotaRepercutida,
+                                            TipoRecargoEquivalencia, CuotaRecargoEquivalencia);
+    }
+
+    // Sends the pending records of RF (at most 1000, oldest first) and stores the agency's answer.
+    // Empty when everything was accepted, nothing was due or the register is off; otherwise the
+    // waiting-time or lease refusal, "Error al enviar (Class)-message", or one line per record
+    // that the agency or this program refused. Throws qv::data::DatabaseError when the lease or
+    // the pending records cannot be read; the lease is released in every case.
+    QString EnviarRegistros(bool bForzar);
+    // Takes (true) or releases (false) the sending lease of CONFIGURACION. Taking is one
+    // conditional update: false when another installation's lease still runs.
+    bool ActualizarEstadoEnviando(bool bEnviando);
+    // True while a lease runs (VeriFactuEnviando later than the server time).
+    bool EstaEnviando() const;
+    // The stored VeriFactuEspera; invalid when none.
+    QDateTime ObtenerFechaEspera() const;
+    // Writes the invoice state for a record state into INGRESOS (or TPV for F2 and R5), on the
+    // invoice, and when sFTR is given also on the corrected invoice and every document correcting it.
+    void ActualizarEstadoFacturaTicket(const QString &sID, const QString &sTipoFactura, const QString &sEstado,
+                                       const QString &sFTR);
+
     // The record of table RF (column to value) as the agency receives it.
     verifactu::RegistroFacturacionAltaType CrearRegistroFactura(const QVariantMap &rf) const;
     // The header of every submission: issuer, and the representative when there is one.
@@ -114,6 +150,14 @@ public:
     QList<verifactu::ErrorAEAT> FDTableErroresAEAT;
 
 private:
+    struct Envio;
+    bool EnviarPendientes();
+    void ProcesarRespuesta(const verifactu::RespuestaRegFactuSistemaFacturacion &respuesta, const Envio &envio);
+    void GuardarEspera(const QString &tiempoEsperaEnvio);
+    QString GuardarRespuesta(const QByteArray &respuesta) const;
+    QVariant fechaAbono(const QString &abono) const;
+    QString validarRectificativa(const qv::data::DataSet &pDSM, bool ticket, const QString &tabla, QString *advertencia);
+
     struct Private;
     std::unique_ptr<Private> d;
     QString m_impuesto;

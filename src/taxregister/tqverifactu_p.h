@@ -32,6 +32,7 @@ struct TQVeriFactu::Private
     const verifactu::ConfiguracionSource *config = nullptr;
     qv::data::Connection *db = nullptr;
     verifactu::Entorno entorno;
+    QDateTime lease;   // end of the sending lease this engine holds; invalid when none
 
     // An open query on the connection, every row fetched.
     std::unique_ptr<qv::data::Query> abrir(const QString &sql, const QVariantMap &params = {}) const
@@ -47,12 +48,15 @@ struct TQVeriFactu::Private
 
     QVariant config_(const QString &column) const { return config ? config->value(column) : QVariant(); }
 
-    qv::net::SoapResponse soap(const QString &url, const QByteArray &envelope, bool withCertificate) const
+    // maxTimeoutMs caps the deployment's timeout where a call must end before a lease does.
+    qv::net::SoapResponse soap(const QString &url, const QByteArray &envelope, bool withCertificate,
+                               int maxTimeoutMs = 300000) const
     {
         qv::net::SoapRequest request;
         request.url = QUrl(url);
         request.envelope = envelope;
-        request.timeoutMs = qBound(1000, verifactu::detail::ajuste(QStringLiteral("TimeoutMs"), QStringLiteral("60000")).toInt(), 300000);
+        request.timeoutMs = qBound(1000, verifactu::detail::ajuste(QStringLiteral("TimeoutMs"), QStringLiteral("60000")).toInt(),
+                                   maxTimeoutMs);
         request.caFile = verifactu::detail::ajuste(QStringLiteral("CAFile"));
         if (withCertificate && cert) {
             if (std::optional<verifactu::CertificadoCliente> c = cert->certificado()) {

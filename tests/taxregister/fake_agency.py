@@ -12,10 +12,10 @@ Exits when stdin closes, so it never outlives its test.
 """
 import http.server
 import re
-import ssl
 import sys
-import threading
 import time
+
+import fakeservice
 
 SAL = "http://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/burt/jdit/ws/VNifV2Sal.xsd"
 
@@ -59,18 +59,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    cert, key, client_ca = sys.argv[1:4]
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    context.load_verify_locations(client_ca)
-    context.verify_mode = ssl.CERT_REQUIRED
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    print(server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    sys.stdin.read()
-    server.shutdown()
+    fakeservice.serve(Handler, *sys.argv[1:4])
 
 
 if __name__ == "__main__":

@@ -1,13 +1,63 @@
 #include "taxregistertestutil.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
 namespace qv::test {
 
-QString validarConEsquema(const QByteArray &xml)
+namespace {
+
+// Starts a Python peer that prints its port on its first line; 0 when it did not start.
+int startPeer(QProcess &process, const QStringList &args)
+{
+    process.start(u"/usr/bin/python3"_s, args);
+    if (!process.waitForStarted(10000))
+        return 0;
+    while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+    }
+    return process.readLine().trimmed().toInt();
+}
+
+// The peers end when their stdin closes.
+void stopPeer(QProcess &process)
+{
+    process.closeWriteChannel();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+MapaDocumento facturaPrueba(const QString &id)
+{
+    MapaDocumento doc;
+    doc.values = {
+        {u"ID_INGRESOS"_s, id},
+        {u"Rectificativa"_s, false},
+        {u"Fecha"_s, QDate(2026, 1, 15)},
+        {u"Nombre"_s, u"Cliente Nacional SA"_s},
+        {u"NIF"_s, u"a-12345674"_s},
+        {u"Pais"_s, u"España"_s},
+        {u"Provincia"_s, u"Madrid"_s},
+        {u"SinIVA"_s, false},
+        {u"ClaveRegimen"_s, QString()},
+        {u"CalificacionOperacion"_s, QString()},
+        {u"OperacionExenta"_s, QString()},
+        {u"BaseImponible1"_s, 100.0}, {u"IVA1"_s, 21.0}, {u"RE1"_s, 0.0}, {u"TotalIVA1"_s, 21.0}, {u"TotalRE1"_s, 0.0},
+        {u"BaseImponible2"_s, 0.0}, {u"IVA2"_s, 0.0}, {u"RE2"_s, 0.0}, {u"TotalIVA2"_s, 0.0}, {u"TotalRE2"_s, 0.0},
+        {u"BaseImponible3"_s, 0.0}, {u"IVA3"_s, 0.0}, {u"RE3"_s, 0.0}, {u"TotalIVA3"_s, 0.0}, {u"TotalRE3"_s, 0.0},
+    };
+    return doc;
+}
+
+QString validarConEsquema(const QByteArray &xml, const QString &schema)
 {
     QTemporaryFile file;
     if (!file.open())
@@ -15,7 +65,7 @@ QString validarConEsquema(const QByteArray &xml)
     file.write(xml);
     file.flush();
     QProcess xmllint;
-    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, QStringLiteral(SRCDIR "/schemas/all.xsd"), file.fileName()});
+    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, QStringLiteral(SRCDIR "/schemas/") + schema, file.fileName()});
     if (!xmllint.waitForFinished(60000))
         return u"xmllint did not run: "_s + xmllint.errorString();
     if (xmllint.exitCode() == 0)
@@ -79,21 +129,47 @@ QByteArray TestCertificates::clientPkcs12() const
 
 FakeAgency::FakeAgency(const TestCertificates &certs)
 {
-    m_process.start(u"/usr/bin/python3"_s, {QStringLiteral(SRCDIR "/fake_agency.py"), certs.serverCert(), certs.serverKey(), certs.caFile()});
-    if (!m_process.waitForStarted(10000))
-        return;
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-    }
-    m_port = m_process.readLine().trimmed().toInt();
+    m_port = startPeer(m_process, {QStringLiteral(SRCDIR "/fake_agency.py"), certs.serverCert(), certs.serverKey(), certs.caFile()});
 }
 
 FakeAgency::~FakeAgency()
 {
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+    stopPeer(m_process);
+}
+
+FakeSubmissionAgency::FakeSubmissionAgency(const TestCertificates &certs)
+{
+    setScenario({});
+    m_port = startPeer(m_process, {QStringLiteral(SRCDIR "/fake_submission_agency.py"), certs.serverCert(),
+                                   certs.serverKey(), certs.caFile(), m_dir.filePath(u"scenario.json"_s),
+                                   m_dir.filePath(u"log.jsonl"_s), QStringLiteral(SRCDIR "/schemas/all.xsd")});
+}
+
+FakeSubmissionAgency::~FakeSubmissionAgency()
+{
+    stopPeer(m_process);
+}
+
+void FakeSubmissionAgency::setScenario(const QVariantMap &scenario)
+{
+    QSaveFile file(m_dir.filePath(u"scenario.json"_s));
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(QJsonObject::fromVariantMap(scenario)).toJson());
+    file.commit();
+}
+
+QList<QVariantMap> FakeSubmissionAgency::requests() const
+{
+    QList<QVariantMap> list;
+    QFile file(m_dir.filePath(u"log.jsonl"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.isEmpty())
+            list << QJsonDocument::fromJson(line).object().toVariantMap();
     }
+    return list;
 }
 
 } // namespace qv::test

@@ -1,5 +1,6 @@
 #include "taxregister/aeatformat.h"
 #include "taxregister/checkvatservice.h"
+#include "taxregister/consultalr.h"
 #include "taxregister/registroalta.h"
 #include "taxregister/sistemafacturacion.h"
 #include "taxregister/soapxml.h"
@@ -25,6 +26,7 @@ private slots:
     void optionalElementsOnlyWhenSet();
     void foreignRecipient();
     void correctiveBySubstitution();
+    void codesOutsideTheSchema_data();
     void codesOutsideTheSchema();
     void igicCodesKept();
     void substitutionWithoutCreditNote();
@@ -35,6 +37,10 @@ private slots:
     void notAnAnswer();
     void nifCheckMessages();
     void checkVatMessages();
+    void checkVatApproxMessages();
+    void cancellationRecord();
+    void recordQuery();
+    void recordQueryAnswer();
 };
 
 namespace {
@@ -269,25 +275,37 @@ void tst_SistemaFacturacion::correctiveBySubstitution()
     QCOMPARE(r.ImporteRectificacion->CuotaRecargoRectificado.value(), u"0.00"_s);
 }
 
+void tst_SistemaFacturacion::codesOutsideTheSchema_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("regime key") << u"Clave1"_s << QVariant(u"16"_s) << u"La clave de régimen \"16\""_s;
+    QTest::newRow("qualification") << u"CalificacionOperacion1"_s << QVariant(u"XX"_s) << u"La calificación de la operación \"XX\""_s;
+    QTest::newRow("invoice type") << u"TipoFactura"_s << QVariant(u"Z9"_s) << u"El tipo de factura \"Z9\""_s;
+    QTest::newRow("country") << u"DestinatarioPais"_s << QVariant(u"QQ"_s) << u"El país del destinatario \"QQ\""_s;
+    QTest::newRow("identifier type") << u"DestinatarioTipo"_s << QVariant(u"99"_s) << u"El tipo de identificación del destinatario \"99\""_s;
+    QTest::newRow("exemption") << u"OperacionExenta1"_s << QVariant(u"E9"_s) << u"La operación exenta \"E9\""_s;
+}
+
+// Replacing a code would declare another operation than the invoice's: the record is refused.
 void tst_SistemaFacturacion::codesOutsideTheSchema()
 {
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
     QVariantMap row = fila();
-    row[u"Clave1"_s] = u"16"_s;
-    row[u"CalificacionOperacion1"_s] = u"XX"_s;
-    row[u"TipoFactura"_s] = u"Z9"_s;
-    row[u"DestinatarioPais"_s] = u"QQ"_s;
-    row[u"DestinatarioTipo"_s] = u"99"_s;
-    const RegistroFacturacionAltaType r = CrearRegistroFactura(row, contexto());
-    QCOMPARE(r.Desglose.first().ClaveRegimen.value(), u"01"_s);
-    QCOMPARE(r.Desglose.first().CalificacionOperacion.value(), u"S1"_s);
-    QCOMPARE(r.TipoFactura, u"F1"_s);
-    QCOMPARE(r.Destinatarios->first().IDOtro->CodigoPais.value(), u"AW"_s);
-    QCOMPARE(r.Destinatarios->first().IDOtro->IDType, u"02"_s);
-
-    QVariantMap exempt = fila();
-    exempt[u"CalificacionOperacion1"_s] = QVariant();
-    exempt[u"OperacionExenta1"_s] = u"E9"_s;
-    QCOMPARE(CrearRegistroFactura(exempt, contexto()).Desglose.first().OperacionExenta.value(), u"E6"_s);
+    row[u"DestinatarioPais"_s] = u"FR"_s;
+    row[u"DestinatarioTipo"_s] = u"04"_s;
+    if (column == u"OperacionExenta1"_s)
+        row[u"CalificacionOperacion1"_s] = QVariant();
+    row[column] = value;
+    try {
+        CrearRegistroFactura(row, contexto());
+        QFAIL("the record was built");
+    } catch (const TaxRegisterError &e) {
+        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    }
 }
 
 void tst_SistemaFacturacion::igicCodesKept()
@@ -450,6 +468,132 @@ void tst_SistemaFacturacion::checkVatMessages()
     QVERIFY(!response->name_);
     QVERIFY(!response->address);
     QCOMPARE(response->requestDate, u"2026-01-15+01:00"_s);
+}
+
+void tst_SistemaFacturacion::checkVatApproxMessages()
+{
+    checkVatApprox request{u"DE"_s, u"123456789"_s};
+    request.traderName = u"Muster GmbH"_s;
+    request.requesterCountryCode = u"ES"_s;
+    QString error;
+    const auto doc = ParseXml(EscribirCheckVatApprox(request), &error);
+    QVERIFY(doc);
+    const XmlNode *check = doc->find(u"checkVatApprox"_s);
+    QVERIFY(check);
+    QCOMPARE(check->ns, ns::CheckVatTypes);
+    QStringList names;
+    for (const XmlNode &c : check->children)
+        names << c.name;
+    // Only what was set, in the service's order.
+    QCOMPARE(names, (QStringList{u"countryCode"_s, u"vatNumber"_s, u"traderName"_s, u"requesterCountryCode"_s}));
+
+    const QByteArray answer = R"(<env:Envelope xmlns:env="http://schemas.xmlsoap.org/soap/envelope/"><env:Body>
+<ns2:checkVatApproxResponse xmlns:ns2="urn:ec.europa.eu:taxud:vies:services:checkVat:types"><ns2:countryCode>DE</ns2:countryCode>
+<ns2:vatNumber>123456789</ns2:vatNumber><ns2:requestDate>2026-01-15+01:00</ns2:requestDate><ns2:valid>true</ns2:valid>
+<ns2:traderName>MUSTER GMBH</ns2:traderName><ns2:traderNameMatch>1</ns2:traderNameMatch>
+<ns2:requestIdentifier>WAPIAAAAXYZ</ns2:requestIdentifier></ns2:checkVatApproxResponse></env:Body></env:Envelope>)";
+    const auto response = LeerCheckVatApproxResponse(answer, &error);
+    QVERIFY2(response, qPrintable(error));
+    QVERIFY(response->valid);
+    QCOMPARE(response->traderName.value(), u"MUSTER GMBH"_s);
+    QCOMPARE(response->traderNameMatch.value(), u"1"_s);
+    QVERIFY(!response->traderStreet);
+    QVERIFY(!response->traderCityMatch);
+    QCOMPARE(response->requestIdentifier, u"WAPIAAAAXYZ"_s);
+    QVERIFY(!LeerCheckVatApproxResponse(R"(<a/>)", &error));
+}
+
+void tst_SistemaFacturacion::cancellationRecord()
+{
+    const ContextoRegistro c = contexto();
+    RegistroFacturacionAnulacionType anulacion;
+    anulacion.IDFactura = {u"B12345674"_s, u"26/0001"_s, u"15-01-2026"_s};
+    anulacion.RefExterna = u"7"_s;
+    anulacion.Encadenamiento.RegistroAnterior =
+        EncadenamientoFacturaAnteriorType{u"B12345674"_s, u"26/0002"_s, u"16-01-2026"_s, QString(64, u'A')};
+    anulacion.SistemaInformatico = c.SistemaInformatico;
+    anulacion.FechaHoraHusoGenRegistro = u"2026-01-16T10:00:00+01:00"_s;
+    const HuellaRegistroAnulacion huella{u"B12345674"_s, u"26/0001"_s, u"15-01-2026"_s, QString(64, u'A'),
+                                         u"2026-01-16T10:00:00+01:00"_s};
+    QCOMPARE(huella.cadena(), u"IDEmisorFacturaAnulada=B12345674&NumSerieFacturaAnulada=26/0001&FechaExpedicionFacturaAnulada=15-01-2026"
+                              "&Huella=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                              "&FechaHoraHusoGenRegistro=2026-01-16T10:00:00+01:00"_s);
+    anulacion.Huella = huella.huella();
+    QCOMPARE(anulacion.Huella, qv::test::sha256Python(huella.cadena()));
+
+    RegFactuSistemaFacturacion request;
+    request.Cabecera.ObligadoEmision = {u"Empresa de Prueba SL"_s, u"B12345674"_s};
+    request.RegistroFactura << RegistroFacturaType{CrearRegistroFactura(fila(), c), std::nullopt};
+    request.RegistroFactura << RegistroFacturaType{std::nullopt, anulacion};
+    const QByteArray xml = EscribirRegFactuSistemaFacturacion(request);
+    const QString complaints = qv::test::validarConEsquema(xml);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints + QString::fromUtf8(xml)));
+    QString error;
+    const auto doc = ParseXml(xml, &error);
+    const XmlNode *baja = doc->find(u"RegistroAnulacion"_s);
+    QVERIFY(baja);
+    QCOMPARE(baja->child(u"IDFactura"_s)->childText(u"NumSerieFacturaAnulada"_s), u"26/0001"_s);
+    QVERIFY(!baja->child(u"Encadenamiento"_s)->child(u"PrimerRegistro"_s));
+}
+
+void tst_SistemaFacturacion::recordQuery()
+{
+    ConsultaFactuSistemaFacturacion query;
+    query.Cabecera.ObligadoEmision = ObligadoEmisionConsultaType{u"Empresa de Prueba SL"_s, u"B12345674"_s};
+    query.FiltroConsulta.PeriodoImputacion = {u"2026"_s, u"01"_s};
+    query.FiltroConsulta.NumSerieFactura = u"26/0001"_s;
+    query.FiltroConsulta.FechaExpedicionFactura = FechaExpedicionConsultaType{std::nullopt,
+                                                                              RangoFechaExpedicionType{u"01-01-2026"_s, u"31-01-2026"_s}};
+    query.FiltroConsulta.ClavePaginacion = IDFacturaExpedidaBCType{u"B12345674"_s, u"26/0000"_s, u"14-01-2026"_s};
+    query.DatosAdicionalesRespuesta = DatosAdicionalesRespuestaType{u"S"_s, std::nullopt};
+    const QByteArray xml = EscribirConsultaFactuSistemaFacturacion(query);
+    const QString complaints = qv::test::validarConEsquema(xml, u"consulta.xsd"_s);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints + QString::fromUtf8(xml)));
+
+    ConsultaFactuSistemaFacturacion minimal;
+    minimal.Cabecera.Destinatario = PersonaFisicaJuridicaESType{u"Cliente SA"_s, u"A12345674"_s};
+    minimal.FiltroConsulta.PeriodoImputacion = {u"2025"_s, u"12"_s};
+    const QString minimalComplaints = qv::test::validarConEsquema(EscribirConsultaFactuSistemaFacturacion(minimal), u"consulta.xsd"_s);
+    QVERIFY2(minimalComplaints.isEmpty(), qPrintable(minimalComplaints));
+}
+
+void tst_SistemaFacturacion::recordQueryAnswer()
+{
+    const QByteArray answer = R"(<?xml version="1.0" encoding="UTF-8"?>
+<env:Envelope xmlns:env="http://schemas.xmlsoap.org/soap/envelope/"><env:Body>
+<r:RespuestaConsultaFactuSistemaFacturacion xmlns:r="https://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/tike/cont/ws/RespuestaConsultaLR.xsd" xmlns:sf="https://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/tike/cont/ws/SuministroInformacion.xsd">
+<r:Cabecera><sf:IDVersion>1.0</sf:IDVersion><sf:ObligadoEmision><sf:NombreRazon>Empresa de Prueba SL</sf:NombreRazon><sf:NIF>B12345674</sf:NIF></sf:ObligadoEmision></r:Cabecera>
+<r:PeriodoImputacion><r:Ejercicio>2026</r:Ejercicio><r:Periodo>01</r:Periodo></r:PeriodoImputacion>
+<r:IndicadorPaginacion>N</r:IndicadorPaginacion><r:ResultadoConsulta>ConDatos</r:ResultadoConsulta>
+<r:RegistroRespuestaConsultaFactuSistemaFacturacion>
+<r:IDFactura><sf:IDEmisorFactura>B12345674</sf:IDEmisorFactura><sf:NumSerieFactura>26/0001</sf:NumSerieFactura><sf:FechaExpedicionFactura>15-01-2026</sf:FechaExpedicionFactura></r:IDFactura>
+<r:DatosRegistroFacturacion><r:RefExterna>1</r:RefExterna><r:TipoFactura>F1</r:TipoFactura><r:DescripcionOperacion>Venta</r:DescripcionOperacion>
+<r:Desglose><sf:DetalleDesglose><sf:ClaveRegimen>01</sf:ClaveRegimen><sf:CalificacionOperacion>S1</sf:CalificacionOperacion><sf:TipoImpositivo>21.00</sf:TipoImpositivo><sf:BaseImponibleOimporteNoSujeto>100.00</sf:BaseImponibleOimporteNoSujeto><sf:CuotaRepercutida>21.00</sf:CuotaRepercutida></sf:DetalleDesglose></r:Desglose>
+<r:CuotaTotal>21.00</r:CuotaTotal><r:ImporteTotal>121.00</r:ImporteTotal>
+<r:Encadenamiento><r:PrimerRegistro>S</r:PrimerRegistro></r:Encadenamiento>
+<r:TipoHuella>01</r:TipoHuella><r:Huella>ABC</r:Huella></r:DatosRegistroFacturacion>
+<r:EstadoRegistro><r:TimestampUltimaModificacion>2026-01-15T10:31:00+01:00</r:TimestampUltimaModificacion><r:EstadoRegistro>Correcto</r:EstadoRegistro></r:EstadoRegistro>
+</r:RegistroRespuestaConsultaFactuSistemaFacturacion>
+</r:RespuestaConsultaFactuSistemaFacturacion></env:Body></env:Envelope>)";
+    const QString complaints = qv::test::validarConEsquema(answer, u"consulta.xsd"_s);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+    QString error;
+    const auto r = LeerRespuestaConsultaFactuSistemaFacturacion(answer, &error);
+    QVERIFY2(r, qPrintable(error));
+    QCOMPARE(r->ResultadoConsulta, u"ConDatos"_s);
+    QCOMPARE(r->PeriodoImputacion.Periodo, u"01"_s);
+    QCOMPARE(r->Cabecera.ObligadoEmision->NIF, u"B12345674"_s);
+    QCOMPARE(r->RegistroRespuestaConsultaFactuSistemaFacturacion.size(), 1);
+    const RegistroRespuestaConsultaRegFacturacionType &reg = r->RegistroRespuestaConsultaFactuSistemaFacturacion.first();
+    QCOMPARE(reg.IDFactura.NumSerieFactura, u"26/0001"_s);
+    QCOMPARE(reg.DatosRegistroFacturacion.RefExterna.value(), u"1"_s);
+    QCOMPARE(reg.DatosRegistroFacturacion.Desglose->first().CuotaRepercutida.value(), u"21.00"_s);
+    QCOMPARE(reg.DatosRegistroFacturacion.Encadenamiento->PrimerRegistro.value(), u"S"_s);
+    QVERIFY(!reg.DatosRegistroFacturacion.Subsanacion);
+    QCOMPARE(reg.EstadoRegistro.EstadoRegistro, u"Correcto"_s);
+    QVERIFY(!reg.EstadoRegistro.CodigoErrorRegistro);
+    QVERIFY(!r->ClavePaginacion);
+    QVERIFY(!LeerRespuestaConsultaFactuSistemaFacturacion(R"(<a/>)", &error));
 }
 
 QTEST_GUILESS_MAIN(tst_SistemaFacturacion)

@@ -23,48 +23,12 @@ using qv::test::MapaDocumento;
 
 namespace {
 
-class Certificado : public CertificadoSource
-{
-public:
-    std::optional<CertificadoCliente> certificado() override
-    {
-        ++calls;
-        if (pkcs12.isEmpty())
-            return std::nullopt;
-        return CertificadoCliente{pkcs12, password};
-    }
-    QByteArray pkcs12;
-    QString password;
-    int calls = 0;
-};
+using Certificado = qv::test::CertificadoPrueba;
+using qv::test::wall;
 
-// A Madrid wall-clock time, as the data layer gives date-times.
-QDateTime wall(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(y, m, d), QTime(h, mi, s));
-}
-
-// A sales invoice of 100 at 21% to a Spanish customer.
 MapaDocumento factura(const QString &id)
 {
-    MapaDocumento doc;
-    doc.values = {
-        {u"ID_INGRESOS"_s, id},
-        {u"Rectificativa"_s, false},
-        {u"Fecha"_s, QDate(2026, 1, 15)},
-        {u"Nombre"_s, u"Cliente Nacional SA"_s},
-        {u"NIF"_s, u"a-12345674"_s},
-        {u"Pais"_s, u"España"_s},
-        {u"Provincia"_s, u"Madrid"_s},
-        {u"SinIVA"_s, false},
-        {u"ClaveRegimen"_s, QString()},
-        {u"CalificacionOperacion"_s, QString()},
-        {u"OperacionExenta"_s, QString()},
-        {u"BaseImponible1"_s, 100.0}, {u"IVA1"_s, 21.0}, {u"RE1"_s, 0.0}, {u"TotalIVA1"_s, 21.0}, {u"TotalRE1"_s, 0.0},
-        {u"BaseImponible2"_s, 0.0}, {u"IVA2"_s, 0.0}, {u"RE2"_s, 0.0}, {u"TotalIVA2"_s, 0.0}, {u"TotalRE2"_s, 0.0},
-        {u"BaseImponible3"_s, 0.0}, {u"IVA3"_s, 0.0}, {u"RE3"_s, 0.0}, {u"TotalIVA3"_s, 0.0}, {u"TotalRE3"_s, 0.0},
-    };
-    return doc;
+    return qv::test::facturaPrueba(id);
 }
 
 // What xmllint says of a submission carrying these records; empty when the agency's schemas

@@ -99,6 +99,11 @@ bool AlertWindow::isPinned() const
     return m_pin->isChecked();
 }
 
+void AlertWindow::setPinned(bool pinned)
+{
+    m_pin->setChecked(pinned);
+}
+
 void AlertWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)

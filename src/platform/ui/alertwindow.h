@@ -38,6 +38,7 @@ public:
     QString caption() const;
     QString text() const;
     bool isPinned() const;
+    void setPinned(bool pinned);
 
 signals:
     void buttonClicked(int index);

@@ -21,9 +21,10 @@ bool RecordingDataModule::SaveLog(const QString &sOper, const QString &sText, co
     return true;
 }
 
-void RecordingDataModule::qVeriFactuEnviar(bool)
+QString RecordingDataModule::qVeriFactuEnviar(bool)
 {
     ++submissions;
+    return {};
 }
 
 bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, const QString &, const QString &sExportFile,
