@@ -74,22 +74,19 @@ async function fontSizes(page) {
 }
 
 async function stateMessages(page) {
-  await page.evaluate(() => { qSetHtml("<p><b>negrita</b> normal</p>"); });
+  await page.evaluate(() => { qSetHtml("<p><b>negrita</b> normal</p>"); qSendEditorState(); });
   await nextFrames(page);
-  await page.evaluate(() => {
-    window.__messages = [];
+  const placeCaret = () => {
     const text = editor.querySelector("b").firstChild;
     const range = document.createRange(); range.setStart(text, 2); range.collapse(true);
     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);
-  });
+  };
+  await page.evaluate(() => { window.__messages = []; });
+  await page.evaluate(placeCaret);
   await nextFrames(page);
-  await page.evaluate(() => {
-    const text = editor.querySelector("b").firstChild;
-    const range = document.createRange(); range.setStart(text, 2); range.collapse(true);
-    const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);
-    qSendEditorState();
-  });
+  await page.evaluate(placeCaret);
   await nextFrames(page);
+  await page.evaluate(() => qSendEditorState());
   const messages = await page.evaluate(() => window.__messages);
   check("the same caret twice sends one state message", messages.length === 1, JSON.stringify(messages));
   const m = messages[0] || {};
