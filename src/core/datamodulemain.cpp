@@ -16,6 +16,7 @@
 #include "core/services/tqemail.h"
 #include "core/startupconnection.h"
 #include "core/taxregistersources.h"
+#include "mail/sendemail.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
@@ -39,7 +40,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QHeaderView>
-#include <QUrlQuery>
 #include <QDateTime>
 #include <QFile>
 #include <QStandardItemModel>
@@ -147,17 +147,14 @@ void TDataModuleMain::dxAlertWindowManagerVersionButtonClick(qv::ui::AlertWindow
             QDesktopServices::openUrl(QUrl(page));
         return;
     }
-    // The enquiry goes to the support address in the user's own mail program.
+    // The enquiry to the support address, written in the composer.
     const QString support = qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("SupportEmail"));
     if (support.isEmpty())
         return;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Solicitud de información sobre la actualización"));
-    query.addQueryItem(QStringLiteral("body"), ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral(" - ")
-                                                   + ConfigValue(QStringLiteral("Email")).toString());
-    QUrl mail(QStringLiteral("mailto:") + support);
-    mail.setQuery(query);
-    QDesktopServices::openUrl(mail);
+    SendEmail(support, QStringLiteral("Solicitud de información sobre la actualización"),
+              ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral(" - ")
+                  + ConfigValue(QStringLiteral("Email")).toString(),
+              QString(), true);
 }
 
 void TDataModuleMain::createInventory()
@@ -452,10 +449,30 @@ bool TDataModuleMain::qPreview(const QString &, bool, const QString &, const QSt
     return false;
 }
 
-bool TDataModuleMain::SendEmail(const QString &, const QString &, const QString &, const QString &, bool)
+bool TDataModuleMain::SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody,
+                                const QString &sAttachment, bool bDialog)
 {
-    reportNotAvailable(QStringLiteral("Correo electrónico"));
-    return false;
+    qv::mail::MailSettings settings;
+    settings.cc = ConfigValue(QStringLiteral("SMTPEmailCC")).toString();
+    settings.bcc = ConfigValue(QStringLiteral("SMTPEmailBCC")).toString();
+    settings.native = ConfigValue(QStringLiteral("SMTPNativo")).toBool();
+    settings.highPriority = ConfigValue(QStringLiteral("SMTPPrioridadAlta")).toBool();
+    settings.readReceipt = ConfigValue(QStringLiteral("SMTPConfirmacion")).toBool();
+    const auto smtp = [this](const QString &to, const QString &subject, const QString &body, const QString &files,
+                             const QString &cc, const QString &bcc, QString *error) {
+        TQEmail &mail = qEmail();
+        const bool sent = mail.SendCKEmail(to, subject, body, files, cc, bcc);
+        if (!sent && error)
+            *error = mail.lastError();
+        return sent;
+    };
+    const qv::mail::SendOutcome outcome = qv::mail::SendEmail(QApplication::activeWindow(), sTo, sSubject, sBody, sAttachment,
+                                                              bDialog, settings, smtp, qLocalize(QStringLiteral("Enviar")),
+                                                              Connection);
+    // A mail that did not go is never passed over in silence.
+    if (!outcome.sent && !outcome.cancelled && !outcome.error.isEmpty())
+        qShowMessage(outcome.error);
+    return outcome.sent;
 }
 
 void TDataModuleMain::CrearAlarma(const QString &, const QString &, const QString &, const QDate &, const QString &,

@@ -1,6 +1,7 @@
 #include "mail/mapilibrary.h"
 
 #include "mapi/qmapi.h"
+#include "platform/i18n/translate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,18 +21,18 @@ MapiLibrary::MapiLibrary(const QString &programFolder)
     const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     const QString path = QDir(folder).filePath(QStringLiteral("libqMapi.so"));
     if (!QFileInfo(path).isFile()) {
-        m_error = QStringLiteral("No se encuentra la biblioteca de correo %1").arg(path);
+        m_error = qv::i18n::tr("No se encuentra la biblioteca de correo %1").arg(path);
         return;
     }
     m_library.setFileName(path);
     if (!m_library.load()) {
-        m_error = QStringLiteral("No se puede cargar la biblioteca de correo: %1").arg(m_library.errorString());
+        m_error = qv::i18n::tr("No se puede cargar la biblioteca de correo: %1").arg(m_library.errorString());
         return;
     }
     m_send = reinterpret_cast<void *>(m_library.resolve("QMapiSendEmail"));
     m_flush = reinterpret_cast<void *>(m_library.resolve("QMapiFlushQueues"));
     if (!m_send)
-        m_error = QStringLiteral("La biblioteca de correo no tiene la función QMapiSendEmail");
+        m_error = qv::i18n::tr("La biblioteca de correo no tiene la función QMapiSendEmail");
 }
 
 MapiLibrary::~MapiLibrary()

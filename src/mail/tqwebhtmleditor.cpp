@@ -1,6 +1,7 @@
 #include "mail/tqwebhtmleditor.h"
 
 #include "mail/editorpage.h"
+#include "platform/i18n/translate.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -281,7 +282,7 @@ void TQWebHtmlEditor::GetText(TQWebHtmlResultProc ACallback)
 QString TQWebHtmlEditor::GetHTMLSync(int ATimeoutMS)
 {
     if (FGettingHTMLSync)
-        throw TQWebHtmlEditorError(QStringLiteral("Ya existe una operación GetHTMLSync en curso"));
+        throw TQWebHtmlEditorError(qv::i18n::tr("Ya existe una operación GetHTMLSync en curso"));
     FGettingHTMLSync = true;
     QPointer<TQWebHtmlEditor> self(this);
     // The receiver only writes through a pointer that outlives it: the editor may go away while
@@ -296,13 +297,13 @@ QString TQWebHtmlEditor::GetHTMLSync(int ATimeoutMS)
     while (!finished->first) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!self)
-            throw TQWebHtmlEditorError(QStringLiteral("El editor se ha cerrado mientras se obtenía el HTML"));
+            throw TQWebHtmlEditorError(qv::i18n::tr("El editor se ha cerrado mientras se obtenía el HTML"));
         if (finished->first)
             break;
         if (clock.elapsed() >= ATimeoutMS) {
             FHTMLCallback = nullptr;
             FGettingHTMLSync = false;
-            throw TQWebHtmlEditorError(QStringLiteral("Timeout obteniendo el HTML del editor"));
+            throw TQWebHtmlEditorError(qv::i18n::tr("Timeout obteniendo el HTML del editor"));
         }
         QThread::msleep(1);
     }

@@ -1,0 +1,268 @@
+#include "core/services/configurationrow.h"
+#include "core/services/tqemail.h"
+#include "mail/mailmerge.h"
+#include "mail/sendemail.h"
+#include "mail/tformhtmlmain.h"
+#include "platform/data/connection.h"
+#include "platform/data/query.h"
+#include "receivedmail.h"
+#include "support/scripteddialogs.h"
+#include "support/services.h"
+#include "webenginetest.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "platform/ui/ribbon.h"
+
+namespace {
+
+class MemoryRow : public ConfigurationRow
+{
+public:
+    QVariantMap values;
+    QVariant value(const QString &column) const override { return values.value(column); }
+    bool setValue(const QString &column, const QVariant &value) override
+    {
+        values.insert(column, value);
+        return true;
+    }
+    void refresh() override {}
+};
+
+QString uniqueSubject(const QString &prefix)
+{
+    return prefix + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+class tst_TFormHTMLMain : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // The SMTP transport over the test peer's plain port, as the data module wires it.
+    qv::mail::SmtpSender smtp(std::unique_ptr<TQEmail> &holder, MemoryRow &row)
+    {
+        row.values = {{QStringLiteral("SMTPServidor"), QStringLiteral("127.0.0.1")},
+                      {QStringLiteral("SMTPPuerto"), qv::test::mailPort("QV_SMTP_PLAIN_PORT")},
+                      {QStringLiteral("SMTPTLS"), QString()},
+                      {QStringLiteral("SMTPEmail"), QStringLiteral("facturas@ejemplo.es")},
+                      {QStringLiteral("SMTPNombre"), QStringLiteral("Ferretería Peña")}};
+        holder = std::make_unique<TQEmail>(&row, m_dir.path());
+        TQEmail *mail = holder.get();
+        return [mail](const QString &to, const QString &subject, const QString &body, const QString &files,
+                      const QString &cc, const QString &bcc, QString *error) {
+            const bool ok = mail->SendCKEmail(to, subject, body, files, cc, bcc);
+            if (!ok && error)
+                *error = mail->lastError();
+            return ok;
+        };
+    }
+
+    QString pdfFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Factura 24A0001.pdf"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void recipientsSql_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("table") << "CLIENTES" << "SELECT * FROM CLIENTES";
+        QTest::newRow("table and condition") << "CLIENTES (Provincia='M')" << "SELECT * FROM CLIENTES WHERE (Provincia='M')";
+        QTest::newRow("table with its own where") << "CLIENTES WHERE (Provincia='M')" << "SELECT * FROM CLIENTES WHERE (Provincia='M')";
+        QTest::newRow("typed select unchanged") << "SELECT Nombre, COUNT (*) FROM CLIENTES GROUP BY Nombre"
+                                                << "SELECT Nombre, COUNT (*) FROM CLIENTES GROUP BY Nombre";
+        QTest::newRow("lower-case select") << "select Email from PROVEEDORES" << "select Email from PROVEEDORES";
+    }
+
+    void recipientsSql()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sql);
+        QCOMPARE(qv::mail::RecipientsSql(typed), sql);
+    }
+
+    void stripDisplayNames()
+    {
+        QCOMPARE(qv::mail::StripDisplayNames(QStringLiteral("ana@ejemplo.es (Ana Pérez);luis@ejemplo.es (Luis)")),
+                 QStringLiteral("ana@ejemplo.es;luis@ejemplo.es"));
+    }
+
+    void colourThemes()
+    {
+        const QList<qv::mail::ColorTheme> &themes = qv::mail::ColorThemes();
+        QCOMPARE(themes.size(), 6);
+        QCOMPARE(themes.first().name, QStringLiteral("Default"));
+        QCOMPARE(themes.last().colors.last(), QStringLiteral("#7D3C4A"));
+        for (const qv::mail::ColorTheme &theme : themes)
+            QCOMPARE(theme.colors.size(), 8);
+    }
+
+    void plainBodyOpensInTheMemo()
+    {
+        qv::test::ScriptedDialogs dialogs;
+        bool checked = false;
+        dialogs.answerExec([&](QDialog *dialog) {
+            auto *composer = qobject_cast<TFormHTMLMain *>(dialog);
+            checked = composer->bPlainText && composer->cxMemoHTML->toPlainText() == QStringLiteral("Hola <b>Ana")
+                && !composer->dxRibbon1->tabs()->isTabVisible(composer->dxRibbonEditor)
+                && composer->dxRibbon1->tabs()->tabText(composer->dxRibbon1TabHTML) == QStringLiteral("Inicio")
+                && composer->cxMemoHTML->font().family().contains(QStringLiteral("Consolas"))
+                && composer->EditCC->text() == QStringLiteral("copia@ejemplo.es")
+                && composer->dxBarButtonImportanciaAlta->isChecked() && !composer->dxBarButtonConfirmar->isChecked();
+            return int(QDialog::Rejected);
+        });
+        qv::mail::MailSettings settings;
+        settings.cc = QStringLiteral("copia@ejemplo.es");
+        settings.highPriority = true;
+        int sends = 0;
+        const qv::mail::SendOutcome outcome = qv::mail::SendEmail(
+            nullptr, QStringLiteral("ana@ejemplo.es"), QStringLiteral("Asunto"), QStringLiteral("Hola <b>Ana"), QString(), true,
+            settings, [&](auto &&...) { ++sends; return true; }, QStringLiteral("Enviar"));
+        QVERIFY(checked);
+        QVERIFY(outcome.cancelled && !outcome.sent);
+        QCOMPARE(sends, 0);
+    }
+
+    void composedMailArrivesWithHtmlTextAndAttachment()
+    {
+        QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "SMTP test server");
+        MemoryRow row;
+        std::unique_ptr<TQEmail> transport;
+        const qv::mail::SmtpSender sender = smtp(transport, row);
+        const QString subject = uniqueSubject(QStringLiteral("Factura — ñandú"));
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([&](QDialog *dialog) {
+            auto *composer = qobject_cast<TFormHTMLMain *>(dialog);
+            composer->show();   // the editor starts with the window
+            composer->E->InsertText(QStringLiteral("\nUn saludo & gracias"));
+            composer->EditPara->setText(composer->EditPara->text() + QStringLiteral(" (Ana Pérez)"));
+            return int(QDialog::Accepted);
+        });
+        const qv::mail::SendOutcome outcome = qv::mail::SendEmail(
+            nullptr, QStringLiteral("ana@ejemplo.es"), subject, QStringLiteral("<p>Adjuntamos su <b>factura</b>.</p>"),
+            pdfFile(), true, {}, sender, QStringLiteral("Enviar"));
+        QVERIFY2(outcome.sent, qPrintable(outcome.error));
+
+        const QJsonObject mail = qv::test::receivedMail(subject);
+        QVERIFY(!mail.isEmpty());
+        QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().first().toString(), QStringLiteral("ana@ejemplo.es"));
+        QCOMPARE(mail.value(QStringLiteral("body_type")).toString(), QStringLiteral("text/html"));
+        QCOMPARE(mail.value(QStringLiteral("body")).toString().trimmed(),
+                 QStringLiteral("<p>Adjuntamos su <b>factura</b>.</p><br>Un saludo &amp; gracias"));
+        QCOMPARE(mail.value(QStringLiteral("text_body")).toString().trimmed(),
+                 QStringLiteral("Adjuntamos su factura.\n\nUn saludo & gracias"));
+        const QJsonArray attachments = mail.value(QStringLiteral("attachments")).toArray();
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("Factura 24A0001.pdf"));
+        QVERIFY(mail.value(QStringLiteral("part_types")).toArray().contains(QStringLiteral("application/pdf")));
+    }
+
+    void withoutDialogTheGivenBodyGoes()
+    {
+        QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "SMTP test server");
+        MemoryRow row;
+        std::unique_ptr<TQEmail> transport;
+        const QString subject = uniqueSubject(QStringLiteral("Sin diálogo"));
+        qv::test::ScriptedDialogs dialogs;
+        const qv::mail::SendOutcome outcome = qv::mail::SendEmail(
+            nullptr, QStringLiteral("luis@ejemplo.es"), subject, QStringLiteral("Texto llano\nsegunda línea"), QString(),
+            false, {}, smtp(transport, row), QStringLiteral("Enviar"));
+        QVERIFY2(outcome.sent, qPrintable(outcome.error));
+        const QJsonObject mail = qv::test::receivedMail(subject);
+        QCOMPARE(mail.value(QStringLiteral("body_type")).toString(), QStringLiteral("text/plain"));
+        QCOMPARE(mail.value(QStringLiteral("body")).toString().trimmed(), QStringLiteral("Texto llano\nsegunda línea"));
+        QCOMPARE(dialogs.asked().size(), 0);
+    }
+
+    void missingMailProgramLibraryIsReportedAndSmtpUsed()
+    {
+        QTemporaryDir empty;
+        qv::mail::MailSettings settings;
+        settings.native = true;
+        settings.programFolder = empty.path();
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerMessage(QMessageBox::Ok);
+        QString sentTo;
+        const qv::mail::SendOutcome outcome = qv::mail::SendEmail(
+            nullptr, QStringLiteral("ana@ejemplo.es (Ana)"), QStringLiteral("Asunto"), QStringLiteral("Hola"), QString(),
+            false, settings,
+            [&](const QString &to, auto &&...) {
+                sentTo = to;
+                return true;
+            },
+            QStringLiteral("Enviar"));
+        QVERIFY(outcome.sent);
+        QVERIFY(outcome.notice.contains(QStringLiteral("libqMapi.so")));
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(sentTo, QStringLiteral("ana@ejemplo.es"));
+    }
+
+    void fieldGoesToTheSubjectWhenItHasTheFocus()
+    {
+        TFormHTMLMain composer;
+        composer.show();
+        composer.activateWindow();
+        composer.EditAsunto->setText(QStringLiteral("Hola "));
+        composer.EditAsunto->setFocus();
+        QTRY_VERIFY(composer.EditAsunto->hasFocus());
+        composer.InsertField(QStringLiteral("Nombre"));
+        QCOMPARE(composer.EditAsunto->text(), QStringLiteral("Hola [Nombre]"));
+        composer.EditPara->setFocus();
+        QTRY_VERIFY(!composer.EditAsunto->hasFocus());
+        composer.InsertField(QStringLiteral("Email"));
+        QCOMPARE(composer.GetHTML(), QStringLiteral("[Email]"));
+    }
+
+    void previewRefusedWhileToIsEmpty()
+    {
+        TFormHTMLMain composer;
+        composer.SetMassiveMode();
+        QTabWidget *tabs = composer.dxRibbon1->tabs();
+        QVERIFY(!tabs->isTabVisible(composer.dxRibbon1TabPreview));
+        tabs->setTabVisible(composer.dxRibbon1TabPreview, true);
+        tabs->setCurrentIndex(composer.dxRibbon1TabPreview);
+        QCOMPARE(tabs->currentIndex(), composer.dxRibbonEditor);
+        composer.EditPara->setText(QStringLiteral("CLIENTES"));
+        QVERIFY(tabs->isTabVisible(composer.dxRibbon1TabPreview));
+        QCOMPARE(composer.RecipientsSQL(), QStringLiteral("SELECT * FROM CLIENTES"));
+    }
+
+    void sourceViewSnapshotAndBack()
+    {
+        TFormHTMLMain composer;
+        composer.show();
+        composer.SetHTML(QStringLiteral("<p>uno</p>"));
+        QTabWidget *tabs = composer.dxRibbon1->tabs();
+        tabs->setCurrentIndex(composer.dxRibbon1TabHTML);
+        QCOMPARE(composer.cxMemoHTML->toPlainText(), QStringLiteral("<p>uno</p>"));
+        QVERIFY(composer.cxMemoHTML->isVisible());
+        composer.cxMemoHTML->setPlainText(QStringLiteral("<p>dos</p>"));
+        tabs->setCurrentIndex(composer.dxRibbonEditor);
+        QCOMPARE(composer.GetHTML(), QStringLiteral("<p>dos</p>"));
+    }
+};
+
+QV_WEBENGINE_TEST_MAIN(tst_TFormHTMLMain)
+#include "tst_tformhtmlmain.moc"
