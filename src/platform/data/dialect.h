@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -72,6 +73,11 @@ public:
     }
     // The fields of an executed query, types and sizes as the backend reports them.
     virtual QList<FieldDef> describe(const QSqlQuery &query) const = 0;
+
+    // Runs `work` (statements of this connection) with the session refusing every write, and
+    // cancelling a statement after timeoutMs when that is above 0. Afterwards the session writes
+    // again, also when `work` threw.
+    virtual void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const = 0;
 
     // Session set-up right after the connection opens (and after a reconnection).
     virtual void prepareSession(Connection &connection, const ConnectionParams &params) const = 0;

@@ -211,6 +211,23 @@ QString PostgresDialect::quotedIdentifier(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+void PostgresDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const
+{
+    // Inside a caller's transaction this is a savepoint, whose rollback gives the caller's
+    // transaction its write mode and time limit back.
+    connection.startTransaction();
+    try {
+        connection.execSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
+        if (timeoutMs > 0)
+            connection.execSQL(QStringLiteral("SET LOCAL statement_timeout = %1").arg(timeoutMs));
+        work();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+    connection.rollback();
+}
+
 void PostgresDialect::prepareSession(Connection &connection, const ConnectionParams &params) const
 {
     if (params.schema.isEmpty())

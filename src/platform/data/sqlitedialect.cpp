@@ -4,6 +4,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/i18n/translate.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -160,7 +161,53 @@ void installSchemaStamp(Connection &connection, sqlite3 *db)
     });
 }
 
+// Reads only: a statement prepared under it can select, read columns, call functions other
+// than extension loading and recurse; anything else fails to prepare.
+int readOnlyAuthorizer(void *, int action, const char *arg1, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return arg1 && std::string_view(arg1) == "load_extension" ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+int pastDeadline(void *deadline)
+{
+    return static_cast<QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
+}
+
 } // namespace
+
+void SqliteDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const
+{
+    sqlite3 *db = handleOf(connection);
+    if (!db)
+        throw DatabaseError(qv::i18n::tr("La conexión con la base de datos no está abierta."));
+    // query_only also stops statements prepared before the authoriser was installed.
+    connection.execSQL(QStringLiteral("PRAGMA query_only = 1"));
+    QDeadlineTimer deadline(timeoutMs > 0 ? timeoutMs : QDeadlineTimer::Forever);
+    sqlite3_set_authorizer(db, readOnlyAuthorizer, nullptr);
+    if (timeoutMs > 0)
+        sqlite3_progress_handler(db, 1000, pastDeadline, &deadline);
+    auto restore = [&] {
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        connection.execSQL(QStringLiteral("PRAGMA query_only = 0"));
+    };
+    try {
+        work();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
 
 QString SqliteDialect::typeName(FieldType type, int size, int scale) const
 {
