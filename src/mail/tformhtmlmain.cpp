@@ -33,6 +33,8 @@
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -511,7 +513,12 @@ void TFormHTMLMain::PreviewData(const qv::data::Query *pDS, QString &sSubject, c
         return;
     sSubject = qv::mail::MergeFields(sSubject, *pDS, false);
     const QString body = qv::mail::MergeFields(sBody, *pDS, !bPlainText);
+    // The preview is read back (GetHTMLView) right after: wait, within limits, until it is shown.
+    QEventLoop shown;
+    connect(HTMLView, &QWebEngineView::loadFinished, &shown, &QEventLoop::quit);
+    QTimer::singleShot(kEditorTimeoutMs, &shown, &QEventLoop::quit);
     HTMLView->setHtml(bPlainText ? QStringLiteral("<pre>") + body.toHtmlEscaped() + QStringLiteral("</pre>") : body);
+    shown.exec();
     MemoView->setPlainText(body);
 }
 

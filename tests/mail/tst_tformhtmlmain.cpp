@@ -5,6 +5,8 @@
 #include "mail/tformhtmlmain.h"
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
+#include "databackend.h"
+#include "platform/data/databaseerror.h"
 #include "receivedmail.h"
 #include "support/scripteddialogs.h"
 #include "support/services.h"
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -35,6 +38,27 @@ public:
     }
     void refresh() override {}
 };
+
+// Three customers, two of them in Madrid; one name that would be markup in an HTML body.
+void createCustomers(qv::data::Connection &db)
+{
+    db.execSQL(QStringLiteral("CREATE TABLE CLIENTES (ID_CLIENTES VARCHAR(10) PRIMARY KEY, Nombre VARCHAR(80), "
+                              "Email VARCHAR(80), Provincia VARCHAR(2))"));
+    const QString insert = QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Email, Provincia) VALUES (:i, :n, :e, :p)");
+    db.execSQL(insert, {{QStringLiteral("i"), QStringLiteral("C1")}, {QStringLiteral("n"), QStringLiteral("<b>Ana & Co</b>")},
+                        {QStringLiteral("e"), QStringLiteral("ana@ejemplo.es")}, {QStringLiteral("p"), QStringLiteral("M")}});
+    db.execSQL(insert, {{QStringLiteral("i"), QStringLiteral("C2")}, {QStringLiteral("n"), QStringLiteral("Begoña")},
+                        {QStringLiteral("e"), QStringLiteral("bego@ejemplo.es")}, {QStringLiteral("p"), QStringLiteral("B")}});
+    db.execSQL(insert, {{QStringLiteral("i"), QStringLiteral("C3")}, {QStringLiteral("n"), QStringLiteral("Íñigo")},
+                        {QStringLiteral("e"), QStringLiteral("inigo@ejemplo.es")}, {QStringLiteral("p"), QStringLiteral("M")}});
+    db.addCanonicalNames({QStringLiteral("CLIENTES"), QStringLiteral("ID_CLIENTES"), QStringLiteral("Nombre"),
+                          QStringLiteral("Email"), QStringLiteral("Provincia")});
+}
+
+int customerCount(qv::data::Connection &db)
+{
+    return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt();
+}
 
 QString uniqueSubject(const QString &prefix)
 {
@@ -247,6 +271,82 @@ private slots:
         composer.EditPara->setText(QStringLiteral("CLIENTES"));
         QVERIFY(tabs->isTabVisible(composer.dxRibbon1TabPreview));
         QCOMPARE(composer.RecipientsSQL(), QStringLiteral("SELECT * FROM CLIENTES"));
+    }
+
+    void recipients_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");   // -1: refused
+        for (const QString &b : qv::test::backends()) {
+            QTest::addRow("%s table", qPrintable(b)) << b << "CLIENTES" << 3;
+            QTest::addRow("%s table and condition", qPrintable(b)) << b << "CLIENTES (Provincia='M')" << 2;
+            QTest::addRow("%s typed select", qPrintable(b)) << b << "SELECT Nombre, Email FROM CLIENTES WHERE Provincia = 'B'" << 1;
+            QTest::addRow("%s second statement", qPrintable(b)) << b << "CLIENTES; DELETE FROM CLIENTES" << -1;
+            QTest::addRow("%s typed delete", qPrintable(b)) << b << "DELETE FROM CLIENTES WHERE 'SELECT ' <> ''" << -1;
+        }
+    }
+
+    void recipients()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        QV_REQUIRE_BACKEND(backend);
+        qv::test::DataBackend db(backend);
+        auto connection = db.connect();
+        createCustomers(*connection);
+        qv::test::ScriptedDialogs dialogs;
+        TFormHTMLMain composer(nullptr, connection.get());
+        composer.SetMassiveMode();
+        composer.EditPara->setText(typed);
+        if (rows < 0) {
+            QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, composer.FieldNames());
+            QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, composer.OpenPreview());
+            QCOMPARE(customerCount(*connection), 3);
+            return;
+        }
+        const QStringList fields = composer.FieldNames();
+        QVERIFY(fields.contains(QStringLiteral("Nombre")) && fields.contains(QStringLiteral("Email")));
+        composer.OpenPreview();
+        QCOMPARE(composer.pDSPreview->recordCount(), rows);
+    }
+
+    void mergePreview_data()
+    {
+        qv::test::addBackendColumn();
+        for (const QString &b : qv::test::backends())
+            QTest::newRow(qPrintable(b)) << b;
+    }
+
+    void mergePreview()
+    {
+        QFETCH(QString, backend);
+        QV_REQUIRE_BACKEND(backend);
+        qv::test::DataBackend db(backend);
+        auto connection = db.connect();
+        createCustomers(*connection);
+        TFormHTMLMain composer(nullptr, connection.get());
+        composer.SetMassiveMode();
+        composer.show();
+        composer.EditPara->setText(QStringLiteral("SELECT * FROM CLIENTES WHERE Provincia = 'M' ORDER BY ID_CLIENTES"));
+        composer.EditAsunto->setText(QStringLiteral("Hola [Nombre] [nombre]"));
+        composer.EditAdjunto->setText(QStringLiteral("/tmp/a/Tarifa 2025.pdf;/tmp/b/Catalogo.pdf"));
+        composer.SetHTML(QStringLiteral("<p>Estimado [Nombre], [nombre]: <i>[Email]</i></p>"));
+        QTabWidget *tabs = composer.dxRibbon1->tabs();
+        tabs->setCurrentIndex(composer.dxRibbon1TabPreview);
+        QCOMPARE(tabs->currentIndex(), composer.dxRibbon1TabPreview);
+        QCOMPARE(composer.LabelPara->text(), QStringLiteral("ana@ejemplo.es"));
+        QCOMPARE(composer.LabelAsunto->text(), QStringLiteral("Hola <b>Ana & Co</b> [nombre]"));
+        QCOMPARE(composer.LabelAdjunto->text(), QStringLiteral("Tarifa 2025.pdf, Catalogo.pdf"));
+        QCOMPARE(composer.dxBarStaticPosicion->text(), QStringLiteral(" de 2"));
+        const QString view = composer.GetHTMLView();
+        QVERIFY2(view.contains(QStringLiteral("<p>Estimado &lt;b&gt;Ana &amp; Co&lt;/b&gt;, [nombre]: <i>ana@ejemplo.es</i></p>")),
+                 qPrintable(view));
+        composer.findChild<QAction *>(QStringLiteral("ActionSiguiente"))->trigger();
+        QCOMPARE(composer.LabelPara->text(), QStringLiteral("inigo@ejemplo.es"));
+        QCOMPARE(composer.LabelAsunto->text(), QStringLiteral("Hola Íñigo [nombre]"));
+        QVERIFY(composer.GetHTMLView().contains(QStringLiteral("Estimado Íñigo, [nombre]")));
     }
 
     void sourceViewSnapshotAndBack()
