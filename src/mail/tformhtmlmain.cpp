@@ -1,5 +1,6 @@
 #include "mail/tformhtmlmain.h"
 
+#include "mail/addresslookup.h"
 #include "mail/colorpickercontroller.h"
 #include "mail/mailmerge.h"
 #include "platform/data/databaseerror.h"
@@ -164,6 +165,9 @@ TFormHTMLMain::TFormHTMLMain(QWidget *parent, qv::data::Connection *connection)
     layout->addWidget(m_sendPanel);
 
     buildRibbon();
+    if (m_connection)
+        for (QLineEdit *edit : {EditPara, EditCC, EditBCC})
+            m_lookups << new AddressLookup(edit, m_connection);
     connect(EditPara, &QLineEdit::textChanged, this, &TFormHTMLMain::UpdateActions);
     UpdateActions();
 }
@@ -429,6 +433,9 @@ void TFormHTMLMain::SetMassiveMode()
     m_ccPanel->hide();
     if (QAction *fields = findChild<QAction *>(QStringLiteral("dxBarSubItemInsertarCampo")))
         fields->setVisible(true);
+    // The To box takes a table or a SELECT now, not addresses.
+    qDeleteAll(m_lookups);
+    m_lookups.clear();
     EditPara->setPlaceholderText(QStringLiteral("CLIENTES / PROVEEDORES"));
     m_recipientsSql.clear();
     m_lastRecipientsText.clear();

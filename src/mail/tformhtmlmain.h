@@ -25,6 +25,7 @@ namespace qv::ui {
 class Ribbon;
 }
 
+class AddressLookup;
 class TColorPickerController;
 
 // The HTML mail composer: the modal dialog of one outgoing mail, the campaign editor of the
@@ -130,4 +131,5 @@ private:
     std::unique_ptr<TColorPickerController> FColorPickerControllerFont;
     std::unique_ptr<TColorPickerController> FColorPickerControllerPara;
     QMap<QString, QAction *> m_toggles;
+    QList<AddressLookup *> m_lookups;
 };

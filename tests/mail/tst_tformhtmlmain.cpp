@@ -1,5 +1,6 @@
 #include "core/services/configurationrow.h"
 #include "core/services/tqemail.h"
+#include "mail/addresslookup.h"
 #include "mail/mailmerge.h"
 #include "mail/sendemail.h"
 #include "mail/tformhtmlmain.h"
@@ -310,6 +311,35 @@ private slots:
         QVERIFY(fields.contains(QStringLiteral("Nombre")) && fields.contains(QStringLiteral("Email")));
         composer.OpenPreview();
         QCOMPARE(composer.pDSPreview->recordCount(), rows);
+    }
+
+    void addressLookup_data()
+    {
+        qv::test::addBackendColumn();
+        for (const QString &b : qv::test::backends())
+            QTest::newRow(qPrintable(b)) << b;
+    }
+
+    void addressLookup()
+    {
+        QFETCH(QString, backend);
+        QV_REQUIRE_BACKEND(backend);
+        qv::test::DataBackend db(backend);
+        auto connection = db.connect();
+        createCustomers(*connection);
+        connection->execSQL(QStringLiteral("CREATE TABLE PROVEEDORES (ID_PROVEEDORES VARCHAR(10) PRIMARY KEY, "
+                                           "Nombre VARCHAR(80), Email VARCHAR(80))"));
+        connection->execSQL(QStringLiteral("INSERT INTO PROVEEDORES VALUES ('P1', 'Ferretería Iñigo', 'pedidos@ferreteria.es')"));
+        TFormHTMLMain composer(nullptr, connection.get());
+        auto *lookup = composer.EditCC->findChild<AddressLookup *>();
+        QVERIFY(lookup);
+        QCOMPARE(lookup->Lookup(QStringLiteral("iñigo")),
+                 QStringList({QStringLiteral("inigo@ejemplo.es (Íñigo)"),
+                              QStringLiteral("pedidos@ferreteria.es (Ferretería Iñigo)")}));
+        QCOMPARE(lookup->Lookup(QStringLiteral("bego@")), QStringList({QStringLiteral("bego@ejemplo.es (Begoña)")}));
+        QVERIFY(lookup->Lookup(QStringLiteral("nadie")).isEmpty());
+        composer.SetMassiveMode();
+        QVERIFY(!composer.EditPara->findChild<AddressLookup *>());
     }
 
     void mergePreview_data()
