@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -385,6 +386,16 @@ void TFormHTMLMain::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     E->Initialize();
+    if (isWindow() && screen() && width() > screen()->availableGeometry().width())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormHTMLMain::EmbedIn(QWidget *host)
+{
+    setParent(host, Qt::Widget);
+    if (host->layout())
+        host->layout()->addWidget(this);
+    show();
 }
 
 void TFormHTMLMain::SetHTML(const QString &HTMLCode)
@@ -525,8 +536,10 @@ void TFormHTMLMain::PreviewData(const qv::data::Query *pDS, QString &sSubject, c
     connect(HTMLView, &QWebEngineView::loadFinished, &shown, &QEventLoop::quit);
     QTimer::singleShot(kEditorTimeoutMs, &shown, &QEventLoop::quit);
     HTMLView->setHtml(bPlainText ? QStringLiteral("<pre>") + body.toHtmlEscaped() + QStringLiteral("</pre>") : body);
+    QPointer<TFormHTMLMain> self(this);
     shown.exec();
-    MemoView->setPlainText(body);
+    if (self)
+        MemoView->setPlainText(body);
 }
 
 void TFormHTMLMain::DataSetOpExecute()
@@ -545,30 +558,33 @@ void TFormHTMLMain::DataSetOpExecute()
 
 QString TFormHTMLMain::GetHTMLView(int ATimeoutMS)
 {
-    auto result = std::make_shared<std::optional<QString>>();
-    bool failed = false;
+    // The answer may come after the wait gave up: it lands in state that outlives the wait.
+    struct Answer
+    {
+        bool arrived = false;
+        bool failed = false;
+        QString html;
+    };
+    auto answer = std::make_shared<Answer>();
     QPointer<TFormHTMLMain> self(this);
     HTMLView->page()->runJavaScript(QStringLiteral("document.documentElement.innerHTML;"), QWebEngineScript::ApplicationWorld,
-                                    [result, &failed](const QVariant &value) {
-                                        if (value.typeId() == QMetaType::QString)
-                                            *result = value.toString();
-                                        else {
-                                            failed = true;
-                                            *result = QString();
-                                        }
+                                    [answer](const QVariant &value) {
+                                        answer->arrived = true;
+                                        answer->failed = value.typeId() != QMetaType::QString;
+                                        answer->html = answer->failed ? QString() : value.toString();
                                     });
     QElapsedTimer clock;
     clock.start();
-    while (!result->has_value() && clock.elapsed() < ATimeoutMS) {
+    while (!answer->arrived && clock.elapsed() < ATimeoutMS) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!self)
             return {};
-        if (!result->has_value())
+        if (!answer->arrived)
             QThread::msleep(10);
     }
-    if (failed)
+    if (answer->failed)
         qv::ui::Dialogs::error(this, windowTitle(), T("Error al ejecutar el script."));
-    return result->value_or(QString());
+    return answer->html;
 }
 
 void TFormHTMLMain::TabChanged(int tab)

@@ -40,6 +40,10 @@ public:
     explicit TFormHTMLMain(QWidget *parent = nullptr, qv::data::Connection *connection = nullptr);
     ~TFormHTMLMain() override;
 
+    // Shows the composer without border inside `host` (appended to its layout when it has one),
+    // as the configuration dialog and the newsletter editor hold it.
+    void EmbedIn(QWidget *host);
+
     void SetHTML(const QString &HTMLCode);
     // The editor's HTML, waiting at most 5 s; the editor's errors reach the caller.
     QString GetHTML();

@@ -109,6 +109,28 @@ async function highlight(page) {
   check("a highlight is reported as the background colour", state.backgroundColor === "#FFFF00", JSON.stringify(state));
 }
 
+async function images(page) {
+  const svg = "data:image/svg+xml;base64," + Buffer.from(
+    '<svg xmlns="http://www.w3.org/2000/svg" width="500" height="100"><rect width="500" height="100" fill="red"/></svg>').toString("base64");
+  const inserted = await page.evaluate(async (src) => {
+    qSetHtml("<p>antes</p>");
+    qInsertImageUrl(src, "");
+    const img = editor.querySelector("img");
+    await new Promise((r) => { if (img.complete) r(); else img.addEventListener("load", r); });
+    await new Promise((r) => requestAnimationFrame(r));
+    return { alt: img.alt, width: img.style.width, draggable: img.draggable, frame: imageResizeBox.style.display,
+             next: img.nextSibling && img.nextSibling.nodeName };
+  }, svg);
+  check("an inserted image gets its width, the default text and the resize frame",
+        inserted.alt === "Imagen" && inserted.width === "500px" && inserted.draggable === false && inserted.frame === "block"
+          && inserted.next === "BR", JSON.stringify(inserted));
+  const removed = await page.evaluate(() => {
+    editor.dispatchEvent(new KeyboardEvent("keydown", { key: "Delete", bubbles: true, cancelable: true }));
+    return { images: editor.querySelectorAll("img").length, frame: imageResizeBox.style.display };
+  });
+  check("Delete removes the selected image", removed.images === 0 && removed.frame === "none", JSON.stringify(removed));
+}
+
 async function lineBreaks(page) {
   const html = await page.evaluate(() => { qSetHtml(""); qInsertTextAtCursor("uno\r\ndos\rtres\ncuatro"); return qGetHtml(); });
   check("CR LF, CR and LF become line-break elements", html === "uno<br>dos<br>tres<br>cuatro", html);
@@ -137,6 +159,7 @@ async function scriptsBlocked(page) {
     await fontSizes(page);
     await stateMessages(page);
     await highlight(page);
+    await images(page);
     await lineBreaks(page);
     await scriptsBlocked(await freshPage(browser));
   } catch (e) {

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include "platform/ui/ribbon.h"
 
@@ -377,6 +378,19 @@ private slots:
         QCOMPARE(composer.LabelPara->text(), QStringLiteral("inigo@ejemplo.es"));
         QCOMPARE(composer.LabelAsunto->text(), QStringLiteral("Hola Íñigo [nombre]"));
         QVERIFY(composer.GetHTMLView().contains(QStringLiteral("Estimado Íñigo, [nombre]")));
+    }
+
+    void embeddedInAnotherWindow()
+    {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *composer = new TFormHTMLMain;
+        composer->SetHTML(QStringLiteral("<p>Cuerpo configurado</p>"));
+        composer->EmbedIn(&host);
+        host.show();
+        QVERIFY(!composer->isWindow());
+        QCOMPARE(layout->indexOf(composer), 0);
+        QCOMPARE(composer->GetHTML(), QStringLiteral("<p>Cuerpo configurado</p>"));
     }
 
     void sourceViewSnapshotAndBack()
