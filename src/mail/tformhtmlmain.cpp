@@ -548,8 +548,16 @@ void TFormHTMLMain::DataSetOpExecute()
         return;
     dxBarEditPos->setValue(pDSPreview->recNo());
     dxBarStaticPosicion->setText(QStringLiteral(" de ") + QString::number(pDSPreview->recordCount()));
+    QString body;
+    try {
+        body = Body();
+    } catch (const TQWebHtmlEditorError &e) {
+        // Called from the ribbon and the recipient buttons: the error is told, never thrown on.
+        qv::ui::Dialogs::error(this, windowTitle(), e.message());
+        return;
+    }
     QString subject = EditAsunto->text();
-    PreviewData(pDSPreview, subject, Body());
+    PreviewData(pDSPreview, subject, body);
     const qv::data::Field *email = pDSPreview->findField(QStringLiteral("Email"));
     LabelPara->setText(email && !pDSPreview->isEmpty() ? email->asString() : QString());
     LabelAsunto->setText(subject);

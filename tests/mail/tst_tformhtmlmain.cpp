@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -72,6 +73,15 @@ QString uniqueSubject(const QString &prefix)
 class tst_TFormHTMLMain : public QObject
 {
     Q_OBJECT
+
+    // The editor's page may take a while to start on a busy machine; reads wait only 5 s.
+    static bool editorReady(TFormHTMLMain *composer)
+    {
+        if (composer->E->Ready())
+            return true;
+        QSignalSpy ready(composer->E, &TQWebHtmlEditor::OnReady);
+        return ready.wait(60000);
+    }
 
     QTemporaryDir m_dir;
 
@@ -182,6 +192,8 @@ private slots:
         dialogs.answerExec([&](QDialog *dialog) {
             auto *composer = qobject_cast<TFormHTMLMain *>(dialog);
             composer->show();   // the editor starts with the window
+            if (!editorReady(composer))
+                return int(QDialog::Rejected);
             composer->E->InsertText(QStringLiteral("\nUn saludo & gracias"));
             composer->EditPara->setText(composer->EditPara->text() + QStringLiteral(" (Ana Pérez)"));
             return int(QDialog::Accepted);
@@ -258,6 +270,7 @@ private slots:
         composer.EditPara->setFocus();
         QTRY_VERIFY(!composer.EditAsunto->hasFocus());
         composer.InsertField(QStringLiteral("Email"));
+        QVERIFY(editorReady(&composer));
         QCOMPARE(composer.GetHTML(), QStringLiteral("[Email]"));
     }
 
@@ -364,6 +377,7 @@ private slots:
         composer.EditAsunto->setText(QStringLiteral("Hola [Nombre] [nombre]"));
         composer.EditAdjunto->setText(QStringLiteral("/tmp/a/Tarifa 2025.pdf;/tmp/b/Catalogo.pdf"));
         composer.SetHTML(QStringLiteral("<p>Estimado [Nombre], [nombre]: <i>[Email]</i></p>"));
+        QVERIFY(editorReady(&composer));
         QTabWidget *tabs = composer.dxRibbon1->tabs();
         tabs->setCurrentIndex(composer.dxRibbon1TabPreview);
         QCOMPARE(tabs->currentIndex(), composer.dxRibbon1TabPreview);
@@ -390,6 +404,7 @@ private slots:
         host.show();
         QVERIFY(!composer->isWindow());
         QCOMPARE(layout->indexOf(composer), 0);
+        QVERIFY(editorReady(composer));
         QCOMPARE(composer->GetHTML(), QStringLiteral("<p>Cuerpo configurado</p>"));
     }
 
@@ -398,6 +413,7 @@ private slots:
         TFormHTMLMain composer;
         composer.show();
         composer.SetHTML(QStringLiteral("<p>uno</p>"));
+        QVERIFY(editorReady(&composer));
         QTabWidget *tabs = composer.dxRibbon1->tabs();
         tabs->setCurrentIndex(composer.dxRibbon1TabHTML);
         QCOMPARE(composer.cxMemoHTML->toPlainText(), QStringLiteral("<p>uno</p>"));

@@ -29,7 +29,7 @@ class tst_TQWebHtmlEditor : public QObject
     {
         QSignalSpy ready(editor, &TQWebHtmlEditor::OnReady);
         editor->Initialize();
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(60000));
     }
 
 private slots:
