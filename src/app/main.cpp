@@ -6,6 +6,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The mail composer's browser shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();

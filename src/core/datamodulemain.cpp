@@ -16,6 +16,7 @@
 #include "core/services/tqemail.h"
 #include "core/startupconnection.h"
 #include "core/taxregistersources.h"
+#include "mail/sendemail.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
@@ -39,7 +40,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QHeaderView>
-#include <QUrlQuery>
 #include <QDateTime>
 #include <QFile>
 #include <QStandardItemModel>
@@ -147,17 +147,14 @@ void TDataModuleMain::dxAlertWindowManagerVersionButtonClick(qv::ui::AlertWindow
             QDesktopServices::openUrl(QUrl(page));
         return;
     }
-    // The enquiry goes to the support address in the user's own mail program.
+    // The enquiry to the support address, written in the composer.
     const QString support = qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("SupportEmail"));
     if (support.isEmpty())
         return;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Solicitud de información sobre la actualización"));
-    query.addQueryItem(QStringLiteral("body"), ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral(" - ")
-                                                   + ConfigValue(QStringLiteral("Email")).toString());
-    QUrl mail(QStringLiteral("mailto:") + support);
-    mail.setQuery(query);
-    QDesktopServices::openUrl(mail);
+    SendEmail(support, QStringLiteral("Solicitud de información sobre la actualización"),
+              ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral(" - ")
+                  + ConfigValue(QStringLiteral("Email")).toString(),
+              QString(), true);
 }
 
 void TDataModuleMain::createInventory()

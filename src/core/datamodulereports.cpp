@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 
 #include "core/services/tqemail.h"
+#include "mail/sendemail.h"
 #include "platform/data/dataset.h"
 #include "platform/data/query.h"
 #include "platform/text/ansicodepage.h"
@@ -11,6 +12,7 @@
 #include "reports/tformpreview.h"
 #include "taxregister/tqverifactu.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -67,14 +69,27 @@ bool TDataModuleMain::SendEmail(const QString &sTo, const QString &sSubject, con
     mail.dialog = bDialog;
     if (m_mailComposer)
         return m_mailComposer(mail);
-    if (bDialog) {
-        reportNotAvailable(QStringLiteral("Correo electrónico"));
-        return false;
-    }
-    if (qEmail().SendCKEmail(mail.to, mail.subject, mail.body, mail.attachments, mail.cc, mail.bcc))
-        return true;
-    qShowMessage(qEmail().lastError());
-    return false;
+    qv::mail::MailSettings settings;
+    settings.cc = mail.cc;
+    settings.bcc = mail.bcc;
+    settings.native = ConfigValue(QStringLiteral("SMTPNativo")).toBool();
+    settings.highPriority = mail.highPriority;
+    settings.readReceipt = mail.readReceipt;
+    const auto smtp = [this](const QString &to, const QString &subject, const QString &body, const QString &files,
+                             const QString &cc, const QString &bcc, QString *error) {
+        TQEmail &sender = qEmail();
+        const bool sent = sender.SendCKEmail(to, subject, body, files, cc, bcc);
+        if (!sent && error)
+            *error = sender.lastError();
+        return sent;
+    };
+    const qv::mail::SendOutcome outcome = qv::mail::SendEmail(QApplication::activeWindow(), sTo, sSubject, sBody, sAttachment,
+                                                              bDialog, settings, smtp, qLocalize(QStringLiteral("Enviar")),
+                                                              Connection);
+    // A mail that did not go is never passed over in silence.
+    if (!outcome.sent && !outcome.cancelled && !outcome.error.isEmpty())
+        qShowMessage(outcome.error);
+    return outcome.sent;
 }
 
 bool TDataModuleMain::PDFSignature(const QString &sFileIn, const QString &sFileOut)

@@ -136,7 +136,5 @@ void DataModuleScriptHost::xmlSignature(const QString &, const QString &)
 bool DataModuleScriptHost::sendEmail(const QString &sTo, const QString &sSubject, const QString &sBody,
                                      const QString &sFiles, bool bDialog)
 {
-    if (bDialog)
-        throw ScriptError(QStringLiteral("La ventana de envío de correo no está disponible en esta versión."));
-    return m_dm.qEmail().SendCKEmail(sTo, sSubject, sBody, sFiles, QString(), QString());
+    return m_dm.SendEmail(sTo, sSubject, sBody, sFiles, bDialog);
 }

@@ -6,6 +6,7 @@
 #include "core/schema/upgradetable.h"
 #include "core/startupconnection.h"
 #include "forms/windowclasses.h"
+#include "mail/tformhtmlmain.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -338,6 +340,24 @@ private slots:
         dialogs.answerFile(QString());
         m_dm->ExportGrid(&view);
         QCOMPARE(dialogs.asked().size(), 1);
+    }
+
+    void versionNoticeEnquiryIsWrittenInTheComposer()
+    {
+        qputenv("QUORVEL_MAKER_SUPPORTEMAIL", "soporte@ejemplo.es");
+        qv::test::ScriptedDialogs dialogs;
+        QString to, subject;
+        dialogs.answerExec([&](QDialog *dialog) {
+            auto *composer = qobject_cast<TFormHTMLMain *>(dialog);
+            to = composer->EditPara->text();
+            subject = composer->EditAsunto->text();
+            return int(QDialog::Rejected);
+        });
+        m_dm->dxAlertWindowManagerVersionButtonClick(nullptr, 1);
+        qunsetenv("QUORVEL_MAKER_SUPPORTEMAIL");
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(to, QStringLiteral("soporte@ejemplo.es"));
+        QCOMPARE(subject, QStringLiteral("Solicitud de información sobre la actualización"));
     }
 };
 

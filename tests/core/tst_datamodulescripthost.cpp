@@ -9,7 +9,9 @@
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -30,7 +32,7 @@ private slots:
     void cleanupTestCase();
     void libraryAndObjectsRegistered();
     void scriptsReachTheDataModule();
-    void mailComposerAndSigningSayNotAvailable();
+    void mailOpensTheComposerAndSigningSaysNotAvailable();
     void taxRecordWithoutRegisterIsFalse();
     void registrationsEndWithTheDataModule();
 
@@ -104,13 +106,18 @@ void tst_DataModuleScriptHost::scriptsReachTheDataModule()
                                 " QR1.Close(); return n;")).toInt(), 245);
 }
 
-void tst_DataModuleScriptHost::mailComposerAndSigningSayNotAvailable()
+void tst_DataModuleScriptHost::mailOpensTheComposerAndSigningSaysNotAvailable()
 {
-    try {
-        run(QStringLiteral("return qSendMail('a@b.es', 'Asunto', 'Cuerpo', '', true);"));
-        QFAIL("no error");
-    } catch (const qv::script::ScriptError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("no está disponible")), qPrintable(e.message()));
+    {
+        // The mail is written in the composer; closed without sending, nothing goes.
+        qv::test::ScriptedDialogs dialogs;
+        QString to;
+        dialogs.answerExec([&](QDialog *dialog) {
+            to = dialog->findChild<QLineEdit *>(QStringLiteral("EditPara"))->text();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(run(QStringLiteral("return qSendMail('a@b.es', 'Asunto', 'Cuerpo', '', true);")).toInt(), 0);
+        QCOMPARE(to, QStringLiteral("a@b.es"));
     }
     // No certificate configured: nothing happens and no value.
     QCOMPARE(run(QStringLiteral("return typeof qSignXMLFile('a.xml', 'b.xml');")).toString(), QStringLiteral("undefined"));

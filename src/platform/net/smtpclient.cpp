@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -114,10 +116,61 @@ QByteArray dateHeader()
     return QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")).toLatin1() + zone;
 }
 
+QByteArray textPart(const char *subtype, const QString &text)
+{
+    return QByteArray("Content-Type: text/") + subtype + "; charset=UTF-8\r\n"
+        + "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(text.toUtf8());
+}
+
+// A reader without HTML still gets the words: tags dropped, blocks and breaks as line ends,
+// character references decoded.
+QString plainTextOfHtml(const QString &html)
+{
+    static const QRegularExpression hidden(QStringLiteral("<(head|style|script|title)\\b.*?</\\1\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</(p|div|h[1-6]|li|tr|table|ul|ol)\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression reference(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"));
+    static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*\\n([ \\t]*\\n)+"));
+    QString text = html;
+    text.remove(hidden).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(breaks, QStringLiteral("\n")).remove(tags);
+    static const QHash<QString, QString> named = {{QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
+                                                 {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
+                                                 {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+                                                 {QStringLiteral("euro"), QString(QChar(0x20AC))}};
+    QString decoded;
+    qsizetype last = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(1);
+        QString value = match.captured(0);
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = name.at(1).toLower() == QLatin1Char('x') ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok);
+            if (ok && code > 0 && code <= 0x10FFFF)
+                value = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+        } else if (named.contains(name)) {
+            value = named.value(name);
+        }
+        decoded += QStringView(text).mid(last, match.capturedStart() - last) + value;
+        last = match.capturedEnd();
+    }
+    decoded += QStringView(text).mid(last);
+    return decoded.replace(blankLines, QStringLiteral("\n\n")).trimmed() + QLatin1Char('\n');
+}
+
+// An HTML body goes with its plain-text alternative.
 QByteArray bodyPart(const MailMessage &m)
 {
-    return QByteArray("Content-Type: text/") + (m.html ? "html" : "plain") + "; charset=UTF-8\r\n"
-        + "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(m.body.toUtf8());
+    if (!m.html)
+        return textPart("plain", m.body);
+    const QByteArray boundary = "=_qv_alt_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    return "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n"
+        + "--" + boundary + "\r\n" + textPart("plain", plainTextOfHtml(m.body))
+        + "--" + boundary + "\r\n" + textPart("html", m.body)
+        + "--" + boundary + "--\r\n";
 }
 
 QByteArray attachmentPart(const QString &path)

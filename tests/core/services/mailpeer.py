@@ -72,6 +72,7 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
         body = msg.get_body(preferencelist=("html", "plain"))
+        plain = msg.get_body(preferencelist=("plain",))
         attachments = []
         for part in msg.iter_attachments():
             data = part.get_content()
@@ -93,6 +94,8 @@ class Handler:
             "notification_to": str(msg["disposition-notification-to"] or ""),
             "body_type": body.get_content_type() if body is not None else "",
             "body": body.get_content() if body is not None else "",
+            "text_body": plain.get_content() if plain is not None else "",
+            "part_types": [part.get_content_type() for part in msg.walk()],
             "attachments": attachments,
             "header_names": [k for k in msg.keys()],
         }
