@@ -75,7 +75,7 @@ QString storedClave(FormsFixture &f, const QString &id)
 
 bool logsIn(FormsFixture &f, const QString &nif, const QString &password)
 {
-    qv::core::UserLogin login(f.dm(), [](int) {});
+    qv::shell::UserLogin login(f.dm(), [](int) {});
     return login.check(nif, password);
 }
 
