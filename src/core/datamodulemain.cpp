@@ -452,10 +452,6 @@ int TDataModuleMain::qVeriFactuSegundosEspera() const
     return qVeriFactu ? qVeriFactu->SegundosEspera : 0;
 }
 
-void TDataModuleMain::qAutomaticInvoices()
-{
-}
-
 void TDataModuleMain::qTethering(const QString &)
 {
     reportNotAvailable(QStringLiteral("Tethering"));

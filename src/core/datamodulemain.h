@@ -133,8 +133,6 @@ public:
     // asked to wait before the next submission.
     virtual int qVeriFactuPendientes();
     virtual int qVeriFactuSegundosEspera() const;
-    // Generates the due scheduled invoices; the documents part carries it out, until then nothing.
-    virtual void qAutomaticInvoices();
     // The tethering window built from the script file and shown modally.
     virtual void qTethering(const QString &sScriptFile);
     // Runs the user command (COMANDOS row) named sName; sCaption is the caller's caption. The
@@ -150,6 +148,9 @@ public:
     virtual void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,
                              const QString &sAsunto, const QString &sLugar, const QString &sCuerpo);
     virtual void ExportGrid(QWidget *grid);
+    // The scheduled-invoice run: every due template becomes a sales invoice with its register
+    // record, under a lease in the configuration row that keeps other installations out.
+    void qAutomaticInvoices();
     // Tells the user that this part of the program is not in this version; does nothing else.
     void reportNotAvailable(const QString &what);
     // Opens an address with the desktop's handler.
