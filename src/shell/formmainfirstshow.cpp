@@ -140,6 +140,8 @@ void TFormMain::addUserCommand(const QString &nombre, const QString &etiqueta, c
     m_userCommands << nombre;
 }
 
+// A user command's button goes to the group the layout names, otherwise to the "Comandos" group
+// of the Extras tab, made at the first need.
 qv::ui::RibbonGroup *TFormMain::userCommandGroup(const QString &placed)
 {
     if (!placed.isEmpty())
@@ -147,9 +149,14 @@ qv::ui::RibbonGroup *TFormMain::userCommandGroup(const QString &placed)
             return group;
     if (auto *group = dxRibbon1->findChild<qv::ui::RibbonGroup *>(QStringLiteral("dxRibbonGroupComandos")))
         return group;
-    for (int tab = 0; tab < dxRibbon1->tabCount(); ++tab)
-        if (dxRibbon1->tabName(tab) == QLatin1String("dxRibbon1Tab4"))
-            return dxRibbon1->addGroup(tab, QStringLiteral("dxRibbonGroupComandos"), QStringLiteral("Comandos"));
+    for (int tab = 0; tab < dxRibbon1->tabCount(); ++tab) {
+        if (dxRibbon1->tabName(tab) != QLatin1String("dxRibbon1Tab4"))
+            continue;
+        auto *group = dxRibbon1->addGroup(tab, QStringLiteral("dxRibbonGroupComandos"), QStringLiteral("Comandos"));
+        // The window was configured before the group existed.
+        TDataModuleMain::instance()->SetMainConfig(group->captionLabel(), false);
+        return group;
+    }
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "core/datamodulemain.h"
 #include "core/schema/upgradetable.h"
 #include "shell/formmain.h"
+#include "platform/ui/ribbon.h"
 #include "shell/startup.h"
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
@@ -8,6 +9,7 @@
 #include "support/pgserver.h"
 #include "support/scripteddialogs.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -170,11 +172,21 @@ private slots:
             db->execSQL(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Texto, Permitir) VALUES ('02', 'ActionListClientes', 'Clientes', :p)"),
                         {{QStringLiteral("p"), true}});
             db->execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave, ID_GRUPOS) VALUES ('U1', 'ana', 'clara', '02')"));
+            // The purchases tab and a user command the group may not use.
+            db->execSQL(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Texto, Permitir) VALUES ('02', 'dxRibbon1Tab2', 'Compras', :p)"),
+                        {{QStringLiteral("p"), false}});
+            db->execSQL(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Texto, Permitir) VALUES ('02', 'Visitas', 'Visitas', :p)"),
+                        {{QStringLiteral("p"), false}});
+            db->execSQL(QStringLiteral("INSERT INTO COMANDOS (Nombre, Etiqueta, Script) VALUES ('Visitas', 'Visitas', 'VISITAS.qdb')"));
         }
         qv::test::ScriptedDialogs dialogs;
         bool mainShown = false;
+        bool ribbonWaited = false;
         dialogs.answerExec([&](QDialog *d) {
             mainShown = d->parentWidget() && d->parentWidget()->isVisible();
+            // Nothing of the ribbon is offered before the login, the user commands are there already.
+            if (auto *main = qobject_cast<TFormMain *>(d->parentWidget()))
+                ribbonWaited = !main->dxRibbon1->pagesShown() && main->action(QStringLiteral("Visitas"));
             d->findChild<QLineEdit *>(QStringLiteral("EditUser"))->setText(QStringLiteral("ana"));
             d->findChild<QLineEdit *>(QStringLiteral("EditPassword"))->setText(QStringLiteral("clara"));
             d->accept();
@@ -183,6 +195,12 @@ private slots:
         Startup::Outcome o = Startup::start(dir.path());
         QVERIFY2(o.formMain, qPrintable(o.error));
         QVERIFY(mainShown);
+        QVERIFY(ribbonWaited);
+        QVERIFY(o.formMain->dxRibbon1->pagesShown());
+        QVERIFY(!o.formMain->dxRibbon1->isTabVisible(1));
+        QVERIFY(o.formMain->dxRibbon1->isTabVisible(0));
+        QVERIFY(!o.formMain->action(QStringLiteral("Visitas"))->isVisible());
+        QVERIFY(o.formMain->action(QStringLiteral("ActionListClientes"))->isVisible());
         QCOMPARE(o.dataModule->QueryUsuario->value(QStringLiteral("ID_USUARIOS")).toString(), QStringLiteral("U1"));
         QVERIFY(value(o, QStringLiteral("SELECT Clave FROM USUARIOS")).toString().startsWith(QStringLiteral("pbkdf2-sha256$")));
         o = {};
