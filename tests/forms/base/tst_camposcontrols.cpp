@@ -37,14 +37,14 @@ void addBackends()
         QTest::newRow(qPrintable(b)) << b;
 }
 
-// A user-defined field of the customers with its column.
+// A user-defined field of a table (the customers unless named) with its column.
 void addCampo(FormsFixture &f, const QString &campo, const QString &tipo, const QString &valores = QString(),
-              const QString &propiedades = QString(), bool deshabilitado = false)
+              const QString &propiedades = QString(), bool deshabilitado = false,
+              const QString &tabla = QStringLiteral("CLIENTES"))
 {
     qv::campos::CampoRow row;
-    row.tabla = QStringLiteral("CLIENTES");
+    row.tabla = tabla;
     row.campo = campo;
-    row.tipo = tipo;
     row.etiqueta = campo + QStringLiteral(" etiqueta");
     row.valores = valores;
     row.propiedades = propiedades;
@@ -346,18 +346,9 @@ void tst_CamposControls::listColumnsFromTheFields()
 void tst_CamposControls::linesGridColumnsFromTheFields()
 {
     FormsFixture f(QStringLiteral("sqlite"));
-    const auto addLineField = [&f](const QString &campo, const QString &tipo, const QString &valores, const QString &props) {
-        qv::campos::CampoRow row;
-        row.tabla = QStringLiteral("INGRESOS_DATOS");
-        row.campo = campo;
-        row.tipo = tipo;
-        row.etiqueta = campo + QStringLiteral(" de línea");
-        row.valores = valores;
-        row.propiedades = props;
-        qv::campos::CamposService(f.db()).addField(row);
-    };
-    addLineField(QStringLiteral("Lote"), QStringLiteral("Texto"), QStringLiteral("A\nB"), QStringLiteral("Width=80\nIndex=0"));
-    addLineField(QStringLiteral("Coste"), QStringLiteral("Número"), QString(), QStringLiteral("RepositoryItem=qMoney"));
+    const QString lineas = QStringLiteral("INGRESOS_DATOS");
+    addCampo(f, QStringLiteral("Lote"), QStringLiteral("Texto"), QStringLiteral("A\nB"), QStringLiteral("Width=80\nIndex=0"), false, lineas);
+    addCampo(f, QStringLiteral("Coste"), QStringLiteral("Número"), QString(), QStringLiteral("RepositoryItem=qMoney"), false, lineas);
     qv::data::Query lines(&f.db());
     lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS"));
     lines.open();
@@ -373,7 +364,7 @@ void tst_CamposControls::linesGridColumnsFromTheFields()
     const int lote = model->columnOf(QStringLiteral("Lote"));
     const int coste = model->columnOf(QStringLiteral("Coste"));
     QVERIFY(lote > 0 && coste > 0);
-    QCOMPARE(model->headerData(lote, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Lote de línea"));
+    QCOMPARE(model->headerData(lote, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Lote etiqueta"));
     QCOMPARE(grid->columnWidth(lote), 80);
     QCOMPARE(grid->horizontalHeader()->visualIndex(lote), 0);
     auto *choices = qobject_cast<qv::forms::ChoiceDelegate *>(grid->itemDelegateForColumn(lote));
