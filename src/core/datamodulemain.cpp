@@ -440,6 +440,11 @@ void TDataModuleMain::qVeriFactuEnviar(bool bShowMessages)
         qShowMessage(qLocalize(QStringLiteral("El envío de registros a la AEAT no está disponible.")));
 }
 
+void TDataModuleMain::qVeriFactuAsistenteClaves(qv::data::DataSet *)
+{
+    reportNotAvailable(QStringLiteral("Asistente de claves"));
+}
+
 void TDataModuleMain::reportNotAvailable(const QString &what)
 {
     qShowMessage(qLocalize(what) + qLocalize(QStringLiteral(": no disponible en esta versión.")));
