@@ -4,11 +4,13 @@
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/tqdbform.h"
+#include "forms/base/tqdbformlist.h"
 #include "forms/dblookupcombo.h"
 #include "forms/dbmemo.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
+#include "platform/data/pagedtablemodel.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/layoutcontrol.h"
 
@@ -132,6 +134,18 @@ void hookPages(TQDBForm &form, const std::function<void(const QString &page)> &s
         if (QWidget *page = tabs->widget(index))
             shown(page->objectName());
     });
+}
+
+void setColumnCaptions(TQDBFormList &list, const QList<std::pair<QString, QString>> &captions)
+{
+    qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+    const auto apply = [model, captions] {
+        for (const auto &[column, caption] : captions)
+            if (const int section = model->columnOf(column); section >= 0)
+                model->setHeaderData(section, Qt::Horizontal, caption);
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, &list, apply);
+    apply();
 }
 
 void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled)

@@ -12,6 +12,7 @@ class QHBoxLayout;
 class QTabWidget;
 class QWidget;
 class TQDBForm;
+class TQDBFormList;
 
 namespace qv::data {
 class DataSet;
@@ -60,6 +61,10 @@ QTabWidget *pageTabs(const TQDBForm &form);
 // Calls `shown` with the page's name each time the user brings a page to the front. Call it
 // from FormShow: a rearranged layout has new tabs, which are hooked at the next show.
 void hookPages(TQDBForm &form, const std::function<void(const QString &page)> &shown);
+// The list's column captions where they differ from the column names (pairs of column and
+// caption), kept when the list is read again.
+void setColumnCaptions(TQDBFormList &list, const QList<std::pair<QString, QString>> &captions);
+
 // Shows or hides, enables or disables a page's tab.
 void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled);
 

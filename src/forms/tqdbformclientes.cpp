@@ -4,6 +4,7 @@
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/editorkit.h"
+#include "platform/data/datasource.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QPushButton>
@@ -34,8 +35,7 @@ TQDBFormClientes::TQDBFormClientes(QWidget *owner)
 
 void TQDBFormClientes::ButtonAvanzadoClick()
 {
-    // The operation-key assistant of the tax register is not part of this version yet.
-    qv::forms::dm().reportNotAvailable(QStringLiteral("Asistente de claves"));
+    qv::forms::dm().qVeriFactuAsistenteClaves(dataSourceMaster()->dataSet());
 }
 
 QStringList TQDBFormClientes::newRecordDefaults() const

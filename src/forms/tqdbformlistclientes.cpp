@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "forms/tqdbformclientes.h"
 
 #include <QAction>
@@ -21,4 +22,16 @@ TQDBFormListClientes::TQDBFormListClientes(QWidget *parent)
     setRecordSql(QStringLiteral("SELECT * FROM CLIENTES"));
     pFormEdit = new TQDBFormClientes(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_CLIENTES"), QStringLiteral("Código")},
+                                         {QStringLiteral("NombreComercial"), QStringLiteral("Nombre Comercial")},
+                                         {QStringLiteral("Nombre"), QStringLiteral("Nombre fiscal")},
+                                         {QStringLiteral("Direccion"), QStringLiteral("Dirección")},
+                                         {QStringLiteral("CodigoPostal"), QStringLiteral("Código postal")},
+                                         {QStringLiteral("ConRE"), QStringLiteral("Con RE")},
+                                         {QStringLiteral("SinIVA"), QStringLiteral("Sin IVA")},
+                                         {QStringLiteral("Telefono"), QStringLiteral("Teléfono")},
+                                         {QStringLiteral("Movil"), QStringLiteral("Móvil")},
+                                         {QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN")},
+                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Forma de pago")},
+                                         {QStringLiteral("Pais"), QStringLiteral("País")}});
 }

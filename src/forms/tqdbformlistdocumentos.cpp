@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "core/services/cloudblobs.h"
 #include "forms/attachmentfiles.h"
 #include "forms/tqdbformdocumentos.h"
@@ -32,6 +33,8 @@ TQDBFormListDocumentos::TQDBFormListDocumentos(QWidget *parent)
     dxBarManager1Bar1->addAction(ActionGuardar);
     pFormEdit = new TQDBFormDocumentos(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_BINARIOS"), QStringLiteral("Id.")}, {QStringLiteral("ID_TABLA"), QStringLiteral("Tabla")},
+                                         {QStringLiteral("ID_CLAVE"), QStringLiteral("Clave")}, {QStringLiteral("Clase"), QStringLiteral("Tipo")}});
     auto newRecord = ClientDataSetMaster->onNewRecord;
     ClientDataSetMaster->onNewRecord = [this, newRecord](qv::data::DataSet &set) {
         if (newRecord)

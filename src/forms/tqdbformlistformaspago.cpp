@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "platform/data/query.h"
 #include "forms/tqdbformformaspago.h"
 
@@ -19,4 +20,5 @@ TQDBFormListFormasPago::TQDBFormListFormasPago(QWidget *parent)
     setRecordSql(QStringLiteral("SELECT * FROM FORMAS_PAGO"));
     pFormEdit = new TQDBFormFormasPago(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Código")}});
 }

@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "platform/data/query.h"
 #include "forms/tqdbformpaises.h"
 
@@ -21,4 +22,5 @@ TQDBFormListPaises::TQDBFormListPaises(QWidget *parent)
     setRecordSql(QStringLiteral("SELECT * FROM PAISES"));
     pFormEdit = new TQDBFormPaises(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PAISES"), QStringLiteral("Código")}});
 }

@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "forms/tformproductos.h"
 
 TQDBFormListProductos::TQDBFormListProductos(QWidget *parent)
@@ -17,4 +18,6 @@ TQDBFormListProductos::TQDBFormListProductos(QWidget *parent)
     setRecordSql(QStringLiteral("SELECT * FROM PRODUCTOS"));
     pFormEdit = new TFormProductos(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PRODUCTOS"), QStringLiteral("Código")},
+                                         {QStringLiteral("Descripcion"), QStringLiteral("Descripción")}});
 }

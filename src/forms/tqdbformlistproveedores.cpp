@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "forms/tqdbformproveedores.h"
 
 #include <QAction>
@@ -21,4 +22,15 @@ TQDBFormListProveedores::TQDBFormListProveedores(QWidget *parent)
     setRecordSql(QStringLiteral("SELECT * FROM PROVEEDORES"));
     pFormEdit = new TQDBFormProveedores(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PROVEEDORES"), QStringLiteral("Código")},
+                                         {QStringLiteral("NombreComercial"), QStringLiteral("Nombre Comercial")},
+                                         {QStringLiteral("Direccion"), QStringLiteral("Dirección")},
+                                         {QStringLiteral("CodigoPostal"), QStringLiteral("Código postal")},
+                                         {QStringLiteral("SinIVA"), QStringLiteral("Sin IVA")},
+                                         {QStringLiteral("ConIRPF"), QStringLiteral("Con IRPF")},
+                                         {QStringLiteral("Telefono"), QStringLiteral("Teléfono")},
+                                         {QStringLiteral("Movil"), QStringLiteral("Móvil")},
+                                         {QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN")},
+                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Forma de pago")},
+                                         {QStringLiteral("Pais"), QStringLiteral("País")}});
 }

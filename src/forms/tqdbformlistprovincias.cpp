@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "platform/data/query.h"
 #include "forms/tqdbformprovincias.h"
 #include "platform/data/clientdataset.h"
@@ -31,4 +32,6 @@ TQDBFormListProvincias::TQDBFormListProvincias(QWidget *parent)
     };
     pFormEdit = new TQDBFormProvincias(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PROVINCIAS"), QStringLiteral("Código")},
+                                         {QStringLiteral("ID_PAISES"), QStringLiteral("País")}});
 }

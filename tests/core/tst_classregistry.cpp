@@ -57,7 +57,8 @@ void tst_ClassRegistry::unknownNameGivesNone()
 {
     QVERIFY(!ClassRegistry::find(QStringLiteral("TQDBFormListNoExiste")));
     QVERIFY(!ClassRegistry::find(QString()));
-    QCOMPARE(ClassRegistry::names().size(), 14);
+    // Every list window and the two bulk product dialogs.
+    QCOMPARE(ClassRegistry::names().size(), 16);
 }
 
 void tst_ClassRegistry::lastRegistrationWins()

@@ -347,6 +347,23 @@ private slots:
         cancelEdit(clientes);
     }
 
+    void listCaptions()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        addCustomer(f, QStringLiteral("0001"), {});
+        TQDBFormListClientes list;
+        list.show();
+        qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+        const auto caption = [model](const char *column) {
+            return model->headerData(model->columnOf(QString::fromLatin1(column)), Qt::Horizontal).toString();
+        };
+        QCOMPARE(caption("ID_CLIENTES"), QStringLiteral("Código"));
+        QCOMPARE(caption("Nombre"), QStringLiteral("Nombre fiscal"));
+        QCOMPARE(caption("Email"), QStringLiteral("Email"));
+        list.ActionRefrescarExecute();
+        QCOMPARE(caption("Movil"), QStringLiteral("Móvil"));
+    }
+
     void mapShowsTheAddress()
     {
         FormsFixture f(QStringLiteral("sqlite"));
