@@ -11,6 +11,7 @@
 #include "taxregister/verifactuentorno.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -335,6 +336,29 @@ private slots:
         m_db->execSQL(QStringLiteral("DROP TRIGGER informes_escrito"));
         QVERIFY(!store.read(QStringLiteral("escrito")));
         QCOMPARE(store.read(QStringLiteral("16.fr3"))->content, before->content);
+    }
+
+    void xmlSignedInPlaceOrLeftAlone()
+    {
+        const QString xml = m_dir.filePath(QStringLiteral("factura.xml"));
+        const QByteArray original = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Factura><Total>1234.56</Total></Factura>";
+        QVERIFY(qv::test::writeAll(xml, original));
+        const QByteArray certificate = qv::test::readAll(m_certificates.pkcs12());
+        const QString password = QString::fromUtf8(qv::test::TestCertificates::password);
+        QTemporaryDir noLibraries;
+        const SignResult missing = SigningLibraries(noLibraries.path()).signXml(xml, xml, certificate, password);
+        QVERIFY(!missing);
+        QVERIFY(missing.error.contains(QStringLiteral("libqXades.so")));
+        QCOMPARE(qv::test::readAll(xml), original);
+        const SignResult wrong = SigningLibraries(QStringLiteral(PROGRAMDIR)).signXml(xml, xml, certificate, QStringLiteral("otra"));
+        QVERIFY(!wrong);
+        QCOMPARE(qv::test::readAll(xml), original);
+        const SignResult ok = SigningLibraries(QStringLiteral(PROGRAMDIR)).signXml(xml, xml, certificate, password);
+        QVERIFY2(ok, qPrintable(ok.error));
+        const QByteArray signedXml = qv::test::readAll(xml);
+        QVERIFY(signedXml.contains("SignatureValue"));
+        QVERIFY(signedXml.contains("<Total>1234.56</Total>"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".firma-*")}, QDir::Hidden | QDir::Files), QStringList());
     }
 
     void registerBlockRules_data()
