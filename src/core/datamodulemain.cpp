@@ -451,11 +451,6 @@ void TDataModuleMain::dxBarLargeButtonScriptClick(const QString &sName, const QS
     emit userCommandRequested(sName, sCaption);
 }
 
-void TDataModuleMain::qVeriFactuAsistenteClaves(qv::data::DataSet *)
-{
-    reportNotAvailable(QStringLiteral("Asistente de claves"));
-}
-
 void TDataModuleMain::reportNotAvailable(const QString &what)
 {
     qShowMessage(qLocalize(what) + qLocalize(QStringLiteral(": no disponible en esta versión.")));

@@ -179,9 +179,6 @@ public:
     virtual void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,
                              const QString &sAsunto, const QString &sLugar, const QString &sCuerpo);
     virtual void ExportGrid(QWidget *grid);
-    // The operation-key assistant of the tax register on the record of pDS (its regime key,
-    // operation qualification and exemption), shown modally; the caller saves the record.
-    virtual void qVeriFactuAsistenteClaves(qv::data::DataSet *pDS);
     // Tells the user that this part of the program is not in this version; does nothing else.
     void reportNotAvailable(const QString &what);
     // Opens an address with the desktop's handler.
