@@ -5,7 +5,7 @@
 #include "forms/base/formhelpers.h"
 #include "forms/editorbuttons.h"
 #include "forms/base/tqdbformlist.h"
-#include "forms/dblookupcombobox.h"
+#include "forms/base/dbeditors.h"
 #include "forms/tqdbformlistusuarios.h"
 #include "platform/crypto/passwordhash.h"
 #include "platform/data/databaseerror.h"
@@ -46,7 +46,7 @@ void TQDBFormUsuarios::createFields()
     ComboBoxGrupo = new qv::forms::DBLookupComboBox;
     ComboBoxGrupo->setObjectName(QStringLiteral("ComboBoxGrupo"));
     ComboBoxGrupo->setBinding(DataSourceMaster, QStringLiteral("ID_GRUPOS"));
-    ComboBoxGrupo->setListSource(DataSourceGrupos, QStringLiteral("ID_GRUPOS"), QStringLiteral("Nombre"));
+    ComboBoxGrupo->setListSource(DataSourceGrupos->dataSet(), QStringLiteral("ID_GRUPOS"), QStringLiteral("Nombre"));
     dxLayoutControl->addItem(QStringLiteral("LayoutComboBoxGrupo"), QStringLiteral("Grupo:"), ComboBoxGrupo);
 }
 

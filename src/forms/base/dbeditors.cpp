@@ -130,6 +130,7 @@ DBMemo::DBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , DataBinding(this)
 {
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         const qv::data::Field *f = field();
         if (f && f->asString() != toPlainText())
@@ -141,8 +142,16 @@ void DBMemo::showValue()
 {
     const qv::data::Field *f = field();
     const QString text = f ? f->asString() : QString();
-    if (text != toPlainText())
+    if (text != toPlainText()) {
+        const QSignalBlocker blocker(this);
         setPlainText(text);
+    }
+}
+
+void DBMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    emit editingFinished();
 }
 
 DBRichEdit::DBRichEdit(QWidget *parent)
@@ -151,8 +160,10 @@ DBRichEdit::DBRichEdit(QWidget *parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_dirty = true;
+        if (m_loading)
+            return;
+        m_dirty = true;
+        postValue();
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] {
         if (TFormQHelpers *helpers = TFormQHelpers::shared(false))
@@ -160,24 +171,37 @@ DBRichEdit::DBRichEdit(QWidget *parent)
     });
 }
 
+void DBRichEdit::setPlainMode(bool on)
+{
+    m_plain = on;
+    setAcceptRichText(!on);
+    showValue();
+}
+
 void DBRichEdit::showValue()
 {
     m_loading = true;
     const qv::data::Field *f = field();
-    if (!f || f->isNull())
+    const QString stored = f && !f->isNull() ? f->asString() : QString();
+    if (stored.isEmpty())
         clear();
+    else if (m_plain)
+        setPlainText(qv::richtext::isRtf(stored) ? qv::richtext::plainTextFromRtf(stored) : stored);
     else
-        qv::richtext::readRtf(f->asString(), document());
+        qv::richtext::readRtf(stored, document());
     m_loading = false;
     m_dirty = false;
 }
 
 void DBRichEdit::postValue()
 {
-    if (!m_dirty)
+    if (!m_dirty || !field())
         return;
     m_dirty = false;
-    writeValue(document()->isEmpty() ? QVariant() : QVariant(QString::fromLatin1(qv::richtext::writeRtf(*document()))));
+    if (m_plain)
+        writeValue(toPlainText().isEmpty() ? QVariant() : QVariant(toPlainText()));
+    else
+        writeValue(document()->isEmpty() ? QVariant() : QVariant(QString::fromLatin1(qv::richtext::writeRtf(*document()))));
 }
 
 void DBRichEdit::focusOutEvent(QFocusEvent *event)
