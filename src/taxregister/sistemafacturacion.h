@@ -190,8 +190,8 @@ struct RegistroFacturacionAnulacionType
 // One of the two: the program fills RegistroAlta only.
 struct RegistroFacturaType
 {
-    std::optional<RegistroFacturacionAltaType> RegistroAlta;
-    std::optional<RegistroFacturacionAnulacionType> RegistroAnulacion;
+    std::optional<RegistroFacturacionAltaType> RegistroAlta = std::nullopt;
+    std::optional<RegistroFacturacionAnulacionType> RegistroAnulacion = std::nullopt;
 };
 
 struct RegFactuSistemaFacturacion

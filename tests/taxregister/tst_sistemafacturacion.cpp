@@ -472,7 +472,9 @@ void tst_SistemaFacturacion::checkVatMessages()
 
 void tst_SistemaFacturacion::checkVatApproxMessages()
 {
-    checkVatApprox request{u"DE"_s, u"123456789"_s};
+    checkVatApprox request;
+    request.countryCode = u"DE"_s;
+    request.vatNumber = u"123456789"_s;
     request.traderName = u"Muster GmbH"_s;
     request.requesterCountryCode = u"ES"_s;
     QString error;

@@ -96,7 +96,7 @@ void tst_VeriFactuEsquema::recordsOnTheProgramSchema()
         request.RegistroFactura << RegistroFacturaType{alta};
     }
     QCOMPARE(request.RegistroFactura.size(), 2);
-    const RegistroFacturacionAltaType &second = request.RegistroFactura.last().RegistroAlta;
+    const RegistroFacturacionAltaType &second = *request.RegistroFactura.last().RegistroAlta;
     QCOMPARE(second.TipoFactura, u"R4"_s);
     QCOMPARE(second.FacturasRectificadas->at(1).NumSerieFactura, u"2600002"_s);
     // Just after the spring change: summer time.
