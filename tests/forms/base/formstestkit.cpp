@@ -27,6 +27,11 @@ QString RecordingDataModule::qVeriFactuEnviar(bool)
     return {};
 }
 
+void RecordingDataModule::qVeriFactuAsistenteClaves(qv::data::DataSet *pDS)
+{
+    calls << QStringLiteral("qVeriFactuAsistenteClaves %1").arg(pDS ? pDS->objectName() : QString());
+}
+
 bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, const QString &, const QString &sExportFile,
                                    bool bPreview, const QList<qv::data::DataSet *> &dataSets, bool)
 {

@@ -28,6 +28,7 @@ public:
     bool SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
                  const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr) override;
     QString qVeriFactuEnviar(bool bForzar) override;
+    void qVeriFactuAsistenteClaves(qv::data::DataSet *pDS) override;
     bool qPreview(const QString &sReportFile, bool bExport, const QString &sFilter, const QString &sExportFile,
                   bool bPreview, const QList<qv::data::DataSet *> &dataSets, bool bPrintDialog = false) override;
     bool SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sAttachment,

@@ -380,15 +380,16 @@ private slots:
         cancelEdit(list);
     }
 
-    void advancedAssistantNotAvailable()
+    void advancedOpensTheAssistantOnTheRecord()
     {
         FormsFixture f(QStringLiteral("sqlite"));
         openLookups(f);
         addCustomer(f, QStringLiteral("0001"), {});
         TQDBFormListClientes list;
         TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        f.dm().calls.clear();
         form->findChild<QPushButton *>(QStringLiteral("ButtonAvanzado"))->click();
-        QCOMPARE(f.lastAlert(), QStringLiteral("Asistente de claves: no disponible en esta versión."));
+        QCOMPARE(f.dm().calls.filter(QStringLiteral("qVeriFactuAsistenteClaves")).size(), 1);
         cancelEdit(list);
     }
 
