@@ -6,6 +6,7 @@
 #include "documents/tqdbformlistpresupuestos.h"
 #include "documents/tqdbformlistingresosprogramados.h"
 #include "documents/tqdbformlistmailings.h"
+#include "documents/tformrecibos.h"
 
 namespace qv::documents {
 
@@ -16,6 +17,7 @@ void registerWindowClasses()
     ClassRegistry::registerClass<TQDBFormListPresupuestos>();
     ClassRegistry::registerClass<TQDBFormListIngresosProgramados>();
     ClassRegistry::registerClass<TQDBFormListMailings>();
+    ClassRegistry::registerClass<TFormRecibos>();
 }
 
 } // namespace qv::documents

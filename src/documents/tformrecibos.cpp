@@ -1,0 +1,414 @@
+#include "documents/tformrecibos.h"
+
+#include "core/datamodulemain.h"
+#include "documents/sepa/sepadebitsource.h"
+#include "forms/base/formhelpers.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/dialect.h"
+#include "platform/data/query.h"
+#include "platform/ui/dialogs.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using qv::documents::SepaError;
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+
+QString L(const char *text)
+{
+    return qv::forms::dm().qLocalize(QString::fromUtf8(text));
+}
+
+template<typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton *button(const char *name, const char *caption)
+{
+    return named(new QPushButton(L(caption)), name);
+}
+
+QLineEdit *capitalsEdit(const char *name)
+{
+    QLineEdit *edit = named(new QLineEdit, name);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const int pos = edit->cursorPosition();
+        edit->setText(text.toUpper());
+        edit->setCursorPosition(pos);
+    });
+    return edit;
+}
+
+// A typed date, or an invalid one when the edit is empty or holds no date.
+QDate dateOf(const QLineEdit *edit)
+{
+    return QDate::fromString(edit->text().trimmed(), kDateFormat);
+}
+
+QString firstLine(const QVariant &value)
+{
+    return value.toString().section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+} // namespace
+
+TFormRecibos::TFormRecibos(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FormRecibos"));
+    setWindowTitle(L("Impresión de Recibos"));
+    cxPageControl = named(new QTabWidget(this), "cxPageControl");
+    cxTabSheetLista = buildListTab();
+    cxTabSheetSEPA = buildSepaTab();
+    cxPageControl->addTab(cxTabSheetLista, L("Recibos en facturas"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(cxPageControl);
+    // Leaving the SEPA tab for any other hides it again.
+    connect(cxPageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (cxPageControl->widget(index) != cxTabSheetSEPA)
+            showSepaTab(false);
+    });
+    fillPaymentMethods();
+}
+
+TFormRecibos::~TFormRecibos() = default;
+
+QWidget *TFormRecibos::buildListTab()
+{
+    auto *tab = named(new QWidget, "cxTabSheetLista");
+    auto *formaPago = new QGroupBox(L("Forma de pago"));
+    EditFormaPago = named(new QComboBox, "EditFormaPago");
+    RadioButtonPendientes = named(new QRadioButton(L("Pendientes")), "RadioButtonPendientes");
+    RadioButtonTodos = named(new QRadioButton(L("Todos")), "RadioButtonTodos");
+    RadioButtonPagados = named(new QRadioButton(L("Pagados")), "RadioButtonPagados");
+    RadioButtonPendientes->setChecked(true);
+    auto *fp = new QFormLayout(formaPago);
+    fp->addRow(L("Nombre:"), EditFormaPago);
+    auto *radios = new QHBoxLayout;
+    radios->addWidget(RadioButtonPendientes);
+    radios->addWidget(RadioButtonTodos);
+    radios->addWidget(RadioButtonPagados);
+    fp->addRow(radios);
+
+    auto *cliente = new QGroupBox(L("Cliente"));
+    EditQuien = named(new QLineEdit, "EditQuien");
+    (new QFormLayout(cliente))->addRow(L("Nombre:"), EditQuien);
+
+    auto *fechas = new QGroupBox(L("Fechas"));
+    EditFechaInicial = named(new QLineEdit, "EditFechaInicial");
+    EditFechaFinal = named(new QLineEdit, "EditFechaFinal");
+    auto *fl = new QFormLayout(fechas);
+    fl->addRow(L("Inicial:"), EditFechaInicial);
+    fl->addRow(L("Final:"), EditFechaFinal);
+
+    QPushButton *buscar = button("BitBtnBuscar", "Buscar vencimientos");
+    connect(buscar, &QPushButton::clicked, this, &TFormRecibos::BitBtnBuscarClick);
+
+    cxGrid = named(new QTableWidget(0, 5), "cxGrid");
+    cxGrid->setHorizontalHeaderLabels({L("Imprimir"), L("Número"), L("Fecha"), L("Nombre"), L("Total")});
+    cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid->horizontalHeader()->setStretchLastSection(true);
+    QPushButton *marcar = button("dxBarButtonCheckAll", "Marcar todos");
+    QPushButton *desmarcar = button("dxBarButtonUncheckAll", "Desmarcar todos");
+    connect(marcar, &QPushButton::clicked, this, [this] { dxBarButtonCheckAllClick(true); });
+    connect(desmarcar, &QPushButton::clicked, this, [this] { dxBarButtonCheckAllClick(false); });
+
+    cxButtonLista = button("cxButtonLista", "Imprimir");
+    cxCheckBoxVistaPrevia = named(new QCheckBox(L("Vista previa")), "cxCheckBoxVistaPrevia");
+    cxCheckBoxVistaPrevia->setChecked(true);
+    cxButtonSEPA19 = button("cxButtonSEPA19", "SEPA");
+    QPushButton *cancelar = button("ButtonCancelarLista", "Cancelar");
+    cxButtonLista->setEnabled(false);
+    cxButtonSEPA19->setEnabled(false);
+    connect(cxButtonLista, &QPushButton::clicked, this, &TFormRecibos::cxButtonListaClick);
+    connect(cxButtonSEPA19, &QPushButton::clicked, this, &TFormRecibos::cxButtonSEPA19Click);
+    connect(cancelar, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(formaPago);
+    filters->addWidget(cliente);
+    filters->addWidget(fechas);
+    filters->addWidget(buscar);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(marcar);
+    bar->addWidget(desmarcar);
+    bar->addStretch();
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(cxButtonLista);
+    bottom->addWidget(cxCheckBoxVistaPrevia);
+    bottom->addStretch();
+    bottom->addWidget(cxButtonSEPA19);
+    bottom->addWidget(cancelar);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(filters);
+    layout->addWidget(new QLabel(L("Lista de vencimientos")));
+    layout->addLayout(bar);
+    layout->addWidget(cxGrid);
+    layout->addLayout(bottom);
+    return tab;
+}
+
+QWidget *TFormRecibos::buildSepaTab()
+{
+    auto *tab = named(new QWidget, "cxTabSheetSEPA");
+    EditPresentador = capitalsEdit("EditPresentador");
+    EditPresentadorNIF = capitalsEdit("EditPresentadorNIF");
+    EditPresentadorSufijo = capitalsEdit("EditPresentadorSufijo");
+    EditOrdenante = capitalsEdit("EditOrdenante");
+    EditOrdenanteNIF = capitalsEdit("EditOrdenanteNIF");
+    EditOrdenanteSufijo = capitalsEdit("EditOrdenanteSufijo");
+    EditCCC = capitalsEdit("EditCCC");
+    EditFecha = named(new QLineEdit, "EditFecha");
+    EditFechaCobro = named(new QLineEdit, "EditFechaCobro");
+    for (QLineEdit *suffix : {EditPresentadorSufijo, EditOrdenanteSufijo}) {
+        suffix->setMaxLength(9);
+        suffix->setText(QStringLiteral("000"));
+    }
+    cxComboBoxTipo = named(new QComboBox, "cxComboBoxTipo");
+    cxComboBoxTipo->addItems({QStringLiteral("FNAL"), QStringLiteral("FRST"), QStringLiteral("OOFF"), QStringLiteral("RCUR")});
+    cxComboBoxTipo->setCurrentText(QStringLiteral("OOFF"));
+    cxComboBoxSchema = named(new QComboBox, "cxComboBoxSchema");
+    cxComboBoxSchema->addItems({QStringLiteral("CORE"), QStringLiteral("B2B"), QStringLiteral("Norma 58")});
+
+    auto pair = [](QLineEdit *a, QLineEdit *b) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(a);
+        row->addWidget(b);
+        return row;
+    };
+    auto *form = new QFormLayout;
+    form->addRow(L("Presentador:"), EditPresentador);
+    form->addRow(L("NIF/Sufijo:"), pair(EditPresentadorNIF, EditPresentadorSufijo));
+    form->addRow(L("Ordenante:"), EditOrdenante);
+    form->addRow(L("NIF/Sufijo:"), pair(EditOrdenanteNIF, EditOrdenanteSufijo));
+    form->addRow(L("IBAN:"), EditCCC);
+    form->addRow(L("Fecha Pres.:"), EditFecha);
+    form->addRow(L("Fecha cobro:"), EditFechaCobro);
+    form->addRow(L("Adeudo:"), cxComboBoxTipo);
+    form->addRow(L("Esquema:"), cxComboBoxSchema);
+    QPushButton *continuar = button("ButtonAceptar", "Continuar");
+    QPushButton *cancelar = button("ButtonCancelar", "Cancelar");
+    connect(continuar, &QPushButton::clicked, this, &TFormRecibos::ButtonAceptarClick);
+    connect(cancelar, &QPushButton::clicked, this, &TFormRecibos::ButtonCancelarClick);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(continuar);
+    buttons->addWidget(cancelar);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    return tab;
+}
+
+void TFormRecibos::fillPaymentMethods()
+{
+    EditFormaPago->addItem(QString(), QVariant());
+    qv::data::Connection *db = qv::forms::dm().Connection;
+    if (!db)
+        return;
+    try {
+        qv::data::Query q(db);
+        q.setSQL(QStringLiteral("SELECT ID_FORMAS_PAGO, Nombre FROM FORMAS_PAGO ORDER BY Nombre"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            EditFormaPago->addItem(q.value(QStringLiteral("Nombre")).toString(), q.value(QStringLiteral("ID_FORMAS_PAGO")));
+    } catch (const qv::data::DatabaseError &e) {
+        qv::ui::Dialogs::error(this, windowTitle(), e.message());
+    }
+}
+
+void TFormRecibos::BitBtnBuscarClick()
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    const qv::data::Dialect &d = dm.Connection->dialect();
+    QString sql = QStringLiteral("SELECT * FROM INGRESOS WHERE (Rectificativa IS NULL OR Rectificativa = :rect)");
+    QVariantMap params{{QStringLiteral("rect"), false}};
+    if (const QString quien = EditQuien->text().trimmed(); !quien.isEmpty()) {
+        sql += QStringLiteral(" AND Nombre ") + d.likeOperator() + QStringLiteral(" :nombre");
+        params.insert(QStringLiteral("nombre"), QString(QLatin1Char('%') + quien + QLatin1Char('%')));
+    }
+    if (const QDate desde = dateOf(EditFechaInicial); desde.isValid()) {
+        sql += QStringLiteral(" AND Fecha >= :desde");
+        params.insert(QStringLiteral("desde"), QDateTime(desde, QTime(0, 0)));
+    }
+    if (const QDate hasta = dateOf(EditFechaFinal); hasta.isValid()) {
+        // Invoice dates may carry a time: the whole last day counts.
+        sql += QStringLiteral(" AND Fecha < :hasta");
+        params.insert(QStringLiteral("hasta"), QDateTime(hasta.addDays(1), QTime(0, 0)));
+    }
+    if (!RadioButtonTodos->isChecked()) {
+        sql += RadioButtonPagados->isChecked() ? QStringLiteral(" AND Pagado = :pagado")
+                                               : QStringLiteral(" AND (Pagado IS NULL OR Pagado = :pagado)");
+        params.insert(QStringLiteral("pagado"), RadioButtonPagados->isChecked());
+    }
+    if (const QVariant forma = EditFormaPago->currentData(); forma.isValid()) {
+        sql += QStringLiteral(" AND ID_FORMAS_PAGO = :forma");
+        params.insert(QStringLiteral("forma"), forma);
+    }
+    sql += QStringLiteral(" ORDER BY Fecha, ID_INGRESOS");
+
+    auto query = std::make_unique<qv::data::Query>(dm.Connection);
+    query->setSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query->setParam(it.key(), it.value());
+    try {
+        query->open();
+    } catch (const qv::data::DatabaseError &e) {
+        qv::ui::Dialogs::error(this, windowTitle(), e.message());
+        return;
+    }
+    m_query = std::move(query);
+    cxGrid->setRowCount(0);
+    for (m_query->first(); !m_query->eof(); m_query->next()) {
+        const int row = cxGrid->rowCount();
+        cxGrid->insertRow(row);
+        auto *tick = new QTableWidgetItem;
+        tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        tick->setCheckState(Qt::Checked);
+        cxGrid->setItem(row, 0, tick);
+        cxGrid->setItem(row, 1, new QTableWidgetItem(m_query->value(QStringLiteral("ID_INGRESOS")).toString()));
+        cxGrid->setItem(row, 2, new QTableWidgetItem(m_query->fieldByName(QStringLiteral("Fecha")).asDate().toString(kDateFormat)));
+        cxGrid->setItem(row, 3, new QTableWidgetItem(m_query->value(QStringLiteral("Nombre")).toString()));
+        cxGrid->setItem(row, 4, new QTableWidgetItem(qv::forms::euroText(m_query->value(QStringLiteral("TOTAL")).toDouble())));
+    }
+    const bool found = cxGrid->rowCount() > 0;
+    cxButtonLista->setEnabled(found);
+    cxButtonSEPA19->setEnabled(found);
+}
+
+void TFormRecibos::dxBarButtonCheckAllClick(bool check)
+{
+    for (int row = 0; row < cxGrid->rowCount(); ++row)
+        cxGrid->item(row, 0)->setCheckState(check ? Qt::Checked : Qt::Unchecked);
+}
+
+QStringList TFormRecibos::tickedKeys() const
+{
+    QStringList keys;
+    for (int row = 0; row < cxGrid->rowCount(); ++row)
+        if (cxGrid->item(row, 0)->checkState() == Qt::Checked)
+            keys << cxGrid->item(row, 1)->text();
+    return keys;
+}
+
+void TFormRecibos::cxButtonListaClick()
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    bool first = true;
+    for (const QString &key : tickedKeys()) {
+        qv::data::Query invoice(dm.Connection);
+        invoice.setSQL(QStringLiteral("SELECT I.ID_INGRESOS AS Numero, CAST('' AS VARCHAR(1)) AS Tipo, I.*, C.* "
+                                      "FROM INGRESOS I LEFT JOIN CLIENTES C ON C.ID_CLIENTES = I.ID_CLIENTES "
+                                      "WHERE I.ID_INGRESOS = :ID_INGRESOS"));
+        invoice.setParam(QStringLiteral("ID_INGRESOS"), key);
+        try {
+            invoice.open();
+        } catch (const qv::data::DatabaseError &e) {
+            qv::ui::Dialogs::error(this, windowTitle(), e.message());
+            return;
+        }
+        // Only the first receipt asks for the printer; the rest follow it.
+        dm.qPreview(QStringLiteral("16.fr3"), false, QString(), QString(), cxCheckBoxVistaPrevia->isChecked(),
+                    {dm.QueryConfiguracion, &invoice}, first);
+        first = false;
+    }
+}
+
+void TFormRecibos::showSepaTab(bool visible)
+{
+    const int index = cxPageControl->indexOf(cxTabSheetSEPA);
+    if (visible && index < 0)
+        cxPageControl->addTab(cxTabSheetSEPA, L("SEPA"));
+    else if (!visible && index >= 0)
+        cxPageControl->removeTab(index);
+}
+
+void TFormRecibos::cxButtonSEPA19Click()
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    const QString nombre = dm.ConfigValue(QStringLiteral("Nombre")).toString().toUpper();
+    const QString nif = dm.ConfigValue(QStringLiteral("NIF")).toString().toUpper();
+    EditPresentador->setText(nombre);
+    EditOrdenante->setText(nombre);
+    EditPresentadorNIF->setText(nif);
+    EditOrdenanteNIF->setText(nif);
+    if (const QString cuenta = firstLine(dm.ConfigValue(QStringLiteral("NumeroCuenta"))); !cuenta.isEmpty())
+        EditCCC->setText(cuenta.toUpper());
+    const QString sufijo = dm.ConfigValue(QStringLiteral("Sufijo")).toString();
+    EditPresentadorSufijo->setText(sufijo);
+    EditOrdenanteSufijo->setText(sufijo);
+    EditFecha->setText(QDate::currentDate().toString(kDateFormat));
+    showSepaTab(true);
+    cxPageControl->setCurrentWidget(cxTabSheetSEPA);
+}
+
+void TFormRecibos::ButtonCancelarClick()
+{
+    cxPageControl->setCurrentWidget(cxTabSheetLista);
+}
+
+void TFormRecibos::ButtonAceptarClick()
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    const QString esquema = cxComboBoxSchema->currentText();
+    const bool norma58 = esquema == QLatin1String("Norma 58");
+    const QString suggested = norma58 ? QStringLiteral("AEB58.xml") : QStringLiteral("SEPA19.xml");
+    const QString path = qv::ui::Dialogs::instance().saveFileName(
+        this, L("Guardar como..."), QDir(dm.sPath).filePath(suggested),
+        QStringLiteral("SEPA CORE xml (*.xml);;SEPA COR1 xml (*.xml);;SEPA B2B xml (*.xml);;Norma 58 (*.xml)"));
+    if (path.isEmpty())
+        return;
+    if (norma58)
+        cxComboBoxSchema->setCurrentText(QStringLiteral("CORE"));
+
+    qv::documents::SepaPresentation p;
+    p.esquema = esquema;
+    p.fileType = esquema;
+    p.seqTp = cxComboBoxTipo->currentText();
+    p.fechaPresentacion = dateOf(EditFecha);
+    if (const QDate cobro = dateOf(EditFechaCobro); cobro.isValid())
+        p.fechaCobro = cobro;
+    p.presentador = EditPresentador->text();
+    p.presentadorNif = EditPresentadorNIF->text();
+    p.sufijo = EditPresentadorSufijo->text();
+    p.cuenta = EditCCC->text();
+    p.bic = firstLine(dm.ConfigValue(QStringLiteral("BIC")));
+    p.now = QDateTime::currentDateTime();
+    try {
+        p.paisCode = qv::documents::sepaCountryCode(*dm.Connection, dm.ConfigValue(QStringLiteral("Pais")).toString());
+        const auto debits = qv::documents::loadSepaDebits(*dm.Connection, tickedKeys());
+        qv::documents::SepaDirectDebit::save(path, qv::documents::SepaDirectDebit::build(p, debits));
+    } catch (const SepaError &e) {
+        qv::ui::Dialogs::error(this, windowTitle(), e.message());
+    } catch (const qv::data::DatabaseError &e) {
+        qv::ui::Dialogs::error(this, windowTitle(), e.message());
+    }
+}
+
+void TFormRecibos::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
