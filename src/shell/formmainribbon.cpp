@@ -52,7 +52,7 @@ const ActionRow kActions[] = {
     {"ActionInformeLibroGastos", "Documentos de compra", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
     {"ActionInformeActualizarPrecios", "Actualizar precios de productos", {}, true, nullptr, QStyle::SP_BrowserReload},
     {"ActionInformeActualizarIVA", "Actualizar IVA de productos", {}, true, nullptr, QStyle::SP_BrowserReload},
-    {"ActionInformeImprimirN", "Impresión de documentos ", {}, true, nullptr, QStyle::SP_FileDialogListView},
+    {"ActionInformeImprimirN", "Impresión de documentos ", {}, true, "TFormImprimir", QStyle::SP_FileDialogListView},
     {"ActionInformeRecibos", "Impresión de recibos", {}, true, "TFormRecibos", QStyle::SP_FileDialogListView},
     {"ActionEnviarN", "Envío de documentos", {}, true, nullptr, QStyle::SP_ArrowForward},
     {"ActionCrearCopia", "Copias de seguridad", {}, true, nullptr, QStyle::SP_DriveFDIcon},
