@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "documents/tqdbformlistfacturacion.h"
+#include "documents/windowhelpers.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 
+using qv::documents::localized;
+
 namespace {
 
 struct Kind
@@ -32,10 +35,6 @@ struct Kind
     QString report;
 };
 
-QString L(const char *text)
-{
-    return qv::forms::dm().qLocalize(QString::fromUtf8(text));
-}
 
 QLineEdit *edit(const char *name)
 {
@@ -46,14 +45,9 @@ QLineEdit *edit(const char *name)
 
 QRadioButton *radio(const char *name, const char *caption)
 {
-    auto *r = new QRadioButton(L(caption));
+    auto *r = new QRadioButton(localized(caption));
     r->setObjectName(QString::fromLatin1(name));
     return r;
-}
-
-QDate dateOf(const QLineEdit *e)
-{
-    return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace
@@ -62,8 +56,8 @@ TFormImprimir::TFormImprimir(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormImprimir"));
-    setWindowTitle(L("Impresión múltiple"));
-    auto *kinds = new QGroupBox(L("Imprimir documentos"));
+    setWindowTitle(localized("Impresión múltiple"));
+    auto *kinds = new QGroupBox(localized("Imprimir documentos"));
     RadioButtonPresupuestos = radio("RadioButtonPresupuestos", "Presupuestos");
     RadioButtonIngresos = radio("RadioButtonIngresos", "Facturas de venta");
     RadioButtonGastos = radio("RadioButtonGastos", "Facturas de compra");
@@ -73,36 +67,36 @@ TFormImprimir::TFormImprimir(QWidget *parent)
     kl->addWidget(RadioButtonIngresos);
     kl->addWidget(RadioButtonGastos);
 
-    auto *rango = new QGroupBox(L("Rango numérico"));
+    auto *rango = new QGroupBox(localized("Rango numérico"));
     EditDesde = edit("EditDesde");
     EditHasta = edit("EditHasta");
     auto *rl = new QFormLayout(rango);
-    rl->addRow(L("Desde:"), EditDesde);
-    rl->addRow(L("Hasta:"), EditHasta);
+    rl->addRow(localized("Desde:"), EditDesde);
+    rl->addRow(localized("Hasta:"), EditHasta);
 
-    auto *fechas = new QGroupBox(L("Fechas"));
+    auto *fechas = new QGroupBox(localized("Fechas"));
     EditFechaInicial = edit("EditFechaInicial");
     EditFechaFinal = edit("EditFechaFinal");
     auto *fl = new QFormLayout(fechas);
-    fl->addRow(L("Fecha inicial:"), EditFechaInicial);
-    fl->addRow(L("Fecha final:"), EditFechaFinal);
+    fl->addRow(localized("Fecha inicial:"), EditFechaInicial);
+    fl->addRow(localized("Fecha final:"), EditFechaFinal);
 
-    auto *nombre = new QGroupBox(L("Filtrar nombre:"));
+    auto *nombre = new QGroupBox(localized("Filtrar nombre:"));
     cxTextEditNombre = edit("cxTextEditNombre");
-    (new QFormLayout(nombre))->addRow(L("Nombre:"), cxTextEditNombre);
+    (new QFormLayout(nombre))->addRow(localized("Nombre:"), cxTextEditNombre);
 
     EditCopias = new QSpinBox;
     EditCopias->setObjectName(QStringLiteral("EditCopias"));
     EditCopias->setRange(1, 999);
     EditCopias->setValue(1);
     EditCopias->hide();
-    CheckBoxPDF = new QCheckBox(L("Guardar en PDF"));
+    CheckBoxPDF = new QCheckBox(localized("Guardar en PDF"));
     CheckBoxPDF->setObjectName(QStringLiteral("CheckBoxPDF"));
 
-    auto *imprimir = new QPushButton(L("Imprimir"));
+    auto *imprimir = new QPushButton(localized("Imprimir"));
     imprimir->setObjectName(QStringLiteral("ButtonAceptar"));
     imprimir->setDefault(true);
-    auto *cancelar = new QPushButton(L("Cancelar"));
+    auto *cancelar = new QPushButton(localized("Cancelar"));
     cancelar->setObjectName(QStringLiteral("ButtonCancelar"));
     connect(imprimir, &QPushButton::clicked, this, &TFormImprimir::ButtonAceptarClick);
     // Shown in a tab of the main window too: closing, not just hiding.
@@ -136,7 +130,7 @@ void TFormImprimir::ButtonAceptarClick()
     QString folder;
     if (CheckBoxPDF->isChecked()) {
         folder = qv::ui::Dialogs::instance().existingDirectory(
-            this, L("Seleccione la carpeta en la que se van a guardar los documentos"), dm.sPath);
+            this, localized("Seleccione la carpeta en la que se van a guardar los documentos"), dm.sPath);
         if (folder.isEmpty())
             return;
     }
@@ -156,9 +150,9 @@ void TFormImprimir::ButtonAceptarClick()
     if (const QString n = cxTextEditNombre->text().trimmed(); !n.isEmpty())
         where(QStringLiteral("Nombre ") + dm.Connection->dialect().likeOperator() + QStringLiteral(" :nombre"),
               QStringLiteral("nombre"), QString(QLatin1Char('%') + n + QLatin1Char('%')));
-    if (const QDate d = dateOf(EditFechaInicial); d.isValid())
+    if (const QDate d = qv::documents::typedDate(EditFechaInicial); d.isValid())
         where(QStringLiteral("Fecha >= :desdeFecha"), QStringLiteral("desdeFecha"), QDateTime(d, QTime(0, 0)));
-    if (const QDate d = dateOf(EditFechaFinal); d.isValid())
+    if (const QDate d = qv::documents::typedDate(EditFechaFinal); d.isValid())
         where(QStringLiteral("Fecha < :hastaFecha"), QStringLiteral("hastaFecha"), QDateTime(d.addDays(1), QTime(0, 0)));
     if (const QString k = EditDesde->text().trimmed(); !k.isEmpty())
         where(kind.key + QStringLiteral(" >= :desde"), QStringLiteral("desde"), k);
@@ -168,8 +162,7 @@ void TFormImprimir::ButtonAceptarClick()
 
     qv::data::Query rows(dm.Connection);
     rows.setSQL(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        rows.setParam(it.key(), it.value());
+    qv::documents::bindParams(rows, params);
     try {
         rows.open();
     } catch (const qv::data::DatabaseError &e) {

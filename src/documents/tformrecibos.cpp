@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "documents/sepa/sepadebitsource.h"
+#include "documents/windowhelpers.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -26,14 +27,12 @@
 
 using qv::documents::SepaError;
 
+using qv::documents::localized;
+
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
-QString L(const char *text)
-{
-    return qv::forms::dm().qLocalize(QString::fromUtf8(text));
-}
 
 template<typename W>
 W *named(W *widget, const char *name)
@@ -44,7 +43,7 @@ W *named(W *widget, const char *name)
 
 QPushButton *button(const char *name, const char *caption)
 {
-    return named(new QPushButton(L(caption)), name);
+    return named(new QPushButton(localized(caption)), name);
 }
 
 QLineEdit *capitalsEdit(const char *name)
@@ -58,12 +57,6 @@ QLineEdit *capitalsEdit(const char *name)
     return edit;
 }
 
-// A typed date, or an invalid one when the edit is empty or holds no date.
-QDate dateOf(const QLineEdit *edit)
-{
-    return QDate::fromString(edit->text().trimmed(), kDateFormat);
-}
-
 QString firstLine(const QVariant &value)
 {
     return value.toString().section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -75,11 +68,11 @@ TFormRecibos::TFormRecibos(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormRecibos"));
-    setWindowTitle(L("Impresión de Recibos"));
+    setWindowTitle(localized("Impresión de Recibos"));
     cxPageControl = named(new QTabWidget(this), "cxPageControl");
     cxTabSheetLista = buildListTab();
     cxTabSheetSEPA = buildSepaTab();
-    cxPageControl->addTab(cxTabSheetLista, L("Recibos en facturas"));
+    cxPageControl->addTab(cxTabSheetLista, localized("Recibos en facturas"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cxPageControl);
     // Leaving the SEPA tab for any other hides it again.
@@ -95,36 +88,36 @@ TFormRecibos::~TFormRecibos() = default;
 QWidget *TFormRecibos::buildListTab()
 {
     auto *tab = named(new QWidget, "cxTabSheetLista");
-    auto *formaPago = new QGroupBox(L("Forma de pago"));
+    auto *formaPago = new QGroupBox(localized("Forma de pago"));
     EditFormaPago = named(new QComboBox, "EditFormaPago");
-    RadioButtonPendientes = named(new QRadioButton(L("Pendientes")), "RadioButtonPendientes");
-    RadioButtonTodos = named(new QRadioButton(L("Todos")), "RadioButtonTodos");
-    RadioButtonPagados = named(new QRadioButton(L("Pagados")), "RadioButtonPagados");
+    RadioButtonPendientes = named(new QRadioButton(localized("Pendientes")), "RadioButtonPendientes");
+    RadioButtonTodos = named(new QRadioButton(localized("Todos")), "RadioButtonTodos");
+    RadioButtonPagados = named(new QRadioButton(localized("Pagados")), "RadioButtonPagados");
     RadioButtonPendientes->setChecked(true);
     auto *fp = new QFormLayout(formaPago);
-    fp->addRow(L("Nombre:"), EditFormaPago);
+    fp->addRow(localized("Nombre:"), EditFormaPago);
     auto *radios = new QHBoxLayout;
     radios->addWidget(RadioButtonPendientes);
     radios->addWidget(RadioButtonTodos);
     radios->addWidget(RadioButtonPagados);
     fp->addRow(radios);
 
-    auto *cliente = new QGroupBox(L("Cliente"));
+    auto *cliente = new QGroupBox(localized("Cliente"));
     EditQuien = named(new QLineEdit, "EditQuien");
-    (new QFormLayout(cliente))->addRow(L("Nombre:"), EditQuien);
+    (new QFormLayout(cliente))->addRow(localized("Nombre:"), EditQuien);
 
-    auto *fechas = new QGroupBox(L("Fechas"));
+    auto *fechas = new QGroupBox(localized("Fechas"));
     EditFechaInicial = named(new QLineEdit, "EditFechaInicial");
     EditFechaFinal = named(new QLineEdit, "EditFechaFinal");
     auto *fl = new QFormLayout(fechas);
-    fl->addRow(L("Inicial:"), EditFechaInicial);
-    fl->addRow(L("Final:"), EditFechaFinal);
+    fl->addRow(localized("Inicial:"), EditFechaInicial);
+    fl->addRow(localized("Final:"), EditFechaFinal);
 
     QPushButton *buscar = button("BitBtnBuscar", "Buscar vencimientos");
     connect(buscar, &QPushButton::clicked, this, &TFormRecibos::BitBtnBuscarClick);
 
     cxGrid = named(new QTableWidget(0, 5), "cxGrid");
-    cxGrid->setHorizontalHeaderLabels({L("Imprimir"), L("Número"), L("Fecha"), L("Nombre"), L("Total")});
+    cxGrid->setHorizontalHeaderLabels({localized("Imprimir"), localized("Número"), localized("Fecha"), localized("Nombre"), localized("Total")});
     cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid->horizontalHeader()->setStretchLastSection(true);
     QPushButton *marcar = button("dxBarButtonCheckAll", "Marcar todos");
@@ -133,7 +126,7 @@ QWidget *TFormRecibos::buildListTab()
     connect(desmarcar, &QPushButton::clicked, this, [this] { dxBarButtonCheckAllClick(false); });
 
     cxButtonLista = button("cxButtonLista", "Imprimir");
-    cxCheckBoxVistaPrevia = named(new QCheckBox(L("Vista previa")), "cxCheckBoxVistaPrevia");
+    cxCheckBoxVistaPrevia = named(new QCheckBox(localized("Vista previa")), "cxCheckBoxVistaPrevia");
     cxCheckBoxVistaPrevia->setChecked(true);
     cxButtonSEPA19 = button("cxButtonSEPA19", "SEPA");
     QPushButton *cancelar = button("ButtonCancelarLista", "Cancelar");
@@ -160,7 +153,7 @@ QWidget *TFormRecibos::buildListTab()
     bottom->addWidget(cancelar);
     auto *layout = new QVBoxLayout(tab);
     layout->addLayout(filters);
-    layout->addWidget(new QLabel(L("Lista de vencimientos")));
+    layout->addWidget(new QLabel(localized("Lista de vencimientos")));
     layout->addLayout(bar);
     layout->addWidget(cxGrid);
     layout->addLayout(bottom);
@@ -196,15 +189,15 @@ QWidget *TFormRecibos::buildSepaTab()
         return row;
     };
     auto *form = new QFormLayout;
-    form->addRow(L("Presentador:"), EditPresentador);
-    form->addRow(L("NIF/Sufijo:"), pair(EditPresentadorNIF, EditPresentadorSufijo));
-    form->addRow(L("Ordenante:"), EditOrdenante);
-    form->addRow(L("NIF/Sufijo:"), pair(EditOrdenanteNIF, EditOrdenanteSufijo));
-    form->addRow(L("IBAN:"), EditCCC);
-    form->addRow(L("Fecha Pres.:"), EditFecha);
-    form->addRow(L("Fecha cobro:"), EditFechaCobro);
-    form->addRow(L("Adeudo:"), cxComboBoxTipo);
-    form->addRow(L("Esquema:"), cxComboBoxSchema);
+    form->addRow(localized("Presentador:"), EditPresentador);
+    form->addRow(localized("NIF/Sufijo:"), pair(EditPresentadorNIF, EditPresentadorSufijo));
+    form->addRow(localized("Ordenante:"), EditOrdenante);
+    form->addRow(localized("NIF/Sufijo:"), pair(EditOrdenanteNIF, EditOrdenanteSufijo));
+    form->addRow(localized("IBAN:"), EditCCC);
+    form->addRow(localized("Fecha Pres.:"), EditFecha);
+    form->addRow(localized("Fecha cobro:"), EditFechaCobro);
+    form->addRow(localized("Adeudo:"), cxComboBoxTipo);
+    form->addRow(localized("Esquema:"), cxComboBoxSchema);
     QPushButton *continuar = button("ButtonAceptar", "Continuar");
     QPushButton *cancelar = button("ButtonCancelar", "Cancelar");
     connect(continuar, &QPushButton::clicked, this, &TFormRecibos::ButtonAceptarClick);
@@ -246,11 +239,11 @@ void TFormRecibos::BitBtnBuscarClick()
         sql += QStringLiteral(" AND Nombre ") + d.likeOperator() + QStringLiteral(" :nombre");
         params.insert(QStringLiteral("nombre"), QString(QLatin1Char('%') + quien + QLatin1Char('%')));
     }
-    if (const QDate desde = dateOf(EditFechaInicial); desde.isValid()) {
+    if (const QDate desde = qv::documents::typedDate(EditFechaInicial); desde.isValid()) {
         sql += QStringLiteral(" AND Fecha >= :desde");
         params.insert(QStringLiteral("desde"), QDateTime(desde, QTime(0, 0)));
     }
-    if (const QDate hasta = dateOf(EditFechaFinal); hasta.isValid()) {
+    if (const QDate hasta = qv::documents::typedDate(EditFechaFinal); hasta.isValid()) {
         // Invoice dates may carry a time: the whole last day counts.
         sql += QStringLiteral(" AND Fecha < :hasta");
         params.insert(QStringLiteral("hasta"), QDateTime(hasta.addDays(1), QTime(0, 0)));
@@ -268,8 +261,7 @@ void TFormRecibos::BitBtnBuscarClick()
 
     auto query = std::make_unique<qv::data::Query>(dm.Connection);
     query->setSQL(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        query->setParam(it.key(), it.value());
+    qv::documents::bindParams(*query, params);
     try {
         query->open();
     } catch (const qv::data::DatabaseError &e) {
@@ -337,7 +329,7 @@ void TFormRecibos::showSepaTab(bool visible)
 {
     const int index = cxPageControl->indexOf(cxTabSheetSEPA);
     if (visible && index < 0)
-        cxPageControl->addTab(cxTabSheetSEPA, L("SEPA"));
+        cxPageControl->addTab(cxTabSheetSEPA, localized("SEPA"));
     else if (!visible && index >= 0)
         cxPageControl->removeTab(index);
 }
@@ -373,7 +365,7 @@ void TFormRecibos::ButtonAceptarClick()
     const bool norma58 = esquema == QLatin1String("Norma 58");
     const QString suggested = norma58 ? QStringLiteral("AEB58.xml") : QStringLiteral("SEPA19.xml");
     const QString path = qv::ui::Dialogs::instance().saveFileName(
-        this, L("Guardar como..."), QDir(dm.sPath).filePath(suggested),
+        this, localized("Guardar como..."), QDir(dm.sPath).filePath(suggested),
         QStringLiteral("SEPA CORE xml (*.xml);;SEPA COR1 xml (*.xml);;SEPA B2B xml (*.xml);;Norma 58 (*.xml)"));
     if (path.isEmpty())
         return;
@@ -384,8 +376,8 @@ void TFormRecibos::ButtonAceptarClick()
     p.esquema = esquema;
     p.fileType = esquema;
     p.seqTp = cxComboBoxTipo->currentText();
-    p.fechaPresentacion = dateOf(EditFecha);
-    if (const QDate cobro = dateOf(EditFechaCobro); cobro.isValid())
+    p.fechaPresentacion = qv::documents::typedDate(EditFecha);
+    if (const QDate cobro = qv::documents::typedDate(EditFechaCobro); cobro.isValid())
         p.fechaCobro = cobro;
     p.presentador = EditPresentador->text();
     p.presentadorNif = EditPresentadorNIF->text();
