@@ -4,6 +4,7 @@
 #include "documents/sepa/sepadebitsource.h"
 #include "documents/windowhelpers.h"
 #include "forms/base/formhelpers.h"
+#include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -57,6 +59,15 @@ QLineEdit *capitalsEdit(const char *name)
     return edit;
 }
 
+// The invoice-with-customer query of a receipt; `key` names the invoice.
+void prepareReceiptQuery(qv::data::Query &query, const QVariant &key)
+{
+    query.setSQL(QStringLiteral("SELECT I.ID_INGRESOS AS Numero, CAST('' AS VARCHAR(1)) AS Tipo, I.*, C.* "
+                                "FROM INGRESOS I LEFT JOIN CLIENTES C ON C.ID_CLIENTES = I.ID_CLIENTES "
+                                "WHERE I.ID_INGRESOS = :ID_INGRESOS"));
+    query.setParam(QStringLiteral("ID_INGRESOS"), key);
+}
+
 QString firstLine(const QVariant &value)
 {
     return value.toString().section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -72,7 +83,9 @@ TFormRecibos::TFormRecibos(QWidget *parent)
     cxPageControl = named(new QTabWidget(this), "cxPageControl");
     cxTabSheetLista = buildListTab();
     cxTabSheetSEPA = buildSepaTab();
+    cxTabSheetLibre = buildFreeTab();
     cxPageControl->addTab(cxTabSheetLista, localized("Recibos en facturas"));
+    cxPageControl->addTab(cxTabSheetLibre, localized("Imprimir recibo libre"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cxPageControl);
     // Leaving the SEPA tab for any other hides it again.
@@ -157,6 +170,40 @@ QWidget *TFormRecibos::buildListTab()
     layout->addLayout(bar);
     layout->addWidget(cxGrid);
     layout->addLayout(bottom);
+    return tab;
+}
+
+QWidget *TFormRecibos::buildFreeTab()
+{
+    auto *tab = named(new QWidget, "cxTabSheetLibre");
+    ClientDataSetLibre = named(new qv::data::ClientDataSet(this), "ClientDataSetLibre");
+    auto *form = new QFormLayout;
+    auto add = [form](QLineEdit *&edit, const char *name, const char *caption) {
+        edit = named(new QLineEdit, name);
+        form->addRow(localized(caption), edit);
+    };
+    add(EditLibreNumero, "EditLibreNumero", "Número:");
+    add(EditLibreImporte, "EditLibreImporte", "Importe:");
+    add(EditLibreFecha, "EditLibreFecha", "Fecha:");
+    add(EditLibreNombre, "EditLibreNombre", "Cliente:");
+    add(EditLibreDireccion, "EditLibreDireccion", "Dirección:");
+    add(EditLibreCodigoPostal, "EditLibreCodigoPostal", "CP/Ciudad:");
+    add(EditLibreCiudad, "EditLibreCiudad", "");
+    add(EditLibreProvincia, "EditLibreProvincia", "Provincia:");
+    add(EditLibreNIF, "EditLibreNIF", "NIF:");
+    add(EditLibreEntidad, "EditLibreEntidad", "Entidad:");
+    add(EditLibreNumeroCuenta, "EditLibreNumeroCuenta", "IBAN:");
+    QPushButton *ver = button("cxButtonLibre", "Ver");
+    QPushButton *cancelar = button("ButtonCancelarLibre", "Cancelar");
+    connect(ver, &QPushButton::clicked, this, &TFormRecibos::cxButtonLibreClick);
+    connect(cancelar, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ver);
+    buttons->addWidget(cancelar);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
     return tab;
 }
 
@@ -308,10 +355,7 @@ void TFormRecibos::cxButtonListaClick()
     bool first = true;
     for (const QString &key : tickedKeys()) {
         qv::data::Query invoice(dm.Connection);
-        invoice.setSQL(QStringLiteral("SELECT I.ID_INGRESOS AS Numero, CAST('' AS VARCHAR(1)) AS Tipo, I.*, C.* "
-                                      "FROM INGRESOS I LEFT JOIN CLIENTES C ON C.ID_CLIENTES = I.ID_CLIENTES "
-                                      "WHERE I.ID_INGRESOS = :ID_INGRESOS"));
-        invoice.setParam(QStringLiteral("ID_INGRESOS"), key);
+        prepareReceiptQuery(invoice, key);
         try {
             invoice.open();
         } catch (const qv::data::DatabaseError &e) {
@@ -323,6 +367,48 @@ void TFormRecibos::cxButtonListaClick()
                     {dm.QueryConfiguracion, &invoice}, first);
         first = false;
     }
+}
+
+void TFormRecibos::cxButtonLibreClick()
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    try {
+        // The structure of a receipt, no invoice in it: the typed values make the one row.
+        qv::data::Query shape(dm.Connection);
+        prepareReceiptQuery(shape, QVariant());
+        shape.open();
+        ClientDataSetLibre->close();
+        ClientDataSetLibre->copyFrom(shape);
+        ClientDataSetLibre->append();
+        // Typed as the grid shows amounts: "1.234,50 €".
+        QString typed = EditLibreImporte->text();
+        typed.remove(QLatin1Char('.')).remove(QStringLiteral("€"));
+        bool ok = true;
+        const double importe = QLocale(QLocale::Spanish, QLocale::Spain).toDouble(typed.trimmed(), &ok);
+        const QDate fecha = qv::documents::typedDate(EditLibreFecha);
+        const QList<QPair<const char *, QVariant>> values = {
+            {"Numero", EditLibreNumero->text()},
+            {"TOTAL", ok ? QVariant(importe) : QVariant()},
+            {"Fecha", fecha.isValid() ? QVariant(QDateTime(fecha, QTime(0, 0))) : QVariant()},
+            {"Nombre", EditLibreNombre->text()},
+            {"Direccion", EditLibreDireccion->text()},
+            {"CodigoPostal", EditLibreCodigoPostal->text()},
+            {"Ciudad", EditLibreCiudad->text()},
+            {"Provincia", EditLibreProvincia->text()},
+            {"NIF", EditLibreNIF->text()},
+            {"Entidad", EditLibreEntidad->text()},
+            {"NumeroCuenta", EditLibreNumeroCuenta->text()}};
+        for (const auto &[name, value] : values)
+            if (qv::data::Field *f = ClientDataSetLibre->findField(QString::fromLatin1(name)))
+                f->setValue(value);
+        ClientDataSetLibre->post();
+    } catch (const qv::data::DatabaseError &e) {
+        qv::ui::Dialogs::error(this, windowTitle(), e.message());
+        return;
+    }
+    const bool preview = !dm.ConfigValue(QStringLiteral("NoVistaPrevia")).toBool();
+    dm.qPreview(QDir(dm.sPath).filePath(QStringLiteral("INFORMES/16.fr3")), false, QString(), QString(), preview,
+                {dm.QueryConfiguracion, ClientDataSetLibre}, false);
 }
 
 void TFormRecibos::showSepaTab(bool visible)

@@ -13,6 +13,7 @@ class QTabWidget;
 class QTableWidget;
 
 namespace qv::data {
+class ClientDataSet;
 class Query;
 }
 
@@ -27,6 +28,7 @@ public:
 
     QTabWidget *cxPageControl = nullptr;
     QWidget *cxTabSheetLista = nullptr;
+    QWidget *cxTabSheetLibre = nullptr;
     QWidget *cxTabSheetSEPA = nullptr;
     QComboBox *EditFormaPago = nullptr;   // data: ID_FORMAS_PAGO; the first entry means any
     QRadioButton *RadioButtonPendientes = nullptr;
@@ -39,6 +41,20 @@ public:
     QPushButton *cxButtonLista = nullptr;
     QCheckBox *cxCheckBoxVistaPrevia = nullptr;
     QPushButton *cxButtonSEPA19 = nullptr;
+
+    // The free receipt: one row with an invoice's columns joined with its customer's.
+    qv::data::ClientDataSet *ClientDataSetLibre = nullptr;
+    QLineEdit *EditLibreNumero = nullptr;
+    QLineEdit *EditLibreImporte = nullptr;
+    QLineEdit *EditLibreFecha = nullptr;
+    QLineEdit *EditLibreNombre = nullptr;
+    QLineEdit *EditLibreDireccion = nullptr;
+    QLineEdit *EditLibreCodigoPostal = nullptr;
+    QLineEdit *EditLibreCiudad = nullptr;
+    QLineEdit *EditLibreProvincia = nullptr;
+    QLineEdit *EditLibreNIF = nullptr;
+    QLineEdit *EditLibreEntidad = nullptr;
+    QLineEdit *EditLibreNumeroCuenta = nullptr;
 
     QLineEdit *EditPresentador = nullptr;
     QLineEdit *EditPresentadorNIF = nullptr;
@@ -55,6 +71,7 @@ public:
     void BitBtnBuscarClick();
     void dxBarButtonCheckAllClick(bool check);
     void cxButtonListaClick();
+    void cxButtonLibreClick();
     void cxButtonSEPA19Click();
     void ButtonCancelarClick();
     void ButtonAceptarClick();
@@ -67,6 +84,7 @@ protected:
 
 private:
     QWidget *buildListTab();
+    QWidget *buildFreeTab();
     QWidget *buildSepaTab();
     void fillPaymentMethods();
     void showSepaTab(bool visible);

@@ -1,10 +1,12 @@
 #include "documentstestkit.h"
 
 #include "documents/tformrecibos.h"
+#include "platform/data/clientdataset.h"
 #include "support/scripteddialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -59,6 +61,7 @@ private slots:
     void searchListsUnpaidNonCorrectiveInvoices();
     void untickedReceiptsPrintNothing();
     void eachTickedInvoiceIsOneReceiptRun();
+    void freeReceiptPrintsWhatWasTyped();
     void sepaFileValidates();
     void sepaRefusalWritesNothing();
 };
@@ -107,6 +110,27 @@ void tst_Receipts::eachTickedInvoiceIsOneReceiptRun()
     w.cxButtonListaClick();
     QCOMPARE(f.dm().calls, (QStringList{QStringLiteral("qPreview 16.fr3  0 0 2"), QStringLiteral("qPreview 16.fr3  0 0 2")}));
     QCOMPARE(f.dm().previewTypes, (QStringList{QString(), QString()}));
+}
+
+void tst_Receipts::freeReceiptPrintsWhatWasTyped()
+{
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    TFormRecibos w;
+    w.EditLibreNumero->setText(QStringLiteral("R-7"));
+    w.EditLibreImporte->setText(QStringLiteral("1.234,50 €"));
+    w.EditLibreFecha->setText(QStringLiteral("05/03/2026"));
+    w.cxButtonLibreClick();
+    const QString report = QDir(f.dm().sPath).filePath(QStringLiteral("INFORMES/16.fr3"));
+    QCOMPARE(f.dm().calls, QStringList{QStringLiteral("qPreview %1  0 1 2").arg(report)});
+    QCOMPARE(w.ClientDataSetLibre->recordCount(), 1);
+    QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("Numero")).toString(), QStringLiteral("R-7"));
+    QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("TOTAL")).toDouble(), 1234.5);
+    QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("Fecha")).toDateTime().date(), QDate(2026, 3, 5));
+    // An empty customer is printed as typed, and a second run holds only the new receipt.
+    w.cxButtonLibreClick();
+    QCOMPARE(w.ClientDataSetLibre->recordCount(), 1);
+    QVERIFY(w.ClientDataSetLibre->value(QStringLiteral("Nombre")).toString().isEmpty());
 }
 
 void tst_Receipts::sepaFileValidates()
