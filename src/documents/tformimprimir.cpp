@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "documents/tqdbformlistfacturacion.h"
 #include "documents/windowhelpers.h"
+#include "forms/base/tqdbformlist.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -28,12 +29,6 @@ using qv::documents::localized;
 
 namespace {
 
-struct Kind
-{
-    QString table;
-    QString key;
-    QString report;
-};
 
 
 QLineEdit *edit(const char *name)
@@ -67,9 +62,14 @@ TFormImprimir::TFormImprimir(QWidget *parent)
     kl->addWidget(RadioButtonIngresos);
     kl->addWidget(RadioButtonGastos);
 
+    for (QLineEdit *key : {EditDesde = edit("EditDesde"), EditHasta = edit("EditHasta")})
+        qv::documents::addPicker(key, [this, key] {
+            const Kind k = kind();
+            const QVariant picked = TQDBFormList::Pick(k.listClass, k.key, this);
+            if (picked.isValid())
+                key->setText(picked.toString());
+        });
     auto *rango = new QGroupBox(localized("Rango numérico"));
-    EditDesde = edit("EditDesde");
-    EditHasta = edit("EditHasta");
     auto *rl = new QFormLayout(rango);
     rl->addRow(localized("Desde:"), EditDesde);
     rl->addRow(localized("Hasta:"), EditHasta);
@@ -83,6 +83,12 @@ TFormImprimir::TFormImprimir(QWidget *parent)
 
     auto *nombre = new QGroupBox(localized("Filtrar nombre:"));
     cxTextEditNombre = edit("cxTextEditNombre");
+    qv::documents::addPicker(cxTextEditNombre, [this] {
+        const QString list = RadioButtonGastos->isChecked() ? QStringLiteral("TQDBFormListProveedores") : QStringLiteral("TQDBFormListClientes");
+        const QVariant picked = TQDBFormList::Pick(list, QStringLiteral("Nombre"), this);
+        if (picked.isValid())
+            cxTextEditNombre->setText(picked.toString());
+    });
     (new QFormLayout(nombre))->addRow(localized("Nombre:"), cxTextEditNombre);
 
     EditCopias = new QSpinBox;
@@ -116,6 +122,15 @@ TFormImprimir::TFormImprimir(QWidget *parent)
     layout->addLayout(buttons);
 }
 
+TFormImprimir::Kind TFormImprimir::kind() const
+{
+    if (RadioButtonPresupuestos->isChecked())
+        return {QStringLiteral("PRESUPUESTOS"), QStringLiteral("ID_PRESUPUESTOS"), QStringLiteral("10.fr3"), QStringLiteral("TQDBFormListPresupuestos")};
+    if (RadioButtonGastos->isChecked())
+        return {QStringLiteral("GASTOS"), QStringLiteral("ID_GASTOS"), QStringLiteral("1.fr3"), QStringLiteral("TQDBFormListGastos")};
+    return {QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("2.fr3"), QStringLiteral("TQDBFormListIngresos")};
+}
+
 QString TFormImprimir::fileNameOf(const QString &key)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
@@ -134,11 +149,7 @@ void TFormImprimir::ButtonAceptarClick()
         if (folder.isEmpty())
             return;
     }
-    const Kind kind = RadioButtonPresupuestos->isChecked()
-                          ? Kind{QStringLiteral("PRESUPUESTOS"), QStringLiteral("ID_PRESUPUESTOS"), QStringLiteral("10.fr3")}
-                      : RadioButtonGastos->isChecked()
-                          ? Kind{QStringLiteral("GASTOS"), QStringLiteral("ID_GASTOS"), QStringLiteral("1.fr3")}
-                          : Kind{QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("2.fr3")};
+    const Kind kind = this->kind();
     const bool sales = kind.table == QLatin1String("INGRESOS");
     QString sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE 1 = 1")
                       .arg(kind.key, sales ? QStringLiteral(", Rectificativa") : QString(), kind.table);

@@ -33,5 +33,15 @@ public:
     static QString fileNameOf(const QString &key);
 
 protected:
+    // The checked kind of document: its table, key column, report and list window.
+    struct Kind
+    {
+        QString table;
+        QString key;
+        QString report;
+        QString listClass;
+    };
+    Kind kind() const;
+
     void keyPressEvent(QKeyEvent *event) override;
 };

@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "documents/sepa/sepadebitsource.h"
 #include "documents/windowhelpers.h"
+#include "forms/base/tqdbformlist.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
@@ -117,6 +118,7 @@ QWidget *TFormRecibos::buildListTab()
 
     auto *cliente = new QGroupBox(localized("Cliente"));
     EditQuien = named(new QLineEdit, "EditQuien");
+    qv::documents::addPicker(EditQuien, QStringLiteral("TQDBFormListClientes"), QStringLiteral("Nombre"));
     (new QFormLayout(cliente))->addRow(localized("Nombre:"), EditQuien);
 
     auto *fechas = new QGroupBox(localized("Fechas"));
@@ -186,6 +188,7 @@ QWidget *TFormRecibos::buildFreeTab()
     add(EditLibreImporte, "EditLibreImporte", "Importe:");
     add(EditLibreFecha, "EditLibreFecha", "Fecha:");
     add(EditLibreNombre, "EditLibreNombre", "Cliente:");
+    qv::documents::addPicker(EditLibreNombre, [this] { cxTextEditClientePropertiesButtonClick(); });
     add(EditLibreDireccion, "EditLibreDireccion", "Dirección:");
     add(EditLibreCodigoPostal, "EditLibreCodigoPostal", "CP/Ciudad:");
     add(EditLibreCiudad, "EditLibreCiudad", "");
@@ -388,6 +391,7 @@ void TFormRecibos::cxButtonLibreClick()
         const QDate fecha = qv::documents::typedDate(EditLibreFecha);
         const QList<QPair<const char *, QVariant>> values = {
             {"Numero", EditLibreNumero->text()},
+            {"ID_CLIENTES", m_libreCliente},
             {"TOTAL", ok ? QVariant(importe) : QVariant()},
             {"Fecha", fecha.isValid() ? QVariant(QDateTime(fecha, QTime(0, 0))) : QVariant()},
             {"Nombre", EditLibreNombre->text()},
@@ -409,6 +413,35 @@ void TFormRecibos::cxButtonLibreClick()
     const bool preview = !dm.ConfigValue(QStringLiteral("NoVistaPrevia")).toBool();
     dm.qPreview(QDir(dm.sPath).filePath(QStringLiteral("INFORMES/16.fr3")), false, QString(), QString(), preview,
                 {dm.QueryConfiguracion, ClientDataSetLibre}, false);
+}
+
+void TFormRecibos::cxTextEditClientePropertiesButtonClick()
+{
+    const QVariant picked = TQDBFormList::Pick(QStringLiteral("TQDBFormListClientes"), QStringLiteral("ID_CLIENTES"), this);
+    if (picked.isValid())
+        setFreeCustomer(picked);
+}
+
+void TFormRecibos::setFreeCustomer(const QVariant &idClientes)
+{
+    qv::data::Query customer(qv::forms::dm().Connection);
+    customer.setSQL(QStringLiteral("SELECT * FROM CLIENTES WHERE ID_CLIENTES = :id"));
+    customer.setParam(QStringLiteral("id"), idClientes);
+    try {
+        customer.open();
+    } catch (const qv::data::DatabaseError &e) {
+        qv::ui::Dialogs::error(this, windowTitle(), e.message());
+        return;
+    }
+    if (customer.isEmpty())
+        return;
+    m_libreCliente = idClientes;
+    const QList<QPair<QLineEdit *, const char *>> fields = {
+        {EditLibreNombre, "Nombre"}, {EditLibreDireccion, "Direccion"}, {EditLibreCodigoPostal, "CodigoPostal"},
+        {EditLibreCiudad, "Ciudad"}, {EditLibreProvincia, "Provincia"}, {EditLibreNIF, "NIF"},
+        {EditLibreNumeroCuenta, "NumeroCuenta"}, {EditLibreEntidad, "Entidad"}};
+    for (const auto &[edit, name] : fields)
+        edit->setText(customer.value(QString::fromLatin1(name)).toString());
 }
 
 void TFormRecibos::showSepaTab(bool visible)

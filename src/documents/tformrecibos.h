@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -72,6 +73,9 @@ public:
     void dxBarButtonCheckAllClick(bool check);
     void cxButtonListaClick();
     void cxButtonLibreClick();
+    void cxTextEditClientePropertiesButtonClick();
+    // The free receipt takes the customer's name, address, tax ID and account.
+    void setFreeCustomer(const QVariant &idClientes);
     void cxButtonSEPA19Click();
     void ButtonCancelarClick();
     void ButtonAceptarClick();
@@ -89,4 +93,5 @@ private:
     void fillPaymentMethods();
     void showSepaTab(bool visible);
     std::unique_ptr<qv::data::Query> m_query;
+    QVariant m_libreCliente;
 };

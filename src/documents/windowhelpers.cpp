@@ -4,7 +4,11 @@
 #include "forms/base/formhelpers.h"
 #include "platform/data/query.h"
 
+#include "forms/base/tqdbformlist.h"
+
+#include <QAction>
 #include <QLineEdit>
+#include <QStyle>
 
 namespace qv::documents {
 
@@ -16,6 +20,22 @@ QString localized(const char *text)
 QDate typedDate(const QLineEdit *edit)
 {
     return QDate::fromString(edit->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+}
+
+void addPicker(QLineEdit *edit, std::function<void()> pick)
+{
+    QAction *action = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    action->setObjectName(edit->objectName() + QStringLiteral("Picker"));
+    QObject::connect(action, &QAction::triggered, edit, std::move(pick));
+}
+
+void addPicker(QLineEdit *edit, const QString &listClass, const QString &field)
+{
+    addPicker(edit, [edit, listClass, field] {
+        const QVariant picked = TQDBFormList::Pick(listClass, field, edit->window());
+        if (picked.isValid())
+            edit->setText(picked.toString());
+    });
 }
 
 void bindParams(qv::data::Query &query, const QVariantMap &params)

@@ -127,6 +127,13 @@ void tst_Receipts::freeReceiptPrintsWhatWasTyped()
     QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("Numero")).toString(), QStringLiteral("R-7"));
     QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("TOTAL")).toDouble(), 1234.5);
     QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("Fecha")).toDateTime().date(), QDate(2026, 3, 5));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Ciudad, NumeroCuenta) "
+                          "VALUES ('0001', 'Peña & Cía', 'Cádiz', 'ES9121000418450200051332')"));
+    w.setFreeCustomer(QStringLiteral("0001"));
+    QCOMPARE(w.EditLibreNombre->text(), QStringLiteral("Peña & Cía"));
+    QCOMPARE(w.EditLibreCiudad->text(), QStringLiteral("Cádiz"));
+    QCOMPARE(w.EditLibreNumeroCuenta->text(), QStringLiteral("ES9121000418450200051332"));
+    w.EditLibreNombre->clear();
     // An empty customer is printed as typed, and a second run holds only the new receipt.
     w.cxButtonLibreClick();
     QCOMPARE(w.ClientDataSetLibre->recordCount(), 1);
