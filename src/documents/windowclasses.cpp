@@ -6,6 +6,8 @@
 #include "documents/tqdbformlistpresupuestos.h"
 #include "documents/tqdbformlistingresosprogramados.h"
 #include "documents/tqdbformlistmailings.h"
+#include "documents/tformimprimir.h"
+#include "documents/tformrecibos.h"
 
 namespace qv::documents {
 
@@ -16,6 +18,8 @@ void registerWindowClasses()
     ClassRegistry::registerClass<TQDBFormListPresupuestos>();
     ClassRegistry::registerClass<TQDBFormListIngresosProgramados>();
     ClassRegistry::registerClass<TQDBFormListMailings>();
+    ClassRegistry::registerClass<TFormImprimir>();
+    ClassRegistry::registerClass<TFormRecibos>();
 }
 
 } // namespace qv::documents

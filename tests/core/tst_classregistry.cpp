@@ -40,6 +40,8 @@ void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase_data()
     QTest::newRow("users") << "tqdbFormListUsuarios" << "TQDBFormListUsuarios";
     QTest::newRow("groups") << "TQDBFORMLISTGRUPOS" << "TQDBFormListGrupos";
     QTest::newRow("newsletters") << "TQDBFormListMailings" << "TQDBFormListMailings";
+    QTest::newRow("receipts") << "tformrecibos" << "TFormRecibos";
+    QTest::newRow("multiple printing") << "TFORMIMPRIMIR" << "TFormImprimir";
 }
 
 void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase()
@@ -57,8 +59,8 @@ void tst_ClassRegistry::unknownNameGivesNone()
 {
     QVERIFY(!ClassRegistry::find(QStringLiteral("TQDBFormListNoExiste")));
     QVERIFY(!ClassRegistry::find(QString()));
-    // Every list window and the two bulk product dialogs.
-    QCOMPARE(ClassRegistry::names().size(), 16);
+    // Every list window, the two bulk product dialogs, the receipts and the multiple-printing windows.
+    QCOMPARE(ClassRegistry::names().size(), 18);
 }
 
 void tst_ClassRegistry::lastRegistrationWins()

@@ -1,0 +1,189 @@
+#include "documentstestkit.h"
+
+#include "documents/tformrecibos.h"
+#include "platform/data/clientdataset.h"
+#include "support/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using qv::test::FormsFixture;
+
+namespace {
+
+// Three invoices of customer 0001: one paid, one unpaid, one corrective and unpaid.
+void addInvoices(FormsFixture &f)
+{
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26A000001"), {{1, 1, 100}}, QDate(2026, 3, 1));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26A000002"), {{1, 2, 50}}, QDate(2026, 3, 3));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26R000001"), {{1, -1, 100}}, QDate(2026, 3, 2));
+    f.exec(QStringLiteral("UPDATE INGRESOS SET TOTAL = 121, Pagado = :no, Rectificativa = :no, "
+                          "NumeroCuenta = 'ES9121000418450200051332'"),
+           {{QStringLiteral("no"), false}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Pagado = :si WHERE ID_INGRESOS = '26A000002'"), {{QStringLiteral("si"), true}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Rectificativa = :si, TOTAL = -121 WHERE ID_INGRESOS = '26R000001'"),
+           {{QStringLiteral("si"), true}});
+    f.setConfig({{QStringLiteral("Nombre"), QStringLiteral("Empresa Ejemplo SL")}, {QStringLiteral("NIF"), QStringLiteral("B12345674")},
+                 {QStringLiteral("NumeroCuenta"), QStringLiteral("ES7620770024003102575766\nsegunda")},
+                 {QStringLiteral("Pais"), QStringLiteral("España")}});
+}
+
+QStringList keysShown(const TFormRecibos &w)
+{
+    QStringList keys;
+    for (int row = 0; row < w.cxGrid->rowCount(); ++row)
+        keys << w.cxGrid->item(row, 1)->text();
+    return keys;
+}
+
+void openSepaTab(TFormRecibos &w)
+{
+    w.BitBtnBuscarClick();
+    w.cxButtonSEPA19Click();
+}
+
+} // namespace
+
+class tst_Receipts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void searchListsUnpaidNonCorrectiveInvoices_data() { qv::test::addBackendRows(); }
+    void searchListsUnpaidNonCorrectiveInvoices();
+    void untickedReceiptsPrintNothing();
+    void eachTickedInvoiceIsOneReceiptRun();
+    void freeReceiptPrintsWhatWasTyped();
+    void sepaFileValidates();
+    void sepaRefusalWritesNothing();
+};
+
+void tst_Receipts::searchListsUnpaidNonCorrectiveInvoices()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addInvoices(f);
+    TFormRecibos w;
+    QVERIFY(!w.cxButtonLista->isEnabled());
+    w.BitBtnBuscarClick();
+    QCOMPARE(keysShown(w), QStringList{QStringLiteral("26A000001")});
+    QVERIFY(w.cxButtonLista->isEnabled() && w.cxButtonSEPA19->isEnabled());
+    w.RadioButtonTodos->setChecked(true);
+    w.BitBtnBuscarClick();
+    QCOMPARE(keysShown(w), (QStringList{QStringLiteral("26A000001"), QStringLiteral("26A000002")}));
+    w.RadioButtonPagados->setChecked(true);
+    w.EditQuien->setText(QStringLiteral("nadie' OR '1'='1"));
+    w.BitBtnBuscarClick();
+    QVERIFY(keysShown(w).isEmpty());
+    QVERIFY(!w.cxButtonLista->isEnabled() && !w.cxButtonSEPA19->isEnabled());
+}
+
+void tst_Receipts::untickedReceiptsPrintNothing()
+{
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    TFormRecibos w;
+    w.RadioButtonTodos->setChecked(true);
+    w.BitBtnBuscarClick();
+    w.dxBarButtonCheckAllClick(false);
+    w.cxButtonListaClick();
+    QVERIFY(f.dm().calls.isEmpty());
+}
+
+void tst_Receipts::eachTickedInvoiceIsOneReceiptRun()
+{
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    TFormRecibos w;
+    w.RadioButtonTodos->setChecked(true);
+    w.BitBtnBuscarClick();
+    w.cxCheckBoxVistaPrevia->setChecked(false);
+    w.cxButtonListaClick();
+    QCOMPARE(f.dm().calls, (QStringList{QStringLiteral("qPreview 16.fr3  0 0 2"), QStringLiteral("qPreview 16.fr3  0 0 2")}));
+    QCOMPARE(f.dm().previewTypes, (QStringList{QString(), QString()}));
+}
+
+void tst_Receipts::freeReceiptPrintsWhatWasTyped()
+{
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    TFormRecibos w;
+    w.EditLibreNumero->setText(QStringLiteral("R-7"));
+    w.EditLibreImporte->setText(QStringLiteral("1.234,50 €"));
+    w.EditLibreFecha->setText(QStringLiteral("05/03/2026"));
+    w.cxButtonLibreClick();
+    const QString report = QDir(f.dm().sPath).filePath(QStringLiteral("INFORMES/16.fr3"));
+    QCOMPARE(f.dm().calls, QStringList{QStringLiteral("qPreview %1  0 1 2").arg(report)});
+    QCOMPARE(w.ClientDataSetLibre->recordCount(), 1);
+    QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("Numero")).toString(), QStringLiteral("R-7"));
+    QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("TOTAL")).toDouble(), 1234.5);
+    QCOMPARE(w.ClientDataSetLibre->value(QStringLiteral("Fecha")).toDateTime().date(), QDate(2026, 3, 5));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Ciudad, NumeroCuenta) "
+                          "VALUES ('0001', 'Peña & Cía', 'Cádiz', 'ES9121000418450200051332')"));
+    w.setFreeCustomer(QStringLiteral("0001"));
+    QCOMPARE(w.EditLibreNombre->text(), QStringLiteral("Peña & Cía"));
+    QCOMPARE(w.EditLibreCiudad->text(), QStringLiteral("Cádiz"));
+    QCOMPARE(w.EditLibreNumeroCuenta->text(), QStringLiteral("ES9121000418450200051332"));
+    w.EditLibreNombre->clear();
+    // An empty customer is printed as typed, and a second run holds only the new receipt.
+    w.cxButtonLibreClick();
+    QCOMPARE(w.ClientDataSetLibre->recordCount(), 1);
+    QVERIFY(w.ClientDataSetLibre->value(QStringLiteral("Nombre")).toString().isEmpty());
+}
+
+void tst_Receipts::sepaFileValidates()
+{
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    qv::test::ScriptedDialogs dialogs;
+    TFormRecibos w;
+    openSepaTab(w);
+    QCOMPARE(w.cxPageControl->currentWidget(), w.cxTabSheetSEPA);
+    QCOMPARE(w.EditPresentador->text(), QStringLiteral("EMPRESA EJEMPLO SL"));
+    QCOMPARE(w.EditCCC->text(), QStringLiteral("ES7620770024003102575766"));
+    const QString path = f.dataFolder() + QStringLiteral("/SEPA19.xml");
+    dialogs.answerFile(path);
+    w.ButtonAceptarClick();
+    QVERIFY2(QFile::exists(path), qPrintable(dialogs.asked().join(QLatin1Char('\n'))));
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(QV_SEPA_SCHEMA), path});
+    QVERIFY(xmllint.waitForFinished(30000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+    w.ButtonCancelarClick();
+    QCOMPARE(w.cxPageControl->indexOf(w.cxTabSheetSEPA), -1);
+}
+
+void tst_Receipts::sepaRefusalWritesNothing()
+{
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    qv::test::ScriptedDialogs dialogs;
+    TFormRecibos w;
+    openSepaTab(w);
+    // A recurring collection needs the customer's stored mandate.
+    w.cxComboBoxTipo->setCurrentText(QStringLiteral("RCUR"));
+    const QString path = f.dataFolder() + QStringLiteral("/SEPA19.xml");
+    dialogs.answerFile(path);
+    dialogs.answerMessage(QMessageBox::Ok);
+    w.ButtonAceptarClick();
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(dialogs.asked().size(), 2);
+    QVERIFY2(dialogs.asked().last().contains(QStringLiteral("26A000001")), qPrintable(dialogs.asked().last()));
+    // A cancelled save dialog does nothing at all.
+    dialogs.answerFile(QString());
+    w.ButtonAceptarClick();
+    QCOMPARE(dialogs.asked().size(), 3);
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(tst_Receipts)
+#include "tst_receipts.moc"
