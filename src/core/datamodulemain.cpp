@@ -458,10 +458,14 @@ bool TDataModuleMain::SendEmail(const QString &, const QString &, const QString 
     return false;
 }
 
-void TDataModuleMain::CrearAlarma(const QString &, const QString &, const QString &, const QDate &, const QString &,
-                                  const QString &, const QString &)
+void TDataModuleMain::CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo,
+                                  const QDate &dFecha, const QString &sAsunto, const QString &sLugar,
+                                  const QString &sCuerpo)
 {
-    reportNotAvailable(QStringLiteral("Agenda"));
+    if (crearAlarmaHandler)
+        crearAlarmaHandler(sTabla, sClave, sCampo, dFecha, sAsunto, sLugar, sCuerpo);
+    else
+        reportNotAvailable(QStringLiteral("Agenda"));
 }
 
 void TDataModuleMain::ExportGrid(QWidget *grid)

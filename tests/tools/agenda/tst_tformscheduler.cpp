@@ -1,0 +1,245 @@
+#include "forms/base/formstestkit.h"
+#include "platform/scheduler/agendamodel.h"
+#include "platform/scheduler/schedulerview.h"
+#include "support/scripteddialogs.h"
+#include "tools/agenda/tformscheduler.h"
+#include "tools/agenda/tqcxschedulereventeditorform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using qv::test::FormsFixture;
+
+class tst_TFormScheduler : public QObject
+{
+    Q_OBJECT
+private slots:
+    void crearAlarmaStoresOnlyWhenSaved_data();
+    void crearAlarmaStoresOnlyWhenSaved();
+    void crearAlarmaWithoutAgenda();
+    void searchAfterTheLastKey_data();
+    void searchAfterTheLastKey();
+    void partyTypeAhead_data();
+    void partyTypeAhead();
+    void reminderSwitchedOnChoosesFifteenMinutes();
+    void sendAndChatGoToTheParty();
+};
+
+namespace {
+
+void backendRows()
+{
+    qv::test::addBackendColumn();
+    for (const QString &b : qv::test::backends())
+        QTest::newRow(qPrintable(b)) << b;
+}
+
+void insertAppointment(FormsFixture &f, const QString &caption, const QString &message, const QString &location,
+                       const QString &campo = QString())
+{
+    f.exec(QStringLiteral("INSERT INTO CALENDARIO (Tipo, Comienzo, Fin, Opciones, Asunto, Mensaje, Ubicacion, Campo) "
+                          "VALUES (0, :s, :e, 4, :a, :m, :u, :c)"),
+           {{QStringLiteral("s"), QDateTime(QDate::currentDate(), QTime(10, 0))},
+            {QStringLiteral("e"), QDateTime(QDate::currentDate(), QTime(11, 0))},
+            {QStringLiteral("a"), caption}, {QStringLiteral("m"), message}, {QStringLiteral("u"), location},
+            {QStringLiteral("c"), campo}});
+}
+
+int shown(TFormScheduler &scheduler)
+{
+    const QDate today = QDate::currentDate();
+    return int(scheduler.model()->occurrences(today.startOfDay(), today.addDays(1).startOfDay()).size());
+}
+
+}
+
+void tst_TFormScheduler::crearAlarmaStoresOnlyWhenSaved_data()
+{
+    backendRows();
+}
+
+void tst_TFormScheduler::crearAlarmaStoresOnlyWhenSaved()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::ScriptedDialogs dialogs;
+    qv::agenda::createStartupScheduler();
+    QVERIFY(TFormScheduler::FormScheduler);
+    QVERIFY(!TFormScheduler::FormScheduler->isVisible());
+    QVERIFY(TFormScheduler::FormScheduler->reminderForm());
+    TQcxSchedulerEventEditorForm *seen = nullptr;
+    QDateTime start;
+    bool allDay = false, reminder = false;
+    QString reminderTime, caption, party;
+    dialogs.answerExec([&](QDialog *dialog) {
+        seen = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog);
+        start = seen->EditComienzo->dateTime();
+        allDay = seen->CheckTodoElDia->isChecked();
+        reminder = seen->cxCheckBoxAviso->isChecked();
+        reminderTime = seen->cxComboBoxAviso->currentText();
+        caption = seen->EditAsunto->text();
+        party = seen->cxComboBoxPara->currentText();
+        return int(QDialog::Rejected);
+    });
+    const QDate day(2027, 3, 15);
+    // Through the data module's own entry point, as every window calls it.
+    f.dm().TDataModuleMain::CrearAlarma(QStringLiteral("INGRESOS"), QStringLiteral("27/001"), QStringLiteral("C0001"),
+                                        day, QStringLiteral("Factura 27/001"), QStringLiteral("Ana"), QString());
+    QVERIFY(seen);
+    QCOMPARE(start, QDateTime(day, QTime(8, 0)));
+    QVERIFY(allDay);
+    QVERIFY(reminder);
+    QCOMPARE(reminderTime, QStringLiteral("1 día"));
+    QCOMPARE(caption, QStringLiteral("Factura 27/001"));
+    QCOMPARE(party, QStringLiteral("Ana"));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);
+
+    dialogs.answerExec([](QDialog *dialog) {
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    f.dm().TDataModuleMain::CrearAlarma(QStringLiteral("INGRESOS"), QStringLiteral("27/001"), QStringLiteral("C0001"),
+                                        day, QStringLiteral("Factura 27/001"), QStringLiteral("Ana"), QString());
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Comienzo FROM CALENDARIO")).toDateTime(), QDateTime(day, QTime(8, 0)));
+    QCOMPARE(f.value(QStringLiteral("SELECT AvisoMinutos FROM CALENDARIO")).toInt(), 1440);
+    QCOMPARE(f.value(QStringLiteral("SELECT Opciones FROM CALENDARIO")).toInt() & 3, 3);   // all day, reminder
+    QCOMPARE(f.value(QStringLiteral("SELECT Estado FROM CALENDARIO")).toInt(), 2);
+    QCOMPARE(f.value(QStringLiteral("SELECT Tabla || '/' || Clave || '/' || Campo FROM CALENDARIO")).toString(),
+             QStringLiteral("INGRESOS/27/001/C0001"));
+    QCOMPARE(f.value(QStringLiteral("SELECT ID_RECURSOS FROM CALENDARIO")).toString(), QStringLiteral("1"));
+    // The start-up instance sees the stored reminder at once.
+    QCOMPARE(TFormScheduler::FormScheduler->model()->events().size(), 1);
+    delete TFormScheduler::FormScheduler;
+    f.dm().crearAlarmaHandler = nullptr;
+}
+
+void tst_TFormScheduler::crearAlarmaWithoutAgenda()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().TDataModuleMain::CrearAlarma({}, {}, {}, QDate::currentDate(), QStringLiteral("0001"), {}, {});
+    QVERIFY(f.lastAlert().contains(QStringLiteral("no disponible")));
+}
+
+void tst_TFormScheduler::searchAfterTheLastKey_data()
+{
+    backendRows();
+}
+
+void tst_TFormScheduler::searchAfterTheLastKey()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    insertAppointment(f, QStringLiteral("Reunión semanal"), QStringLiteral("Pedro"), QStringLiteral("Oficina"));
+    insertAppointment(f, QStringLiteral("Llamar"), QStringLiteral("Pedro"), QString());
+    insertAppointment(f, QStringLiteral("Factura"), QString(), QStringLiteral("Banco"));
+    TFormScheduler scheduler;
+    QCOMPARE(shown(scheduler), 3);
+    scheduler.cxTextEditSearch->setText(QStringLiteral("REUNION"));
+    QCOMPARE(shown(scheduler), 3);   // not before the pause after the last key
+    QTRY_COMPARE(shown(scheduler), 1);
+    scheduler.cxTextEditSearch->setText(QStringLiteral("llamarpedro"));
+    QTRY_COMPARE(shown(scheduler), 1);
+    scheduler.cxTextEditSearch->clear();
+    QCOMPARE(shown(scheduler), 3);   // the clear button brings everything back at once
+}
+
+void tst_TFormScheduler::partyTypeAhead_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("campo");
+    for (const QString &b : qv::test::backends()) {
+        QTest::addRow("%s customer", qPrintable(b)) << b << "Pedro" << "C0003";
+        QTest::addRow("%s supplier", qPrintable(b)) << b << "Suministros Ñ" << "P0009";
+        QTest::addRow("%s nobody", qPrintable(b)) << b << "Vecino del quinto" << "";
+        QTest::addRow("%s unchanged", qPrintable(b)) << b << "Ana" << "C0001";
+    }
+}
+
+void tst_TFormScheduler::partyTypeAhead()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, typed);
+    QFETCH(QString, campo);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Ana'), ('0003', 'Pedro')"));
+    f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre) VALUES ('0009', 'Suministros Ñ')"));
+    qv::scheduler::SchedulerEvent event;
+    event.start = QDateTime(QDate(2027, 1, 4), QTime(9, 0));
+    event.finish = event.start.addSecs(1800);
+    event.location = QStringLiteral("Ana");
+    event.custom.insert(QStringLiteral("Campo"), QStringLiteral("C0001"));
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    editor.cxComboBoxPara->lineEdit()->clear();
+    QTest::keyClicks(editor.cxComboBoxPara->lineEdit(), typed.left(3));
+    QVERIFY(editor.TimerLookup->isActive());
+    QTRY_VERIFY(!editor.TimerLookup->isActive());
+    QCOMPARE(editor.cxComboBoxPara->currentText(), typed.left(3));
+    QCOMPARE(editor.cxComboBoxPara->count() > 0, !campo.isEmpty());
+    editor.cxComboBoxPara->setEditText(typed);
+    editor.accept();
+    QCOMPARE(editor.event().location, typed);
+    QCOMPARE(editor.event().custom.value(QStringLiteral("Campo")).toString(), campo);
+}
+
+void tst_TFormScheduler::reminderSwitchedOnChoosesFifteenMinutes()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::scheduler::SchedulerEvent event;
+    event.start = QDateTime(QDate(2027, 1, 4), QTime(9, 0));
+    event.finish = event.start.addSecs(1800);
+    event.reminderMinutes = 7;   // no offered time
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    QCOMPARE(editor.cxComboBoxAviso->count(), 25);
+    QVERIFY(!editor.cxComboBoxAviso->isEnabled());
+    QCOMPARE(editor.cxComboBoxAviso->currentIndex(), -1);
+    editor.cxCheckBoxAviso->setChecked(true);
+    QCOMPARE(editor.cxComboBoxAviso->currentData().toInt(), 15);
+    QVERIFY(editor.cxComboBoxAviso->isEnabled());
+    QVERIFY(editor.ButtonPeriodicidad->isVisibleTo(&editor));   // offered on a database without series too
+    editor.accept();
+    QVERIFY(editor.event().reminder());
+    QCOMPARE(editor.event().reminderMinutes, 15);
+}
+
+void tst_TFormScheduler::sendAndChatGoToTheParty()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Email, Movil, Pais) "
+                          "VALUES ('0001', 'Ana', 'ana@example.com', '+34 600 11 22 33', 'España')"));
+    insertAppointment(f, QStringLiteral("Revisión"), QStringLiteral("Traer papeles"), QStringLiteral("Ana"),
+                      QStringLiteral("C0001"));
+    insertAppointment(f, QStringLiteral("Sin parte"), QString(), QString(), QStringLiteral("X9"));
+    TFormScheduler scheduler;
+    scheduler.view()->setMode(qv::scheduler::SchedulerView::Mode::Agenda);
+    QVERIFY(!scheduler.ActionEnviarCita->isEnabled());
+    QTableWidget *grid = scheduler.view()->grid();
+    const auto select = [&](const QString &caption) {
+        grid->clearSelection();
+        grid->findItems(caption, Qt::MatchExactly).first()->setSelected(true);
+    };
+    select(QStringLiteral("Revisión"));
+    QVERIFY(scheduler.ActionEnviarCita->isEnabled());
+    scheduler.ActionEnviarCita->trigger();
+    scheduler.ActionWhatsapp->trigger();
+    select(QStringLiteral("Sin parte"));
+    scheduler.ActionEnviarCita->trigger();
+    scheduler.ActionWhatsapp->trigger();   // nothing: no party, no number
+    QCOMPARE(f.dm().calls, QStringList({QStringLiteral("SendEmail ana@example.com|Revisión|"),
+                                        QStringLiteral("OpenUrl https://wa.me/34600112233?text=Revisi%C3%B3n"),
+                                        QStringLiteral("SendEmail Email|Sin parte|")}));
+}
+
+QTEST_MAIN(tst_TFormScheduler)
+#include "tst_tformscheduler.moc"
