@@ -1,6 +1,7 @@
 #include "core/startup.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
+#include "tools/agenda/tformscheduler.h"
 
 #include <QApplication>
 
@@ -9,5 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
+    qv::agenda::registerWindowClasses();
+    qv::core::Startup::afterLogin() = qv::agenda::createStartupScheduler;
     return qv::core::Startup::run();
 }

@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "core/formmain.h"
 
+#include <functional>
 #include <memory>
 
 namespace qv::core {
@@ -26,6 +27,10 @@ public:
 
     // The whole program: start, then the message loop; the process exit code.
     static int run();
+
+    // Run once the user is logged in, before the message loop: the parts that live for the whole
+    // run hidden (the agenda's reminders) register here.
+    static std::function<void()> &afterLogin();
 };
 
 } // namespace qv::core

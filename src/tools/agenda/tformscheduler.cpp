@@ -1,5 +1,6 @@
 #include "tools/agenda/tformscheduler.h"
 
+#include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/dialect.h"
@@ -85,6 +86,7 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
         m_reminderTimer->setInterval(30000);
         connect(m_reminderTimer, &QTimer::timeout, this, &TFormScheduler::checkReminders);
         m_reminderTimer->start();
+        QTimer::singleShot(0, this, &TFormScheduler::checkReminders);
     }
 }
 
@@ -340,6 +342,11 @@ void TFormScheduler::keyPressEvent(QKeyEvent *event)
 }
 
 namespace qv::agenda {
+
+void registerWindowClasses()
+{
+    ClassRegistry::registerClass<TFormScheduler>();
+}
 
 void createStartupScheduler()
 {

@@ -80,4 +80,6 @@ private:
 namespace qv::agenda {
 // Creates the hidden start-up instance and hands it the data module's CrearAlarma.
 void createStartupScheduler();
+// Lets the main window open agenda tabs by the class name "TFormScheduler".
+void registerWindowClasses();
 }

@@ -5,6 +5,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/scheduler/recurrencetext.h"
 #include "platform/ui/dialogs.h"
 #include "tools/agenda/tqcxschedulerrecurrenceeventeditorform.h"
 
@@ -77,6 +78,9 @@ TQcxSchedulerEventEditorForm::TQcxSchedulerEventEditorForm(const SchedulerEvent 
     times->addWidget(EditFin);
     times->addWidget(CheckTodoElDia);
     form->addRow(label("Comienzo:"), times);
+    LabelPeriodicidad = new QLabel;
+    LabelPeriodicidad->setObjectName(QStringLiteral("LabelPeriodicidad"));
+    form->addRow(LabelPeriodicidad);
     MemoMensaje = new QPlainTextEdit;
     MemoMensaje->setObjectName(QStringLiteral("MemoMensaje"));
     form->addRow(MemoMensaje);
@@ -250,6 +254,17 @@ void TQcxSchedulerEventEditorForm::editRecurrence()
 void TQcxSchedulerEventEditorForm::updateRecurrenceButton()
 {
     ButtonPeriodicidad->setChecked(m_event.type == EventType::Pattern);
+    const auto rule = qv::scheduler::RecurrenceRule::parse(m_event.recurrence);
+    QString text;
+    if (m_event.type == EventType::Pattern && rule) {
+        text = qv::scheduler::usesSpanishSchedulerTexts(dm().sLang)
+                   ? qv::scheduler::recurrenceDescription(*rule, EditComienzo->dateTime(), EditFin->dateTime(),
+                                                          CheckTodoElDia->isChecked(), true,
+                                                          QLocale(QLocale::Spanish, QLocale::Spain))
+                   : m_event.recurrence;
+    }
+    LabelPeriodicidad->setText(text);
+    LabelPeriodicidad->setVisible(!text.isEmpty());
     // One occurrence of a series is edited alone; its series is changed from the pattern.
     ButtonPeriodicidad->setEnabled(m_event.type != EventType::ChangedOccurrence);
 }

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,6 +47,7 @@ public:
     QCheckBox *cxCheckBoxAviso = nullptr;
     QComboBox *cxComboBoxAviso = nullptr;
     QPushButton *ButtonPeriodicidad = nullptr;
+    QLabel *LabelPeriodicidad = nullptr;   // the series in words
     QPlainTextEdit *MemoMensaje = nullptr;
     QTimer *TimerLookup = nullptr;
 

@@ -4,12 +4,16 @@
 #include "support/scripteddialogs.h"
 #include "tools/agenda/tformscheduler.h"
 #include "tools/agenda/tqcxschedulereventeditorform.h"
+#include "tools/agenda/tqcxschedulerrecurrenceeventeditorform.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -30,6 +34,7 @@ private slots:
     void partyTypeAhead();
     void reminderSwitchedOnChoosesFifteenMinutes();
     void sendAndChatGoToTheParty();
+    void seriesFromTheRecurrenceEditor();
 };
 
 namespace {
@@ -239,6 +244,33 @@ void tst_TFormScheduler::sendAndChatGoToTheParty()
     QCOMPARE(f.dm().calls, QStringList({QStringLiteral("SendEmail ana@example.com|Revisión|"),
                                         QStringLiteral("OpenUrl https://wa.me/34600112233?text=Revisi%C3%B3n"),
                                         QStringLiteral("SendEmail Email|Sin parte|")}));
+}
+
+void tst_TFormScheduler::seriesFromTheRecurrenceEditor()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().sLang = QStringLiteral("Español");
+    qv::test::ScriptedDialogs dialogs;
+    qv::scheduler::SchedulerEvent event;
+    event.start = QDateTime(QDate(2027, 1, 4), QTime(9, 0));   // a Monday
+    event.finish = event.start.addSecs(3600);
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    QVERIFY(!editor.ButtonPeriodicidad->isChecked());
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *series = qobject_cast<TQcxSchedulerRecurrenceEventEditorForm *>(dialog);
+        series->SpinIntervalo->setValue(2);
+        series->CheckDias[2]->setChecked(true);
+        series->CheckDias[4]->setChecked(true);
+        QMetaObject::invokeMethod(series->findChild<QDialogButtonBox *>(), "accepted");
+        return series->result();
+    });
+    editor.ButtonPeriodicidad->click();
+    QVERIFY(editor.ButtonPeriodicidad->isChecked());
+    QCOMPARE(editor.LabelPeriodicidad->text(),
+             QStringLiteral("Tiene lugar cada 2 semanas en lunes, miércoles y viernes efectiva el lunes, 4 de enero de 2027 de 9:00 a 10:00."));
+    editor.accept();
+    QCOMPARE(editor.event().recurrence, QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR"));
+    QCOMPARE(editor.event().type, qv::scheduler::EventType::Pattern);
 }
 
 QTEST_MAIN(tst_TFormScheduler)
