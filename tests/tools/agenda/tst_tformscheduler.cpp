@@ -2,8 +2,10 @@
 #include "platform/scheduler/agendamodel.h"
 #include "platform/scheduler/schedulerview.h"
 #include "support/scripteddialogs.h"
+#include "platform/data/query.h"
 #include "tools/agenda/tformscheduler.h"
 #include "tools/agenda/tqcxschedulereventeditorform.h"
+#include "tools/agenda/tqcxschedulerreminderform.h"
 #include "tools/agenda/tqcxschedulerrecurrenceeventeditorform.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QPushButton>
@@ -35,6 +38,9 @@ private slots:
     void reminderSwitchedOnChoosesFifteenMinutes();
     void sendAndChatGoToTheParty();
     void seriesFromTheRecurrenceEditor();
+    void ownAppointmentsOnly_data();
+    void ownAppointmentsOnly();
+    void remindersSnoozedAndDismissed();
 };
 
 namespace {
@@ -271,6 +277,106 @@ void tst_TFormScheduler::seriesFromTheRecurrenceEditor()
     editor.accept();
     QCOMPARE(editor.event().recurrence, QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR"));
     QCOMPARE(editor.event().type, qv::scheduler::EventType::Pattern);
+}
+
+void tst_TFormScheduler::ownAppointmentsOnly_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("sinSolapar");
+    QTest::addColumn<int>("shownCount");
+    QTest::newRow("own only") << "02" << true << 1;
+    QTest::newRow("all for the group") << "02" << false << 3;
+    QTest::newRow("administrators see all") << "01" << true << 3;
+}
+
+void tst_TFormScheduler::ownAppointmentsOnly()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, sinSolapar);
+    QFETCH(int, shownCount);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO GRUPOS (ID_GRUPOS, Nombre) VALUES (:g, 'Ventas')"), {{QStringLiteral("g"), group}});
+    f.exec(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Permitir, SinSolapar) "
+                          "VALUES (:g, 'ActionListAgenda', :t, :s)"),
+           {{QStringLiteral("g"), group}, {QStringLiteral("t"), true}, {QStringLiteral("s"), sinSolapar}});
+    f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, Nombre, ID_GRUPOS) VALUES ('U1', 'Ana', :g)"),
+           {{QStringLiteral("g"), group}});
+    insertAppointment(f, QStringLiteral("Mía"), {}, {});
+    insertAppointment(f, QStringLiteral("De otro"), {}, {});
+    insertAppointment(f, QStringLiteral("Sin dueño"), {}, {});
+    f.exec(QStringLiteral("UPDATE CALENDARIO SET IdUsuario = 'U1' WHERE Asunto = 'Mía'"));
+    f.exec(QStringLiteral("UPDATE CALENDARIO SET IdUsuario = 'U2' WHERE Asunto = 'De otro'"));
+    f.login(QStringLiteral("U1"));
+    TFormScheduler scheduler;
+    QCOMPARE(shown(scheduler), shownCount);
+    scheduler.cxTextEditSearch->setText(QStringLiteral("o"));
+    QTRY_VERIFY(!scheduler.TimerDelay->isActive());
+    scheduler.cxTextEditSearch->clear();
+    QCOMPARE(shown(scheduler), shownCount);   // a search never lifts the restriction
+
+    // An administrator's edit keeps the appointment its owner's.
+    if (group != QLatin1String("01")) {
+        f.exec(QStringLiteral("INSERT INTO GRUPOS (ID_GRUPOS, Nombre) VALUES ('01', 'Administración')"));
+        f.exec(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Permitir, SinSolapar) "
+                              "VALUES ('01', 'ActionListAgenda', :t, :t)"),
+               {{QStringLiteral("t"), true}});
+    }
+    f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, Nombre, ID_GRUPOS) VALUES ('AD', 'Admin', '01')"));
+    f.login(QStringLiteral("AD"));
+    QVERIFY(f.dm().QueryUsuario->recordCount() > 0);
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *dialog) {
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    for (const qv::scheduler::SchedulerEvent &event : scheduler.model()->events()) {
+        if (event.caption == QStringLiteral("Mía"))
+            QVERIFY(scheduler.editEvent(event));
+    }
+    QCOMPARE(f.value(QStringLiteral("SELECT IdUsuario FROM CALENDARIO WHERE Asunto = 'Mía'")).toString(),
+             QStringLiteral("U1"));
+}
+
+void tst_TFormScheduler::remindersSnoozedAndDismissed()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(600);
+    f.exec(QStringLiteral("INSERT INTO CALENDARIO (Tipo, Comienzo, Fin, Opciones, Asunto, AvisoMinutos) "
+                          "VALUES (0, :s, :e, 6, 'Llamar al banco', 15)"),
+           {{QStringLiteral("s"), start}, {QStringLiteral("e"), start.addSecs(1800)}});
+    TFormScheduler tab;   // only the start-up instance raises reminders
+    tab.checkReminders();
+    QVERIFY(!tab.reminderForm());
+    qv::agenda::createStartupScheduler();
+    TFormScheduler *startup = TFormScheduler::FormScheduler;
+    TQcxSchedulerReminderForm *reminders = startup->reminderForm();
+    QTRY_VERIFY(reminders->isVisible());
+    QCOMPARE(reminders->ListAvisos->count(), 1);
+    QVERIFY(reminders->ListAvisos->item(0)->text().startsWith(QStringLiteral("Llamar al banco")));
+
+    qv::test::ScriptedDialogs dialogs;
+    QString opened;
+    dialogs.answerExec([&](QDialog *dialog) {
+        opened = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog)->EditAsunto->text();
+        return int(QDialog::Rejected);
+    });
+    reminders->ButtonAbrir->click();
+    QCOMPARE(opened, QStringLiteral("Llamar al banco"));
+
+    reminders->ComboPosponer->setCurrentIndex(0);   // 5 minutes
+    reminders->ButtonPosponer->click();
+    QCOMPARE(reminders->ListAvisos->count(), 0);
+    QVERIFY(!reminders->isVisible());
+    const QDateTime snoozed = f.value(QStringLiteral("SELECT AvisoFecha FROM CALENDARIO")).toDateTime();
+    QVERIFY(qAbs(snoozed.secsTo(QDateTime::currentDateTime().addSecs(300))) < 60);
+
+    f.exec(QStringLiteral("UPDATE CALENDARIO SET AvisoFecha = NULL"));
+    startup->refresh();
+    QCOMPARE(reminders->refresh(), 1);
+    reminders->ButtonDescartar->click();
+    QCOMPARE(f.value(QStringLiteral("SELECT Opciones FROM CALENDARIO")).toInt() & 2, 0);
+    delete startup;
+    f.dm().crearAlarmaHandler = nullptr;
 }
 
 QTEST_MAIN(tst_TFormScheduler)
