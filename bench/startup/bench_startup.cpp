@@ -1,7 +1,7 @@
 // Start to main window shown, on a new data folder and on an existing one, inside one process
 // and in a process of its own (QApplication creation included). Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [rounds]
-#include "core/startup.h"
+#include "shell/startup.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
@@ -26,13 +26,13 @@ bool fresh(const QString &folder)
     return !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("cfg.ini")));
 }
 
-qv::core::Startup::Outcome startAnswered(const QString &folder)
+qv::shell::Startup::Outcome startAnswered(const QString &folder)
 {
     const bool isNew = fresh(folder);
     qv::test::ScriptedDialogs dialogs;
     if (isNew)
         dialogs.answerMessage(QMessageBox::Ok);
-    qv::core::Startup::Outcome outcome = qv::core::Startup::start(folder);
+    qv::shell::Startup::Outcome outcome = qv::shell::Startup::start(folder);
     const QStringList expected = isNew ? QStringList{MissingFileNotice} : QStringList{};
     if (dialogs.asked() != expected) {
         std::fprintf(stderr, "unexpected dialogs: %s\n", qPrintable(dialogs.asked().join(QLatin1String(" | "))));
@@ -45,7 +45,7 @@ double startOnce(const QString &folder)
 {
     QElapsedTimer timer;
     timer.start();
-    qv::core::Startup::Outcome outcome = startAnswered(folder);
+    qv::shell::Startup::Outcome outcome = startAnswered(folder);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!outcome.formMain) {
         std::fprintf(stderr, "start failed: %s\n", qPrintable(outcome.error));
@@ -69,7 +69,7 @@ int startInOwnProcess(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     QApplication app(argc, argv);
-    qv::core::Startup::Outcome outcome = startAnswered(QString::fromLocal8Bit(argv[2]));
+    qv::shell::Startup::Outcome outcome = startAnswered(QString::fromLocal8Bit(argv[2]));
     std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
     return outcome.formMain ? 0 : 1;
 }

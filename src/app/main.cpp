@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "shell/startup.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "tools/agenda/tformscheduler.h"
@@ -11,6 +11,6 @@ int main(int argc, char *argv[])
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
     qv::agenda::registerWindowClasses();
-    qv::core::Startup::afterLogin() = qv::agenda::createStartupScheduler;
-    return qv::core::Startup::run();
+    qv::shell::Startup::afterLogin() = qv::agenda::createStartupScheduler;
+    return qv::shell::Startup::run();
 }

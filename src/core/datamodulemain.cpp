@@ -3,7 +3,7 @@
 #include "core/classregistry.h"
 #include "core/credentials.h"
 #include "core/expenseconcepts.h"
-#include "core/formmain.h"
+#include "core/mainwindowhost.h"
 #include "core/spelldictionaries.h"
 #include "core/schema/configuracioncolumns.h"
 #include "core/schema/schemaupgrader.h"
@@ -355,7 +355,7 @@ qv::core::TaxLabels TDataModuleMain::ConfigLabels() const
 void TDataModuleMain::SetMainConfig(QObject *ParentControl, bool bAll)
 {
     Q_UNUSED(bAll) // callers pass it down the tree; it changes nothing
-    if (auto *main = qobject_cast<TFormMain *>(ParentControl)) {
+    if (auto *main = qv::core::mainWindowHost(ParentControl)) {
         const QByteArray picture = ConfigValue(QStringLiteral("ImagenFondo")).toByteArray();
         if (!picture.isEmpty())
             main->SetBackgroundPicture(picture);
@@ -438,6 +438,32 @@ void TDataModuleMain::qVeriFactuEnviar(bool bShowMessages)
     // The records stay pending in RF until the submission service takes them.
     if (bShowMessages)
         qShowMessage(qLocalize(QStringLiteral("El envío de registros a la AEAT no está disponible.")));
+}
+
+int TDataModuleMain::qVeriFactuPendientes()
+{
+    if (!qVeriFactu || !qVeriFactu->VeriFactuActivado())
+        return 0;
+    return qVeriFactu->ObtenerPendientes();
+}
+
+int TDataModuleMain::qVeriFactuSegundosEspera() const
+{
+    return qVeriFactu ? qVeriFactu->SegundosEspera : 0;
+}
+
+void TDataModuleMain::qAutomaticInvoices()
+{
+}
+
+void TDataModuleMain::qTethering(const QString &)
+{
+    reportNotAvailable(QStringLiteral("Tethering"));
+}
+
+void TDataModuleMain::dxBarLargeButtonScriptClick(const QString &sName, const QString &sCaption)
+{
+    emit userCommandRequested(sName, sCaption);
 }
 
 void TDataModuleMain::reportNotAvailable(const QString &what)
@@ -558,6 +584,6 @@ void TDataModuleMain::qShowAnimate(bool bShow)
     } else if (!bShow && m_busy) {
         m_busy = false;
         QApplication::restoreOverrideCursor();
-        QTimer::singleShot(0, this, [] { QCoreApplication::processEvents(); });
+        emit busyIndicatorEnded();
     }
 }

@@ -130,6 +130,17 @@ public:
                  const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr);
     // Submits the pending tax-register records; does nothing while the register is off.
     virtual void qVeriFactuEnviar(bool bShowMessages);
+    // The pending tax-register records (0 while the register is off), and the seconds the agency
+    // asked to wait before the next submission.
+    virtual int qVeriFactuPendientes();
+    virtual int qVeriFactuSegundosEspera() const;
+    // Generates the due scheduled invoices; the documents part carries it out, until then nothing.
+    virtual void qAutomaticInvoices();
+    // The tethering window built from the script file and shown modally.
+    virtual void qTethering(const QString &sScriptFile);
+    // Runs the user command (COMANDOS row) named sName; sCaption is the caller's caption. The
+    // main window carries it out: the request goes out as userCommandRequested.
+    void dxBarLargeButtonScriptClick(const QString &sName, const QString &sCaption);
     // Entry points of the report window, the mail composer, the agenda and the grid export, which
     // other parts of the program carry out; while a part is missing its entry point says so and
     // does nothing else. qPreview reads the template sReportFile with the datasets in order.
@@ -172,6 +183,11 @@ public:
 
     // FDMemTableGastos: the expense concepts, columns Id and texto.
     QStandardItemModel *FDMemTableGastos() const { return m_gastos; }
+
+signals:
+    void userCommandRequested(const QString &sName, const QString &sCaption);
+    // The busy cursor is off again; the main window's busy indicator takes its last tick.
+    void busyIndicatorEnded();
 
 private:
     void createInventory();

@@ -1,7 +1,7 @@
 #include "core/startupwork.h"
 
 #include "core/datamodulemain.h"
-#include "core/formmain.h"
+#include "core/mainwindowhost.h"
 #include "core/spelldictionaries.h"
 #include "core/startupconfig.h"
 #include "core/startupfiles.h"
@@ -10,11 +10,12 @@
 #include "platform/data/transaction.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QFile>
 
 namespace qv::core {
 
-StartupWork::StartupWork(TDataModuleMain &dm, TFormMain &main, const StartupConfig &config)
+StartupWork::StartupWork(TDataModuleMain &dm, MainWindowHost &main, const StartupConfig &config)
     : m_dm(dm)
     , m_main(main)
     , m_config(config)
@@ -35,14 +36,14 @@ void StartupWork::run()
     if (!m_dm.OpenTranslations(&error))
         m_dm.qShowMessage(error);
     m_main.ChangeStyle(QString());
-    m_dm.SetMainConfig(&m_main, true);
+    m_dm.SetMainConfig(m_main.hostWidget(), true);
     applyLanguageAndLook();
     m_dm.dxSpellChecker1->configure(m_dm.sPath);
     if (m_dm.ConfigValue(QStringLiteral("DesactivarDics")).toBool())
         m_dm.dxSpellChecker1->unload();
     else
         m_dm.dxSpellChecker1->load();
-    m_dm.SetMainConfig(&m_main, true);
+    m_dm.SetMainConfig(m_main.hostWidget(), true);
 }
 
 QStringList StartupWork::databaseFiles() const

@@ -4,10 +4,10 @@
 #include <QStringList>
 
 class TDataModuleMain;
-class TFormMain;
 
 namespace qv::core {
 
+class MainWindowHost;
 class StartupConfig;
 
 // What the main window's creation does once the connection is open: template import when the
@@ -17,7 +17,7 @@ class StartupConfig;
 class StartupWork
 {
 public:
-    StartupWork(TDataModuleMain &dm, TFormMain &main, const StartupConfig &config);
+    StartupWork(TDataModuleMain &dm, MainWindowHost &main, const StartupConfig &config);
 
     void run();
 
@@ -34,7 +34,7 @@ private:
     QStringList databaseFiles() const;
 
     TDataModuleMain &m_dm;
-    TFormMain &m_main;
+    MainWindowHost &m_main;
     const StartupConfig &m_config;
 };
 

@@ -1,15 +1,24 @@
 #pragma once
 
-#include <QWidget>
+#include "forms/base/tqdbformlist.h"
 
-// The user-groups list.
-class TQDBFormListGrupos : public QWidget
+namespace qv::data {
+class Query;
+}
+
+// The user-groups list. The rights rows of a group travel with it as the nested dataset
+// "QueryDetalles" of the record being edited.
+class TQDBFormListGrupos : public TQDBFormList
 {
     Q_OBJECT
 public:
-    explicit TQDBFormListGrupos(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("TQDBFormListGrupos"));
-    }
+    explicit TQDBFormListGrupos(QWidget *parent = nullptr);
+
+    qv::data::Query *QueryDetalles = nullptr;
+    qv::data::DataSource *DataSourceDetalles = nullptr;
+
+    void ClientDataSetMasterAfterOpen(qv::data::DataSet &DataSet);
+
+protected:
+    void FormShow() override;
 };

@@ -83,6 +83,14 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), m_memo);
     }
 
+    void enterInAGridStaysInTheGrid()
+    {
+        focus(m_grid);
+        m_grid->setCurrentIndex(m_rows.index(1, 0));
+        QTest::keyClick(m_grid, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), m_grid);
+    }
+
     void enterOnAButtonPressesIt()
     {
         auto *button = new QPushButton(QStringLiteral("Aceptar"), m_window.get());

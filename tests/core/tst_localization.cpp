@@ -1,5 +1,5 @@
 #include "core/datamodulemain.h"
-#include "core/formmain.h"
+#include "core/mainwindowhost.h"
 #include "core/localizer.h"
 #include "core/translationtable.h"
 
@@ -41,6 +41,19 @@ public:
 };
 
 } // namespace
+
+// The main window as the data module sees it: the host interface and nothing more.
+class HostWindow : public QMainWindow, public qv::core::MainWindowHost
+{
+public:
+    QPixmap picture;
+    QWidget *hostWidget() override { return this; }
+    void ChangeStyle(const QString &) override {}
+    bool SetBackgroundPicture(const QByteArray &jpeg) override { return picture.loadFromData(jpeg, "JPEG"); }
+    bool IsWindowOpened(const QString &) const override { return false; }
+    bool ActivateWindowByCaption(const QString &) override { return false; }
+    void ShowChildOrModal(QWidget *) override {}
+};
 
 class tst_Localization : public QObject
 {
@@ -202,13 +215,13 @@ private slots:
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(image.save(&buffer, "JPEG"));
-        TFormMain main;
+        HostWindow main;
         m_dm->row = {{QStringLiteral("ImagenFondo"), QByteArray("not a picture")}};
         m_dm->SetMainConfig(&main, true);
-        QVERIFY(main.backgroundPicture()->pixmap().isNull());
+        QVERIFY(main.picture.isNull());
         m_dm->row = {{QStringLiteral("ImagenFondo"), jpeg}};
         m_dm->SetMainConfig(&main, true);
-        QCOMPARE(main.backgroundPicture()->pixmap().size(), QSize(8, 8));
+        QCOMPARE(main.picture.size(), QSize(8, 8));
         // Other windows never take the picture.
         QMainWindow other;
         other.setCentralWidget(new QLabel);

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-QString RemoveSpanishChars(const QString &s)
+QString RemoveSpanishLetters(const QString &s)
 {
     static const QList<QPair<QString, QString>> replacements{
         {QStringLiteral("ñ"), QStringLiteral("n")}, {QStringLiteral("Ñ"), QStringLiteral("N")},
@@ -23,16 +23,23 @@ QString RemoveSpanishChars(const QString &s)
         {QStringLiteral("È"), QStringLiteral("E")}, {QStringLiteral("Ì"), QStringLiteral("I")},
         {QStringLiteral("Ò"), QStringLiteral("O")}, {QStringLiteral("Ù"), QStringLiteral("U")},
         {QStringLiteral("*"), QString()},           {QStringLiteral("ª"), QStringLiteral(".")},
-        {QStringLiteral("º"), QStringLiteral(".")}, {QStringLiteral("&"), QStringLiteral("&amp;")},
-        {QStringLiteral("<"), QStringLiteral("&lt;")}, {QStringLiteral(">"), QStringLiteral("&gt;")},
-        {QStringLiteral("\""), QStringLiteral("&quot;")}, {QStringLiteral("'"), QStringLiteral("&apos;")},
-        {QStringLiteral("ü"), QStringLiteral("u")}, {QStringLiteral("Ü"), QStringLiteral("U")},
-        {QStringLiteral("°"), QStringLiteral(".")},
+        {QStringLiteral("º"), QStringLiteral(".")}, {QStringLiteral("ü"), QStringLiteral("u")},
+        {QStringLiteral("Ü"), QStringLiteral("U")}, {QStringLiteral("°"), QStringLiteral(".")},
     };
     QString out = s;
     for (const auto &[from, to] : replacements)
         out.replace(from, to);
     return out;
+}
+
+QString RemoveSpanishChars(const QString &s)
+{
+    return RemoveSpanishLetters(s)
+        .replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"))
+        .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+        .replace(QLatin1Char('\''), QLatin1String("&apos;"));
 }
 
 QString RemoveTag(const QString &sText, const QString &sToken, const QString &sNewValue)

@@ -7,7 +7,9 @@
 #include <optional>
 
 // `s` reduced to the characters SEPA files accept (Spanish letters without accents, "ª" and "º"
-// as "."), then XML-escaped.
+// as ".", "*" dropped), not escaped: for writers that escape themselves after cutting values.
+QString RemoveSpanishLetters(const QString &s);
+// RemoveSpanishLetters(s), then XML-escaped.
 QString RemoveSpanishChars(const QString &s);
 
 // `sText` with each match of the case-insensitive expression `sToken` replaced by `sNewValue`.

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -154,6 +156,34 @@ int Ribbon::tabCount() const
 QString Ribbon::tabCaption(int tab) const
 {
     return m_tabs->tabText(tab);
+}
+
+QString Ribbon::tabName(int tab) const
+{
+    return m_tabs->widget(tab)->objectName();
+}
+
+void Ribbon::setTabVisible(int tab, bool visible)
+{
+    m_tabs->setTabVisible(tab, visible);
+}
+
+bool Ribbon::isTabVisible(int tab) const
+{
+    return m_tabs->isTabVisible(tab);
+}
+
+void Ribbon::setPagesShown(bool shown)
+{
+    m_pagesShown = shown;
+    m_tabs->tabBar()->setVisible(shown);
+    if (auto *pages = m_tabs->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        pages->setVisible(shown);
+}
+
+bool Ribbon::pagesShown() const
+{
+    return m_pagesShown;
 }
 
 QList<RibbonGroup *> Ribbon::groups(int tab) const

@@ -52,6 +52,13 @@ public:
 
     int tabCount() const;
     QString tabCaption(int tab) const;
+    QString tabName(int tab) const;
+    // A hidden tab keeps its place and comes back where it was.
+    void setTabVisible(int tab, bool visible);
+    bool isTabVisible(int tab) const;
+    // The tab headers and the page under them, hidden together (the corner buttons stay).
+    void setPagesShown(bool shown);
+    bool pagesShown() const;
     QList<RibbonGroup *> groups(int tab) const;
     void setCurrentTab(int tab);
     int currentTab() const;
@@ -66,6 +73,7 @@ private:
     QToolBar *m_quickAccess = nullptr;
     QToolButton *m_appButton = nullptr;
     QMenu *m_appMenu = nullptr;
+    bool m_pagesShown = true;
 };
 
 } // namespace qv::ui

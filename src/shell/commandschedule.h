@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+namespace qv::data {
+class Connection;
+}
+
+namespace qv::shell {
+
+// The schedule of the user commands: at every tick (a minute apart) each COMANDOS row with a
+// Cron above 0 whose CronDate has come runs, and its next run is set Cron minutes after its run
+// ended. The first tick of a run only schedules every command from then on.
+class CommandSchedule
+{
+public:
+    using Clock = std::function<QDateTime()>;
+    // Runs the command of that Nombre.
+    using Runner = std::function<void(const QString &nombre)>;
+
+    CommandSchedule(Clock clock, Runner run);
+
+    // One tick on the database; a DatabaseError reaches the caller.
+    void tick(qv::data::Connection &db);
+    bool firstTickDone() const { return m_ticked; }
+
+private:
+    void setNextRun(qv::data::Connection &db, const QVariant &id, int cron) const;
+
+    Clock m_clock;
+    Runner m_run;
+    bool m_ticked = false;
+};
+
+// One run of the tax-register retry: the timer off, the pending records submitted, and while
+// records stay pending the timer on again after the wait the agency asked for, plus a second.
+void runRegisterRetry(QTimer &timer, const std::function<void()> &submit, const std::function<int()> &pending,
+                      const std::function<int()> &waitSeconds);
+
+} // namespace qv::shell

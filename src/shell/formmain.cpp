@@ -1,0 +1,449 @@
+#include "shell/formmain.h"
+
+#include "core/applicationinput.h"
+#include "core/classregistry.h"
+#include "core/datamodulemain.h"
+#include "shell/formacercade.h"
+#include "core/startupconfig.h"
+#include "core/startupconnection.h"
+#include "core/startupwork.h"
+#include "core/updatecheck.h"
+#include "forms/rightscatalogue.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/pagedtablemodel.h"
+#include "platform/ini/deploysettings.h"
+#include "platform/richtext/rtfreader.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/ribbon.h"
+#include "shell/commandschedule.h"
+#include "shell/ribbonlayout.h"
+#include "shell/usercommands.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QHash>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+TFormMain::TFormMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    const TDataModuleMain *dm = TDataModuleMain::instance();
+    setWindowTitle(dm ? dm->sSoftware : QStringLiteral("Quorvel Cloud"));
+    resize(1200, 800);
+    static const int widths[4] = {300, 350, 100, 100};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(m_panels[i], i == 0 ? 1 : 0);
+    }
+    if (dm)
+        m_panels[3]->setText(dm->sSoftware + QLatin1Char(' ') + dm->sVersion);
+    createActions();
+    createRibbon();
+    createTabHost();
+    qApp->installEventFilter(
+        new qv::core::ApplicationInput([this] { action(QStringLiteral("ActionAyuda"))->trigger(); }, this));
+
+    qv::forms::setRightsCatalogue([this] { return rightsItems(); });
+
+    createTimers();
+    if (dm)
+        new qv::shell::UserCommands(*TDataModuleMain::instance(), *this, this);
+}
+
+TFormMain::~TFormMain()
+{
+    // Out-of-line: the schedule and the layout are complete types only here.
+    qv::forms::setRightsCatalogue({});
+}
+
+void TFormMain::createTabHost()
+{
+    m_tabHost = new QMdiArea(this);
+    m_tabHost->setObjectName(QStringLiteral("MDIClient"));
+    m_tabHost->setBackground(Qt::white);
+    m_tabHost->setViewMode(QMdiArea::TabbedView);
+    m_tabHost->setDocumentMode(true);
+    m_tabHost->setTabsClosable(true);
+    m_tabHost->setTabsMovable(true);
+    setCentralWidget(m_tabHost);
+    // The background picture lies under the tabs, filling the area while no tab covers it.
+    m_background = new QLabel(m_tabHost->viewport());
+    m_background->setObjectName(QStringLiteral("ImageFondo"));
+    m_background->setAlignment(Qt::AlignCenter);
+    m_background->setScaledContents(true);
+    m_tabHost->viewport()->installEventFilter(this);
+    connect(m_tabHost, &QMdiArea::subWindowActivated, this, &TFormMain::showOnlyActiveCloseButton);
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tabHost->viewport() && event->type() == QEvent::Resize)
+        m_background->setGeometry(m_tabHost->viewport()->rect());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::showOnlyActiveCloseButton()
+{
+    auto *bar = m_tabHost->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        return;
+    for (int i = 0; i < bar->count(); ++i)
+        for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget *button = bar->tabButton(i, side))
+                button->setVisible(i == bar->currentIndex());
+}
+
+void TFormMain::runAction(const QString &name)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (dm)
+        dm->qShowAnimate(true);
+    QAction *a = action(name);
+    const QString listClass = a->property("HelpKeyword").toString();
+    if (!listClass.isEmpty()) {
+        OpenFormByClassName(listClass);
+        return;
+    }
+    static const QHash<QString, void (TFormMain::*)()> handlers = {
+        {QStringLiteral("ActionSalir"), &TFormMain::closeMainWindow},
+        {QStringLiteral("ActionAcercaDe"), &TFormMain::ShowAbout},
+        {QStringLiteral("ActionCopiar"), &TFormMain::ActionCopiarExecute},
+        {QStringLiteral("ActionAyuda"), &TFormMain::ActionAyudaExecute},
+        {QStringLiteral("ActionEmail"), &TFormMain::ActionEmailExecute},
+        {QStringLiteral("ActionBuzon"), &TFormMain::ActionBuzonExecute},
+        {QStringLiteral("ActionSoporteRemoto"), &TFormMain::ActionSoporteRemotoExecute},
+        {QStringLiteral("ActionCrearCopia"), &TFormMain::ActionCrearCopiaExecute},
+    };
+    if (const auto handler = handlers.value(name))
+        (this->*handler)();
+    else
+        notAvailable(a);
+}
+
+void TFormMain::closeMainWindow()
+{
+    close();
+}
+
+void TFormMain::notAvailable(const QAction *action)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (!dm)
+        return;
+    QString caption = action->property("qvNativeText").toString();
+    if (caption.isEmpty())
+        caption = action->text();
+    while (caption.endsWith(QLatin1Char('.')) || caption.endsWith(QLatin1Char(' ')))
+        caption.chop(1);
+    dm->reportNotAvailable(caption);
+}
+
+QWidget *TFormMain::OpenFormByClassName(const QString &className)
+{
+    const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
+    for (auto it = tabs.crbegin(); it != tabs.crend(); ++it) {
+        QWidget *window = (*it)->widget();
+        if (window && QString::fromLatin1(window->metaObject()->className()).compare(className, Qt::CaseInsensitive) == 0) {
+            m_tabHost->setActiveSubWindow(*it);
+            return window;
+        }
+    }
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const WindowClass *found = dm ? dm->FindAnyClass(className) : nullptr;
+    if (!found) {
+        if (dm)
+            dm->reportNotAvailable(className);
+        return nullptr;
+    }
+    QWidget *window = found->create(nullptr);
+    addTab(window);
+    return window;
+}
+
+void TFormMain::addTab(QWidget *window)
+{
+    yieldClashingKeys(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *tab = m_tabHost->addSubWindow(window);
+    tab->setAttribute(Qt::WA_DeleteOnClose);
+    tab->showMaximized();
+    m_tabHost->setActiveSubWindow(tab);
+    showOnlyActiveCloseButton();
+}
+
+void TFormMain::yieldClashingKeys(QWidget *window) const
+{
+    // Inside a tab, a window's window-wide keys compete with the ribbon's; Qt then runs neither.
+    // The ribbon keeps its keys (F2 stays "products" over a list).
+    QList<QKeySequence> ribbonKeys;
+    for (const QAction *a : actions())
+        if (!a->shortcut().isEmpty())
+            ribbonKeys << a->shortcut();
+    for (QAction *a : window->actions())
+        if (a->shortcutContext() == Qt::WindowShortcut && ribbonKeys.contains(a->shortcut()))
+            a->setShortcut(QKeySequence());
+}
+
+void TFormMain::ShowChildOrModal(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    if (window->property("qvTabbedChild").toBool()) {
+        addTab(window);
+        return;
+    }
+    auto *dialog = qobject_cast<QDialog *>(window);
+    if (!dialog || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        window->show();
+        return;
+    }
+    qv::ui::Dialogs::instance().exec(dialog);
+    delete dialog;
+}
+
+bool TFormMain::IsWindowOpened(const QString &sName) const
+{
+    const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
+    return std::any_of(tabs.cbegin(), tabs.cend(), [&](const QMdiSubWindow *tab) { return tab->windowTitle() == sName; });
+}
+
+bool TFormMain::ActivateWindowByCaption(const QString &sName)
+{
+    const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
+    for (QMdiSubWindow *tab : tabs) {
+        if (tab->windowTitle() == sName) {
+            m_tabHost->setActiveSubWindow(tab);
+            return true;
+        }
+    }
+    return false;
+}
+
+QTableView *TFormMain::activeListGrid() const
+{
+    QMdiSubWindow *tab = m_tabHost->activeSubWindow();
+    if (!tab || !tab->widget())
+        return nullptr;
+    return tab->widget()->findChild<QTableView *>(QStringLiteral("cxGrid1ServerModeTableView1"));
+}
+
+void TFormMain::ActionCopiarExecute()
+{
+    QTableView *grid = activeListGrid();
+    if (!grid || !grid->model() || grid->model()->rowCount() == 0 || !grid->currentIndex().isValid())
+        return;
+    QApplication::clipboard()->setText(grid->currentIndex().data().toString());
+}
+
+void TFormMain::ActionAyudaExecute()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const QString file = dm->sPath + QStringLiteral("/Ayuda.pdf");
+    if (QFileInfo::exists(file))
+        dm->OpenUrl(QUrl::fromLocalFile(file));
+}
+
+void TFormMain::ActionEmailExecute()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    QString recipient;
+    if (QTableView *grid = activeListGrid()) {
+        auto *model = qobject_cast<qv::data::PagedTableModel *>(grid->model());
+        const int column = model ? model->columnOf(QStringLiteral("Email")) : -1;
+        if (column >= 0 && grid->currentIndex().isValid())
+            recipient = model->index(grid->currentIndex().row(), column).data().toString();
+    }
+    dm->SendEmail(recipient, dm->ConfigValue(QStringLiteral("EmailAsunto")).toString(),
+                  dm->ConfigValue(QStringLiteral("EmailCuerpo")).toString(), QString(), true);
+}
+
+void TFormMain::ActionBuzonExecute()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const QString subject = QStringLiteral("%1 - %2 - %3 %4")
+                                .arg(dm->ConfigValue(QStringLiteral("Nombre")).toString(),
+                                     dm->ConfigValue(QStringLiteral("Email")).toString(), dm->sSoftware, dm->sVersion);
+    dm->SendEmail(qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("SupportEmail")), subject,
+                  QString(), QString(), true);
+}
+
+void TFormMain::ActionSoporteRemotoExecute()
+{
+    const QString page = qv::ini::DeploySettings::value(QStringLiteral("Maker"), QStringLiteral("RemoteSupportPage"));
+    if (!page.isEmpty())
+        TDataModuleMain::instance()->OpenUrl(QUrl(page));
+}
+
+void TFormMain::ActionCrearCopiaExecute()
+{
+    // The maker's optional backup program, only from the program's own folder: the data folder
+    // holds files anyone with the account can write. Where it is not installed nothing happens.
+    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/qCopyData"));
+    if (program.isExecutable())
+        QProcess::startDetached(program.absoluteFilePath(), {});
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown || event->spontaneous())
+        return;
+    m_shown = true;
+    setWindowState(windowState() | Qt::WindowMaximized);
+    FormShow();
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (connectionOpen() && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    saveRibbonLayout();
+    QMainWindow::closeEvent(event);
+}
+
+bool TFormMain::FormCloseQuery()
+{
+    // The notes file keeps its one name whatever the interface language.
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    QFile notes(dm->sPath + QStringLiteral("/qnotas.rtf"));
+    if (!notes.open(QIODevice::ReadOnly))
+        return true;
+    if (qv::richtext::plainTextFromRtf(notes.readAll()).trimmed().isEmpty())
+        return true;
+    const auto answer = qv::ui::Dialogs::question(
+        this, dm->sSoftware, dm->qLocalize(QStringLiteral("Tiene anotaciones en el bloc de notas. ¿Desea revisarlo?.")),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes)
+        return true;
+    action(QStringLiteral("ActionNotas"))->trigger();
+    return false;
+}
+
+void TFormMain::TimerAlertTimer()
+{
+    // Once per run.
+    TimerAlert->stop();
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (!dm)
+        return;
+    TUpdateCheck::Setup setup;
+    setup.programFolder = QCoreApplication::applicationDirPath();
+    setup.programFile = QCoreApplication::applicationFilePath();
+    setup.version = dm->sVersion;
+    setup.productName = dm->sSoftware;
+    setup.parent = this;
+    setup.showNotice = [dm](const QString &caption, const QString &text) { dm->ShowVersionNotice(caption, text); };
+    // A statement is the ping: a dropped connection is opened again on the way.
+    setup.pingDatabase = [dm] {
+        try {
+            if (dm->Connection)
+                dm->Connection->selectValue(QStringLiteral("SELECT 1"));
+        } catch (const qv::data::DatabaseError &) {
+        }
+    };
+    TUpdateCheck(setup).run();
+}
+
+void TFormMain::ChangeStyle(const QString &sEstilo)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const QString identifier =
+        sEstilo.isEmpty() && dm ? dm->ConfigValue(QStringLiteral("Apariencia")).toString() : sEstilo;
+    std::optional<qv::core::ThemeStyle> style = qv::core::ThemeStyle::fromIdentifier(identifier);
+    if (!style)
+        return;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (app)
+        style->apply(*app, style->styleSheetFile(dm ? dm->sPath : QString()));
+    m_style = std::move(style);
+}
+
+bool TFormMain::SetBackgroundPicture(const QByteArray &jpeg)
+{
+    QPixmap picture;
+    if (!picture.loadFromData(jpeg, "JPEG"))
+        return false;
+    m_background->setPixmap(picture);
+    return true;
+}
+
+void TFormMain::ShowAbout()
+{
+    TFormAcercaDe box(this);
+    qv::ui::Dialogs::instance().exec(&box);
+}
+
+bool TFormMain::FormCreate(const QString &startFolder, QString *error, bool *reported)
+{
+    *reported = false;
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    dm->Connection->close();
+    dm->sSoftware = QStringLiteral("Quorvel Cloud");
+    dm->sVersion = QStringLiteral("2026.1");
+    setEnabled(false);
+    m_panels[3]->setText(dm->sSoftware + QLatin1Char(' ') + dm->sVersion);
+    try {
+        return connectAndConfigure(startFolder, error, reported);
+    } catch (const qv::data::DatabaseError &e) {
+        *error = e.message();
+        return false;
+    }
+}
+
+bool TFormMain::connectAndConfigure(const QString &startFolder, QString *error, bool *reported)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    qv::core::StartupConfig config(startFolder, qv::core::ConnectionDeployment::load());
+    if (!config.load(error))
+        return false;
+    dm->sPath = config.dataFolder();
+    dm->bFirstTime = config.firstTime();
+    m_debugConsole = config.debug();
+    action(QStringLiteral("ActionSQL"))->setVisible(m_debugConsole);
+    action(QStringLiteral("ActionSQL"))->setEnabled(m_debugConsole);
+
+    qv::core::StartupConnection connection(config, [dm](const qv::data::ConnectionParams &p, QString *e) {
+        return dm->OpenConnection(p, e);
+    });
+    const qv::core::StartupConnection::Result result = connection.open(this);
+    if (!result.connected) {
+        *error = result.error;
+        *reported = result.reported;
+        return false;
+    }
+    m_panels[2]->setText(result.account.user);
+
+    dm->OpenConfiguration();
+    dm->sWLUser = m_panels[2]->text();
+    dm->sWLPass = result.account.password;
+    QString containerError;
+    if (!dm->CreateAccountContainer(&containerError))
+        dm->qShowMessage(containerError);
+    m_panels[1]->setText(dm->ConfigValue(QStringLiteral("Nombre")).toString() + QStringLiteral("   ")
+                         + dm->ConfigValue(QStringLiteral("NIF")).toString());
+    qv::core::StartupWork(*dm, *this, config).run();
+    if (!result.warning.isEmpty())
+        dm->qShowMessage(result.warning);
+    return true;
+}

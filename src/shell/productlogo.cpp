@@ -1,0 +1,27 @@
+#include "shell/productlogo.h"
+
+#include <QFont>
+#include <QPainter>
+
+void paintProductLogo(QPainter &painter, const QRect &area)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int mark = qMin(area.height(), area.width() / 4);
+    const QRect circle(area.left(), area.center().y() - mark / 2, mark, mark);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2B, 0x57, 0x9A));
+    painter.drawEllipse(circle);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(circle.adjusted(mark / 4, mark / 4, -mark / 4, -mark / 4));
+    painter.setBrush(QColor(0x2B, 0x57, 0x9A));
+    painter.drawRect(QRect(circle.center(), circle.bottomRight()).adjusted(mark / 8, mark / 8, 0, 0));
+    QFont font = painter.font();
+    font.setPixelSize(qMax(10, mark / 2));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0x26, 0x26, 0x26));
+    painter.drawText(area.adjusted(mark + mark / 3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QStringLiteral("Quorvel Cloud"));
+    painter.restore();
+}

@@ -1,0 +1,136 @@
+#include "shell/userlogin.h"
+
+#include "core/datamodulemain.h"
+#include "shell/formacceso.h"
+#include "platform/crypto/passwordhash.h"
+#include "platform/data/connection.h"
+#include "platform/data/field.h"
+#include "platform/data/query.h"
+#include "platform/ui/dialogs.h"
+
+#include <QEventLoop>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace qv::shell {
+
+using qv::crypto::PasswordHash;
+
+namespace {
+
+void waitWithEventsRunning(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+UserLogin::UserLogin(TDataModuleMain &dm, Wait wait)
+    : m_dm(dm)
+    , m_wait(wait ? std::move(wait) : Wait(waitWithEventsRunning))
+{
+}
+
+bool UserLogin::hasUsers() const
+{
+    return m_dm.Connection->selectValue(QStringLiteral("SELECT ID_USUARIOS FROM USUARIOS")).isValid();
+}
+
+int UserLogin::delayAfter(int failures)
+{
+    // One second more for each failure in a row: guessing gets slower and slower, a mistyped
+    // password costs the user a moment.
+    return 1000 * failures;
+}
+
+bool UserLogin::check(const QString &user, const QString &password)
+{
+    m_dm.QueryUsuario->close();
+    const std::optional<Candidate> found = findUser(user, password);
+    if (!found || !groupHasRights(found->id)) {
+        fail();
+        return false;
+    }
+    upgradeClearPassword(*found, password);
+    openUser(found->id);
+    m_failures = 0;
+    return true;
+}
+
+std::optional<UserLogin::Candidate> UserLogin::findUser(const QString &user, const QString &password) const
+{
+    // NIF is no key: the first user of that login name whose password matches.
+    QList<Candidate> candidates;
+    QSqlQuery &rows = m_dm.Connection->execute(
+        QStringLiteral("SELECT ID_USUARIOS, Clave FROM USUARIOS WHERE NIF = :nif ORDER BY ID_USUARIOS"),
+        {{QStringLiteral("nif"), user}});
+    while (rows.next())
+        candidates.append({rows.value(0).toString(), rows.value(1).toString()});
+    for (const Candidate &candidate : candidates) {
+        if (PasswordHash::verify(password, candidate.stored))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+bool UserLogin::groupHasRights(const QString &id) const
+{
+    return m_dm.Connection
+               ->selectValue(QStringLiteral("SELECT COUNT(*) FROM GRUPOS_DATOS G INNER JOIN USUARIOS U "
+                                            "ON G.ID_GRUPOS = U.ID_GRUPOS WHERE U.ID_USUARIOS = :id"),
+                             {{QStringLiteral("id"), id}})
+               .toLongLong()
+        > 0;
+}
+
+void UserLogin::upgradeClearPassword(const Candidate &user, const QString &password) const
+{
+    if (PasswordHash::isHashed(user.stored))
+        return;
+    const QString hashed = PasswordHash::hash(password);
+    if (hashed.isEmpty())
+        return; // no random salt to be had: the clear password stays until the next login
+    // Only the value just checked is replaced, never a password someone set meanwhile.
+    m_dm.Connection->execSQL(
+        QStringLiteral("UPDATE USUARIOS SET Clave = :hash WHERE ID_USUARIOS = :id AND COALESCE(Clave, '') = :old"),
+        {{QStringLiteral("hash"), hashed}, {QStringLiteral("id"), user.id}, {QStringLiteral("old"), user.stored}});
+}
+
+void UserLogin::openUser(const QString &id) const
+{
+    m_dm.QueryUsuario->setParam(QStringLiteral("ID_USUARIOS"), id);
+    m_dm.QueryUsuario->open();
+}
+
+void UserLogin::fail()
+{
+    ++m_failures;
+    m_wait(delayAfter(m_failures));
+}
+
+bool UserLogin::run(QWidget *mainWindow)
+{
+    m_dm.QueryUsuario->close();
+    if (!hasUsers())
+        return true;
+    TFormAcceso form(*this, mainWindow);
+    return qv::ui::Dialogs::instance().exec(&form) == QDialog::Accepted;
+}
+
+std::optional<bool> Permitir(qv::data::Query &queryUsuario, const QString &objeto)
+{
+    if (!queryUsuario.isActive() || queryUsuario.isEmpty())
+        return std::nullopt;
+    const int at = queryUsuario.recNo();
+    std::optional<bool> allowed;
+    for (queryUsuario.first(); !queryUsuario.eof() && !allowed; queryUsuario.next()) {
+        if (queryUsuario.value(QStringLiteral("Objeto")).toString() == objeto)
+            allowed = queryUsuario.fieldByName(QStringLiteral("Permitir")).asBoolean();
+    }
+    queryUsuario.setRecNo(at);
+    return allowed;
+}
+
+} // namespace qv::shell

@@ -1,0 +1,113 @@
+#include "core/datamodulemain.h"
+#include "shell/formacercade.h"
+#include "shell/formsplash.h"
+#include "core/translationtable.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+class ConfiguredDataModule : public TDataModuleMain
+{
+public:
+    QVariantMap row;
+    QVariant ConfigValue(const QString &field) const override { return row.value(field); }
+};
+} // namespace
+
+class tst_FormAcercaDe : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    ConfiguredDataModule m_dm;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("QUORVEL_MAKER_DECLARATION", "https://maker.example.test/declaracion/");
+        qputenv("QUORVEL_MAKER_SITE", "https://maker.example.test/");
+        m_dm.sPath = m_dir.path();
+        m_dm.sIDInstalacion = QStringLiteral("B12345674QVE1736935805");
+        QString error;
+        QVERIFY2(m_dm.OpenTranslations(&error), qPrintable(error));
+    }
+
+    void builtInNoticeWithoutEula()
+    {
+        m_dm.row.clear();
+        m_dm.SetLocalize(QStringLiteral("Español"));
+        TFormAcercaDe box;
+        QCOMPARE(box.windowTitle(), QStringLiteral("Acerca de..."));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("LabelSV"))->text(), QStringLiteral("Versión 2026.1"));
+        QCOMPARE(box.findChild<QLineEdit *>(QStringLiteral("EditInstalacion"))->text(), m_dm.sIDInstalacion);
+        QVERIFY(box.findChild<QPlainTextEdit *>(QStringLiteral("MemoLicencia"))->toPlainText().contains(QStringLiteral("garantía")));
+        QVERIFY(!box.findChild<QTabWidget *>()->isTabVisible(2));
+    }
+
+    void eulaReplacesNotice()
+    {
+        QFile eula(m_dir.filePath(QStringLiteral("eula.es.txt")));
+        QVERIFY(eula.open(QIODevice::WriteOnly));
+        eula.write("Licencia de prueba ñ");
+        eula.close();
+        TFormAcercaDe box;
+        QCOMPARE(box.findChild<QPlainTextEdit *>(QStringLiteral("MemoLicencia"))->toPlainText(),
+                 QStringLiteral("Licencia de prueba ñ"));
+        eula.remove();
+    }
+
+    void eulaInWindowsCodePage()
+    {
+        QFile eula(m_dir.filePath(QStringLiteral("eula.es.txt")));
+        QVERIFY(eula.open(QIODevice::WriteOnly));
+        eula.write("Licencia de uso \xF1 \x80 \x93");
+        eula.close();
+        TFormAcercaDe box;
+        QCOMPARE(box.findChild<QPlainTextEdit *>(QStringLiteral("MemoLicencia"))->toPlainText(),
+                 QStringLiteral("Licencia de uso \u00F1 \u20AC \u201C"));
+        eula.remove();
+    }
+
+    void declarationOnlyWithRegister()
+    {
+        m_dm.row = {{QStringLiteral("RRSIF"), QStringLiteral("VERI*FACTU")}};
+        TFormAcercaDe box;
+        auto *tabs = box.findChild<QTabWidget *>();
+        QVERIFY(tabs->isTabVisible(2));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Declaración responsable"));
+        QCOMPARE(box.findChild<QTextBrowser *>(QStringLiteral("WebBrowserDeclaracion"))->property("url").toString(),
+                 QStringLiteral("https://maker.example.test/declaracion/2026.1.pdf"));
+        m_dm.row = {{QStringLiteral("RRSIF"), QStringLiteral("")}};
+        TFormAcercaDe without;
+        QVERIFY(!without.findChild<QTabWidget *>()->isTabVisible(2));
+    }
+
+    void englishCaptions()
+    {
+        m_dm.row.clear();
+        m_dm.SetLocalize(QStringLiteral("English"));
+        TFormAcercaDe box;
+        QCOMPARE(box.windowTitle(), QStringLiteral("About..."));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("LabelSV"))->text(), QStringLiteral("Version 2026.1"));
+        QCOMPARE(box.findChild<QTabWidget *>()->tabText(1), QStringLiteral("User data"));
+        m_dm.SetLocalize(QStringLiteral("Español"));
+    }
+
+    void splash()
+    {
+        TFormSplash splash;
+        QCOMPARE(splash.size(), QSize(440, 248));
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Iniciando..."));
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("https://maker.example.test/"));
+        QVERIFY(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+};
+
+QTEST_MAIN(tst_FormAcercaDe)
+#include "tst_formacercade.moc"
