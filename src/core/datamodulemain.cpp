@@ -456,10 +456,14 @@ void TDataModuleMain::reportNotAvailable(const QString &what)
     qShowMessage(qLocalize(what) + qLocalize(QStringLiteral(": no disponible en esta versión.")));
 }
 
-void TDataModuleMain::CrearAlarma(const QString &, const QString &, const QString &, const QDate &, const QString &,
-                                  const QString &, const QString &)
+void TDataModuleMain::CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo,
+                                  const QDate &dFecha, const QString &sAsunto, const QString &sLugar,
+                                  const QString &sCuerpo)
 {
-    reportNotAvailable(QStringLiteral("Agenda"));
+    if (crearAlarmaHandler)
+        crearAlarmaHandler(sTabla, sClave, sCampo, dFecha, sAsunto, sLugar, sCuerpo);
+    else
+        reportNotAvailable(QStringLiteral("Agenda"));
 }
 
 void TDataModuleMain::ExportGrid(QWidget *grid)

@@ -179,6 +179,10 @@ public:
     virtual void CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo, const QDate &dFecha,
                              const QString &sAsunto, const QString &sLugar, const QString &sCuerpo);
     virtual void ExportGrid(QWidget *grid);
+    // Set by the agenda's start-up window: CrearAlarma reaches it without this module knowing the agenda.
+    std::function<void(const QString &, const QString &, const QString &, const QDate &, const QString &,
+                       const QString &, const QString &)>
+        crearAlarmaHandler;
     // Tells the user that this part of the program is not in this version; does nothing else.
     void reportNotAvailable(const QString &what);
     // Opens an address with the desktop's handler.

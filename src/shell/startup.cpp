@@ -70,7 +70,15 @@ Startup::Outcome Startup::start(const QString &startFolder)
         return outcome;
     }
     outcome.formMain = std::move(formMain);
+    if (afterLogin())
+        afterLogin()();
     return outcome;
+}
+
+std::function<void()> &Startup::afterLogin()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 void Startup::grabAndQuit(TFormMain &formMain, const QString &file)

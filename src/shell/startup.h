@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "shell/formmain.h"
 
+#include <functional>
 #include <memory>
 
 namespace qv::shell {
@@ -35,6 +36,10 @@ public:
     // Writes the main window as the screen shows it to `file` a moment after now, then ends the
     // message loop (exit code 1 when the file cannot be written).
     static void grabAndQuit(TFormMain &formMain, const QString &file);
+
+    // Run once the user is logged in, before the message loop: the parts that live for the whole
+    // run hidden (the agenda's reminders) register here.
+    static std::function<void()> &afterLogin();
 };
 
 } // namespace qv::shell

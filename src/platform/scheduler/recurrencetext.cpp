@@ -1,0 +1,182 @@
+#include "platform/scheduler/recurrencetext.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace qv::scheduler {
+
+namespace {
+
+QString ordinal(int position)
+{
+    switch (position) {
+    case 1: return QStringLiteral("primer");
+    case 2: return QStringLiteral("segundo");
+    case 3: return QStringLiteral("tercer");
+    case 4: return QStringLiteral("cuarto");
+    case -1: return QStringLiteral("último");
+    default: return QString();
+    }
+}
+
+bool isWorkWeek(const QList<WeekdayNum> &days)
+{
+    QList<int> plain;
+    for (const WeekdayNum &day : days) {
+        if (day.position != 0)
+            return false;
+        plain << day.weekday;
+    }
+    std::sort(plain.begin(), plain.end());
+    return plain == QList<int>{1, 2, 3, 4, 5};
+}
+
+// "lunes", "lunes y viernes", "lunes, miércoles y viernes" in week order, Sunday first.
+QString dayList(const QList<WeekdayNum> &days, const QLocale &locale)
+{
+    QList<int> order;
+    for (const WeekdayNum &day : days)
+        order << day.weekday % 7;   // Sunday first
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    QStringList names;
+    for (int index : order)
+        names << locale.dayName(index == 0 ? 7 : index, QLocale::LongFormat);
+    if (names.size() <= 1)
+        return names.value(0);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
+}
+
+// The one positional weekday of a monthly or yearly rule, if that is how it is written.
+const WeekdayNum *positionalDay(const RecurrenceRule &rule)
+{
+    return rule.byDay.size() == 1 && rule.byDay.first().position != 0 ? &rule.byDay.first() : nullptr;
+}
+
+QString monthlyText(const RecurrenceRule &rule, const QDate &start, const QLocale &locale)
+{
+    QString position, dayWord;
+    if (const WeekdayNum *day = positionalDay(rule)) {
+        position = ordinal(day->position);
+        dayWord = locale.dayName(day->weekday, QLocale::LongFormat);
+    } else if (rule.byMonthDay.size() == 1 && rule.byMonthDay.first() == -1) {
+        position = ordinal(-1);
+        dayWord = QStringLiteral("día");
+    }
+    if (!dayWord.isEmpty()) {
+        if (rule.interval == 1)
+            return QStringLiteral("el %1 %2 de cada mes").arg(position, dayWord);
+        return QStringLiteral("el %1 %2 de cada %3 meses").arg(position, dayWord).arg(rule.interval);
+    }
+    const int dayNumber = rule.byMonthDay.isEmpty() ? start.day() : rule.byMonthDay.first();
+    if (rule.interval == 1)
+        return QStringLiteral("el día %1 de cada mes").arg(dayNumber);
+    return QStringLiteral("el día %1 de cada %2 meses").arg(dayNumber).arg(rule.interval);
+}
+
+QString yearlyText(const RecurrenceRule &rule, const QDate &start, const QLocale &locale)
+{
+    const int month = rule.byMonth.isEmpty() ? start.month() : rule.byMonth.first();
+    const QString monthName = locale.monthName(month, QLocale::LongFormat);
+    if (const WeekdayNum *day = positionalDay(rule))
+        return QStringLiteral("el %1 %2 de %3")
+            .arg(ordinal(day->position), locale.dayName(day->weekday, QLocale::LongFormat), monthName);
+    const int dayNumber = rule.byMonthDay.isEmpty() ? start.day() : rule.byMonthDay.first();
+    return QStringLiteral("cada mes de %1 el día %2").arg(monthName).arg(dayNumber);
+}
+
+QString unitText(qint64 count, const char *singular, const char *plural)
+{
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? singular : plural);
+}
+
+}
+
+QString recurrencePatternText(const RecurrenceRule &rule, const QDate &start, const QLocale &locale)
+{
+    switch (rule.frequency) {
+    case Frequency::Daily:
+        if (isWorkWeek(rule.byDay))
+            return QStringLiteral("todos los días de la semana");
+        return rule.interval == 1 ? QStringLiteral("cada día") : QStringLiteral("cada %1 días").arg(rule.interval);
+    case Frequency::Weekly: {
+        const QString days = dayList(rule.byDay.isEmpty() ? QList<WeekdayNum>{{start.dayOfWeek(), 0}} : rule.byDay,
+                                     locale);
+        if (rule.interval == 1)
+            return QStringLiteral("cada ") + days;
+        return QStringLiteral("cada %1 semanas en %2").arg(rule.interval).arg(days);
+    }
+    case Frequency::Monthly:
+        return monthlyText(rule, start, locale);
+    case Frequency::Yearly:
+        return yearlyText(rule, start, locale);
+    }
+    return QString();
+}
+
+QString minutesToText(qint64 minutes)
+{
+    QStringList parts;
+    if (const qint64 days = minutes / 1440)
+        parts << unitText(days, "día", "días");
+    if (const qint64 hours = minutes % 1440 / 60)
+        parts << unitText(hours, "hora", "horas");
+    if (const qint64 rest = minutes % 60; rest || parts.isEmpty())
+        parts << unitText(rest, "minuto", "minutos");
+    return parts.join(QLatin1Char(' '));
+}
+
+QString recurrenceDescription(const RecurrenceRule &rule, const QDateTime &start, const QDateTime &finish,
+                              bool allDay, bool full, const QLocale &locale)
+{
+    const QString pattern = recurrencePatternText(rule, start.date(), locale);
+    QString time;
+    const qint64 minutes = qRound64(start.secsTo(finish) / 60.0);
+    if (!(allDay && minutes == 1440)) {
+        time = QStringLiteral(" de ") + locale.toString(start.time(), QLocale::ShortFormat);
+        if (minutes < 1440)
+            time += QStringLiteral(" a ") + locale.toString(finish.time(), QLocale::ShortFormat);
+        else
+            time += QStringLiteral(" durante ") + minutesToText(minutes);
+    }
+    if (!full)
+        return pattern + time;
+    QString text = QStringLiteral("Tiene lugar ") + pattern + QStringLiteral(" efectiva el ")
+                   + locale.toString(start.date(), QLocale::LongFormat);
+    if (!rule.isEndless()) {
+        const QDateTime last = rule.until.isValid() ? rule.until : rule.lastOccurrence(start);
+        if (last.isValid())
+            text += QStringLiteral(" hasta ") + locale.toString(last.date(), QLocale::LongFormat);
+    }
+    return text + time + QLatin1Char('.');
+}
+
+QString reminderDueTimeText(qint64 minutesToDue)
+{
+    const qint64 span = qAbs(minutesToDue);
+    if (span == 0)
+        return QStringLiteral("Ahora");
+    qint64 count = span;
+    QString unit = QStringLiteral("minuto");
+    if (span >= 7 * 1440) {
+        count = span / (7 * 1440);
+        unit = QStringLiteral("semana");
+    } else if (span >= 1440) {
+        count = span / 1440;
+        unit = QStringLiteral("dia");
+    } else if (span >= 60) {
+        count = span / 60;
+        unit = QStringLiteral("hora");
+    }
+    QString text = QString::number(count) + QLatin1Char(' ') + unit + (count > 1 ? QStringLiteral("s") : QString());
+    return minutesToDue < 0 ? text + QStringLiteral(" vencido") : text;
+}
+
+bool usesSpanishSchedulerTexts(const QString &language)
+{
+    return language == QStringLiteral("Español") || language == QStringLiteral("Català");
+}
+
+}

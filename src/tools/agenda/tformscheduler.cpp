@@ -1,0 +1,362 @@
+#include "tools/agenda/tformscheduler.h"
+
+#include "core/classregistry.h"
+#include "core/datamodulemain.h"
+#include "forms/base/formhelpers.h"
+#include "platform/data/dialect.h"
+#include "platform/data/query.h"
+#include "platform/ini/deploysettings.h"
+#include "platform/scheduler/agendamodel.h"
+#include "platform/scheduler/schedulerview.h"
+#include "platform/ui/dialogs.h"
+#include "tools/agenda/agendarules.h"
+#include "tools/agenda/calendarstore.h"
+#include "tools/agenda/tqcxschedulereventeditorform.h"
+#include "tools/agenda/tqcxschedulerreminderform.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+using qv::forms::dm;
+using qv::scheduler::AgendaModel;
+using qv::scheduler::SchedulerEvent;
+using qv::scheduler::SchedulerView;
+
+TFormScheduler *TFormScheduler::FormScheduler = nullptr;
+
+namespace {
+
+QList<TFormScheduler *> &instances()
+{
+    static QList<TFormScheduler *> list;
+    return list;
+}
+
+bool agendaEnabled()
+{
+    const QWidget *main = qv::forms::mainWindow();
+    const auto *action = main ? main->findChild<QAction *>(QStringLiteral("ActionListAgenda")) : nullptr;
+    return !main || !action || action->isEnabled();
+}
+
+}
+
+TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TFormScheduler"));
+    setWindowTitle(dm().qLocalize(QStringLiteral("Agenda y avisos")));
+    setAttribute(Qt::WA_DeleteOnClose, !startup);
+    if (startup)
+        FormScheduler = this;
+    instances().append(this);
+    // Without the agenda action nothing is built, and no reminder is ever raised.
+    if (!agendaEnabled())
+        return;
+    m_model = new AgendaModel(this);
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QLabel(dm().qLocalize(QStringLiteral("Agenda y avisos")));
+    header->setObjectName(QStringLiteral("LabelCabecera"));
+    layout->addWidget(header);
+    buildCommands();
+    m_view = new SchedulerView(m_model, this);
+    layout->addWidget(m_view);
+    connect(m_view, &SchedulerView::eventActivated, this, [this](int index) { editEvent(m_model->events().at(index)); });
+    connect(m_view, &SchedulerView::selectionChanged, this, &TFormScheduler::updateSelectionCommands);
+    connect(m_view, &SchedulerView::viewChanged, this, &TFormScheduler::updateViewChecks);
+    refresh();
+    m_view->setDate(QDate::currentDate());
+    setView(3);
+    dm().SetMainConfig(this, true);
+    if (FormScheduler == this) {
+        m_reminders = new TQcxSchedulerReminderForm(m_model, this);
+        m_reminders->setWindowFlag(Qt::Window);
+        connect(m_reminders, &TQcxSchedulerReminderForm::openEvent, this,
+                [this](int index) { editEvent(m_model->events().at(index)); });
+        connect(m_reminders, &TQcxSchedulerReminderForm::eventChanged, this, &TFormScheduler::storeChanged);
+        m_reminderTimer = new QTimer(this);
+        m_reminderTimer->setInterval(30000);
+        connect(m_reminderTimer, &QTimer::timeout, this, &TFormScheduler::checkReminders);
+        m_reminderTimer->start();
+        QTimer::singleShot(0, this, &TFormScheduler::checkReminders);
+    }
+}
+
+TFormScheduler::~TFormScheduler()
+{
+    instances().removeAll(this);
+    if (FormScheduler == this)
+        FormScheduler = nullptr;
+}
+
+void TFormScheduler::buildCommands()
+{
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBarAgenda"));
+    layout()->addWidget(bar);
+    auto *views = new QActionGroup(this);
+    const auto add = [&](QAction *&action, const char *name, const char *text) {
+        action = bar->addAction(dm().qLocalize(QString::fromUtf8(text)));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    const auto viewAction = [&](QAction *&action, const char *name, const char *text, int tag) {
+        add(action, name, text)->setCheckable(true);
+        action->setData(tag);
+        views->addAction(action);
+        connect(action, &QAction::triggered, this, [this, tag] { setView(tag); });
+    };
+    viewAction(ActionAgenda, "ActionAgenda", "Agenda", 7);
+    bar->addSeparator();
+    viewAction(ActionDia, "ActionDia", "Día", 0);
+    viewAction(ActionSemanaLaboral, "ActionSemanaLaboral", "Semana laboral", 1);
+    viewAction(ActionSemana, "ActionSemana", "Semana", 2);
+    viewAction(ActionMes, "ActionMes", "Mes", 3);
+    bar->addSeparator();
+    connect(add(ActionCrearCita, "ActionCrearCita", "Crear cita"), &QAction::triggered, this, &TFormScheduler::CrearCita);
+    connect(add(ActionEnviarCita, "ActionEnviarCita", "Enviar cita"), &QAction::triggered, this,
+            &TFormScheduler::EnviarCita);
+    connect(add(ActionWhatsapp, "ActionWhatsapp", "Whatsapp"), &QAction::triggered, this, &TFormScheduler::Whatsapp);
+    bar->addSeparator();
+    connect(add(ActionRefrescar, "ActionRefrescar", "Refrescar"), &QAction::triggered, this, &TFormScheduler::refresh);
+    bar->addSeparator();
+    cxTextEditSearch = new QLineEdit;
+    cxTextEditSearch->setObjectName(QStringLiteral("cxTextEditSearch"));
+    cxTextEditSearch->setPlaceholderText(dm().qLocalize(QStringLiteral("Buscar")));
+    cxTextEditSearch->setClearButtonEnabled(true);
+    cxTextEditSearch->setFixedWidth(170);
+    bar->addWidget(cxTextEditSearch);
+    TimerDelay = new QTimer(this);
+    TimerDelay->setObjectName(QStringLiteral("TimerDelay"));
+    TimerDelay->setSingleShot(true);
+    TimerDelay->setInterval(500);
+    connect(TimerDelay, &QTimer::timeout, this, &TFormScheduler::applyFilter);
+    connect(cxTextEditSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The clear button empties the box: the whole agenda comes back at once.
+        if (text.isEmpty()) {
+            TimerDelay->stop();
+            applyFilter();
+        } else {
+            TimerDelay->start();
+        }
+    });
+    updateSelectionCommands();
+}
+
+QString TFormScheduler::ownRecordsUser() const
+{
+    qv::data::Query *user = dm().QueryUsuario;
+    if (!user || !user->isActive() || user->isEmpty()
+        || user->value(QStringLiteral("ID_GRUPOS")).toString() == QLatin1String("01"))
+        return {};
+    if (!user->locate(QStringLiteral("Objeto"), {QStringLiteral("ActionListAgenda")}, true))
+        return {};
+    const auto *own = user->findField(QStringLiteral("SinSolapar"));
+    return own && own->asBoolean() ? user->value(QStringLiteral("ID_USUARIOS")).toString() : QString();
+}
+
+void TFormScheduler::applyFilter()
+{
+    const QString owner = ownRecordsUser();
+    const QString text = cxTextEditSearch->text();
+    m_model->setFilter([owner, text](const SchedulerEvent &event) {
+        if (!owner.isEmpty() && event.custom.value(QStringLiteral("IdUsuario")).toString() != owner)
+            return false;
+        return qv::agenda::searchMatches(text, event);
+    });
+}
+
+void TFormScheduler::refresh()
+{
+    if (!m_model)
+        return;
+    m_model->setEvents(qv::agenda::CalendarStore(*dm().Connection).load());
+    applyFilter();
+}
+
+void TFormScheduler::setView(int tag)
+{
+    using Mode = SchedulerView::Mode;
+    const Mode mode = tag == 0 ? Mode::Day : tag == 1 ? Mode::WorkWeek : tag == 2 ? Mode::Week
+                                           : tag == 3 ? Mode::Month : Mode::Agenda;
+    m_view->setMode(mode);
+}
+
+void TFormScheduler::updateViewChecks()
+{
+    if (bLockUpdate)
+        return;
+    bLockUpdate = true;
+    using Mode = SchedulerView::Mode;
+    ActionDia->setChecked(m_view->mode() == Mode::Day);
+    ActionSemanaLaboral->setChecked(m_view->mode() == Mode::WorkWeek);
+    ActionSemana->setChecked(m_view->mode() == Mode::Week);
+    ActionMes->setChecked(m_view->mode() == Mode::Month);
+    ActionAgenda->setChecked(m_view->mode() == Mode::Agenda);
+    bLockUpdate = false;
+}
+
+void TFormScheduler::updateSelectionCommands()
+{
+    const bool one = m_view && m_view->selectedEvents().size() == 1;
+    ActionEnviarCita->setEnabled(one);
+    ActionWhatsapp->setEnabled(one);
+}
+
+const SchedulerEvent *TFormScheduler::singleSelection() const
+{
+    const QList<int> selected = m_view ? m_view->selectedEvents() : QList<int>{};
+    return selected.size() == 1 ? &m_model->events().at(selected.first()) : nullptr;
+}
+
+QVariantMap TFormScheduler::partyOf(const SchedulerEvent &event) const
+{
+    const qv::agenda::PartyRef party = qv::agenda::partyOf(event.custom.value(QStringLiteral("Campo")).toString());
+    qv::data::Connection &db = *dm().Connection;
+    if (party.table.isEmpty() || !db.dialect().hasTable(db, party.table))
+        return {};
+    qv::data::Query q(&db);
+    q.setSQL(QStringLiteral("SELECT * FROM ") + party.table + QStringLiteral(" WHERE ") + party.keyColumn
+             + QStringLiteral(" = :key"));
+    q.setParam(QStringLiteral("key"), party.key);
+    q.open();
+    if (q.isEmpty())
+        return {};
+    QVariantMap row;
+    for (const QString &field : {QStringLiteral("Email"), QStringLiteral("Movil"), QStringLiteral("Pais")})
+        row.insert(field, q.findField(field) ? q.value(field) : QVariant());
+    return row;
+}
+
+void TFormScheduler::EnviarCita()
+{
+    const SchedulerEvent *event = singleSelection();
+    if (!event)
+        return;
+    dm().qShowAnimate(true);
+    QString to = QStringLiteral("Email");
+    const QString email = partyOf(*event).value(QStringLiteral("Email")).toString();
+    if (!email.isEmpty())
+        to = email;
+    const QString body = qv::agenda::appointmentMailBody(dm().ConfigValue(QStringLiteral("EmailCuerpo")).toString(),
+                                                         event->message);
+    dm().SendEmail(to, event->caption, body, QString(), true);
+}
+
+void TFormScheduler::Whatsapp()
+{
+    const SchedulerEvent *event = singleSelection();
+    if (!event)
+        return;
+    dm().qShowAnimate(true);
+    const QVariantMap party = partyOf(*event);
+    const QString number = qv::agenda::chatPhoneNumber(party.value(QStringLiteral("Movil")).toString(),
+                                                       party.value(QStringLiteral("Pais")).toString());
+    if (number.isEmpty())
+        return;
+    const QString base = qv::ini::DeploySettings::value(QStringLiteral("Services"), QStringLiteral("ChatUrl"),
+                                                        QStringLiteral("https://wa.me/"));
+    QUrl url(base + number);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("text"), event->caption);
+    url.setQuery(query);
+    dm().OpenUrl(url);
+}
+
+void TFormScheduler::CrearCita()
+{
+    dm().qShowAnimate(true);
+    SchedulerEvent event;
+    const QDateTime start(m_view->date(), QTime(QTime::currentTime().hour(), 0));
+    event.start = start;
+    event.finish = start.addSecs(1800);
+    event.resources = QStringLiteral("1");
+    editEvent(event);
+}
+
+void TFormScheduler::CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo,
+                                 const QDate &dFecha, const QString &sAsunto, const QString &sUbicacion,
+                                 const QString &sCuerpo)
+{
+    SchedulerEvent event;
+    event.custom = {{QStringLiteral("Tabla"), sTabla}, {QStringLiteral("Clave"), sClave},
+                    {QStringLiteral("Campo"), sCampo}};
+    event.start = QDateTime(dFecha, QTime(8, 0));
+    event.finish = event.start.addSecs(1800);
+    event.setOption(qv::scheduler::AllDay, true);
+    event.setOption(qv::scheduler::ReminderOn, true);
+    event.reminderMinutes = 1440;
+    event.state = int(qv::scheduler::ShowTimeAs::Busy);
+    event.resources = QStringLiteral("1");
+    event.caption = sAsunto;
+    event.location = sUbicacion;
+    event.message = sCuerpo;
+    editEvent(event);
+}
+
+bool TFormScheduler::editEvent(SchedulerEvent event)
+{
+    TQcxSchedulerEventEditorForm editor(event, *dm().Connection, this);
+    const int result = qv::ui::Dialogs::instance().exec(&editor);
+    if (result == QDialog::Rejected)
+        return false;
+    qv::agenda::CalendarStore store(*dm().Connection);
+    if (result == TQcxSchedulerEventEditorForm::ResultDelete) {
+        store.remove(event.id);
+    } else {
+        SchedulerEvent saved = editor.event();
+        store.save(saved);
+    }
+    for (TFormScheduler *instance : instances())
+        instance->refresh();
+    return true;
+}
+
+void TFormScheduler::storeChanged(int index)
+{
+    SchedulerEvent event = m_model->events().at(index);
+    qv::agenda::CalendarStore(*dm().Connection).save(event);
+}
+
+void TFormScheduler::checkReminders()
+{
+    if (m_reminders && m_reminders->refresh() > 0 && !m_reminders->isVisible())
+        m_reminders->show();
+}
+
+void TFormScheduler::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+namespace qv::agenda {
+
+void registerWindowClasses()
+{
+    ClassRegistry::registerClass<TFormScheduler>();
+}
+
+void createStartupScheduler()
+{
+    auto *scheduler = new TFormScheduler(nullptr, true);
+    scheduler->hide();
+    dm().crearAlarmaHandler = [scheduler](const QString &sTabla, const QString &sClave, const QString &sCampo,
+                                          const QDate &dFecha, const QString &sAsunto, const QString &sUbicacion,
+                                          const QString &sCuerpo) {
+        scheduler->CrearAlarma(sTabla, sClave, sCampo, dFecha, sAsunto, sUbicacion, sCuerpo);
+    };
+}
+
+}

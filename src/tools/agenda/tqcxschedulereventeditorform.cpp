@@ -1,0 +1,270 @@
+#include "tools/agenda/tqcxschedulereventeditorform.h"
+
+#include "core/datamodulemain.h"
+#include "forms/base/formhelpers.h"
+#include "platform/data/connection.h"
+#include "platform/data/dialect.h"
+#include "platform/data/query.h"
+#include "platform/scheduler/recurrencetext.h"
+#include "platform/ui/dialogs.h"
+#include "tools/agenda/tqcxschedulerrecurrenceeventeditorform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using qv::forms::dm;
+using qv::scheduler::EventType;
+using qv::scheduler::SchedulerEvent;
+
+namespace {
+
+QString reminderTimeText(int minutes)
+{
+    if (minutes < 60)
+        return QStringLiteral("%1 minutos").arg(minutes);
+    if (minutes < 1440)
+        return minutes == 60 ? QStringLiteral("1 hora") : QStringLiteral("%1 horas").arg(minutes / 60);
+    if (minutes < 10080)
+        return minutes == 1440 ? QStringLiteral("1 día") : QStringLiteral("%1 días").arg(minutes / 1440);
+    return minutes == 10080 ? QStringLiteral("1 semana") : QStringLiteral("%1 semanas").arg(minutes / 10080);
+}
+
+QLabel *label(const char *text)
+{
+    return new QLabel(dm().qLocalize(QString::fromUtf8(text)));
+}
+
+}
+
+const QList<int> &TQcxSchedulerEventEditorForm::reminderTimes()
+{
+    static const QList<int> times = {0,   5,   10,  15,  20,  30,  60,   120,  180,   240,   300,  360, 420,
+                                     480, 540, 600, 660, 720, 1080, 1440, 2880, 4320, 5760, 10080, 20160};
+    return times;
+}
+
+TQcxSchedulerEventEditorForm::TQcxSchedulerEventEditorForm(const SchedulerEvent &event, qv::data::Connection &db,
+                                                           QWidget *parent)
+    : QDialog(parent), m_event(event), m_db(db)
+{
+    setObjectName(QStringLiteral("QcxSchedulerEventEditorForm"));
+    setWindowTitle(event.caption.isEmpty() ? dm().qLocalize(QStringLiteral("Evento")) : event.caption);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildCommands());
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    EditAsunto = new QLineEdit;
+    EditAsunto->setObjectName(QStringLiteral("EditAsunto"));
+    form->addRow(label("Asunto:"), EditAsunto);
+    cxComboBoxPara = new QComboBox;
+    cxComboBoxPara->setObjectName(QStringLiteral("cxComboBoxPara"));
+    cxComboBoxPara->setEditable(true);
+    cxComboBoxPara->setInsertPolicy(QComboBox::NoInsert);
+    form->addRow(label("Para:"), cxComboBoxPara);
+    EditComienzo = new QDateTimeEdit;
+    EditFin = new QDateTimeEdit;
+    CheckTodoElDia = new QCheckBox(dm().qLocalize(QStringLiteral("Todo el día")));
+    auto *times = new QHBoxLayout;
+    times->addWidget(EditComienzo);
+    times->addWidget(label("Fin:"));
+    times->addWidget(EditFin);
+    times->addWidget(CheckTodoElDia);
+    form->addRow(label("Comienzo:"), times);
+    LabelPeriodicidad = new QLabel;
+    LabelPeriodicidad->setObjectName(QStringLiteral("LabelPeriodicidad"));
+    form->addRow(LabelPeriodicidad);
+    MemoMensaje = new QPlainTextEdit;
+    MemoMensaje->setObjectName(QStringLiteral("MemoMensaje"));
+    form->addRow(MemoMensaje);
+    TimerLookup = new QTimer(this);
+    TimerLookup->setSingleShot(true);
+    TimerLookup->setInterval(500);
+    connect(TimerLookup, &QTimer::timeout, this, &TQcxSchedulerEventEditorForm::lookUpParty);
+    connect(cxComboBoxPara->lineEdit(), &QLineEdit::textEdited, TimerLookup, qOverload<>(&QTimer::start));
+    LoadEventValuesIntoControls();
+}
+
+// The "Evento" commands: save and close, close, delete; category, show-as, reminder and series.
+QWidget *TQcxSchedulerEventEditorForm::buildCommands()
+{
+    auto *bar = new QWidget;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto button = [&](const char *name, const char *text) {
+        auto *b = new QPushButton(dm().qLocalize(QString::fromUtf8(text)));
+        b->setObjectName(QString::fromLatin1(name));
+        row->addWidget(b);
+        return b;
+    };
+    connect(button("ButtonGuardar", "Guardar y cerrar"), &QPushButton::clicked, this, &QDialog::accept);
+    connect(button("ButtonCerrar", "Cerrar"), &QPushButton::clicked, this, &QDialog::reject);
+    QPushButton *remove = button("ButtonEliminar", "Eliminar");
+    remove->setEnabled(m_event.id.isValid());
+    connect(remove, &QPushButton::clicked, this, [this] { done(ResultDelete); });
+    cxComboBoxCategoria = new QComboBox;
+    cxComboBoxCategoria->setObjectName(QStringLiteral("cxComboBoxCategoria"));
+    cxComboBoxCategoria->addItem(dm().qLocalize(QStringLiteral("Ninguna")), -1);
+    const char *const labels[] = {"Importante", "Negocios", "Personal", "Vacaciones", "Asistencia obligatoria",
+                                  "Viaje necesario", "Necesita preparación", "Cumpleaños", "Aniversario",
+                                  "Llamada telefónica"};
+    for (int i = 0; i < 10; ++i)
+        cxComboBoxCategoria->addItem(dm().qLocalize(QString::fromUtf8(labels[i])), i);
+    row->addWidget(label("Categoría:"));
+    row->addWidget(cxComboBoxCategoria);
+    cxComboBoxMostrarComo = new QComboBox;
+    cxComboBoxMostrarComo->setObjectName(QStringLiteral("cxComboBoxMostrarComo"));
+    for (const char *state : {"Libre", "Provisional", "Ocupado", "Fuera de la oficina"})
+        cxComboBoxMostrarComo->addItem(dm().qLocalize(QString::fromUtf8(state)));
+    row->addWidget(label("Mostrar como:"));
+    row->addWidget(cxComboBoxMostrarComo);
+    cxCheckBoxAviso = new QCheckBox(dm().qLocalize(QStringLiteral("Aviso:")));
+    cxCheckBoxAviso->setObjectName(QStringLiteral("cxCheckBoxAviso"));
+    cxComboBoxAviso = new QComboBox;
+    cxComboBoxAviso->setObjectName(QStringLiteral("cxComboBoxAviso"));
+    for (int minutes : reminderTimes())
+        cxComboBoxAviso->addItem(reminderTimeText(minutes), minutes);
+    connect(cxCheckBoxAviso, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && cxComboBoxAviso->currentIndex() < 0)
+            cxComboBoxAviso->setCurrentIndex(3);   // 15 minutes
+        cxComboBoxAviso->setEnabled(on);
+    });
+    row->addWidget(cxCheckBoxAviso);
+    row->addWidget(cxComboBoxAviso);
+    ButtonPeriodicidad = button("ButtonPeriodicidad", "Periodicidad");
+    ButtonPeriodicidad->setCheckable(true);
+    connect(ButtonPeriodicidad, &QPushButton::clicked, this, &TQcxSchedulerEventEditorForm::editRecurrence);
+    return bar;
+}
+
+void TQcxSchedulerEventEditorForm::LoadEventValuesIntoControls()
+{
+    EditAsunto->setText(m_event.caption);
+    cxComboBoxPara->setEditText(m_event.location);
+    EditComienzo->setDateTime(m_event.start);
+    EditFin->setDateTime(m_event.finish);
+    CheckTodoElDia->setChecked(m_event.allDay());
+    MemoMensaje->setPlainText(m_event.message);
+    cxComboBoxCategoria->setCurrentIndex(qMax(0, cxComboBoxCategoria->findData(m_event.label)));
+    cxComboBoxMostrarComo->setCurrentIndex(qBound(0, m_event.state, 3));
+    cxComboBoxAviso->setCurrentIndex(cxComboBoxAviso->findData(m_event.reminderMinutes));
+    cxCheckBoxAviso->setChecked(m_event.reminder());
+    cxComboBoxAviso->setEnabled(m_event.reminder());
+    updateRecurrenceButton();
+}
+
+void TQcxSchedulerEventEditorForm::UpdateEventValuesFromControls()
+{
+    const QString party = cxComboBoxPara->currentText().trimmed();
+    if (party != m_event.location) {
+        // A text that names nobody must not leave the previous party linked: mail and chat would go to it.
+        const QString key = partyKeyFor(party);
+        if (key.isEmpty())
+            m_event.custom.remove(QStringLiteral("Campo"));
+        else
+            m_event.custom.insert(QStringLiteral("Campo"), key);
+    }
+    m_event.location = party;
+    m_event.caption = EditAsunto->text();
+    m_event.start = EditComienzo->dateTime();
+    m_event.finish = qMax(EditFin->dateTime(), m_event.start);
+    m_event.setOption(qv::scheduler::AllDay, CheckTodoElDia->isChecked());
+    m_event.message = MemoMensaje->toPlainText();
+    m_event.label = cxComboBoxCategoria->currentData().toInt();
+    m_event.state = cxComboBoxMostrarComo->currentIndex();
+    m_event.setOption(qv::scheduler::ReminderOn, cxCheckBoxAviso->isChecked());
+    if (cxComboBoxAviso->currentIndex() >= 0)
+        m_event.reminderMinutes = cxComboBoxAviso->currentData().toInt();
+    if (!m_event.reminder())
+        m_event.reminderDate = {};
+    // The owner is the user who created it: an administrator's later edit must not hide it from its user.
+    const qv::data::Query *user = dm().QueryUsuario;
+    if (!m_event.id.isValid() && user && user->isActive() && !user->isEmpty())
+        m_event.custom.insert(QStringLiteral("IdUsuario"), user->value(QStringLiteral("ID_USUARIOS")));
+    m_event.custom.insert(QStringLiteral("LastModificationTime"), QDateTime::currentDateTime());
+}
+
+void TQcxSchedulerEventEditorForm::accept()
+{
+    UpdateEventValuesFromControls();
+    QDialog::accept();
+}
+
+// Up to eight customers and eight suppliers whose name, trade name or key holds the typed text.
+void TQcxSchedulerEventEditorForm::lookUpParty()
+{
+    const QString text = cxComboBoxPara->currentText();
+    const qv::data::Dialect &d = m_db.dialect();
+    const auto part = [&](const char *letter, const char *table, const char *key) -> QString {
+        const QString k = QString::fromLatin1(key);
+        return QStringLiteral("SELECT * FROM (SELECT ") + d.concat({QStringLiteral("'%1'").arg(QLatin1String(letter)), k})
+               + QStringLiteral(" AS Clave, Nombre FROM ") + QLatin1String(table) + QStringLiteral(" WHERE ")
+               + d.foldedText(QStringLiteral("Nombre")) + QStringLiteral(" LIKE :p OR ")
+               + d.foldedText(QStringLiteral("NombreComercial")) + QStringLiteral(" LIKE :p OR ") + d.foldedText(k)
+               + QStringLiteral(" LIKE :p ORDER BY Nombre") + d.limitClause(8) + QStringLiteral(") ")
+               + QLatin1String(letter);
+    };
+    qv::data::Query q(&m_db);
+    q.setSQL(part("C", "CLIENTES", "ID_CLIENTES") + QStringLiteral(" UNION ALL ")
+             + part("P", "PROVEEDORES", "ID_PROVEEDORES"));
+    q.setParam(QStringLiteral("p"), QString(QLatin1Char('%') + qv::data::Dialect::foldText(text) + QLatin1Char('%')));
+    q.open();
+    m_lookup.clear();
+    for (q.first(); !q.eof(); q.next())
+        m_lookup.append({q.value(QStringLiteral("Clave")).toString(), q.value(QStringLiteral("Nombre")).toString()});
+    const QSignalBlocker block(cxComboBoxPara);
+    cxComboBoxPara->clear();
+    for (const auto &[key, name] : m_lookup)
+        cxComboBoxPara->addItem(name, key);
+    cxComboBoxPara->setEditText(text);
+}
+
+QString TQcxSchedulerEventEditorForm::partyKeyFor(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    if (TimerLookup->isActive() || m_lookup.isEmpty()) {
+        TimerLookup->stop();
+        lookUpParty();
+    }
+    for (const auto &[key, found] : m_lookup) {
+        if (found == name)
+            return key;
+    }
+    return {};
+}
+
+void TQcxSchedulerEventEditorForm::editRecurrence()
+{
+    TQcxSchedulerRecurrenceEventEditorForm editor(m_event.recurrence, EditComienzo->date(), this);
+    if (qv::ui::Dialogs::instance().exec(&editor) == QDialog::Accepted) {
+        m_event.recurrence = editor.rule();
+        m_event.type = m_event.recurrence.isEmpty() ? EventType::Normal : EventType::Pattern;
+    }
+    updateRecurrenceButton();
+}
+
+void TQcxSchedulerEventEditorForm::updateRecurrenceButton()
+{
+    ButtonPeriodicidad->setChecked(m_event.type == EventType::Pattern);
+    const auto rule = qv::scheduler::RecurrenceRule::parse(m_event.recurrence);
+    QString text;
+    if (m_event.type == EventType::Pattern && rule) {
+        text = qv::scheduler::usesSpanishSchedulerTexts(dm().sLang)
+                   ? qv::scheduler::recurrenceDescription(*rule, EditComienzo->dateTime(), EditFin->dateTime(),
+                                                          CheckTodoElDia->isChecked(), true,
+                                                          QLocale(QLocale::Spanish, QLocale::Spain))
+                   : m_event.recurrence;
+    }
+    LabelPeriodicidad->setText(text);
+    LabelPeriodicidad->setVisible(!text.isEmpty());
+    // One occurrence of a series is edited alone; its series is changed from the pattern.
+    ButtonPeriodicidad->setEnabled(m_event.type != EventType::ChangedOccurrence);
+}

@@ -1,0 +1,117 @@
+#include "platform/scheduler/schedulerevent.h"
+#include "tools/agenda/agendarules.h"
+
+#include <QTest>
+
+using namespace qv::agenda;
+
+class tst_AgendaRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void search_data();
+    void search();
+    void phone_data();
+    void phone();
+    void mailBody_data();
+    void mailBody();
+    void party_data();
+    void party();
+};
+
+void tst_AgendaRules::search_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    // Caption "Reunión semanal", message "Pedro", location "Oficina Ñandú".
+    QTest::newRow("empty accepts all") << "" << true;
+    QTest::newRow("same spelling") << "reunión" << true;
+    QTest::newRow("capital accented") << "REUNIÓN" << true;
+    QTest::newRow("without accent") << "reunion" << true;
+    QTest::newRow("across caption and message") << "semanalpedro" << true;
+    QTest::newRow("across message and location") << "pedroofi" << true;
+    QTest::newRow("location with eñe") << "ÑANDU" << true;
+    QTest::newRow("eñe is not n") << "nandu" << false;
+    QTest::newRow("blank between the texts") << "semanal pedro" << false;
+    QTest::newRow("nowhere") << "factura" << false;
+}
+
+void tst_AgendaRules::search()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    qv::scheduler::SchedulerEvent event;
+    event.caption = QStringLiteral("Reunión semanal");
+    event.message = QStringLiteral("Pedro");
+    event.location = QStringLiteral("Oficina Ñandú");
+    QCOMPARE(searchMatches(text, event), found);
+}
+
+void tst_AgendaRules::phone_data()
+{
+    QTest::addColumn<QString>("movil");
+    QTest::addColumn<QString>("pais");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("plus and blanks") << "+34 600 11 22 33" << "España" << "34600112233";
+    QTest::newRow("spanish without prefix") << "600112233" << "España" << "34600112233";
+    QTest::newRow("foreign without prefix") << "600112233" << "Francia" << "600112233";
+    QTest::newRow("already 34 abroad") << "34600112233" << "Portugal" << "34600112233";
+    QTest::newRow("no second 34") << "34 600 112 233" << "España" << "34600112233";
+    QTest::newRow("00 prefix") << "0034 600-11-22-33" << "España" << "34600112233";
+    QTest::newRow("00 foreign") << "0033 (6) 12.34.56.78" << "Francia" << "33612345678";
+    QTest::newRow("dots dashes and brackets") << "(600) 11.22-33" << "España" << "34600112233";
+    QTest::newRow("no digits") << "sin móvil" << "España" << "";
+    QTest::newRow("empty") << "" << "España" << "";
+}
+
+void tst_AgendaRules::phone()
+{
+    QFETCH(QString, movil);
+    QFETCH(QString, pais);
+    QFETCH(QString, number);
+    QCOMPARE(chatPhoneNumber(movil, pais), number);
+}
+
+void tst_AgendaRules::mailBody_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("no marker appends") << "\nUn saludo" << "Cita el lunes\nUn saludo";
+    QTest::newRow("marker wraps") << "Hola:<!--BODY--!>Adiós" << "Hola:Cita el lunesAdiós";
+    QTest::newRow("marker in lower case") << "Hola:<!--body--!>." << "Hola:Cita el lunes.";
+    QTest::newRow("every marker") << "<!--Body--!>/<!--BODY--!>" << "Cita el lunes/Cita el lunes";
+    QTest::newRow("no template") << "" << "Cita el lunes";
+}
+
+void tst_AgendaRules::mailBody()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, body);
+    QCOMPARE(appointmentMailBody(configured, QStringLiteral("Cita el lunes")), body);
+}
+
+void tst_AgendaRules::party_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("customer") << "C0003" << "CLIENTES" << "0003";
+    QTest::newRow("supplier") << "P12" << "PROVEEDORES" << "12";
+    QTest::newRow("agent") << "A7" << "COMERCIALES" << "7";
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("other letter") << "X1" << "" << "";
+}
+
+void tst_AgendaRules::party()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    const PartyRef party = partyOf(campo);
+    QCOMPARE(party.table, table);
+    if (!table.isEmpty())
+        QCOMPARE(party.key, key);
+}
+
+QTEST_GUILESS_MAIN(tst_AgendaRules)
+#include "tst_agendarules.moc"

@@ -1,0 +1,383 @@
+#include "forms/base/formstestkit.h"
+#include "platform/scheduler/agendamodel.h"
+#include "platform/scheduler/schedulerview.h"
+#include "support/scripteddialogs.h"
+#include "platform/data/query.h"
+#include "tools/agenda/tformscheduler.h"
+#include "tools/agenda/tqcxschedulereventeditorform.h"
+#include "tools/agenda/tqcxschedulerreminderform.h"
+#include "tools/agenda/tqcxschedulerrecurrenceeventeditorform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using qv::test::FormsFixture;
+
+class tst_TFormScheduler : public QObject
+{
+    Q_OBJECT
+private slots:
+    void crearAlarmaStoresOnlyWhenSaved_data();
+    void crearAlarmaStoresOnlyWhenSaved();
+    void crearAlarmaWithoutAgenda();
+    void searchAfterTheLastKey_data();
+    void searchAfterTheLastKey();
+    void partyTypeAhead_data();
+    void partyTypeAhead();
+    void reminderSwitchedOnChoosesFifteenMinutes();
+    void sendAndChatGoToTheParty();
+    void seriesFromTheRecurrenceEditor();
+    void ownAppointmentsOnly_data();
+    void ownAppointmentsOnly();
+    void remindersSnoozedAndDismissed();
+};
+
+namespace {
+
+void backendRows()
+{
+    qv::test::addBackendColumn();
+    for (const QString &b : qv::test::backends())
+        QTest::newRow(qPrintable(b)) << b;
+}
+
+void insertAppointment(FormsFixture &f, const QString &caption, const QString &message, const QString &location,
+                       const QString &campo = QString())
+{
+    f.exec(QStringLiteral("INSERT INTO CALENDARIO (Tipo, Comienzo, Fin, Opciones, Asunto, Mensaje, Ubicacion, Campo) "
+                          "VALUES (0, :s, :e, 4, :a, :m, :u, :c)"),
+           {{QStringLiteral("s"), QDateTime(QDate::currentDate(), QTime(10, 0))},
+            {QStringLiteral("e"), QDateTime(QDate::currentDate(), QTime(11, 0))},
+            {QStringLiteral("a"), caption}, {QStringLiteral("m"), message}, {QStringLiteral("u"), location},
+            {QStringLiteral("c"), campo}});
+}
+
+int shown(TFormScheduler &scheduler)
+{
+    const QDate today = QDate::currentDate();
+    return int(scheduler.model()->occurrences(today.startOfDay(), today.addDays(1).startOfDay()).size());
+}
+
+}
+
+void tst_TFormScheduler::crearAlarmaStoresOnlyWhenSaved_data()
+{
+    backendRows();
+}
+
+void tst_TFormScheduler::crearAlarmaStoresOnlyWhenSaved()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::ScriptedDialogs dialogs;
+    qv::agenda::createStartupScheduler();
+    QVERIFY(TFormScheduler::FormScheduler);
+    QVERIFY(!TFormScheduler::FormScheduler->isVisible());
+    QVERIFY(TFormScheduler::FormScheduler->reminderForm());
+    TQcxSchedulerEventEditorForm *seen = nullptr;
+    QDateTime start;
+    bool allDay = false, reminder = false;
+    QString reminderTime, caption, party;
+    dialogs.answerExec([&](QDialog *dialog) {
+        seen = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog);
+        start = seen->EditComienzo->dateTime();
+        allDay = seen->CheckTodoElDia->isChecked();
+        reminder = seen->cxCheckBoxAviso->isChecked();
+        reminderTime = seen->cxComboBoxAviso->currentText();
+        caption = seen->EditAsunto->text();
+        party = seen->cxComboBoxPara->currentText();
+        return int(QDialog::Rejected);
+    });
+    const QDate day(2027, 3, 15);
+    // Through the data module's own entry point, as every window calls it.
+    f.dm().TDataModuleMain::CrearAlarma(QStringLiteral("INGRESOS"), QStringLiteral("27/001"), QStringLiteral("C0001"),
+                                        day, QStringLiteral("Factura 27/001"), QStringLiteral("Ana"), QString());
+    QVERIFY(seen);
+    QCOMPARE(start, QDateTime(day, QTime(8, 0)));
+    QVERIFY(allDay);
+    QVERIFY(reminder);
+    QCOMPARE(reminderTime, QStringLiteral("1 día"));
+    QCOMPARE(caption, QStringLiteral("Factura 27/001"));
+    QCOMPARE(party, QStringLiteral("Ana"));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);
+
+    dialogs.answerExec([](QDialog *dialog) {
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    f.dm().TDataModuleMain::CrearAlarma(QStringLiteral("INGRESOS"), QStringLiteral("27/001"), QStringLiteral("C0001"),
+                                        day, QStringLiteral("Factura 27/001"), QStringLiteral("Ana"), QString());
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Comienzo FROM CALENDARIO")).toDateTime(), QDateTime(day, QTime(8, 0)));
+    QCOMPARE(f.value(QStringLiteral("SELECT AvisoMinutos FROM CALENDARIO")).toInt(), 1440);
+    QCOMPARE(f.value(QStringLiteral("SELECT Opciones FROM CALENDARIO")).toInt() & 3, 3);   // all day, reminder
+    QCOMPARE(f.value(QStringLiteral("SELECT Estado FROM CALENDARIO")).toInt(), 2);
+    QCOMPARE(f.value(QStringLiteral("SELECT Tabla || '/' || Clave || '/' || Campo FROM CALENDARIO")).toString(),
+             QStringLiteral("INGRESOS/27/001/C0001"));
+    QCOMPARE(f.value(QStringLiteral("SELECT ID_RECURSOS FROM CALENDARIO")).toString(), QStringLiteral("1"));
+    // The start-up instance sees the stored reminder at once.
+    QCOMPARE(TFormScheduler::FormScheduler->model()->events().size(), 1);
+    delete TFormScheduler::FormScheduler;
+    f.dm().crearAlarmaHandler = nullptr;
+}
+
+void tst_TFormScheduler::crearAlarmaWithoutAgenda()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().TDataModuleMain::CrearAlarma({}, {}, {}, QDate::currentDate(), QStringLiteral("0001"), {}, {});
+    QVERIFY(f.lastAlert().contains(QStringLiteral("no disponible")));
+}
+
+void tst_TFormScheduler::searchAfterTheLastKey_data()
+{
+    backendRows();
+}
+
+void tst_TFormScheduler::searchAfterTheLastKey()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    insertAppointment(f, QStringLiteral("Reunión semanal"), QStringLiteral("Pedro"), QStringLiteral("Oficina"));
+    insertAppointment(f, QStringLiteral("Llamar"), QStringLiteral("Pedro"), QString());
+    insertAppointment(f, QStringLiteral("Factura"), QString(), QStringLiteral("Banco"));
+    TFormScheduler scheduler;
+    QCOMPARE(shown(scheduler), 3);
+    scheduler.cxTextEditSearch->setText(QStringLiteral("REUNION"));
+    QCOMPARE(shown(scheduler), 3);   // not before the pause after the last key
+    QTRY_COMPARE(shown(scheduler), 1);
+    scheduler.cxTextEditSearch->setText(QStringLiteral("llamarpedro"));
+    QTRY_COMPARE(shown(scheduler), 1);
+    scheduler.cxTextEditSearch->clear();
+    QCOMPARE(shown(scheduler), 3);   // the clear button brings everything back at once
+}
+
+void tst_TFormScheduler::partyTypeAhead_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("campo");
+    for (const QString &b : qv::test::backends()) {
+        QTest::addRow("%s customer", qPrintable(b)) << b << "Pedro" << "C0003";
+        QTest::addRow("%s supplier", qPrintable(b)) << b << "Suministros Ñ" << "P0009";
+        QTest::addRow("%s nobody", qPrintable(b)) << b << "Vecino del quinto" << "";
+        QTest::addRow("%s unchanged", qPrintable(b)) << b << "Ana" << "C0001";
+    }
+}
+
+void tst_TFormScheduler::partyTypeAhead()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, typed);
+    QFETCH(QString, campo);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Ana'), ('0003', 'Pedro')"));
+    f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre) VALUES ('0009', 'Suministros Ñ')"));
+    qv::scheduler::SchedulerEvent event;
+    event.start = QDateTime(QDate(2027, 1, 4), QTime(9, 0));
+    event.finish = event.start.addSecs(1800);
+    event.location = QStringLiteral("Ana");
+    event.custom.insert(QStringLiteral("Campo"), QStringLiteral("C0001"));
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    editor.cxComboBoxPara->lineEdit()->clear();
+    QTest::keyClicks(editor.cxComboBoxPara->lineEdit(), typed.left(3));
+    QVERIFY(editor.TimerLookup->isActive());
+    QTRY_VERIFY(!editor.TimerLookup->isActive());
+    QCOMPARE(editor.cxComboBoxPara->currentText(), typed.left(3));
+    QCOMPARE(editor.cxComboBoxPara->count() > 0, !campo.isEmpty());
+    editor.cxComboBoxPara->setEditText(typed);
+    editor.accept();
+    QCOMPARE(editor.event().location, typed);
+    QCOMPARE(editor.event().custom.value(QStringLiteral("Campo")).toString(), campo);
+}
+
+void tst_TFormScheduler::reminderSwitchedOnChoosesFifteenMinutes()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::scheduler::SchedulerEvent event;
+    event.start = QDateTime(QDate(2027, 1, 4), QTime(9, 0));
+    event.finish = event.start.addSecs(1800);
+    event.reminderMinutes = 7;   // no offered time
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    QCOMPARE(editor.cxComboBoxAviso->count(), 25);
+    QVERIFY(!editor.cxComboBoxAviso->isEnabled());
+    QCOMPARE(editor.cxComboBoxAviso->currentIndex(), -1);
+    editor.cxCheckBoxAviso->setChecked(true);
+    QCOMPARE(editor.cxComboBoxAviso->currentData().toInt(), 15);
+    QVERIFY(editor.cxComboBoxAviso->isEnabled());
+    QVERIFY(editor.ButtonPeriodicidad->isVisibleTo(&editor));   // offered on a database without series too
+    editor.accept();
+    QVERIFY(editor.event().reminder());
+    QCOMPARE(editor.event().reminderMinutes, 15);
+}
+
+void tst_TFormScheduler::sendAndChatGoToTheParty()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Email, Movil, Pais) "
+                          "VALUES ('0001', 'Ana', 'ana@example.com', '+34 600 11 22 33', 'España')"));
+    insertAppointment(f, QStringLiteral("Revisión"), QStringLiteral("Traer papeles"), QStringLiteral("Ana"),
+                      QStringLiteral("C0001"));
+    insertAppointment(f, QStringLiteral("Sin parte"), QString(), QString(), QStringLiteral("X9"));
+    TFormScheduler scheduler;
+    scheduler.view()->setMode(qv::scheduler::SchedulerView::Mode::Agenda);
+    QVERIFY(!scheduler.ActionEnviarCita->isEnabled());
+    QTableWidget *grid = scheduler.view()->grid();
+    const auto select = [&](const QString &caption) {
+        grid->clearSelection();
+        grid->findItems(caption, Qt::MatchExactly).first()->setSelected(true);
+    };
+    select(QStringLiteral("Revisión"));
+    QVERIFY(scheduler.ActionEnviarCita->isEnabled());
+    scheduler.ActionEnviarCita->trigger();
+    scheduler.ActionWhatsapp->trigger();
+    select(QStringLiteral("Sin parte"));
+    scheduler.ActionEnviarCita->trigger();
+    scheduler.ActionWhatsapp->trigger();   // nothing: no party, no number
+    QCOMPARE(f.dm().calls, QStringList({QStringLiteral("SendEmail ana@example.com|Revisión|"),
+                                        QStringLiteral("OpenUrl https://wa.me/34600112233?text=Revisi%C3%B3n"),
+                                        QStringLiteral("SendEmail Email|Sin parte|")}));
+}
+
+void tst_TFormScheduler::seriesFromTheRecurrenceEditor()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().sLang = QStringLiteral("Español");
+    qv::test::ScriptedDialogs dialogs;
+    qv::scheduler::SchedulerEvent event;
+    event.start = QDateTime(QDate(2027, 1, 4), QTime(9, 0));   // a Monday
+    event.finish = event.start.addSecs(3600);
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    QVERIFY(!editor.ButtonPeriodicidad->isChecked());
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *series = qobject_cast<TQcxSchedulerRecurrenceEventEditorForm *>(dialog);
+        series->SpinIntervalo->setValue(2);
+        series->CheckDias[2]->setChecked(true);
+        series->CheckDias[4]->setChecked(true);
+        QMetaObject::invokeMethod(series->findChild<QDialogButtonBox *>(), "accepted");
+        return series->result();
+    });
+    editor.ButtonPeriodicidad->click();
+    QVERIFY(editor.ButtonPeriodicidad->isChecked());
+    QCOMPARE(editor.LabelPeriodicidad->text(),
+             QStringLiteral("Tiene lugar cada 2 semanas en lunes, miércoles y viernes efectiva el lunes, 4 de enero de 2027 de 9:00 a 10:00."));
+    editor.accept();
+    QCOMPARE(editor.event().recurrence, QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR"));
+    QCOMPARE(editor.event().type, qv::scheduler::EventType::Pattern);
+}
+
+void tst_TFormScheduler::ownAppointmentsOnly_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("sinSolapar");
+    QTest::addColumn<int>("shownCount");
+    QTest::newRow("own only") << "02" << true << 1;
+    QTest::newRow("all for the group") << "02" << false << 3;
+    QTest::newRow("administrators see all") << "01" << true << 3;
+}
+
+void tst_TFormScheduler::ownAppointmentsOnly()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, sinSolapar);
+    QFETCH(int, shownCount);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO GRUPOS (ID_GRUPOS, Nombre) VALUES (:g, 'Ventas')"), {{QStringLiteral("g"), group}});
+    f.exec(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Permitir, SinSolapar) "
+                          "VALUES (:g, 'ActionListAgenda', :t, :s)"),
+           {{QStringLiteral("g"), group}, {QStringLiteral("t"), true}, {QStringLiteral("s"), sinSolapar}});
+    f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, Nombre, ID_GRUPOS) VALUES ('U1', 'Ana', :g)"),
+           {{QStringLiteral("g"), group}});
+    insertAppointment(f, QStringLiteral("Mía"), {}, {});
+    insertAppointment(f, QStringLiteral("De otro"), {}, {});
+    insertAppointment(f, QStringLiteral("Sin dueño"), {}, {});
+    f.exec(QStringLiteral("UPDATE CALENDARIO SET IdUsuario = 'U1' WHERE Asunto = 'Mía'"));
+    f.exec(QStringLiteral("UPDATE CALENDARIO SET IdUsuario = 'U2' WHERE Asunto = 'De otro'"));
+    f.login(QStringLiteral("U1"));
+    TFormScheduler scheduler;
+    QCOMPARE(shown(scheduler), shownCount);
+    scheduler.cxTextEditSearch->setText(QStringLiteral("o"));
+    QTRY_VERIFY(!scheduler.TimerDelay->isActive());
+    scheduler.cxTextEditSearch->clear();
+    QCOMPARE(shown(scheduler), shownCount);   // a search never lifts the restriction
+
+    // An administrator's edit keeps the appointment its owner's.
+    if (group != QLatin1String("01")) {
+        f.exec(QStringLiteral("INSERT INTO GRUPOS (ID_GRUPOS, Nombre) VALUES ('01', 'Administración')"));
+        f.exec(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Permitir, SinSolapar) "
+                              "VALUES ('01', 'ActionListAgenda', :t, :t)"),
+               {{QStringLiteral("t"), true}});
+    }
+    f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, Nombre, ID_GRUPOS) VALUES ('AD', 'Admin', '01')"));
+    f.login(QStringLiteral("AD"));
+    QVERIFY(f.dm().QueryUsuario->recordCount() > 0);
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *dialog) {
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    for (const qv::scheduler::SchedulerEvent &event : scheduler.model()->events()) {
+        if (event.caption == QStringLiteral("Mía"))
+            QVERIFY(scheduler.editEvent(event));
+    }
+    QCOMPARE(f.value(QStringLiteral("SELECT IdUsuario FROM CALENDARIO WHERE Asunto = 'Mía'")).toString(),
+             QStringLiteral("U1"));
+}
+
+void tst_TFormScheduler::remindersSnoozedAndDismissed()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(600);
+    f.exec(QStringLiteral("INSERT INTO CALENDARIO (Tipo, Comienzo, Fin, Opciones, Asunto, AvisoMinutos) "
+                          "VALUES (0, :s, :e, 6, 'Llamar al banco', 15)"),
+           {{QStringLiteral("s"), start}, {QStringLiteral("e"), start.addSecs(1800)}});
+    TFormScheduler tab;   // only the start-up instance raises reminders
+    tab.checkReminders();
+    QVERIFY(!tab.reminderForm());
+    qv::agenda::createStartupScheduler();
+    TFormScheduler *startup = TFormScheduler::FormScheduler;
+    TQcxSchedulerReminderForm *reminders = startup->reminderForm();
+    QTRY_VERIFY(reminders->isVisible());
+    QCOMPARE(reminders->ListAvisos->count(), 1);
+    QVERIFY(reminders->ListAvisos->item(0)->text().startsWith(QStringLiteral("Llamar al banco")));
+
+    qv::test::ScriptedDialogs dialogs;
+    QString opened;
+    dialogs.answerExec([&](QDialog *dialog) {
+        opened = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog)->EditAsunto->text();
+        return int(QDialog::Rejected);
+    });
+    reminders->ButtonAbrir->click();
+    QCOMPARE(opened, QStringLiteral("Llamar al banco"));
+
+    reminders->ComboPosponer->setCurrentIndex(0);   // 5 minutes
+    reminders->ButtonPosponer->click();
+    QCOMPARE(reminders->ListAvisos->count(), 0);
+    QVERIFY(!reminders->isVisible());
+    const QDateTime snoozed = f.value(QStringLiteral("SELECT AvisoFecha FROM CALENDARIO")).toDateTime();
+    QVERIFY(qAbs(snoozed.secsTo(QDateTime::currentDateTime().addSecs(300))) < 60);
+
+    f.exec(QStringLiteral("UPDATE CALENDARIO SET AvisoFecha = NULL"));
+    startup->refresh();
+    QCOMPARE(reminders->refresh(), 1);
+    reminders->ButtonDescartar->click();
+    QCOMPARE(f.value(QStringLiteral("SELECT Opciones FROM CALENDARIO")).toInt() & 2, 0);
+    delete startup;
+    f.dm().crearAlarmaHandler = nullptr;
+}
+
+QTEST_MAIN(tst_TFormScheduler)
+#include "tst_tformscheduler.moc"
