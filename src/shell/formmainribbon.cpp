@@ -43,7 +43,7 @@ const ActionRow kActions[] = {
     {"ActionListGrupos", "Grupos de usuarios", {}, true, "TQDBFormListGrupos", QStyle::SP_DirOpenIcon},
     {"ActionListMailings", "Envío de noticias", {}, true, "TQDBFormListMailings", QStyle::SP_ArrowForward},
     {"ActionListDocumentos", "Gestión documental", {}, true, "TQDBFormListDocumentos", QStyle::SP_DirClosedIcon},
-    {"ActionListAgenda", "Agenda y avisos", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
+    {"ActionListAgenda", "Agenda y avisos", {}, true, "TFormScheduler", QStyle::SP_FileDialogContentsView},
     {"ActionInformeBeneficio", "Gráfico del beneficio", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
     {"ActionInformeLibroIngresos", "Documentos de venta", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
     {"ActionInformeClientes", "Lista de clientes", {}, true, nullptr, QStyle::SP_FileDialogContentsView},

@@ -165,7 +165,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("caption");
         QTest::newRow("calculator") << "ActionCalculadora" << "Calculadora";
-        QTest::newRow("agenda") << "ActionListAgenda" << "Agenda y avisos";
+        QTest::newRow("notepad") << "ActionNotas" << "Bloc de notas";
         QTest::newRow("report") << "ActionInformeClientes" << "Lista de clientes";
         QTest::newRow("configuration") << "ActionEmpresas" << "Configuración general";
     }
