@@ -6,7 +6,7 @@
 #include "forms/base/tqdbform.h"
 #include "forms/base/tqdbformlist.h"
 #include "forms/dblookupcombo.h"
-#include "forms/dbmemo.h"
+#include "forms/base/dbeditors.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"

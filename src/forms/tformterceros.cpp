@@ -6,7 +6,7 @@
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/dblookupcombo.h"
-#include "forms/dbmemo.h"
+#include "forms/base/dbeditors.h"
 #include "forms/documentstab.h"
 #include "forms/editorkit.h"
 #include "platform/data/connection.h"

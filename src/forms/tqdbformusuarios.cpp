@@ -5,7 +5,7 @@
 #include "forms/base/formhelpers.h"
 #include "forms/editorbuttons.h"
 #include "forms/base/tqdbformlist.h"
-#include "forms/dblookupcombobox.h"
+#include "forms/base/dbeditors.h"
 #include "forms/tqdbformlistusuarios.h"
 #include "platform/crypto/passwordhash.h"
 #include "platform/data/databaseerror.h"
@@ -46,7 +46,6 @@ void TQDBFormUsuarios::createFields()
     ComboBoxGrupo = new qv::forms::DBLookupComboBox;
     ComboBoxGrupo->setObjectName(QStringLiteral("ComboBoxGrupo"));
     ComboBoxGrupo->setBinding(DataSourceMaster, QStringLiteral("ID_GRUPOS"));
-    ComboBoxGrupo->setListSource(DataSourceGrupos, QStringLiteral("ID_GRUPOS"), QStringLiteral("Nombre"));
     dxLayoutControl->addItem(QStringLiteral("LayoutComboBoxGrupo"), QStringLiteral("Grupo:"), ComboBoxGrupo);
 }
 
@@ -78,7 +77,8 @@ void TQDBFormUsuarios::FormShow()
     // shows again.
     if (auto *list = qobject_cast<TQDBFormListUsuarios *>(ownerList()))
         list->OpenGrupos();
-    ComboBoxGrupo->reloadList();
+    // The groups' dataset reaches this window from its list only once it is shown.
+    ComboBoxGrupo->setListSource(DataSourceGrupos->dataSet(), QStringLiteral("ID_GRUPOS"), QStringLiteral("Nombre"));
     EditClaveNueva->clear();
     EditClaveNueva2->clear();
 }

@@ -130,6 +130,7 @@ DBMemo::DBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , DataBinding(this)
 {
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         const qv::data::Field *f = field();
         if (f && f->asString() != toPlainText())
@@ -141,8 +142,16 @@ void DBMemo::showValue()
 {
     const qv::data::Field *f = field();
     const QString text = f ? f->asString() : QString();
-    if (text != toPlainText())
+    if (text != toPlainText()) {
+        const QSignalBlocker blocker(this);
         setPlainText(text);
+    }
+}
+
+void DBMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    emit editingFinished();
 }
 
 DBRichEdit::DBRichEdit(QWidget *parent)
@@ -150,9 +159,12 @@ DBRichEdit::DBRichEdit(QWidget *parent)
     , DataBinding(this)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(true);
     connect(this, &QTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_dirty = true;
+        if (m_loading)
+            return;
+        m_dirty = true;
+        postValue();
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] {
         if (TFormQHelpers *helpers = TFormQHelpers::shared(false))
@@ -164,10 +176,13 @@ void DBRichEdit::showValue()
 {
     m_loading = true;
     const qv::data::Field *f = field();
-    if (!f || f->isNull())
+    const QString stored = f ? f->asString() : QString();
+    if (stored.isEmpty())
         clear();
+    else if (m_plain)
+        setPlainText(qv::richtext::isRtf(stored) ? qv::richtext::plainTextFromRtf(stored) : stored);
     else
-        qv::richtext::readRtf(f->asString(), document());
+        qv::richtext::readRtf(stored, document());
     m_loading = false;
     m_dirty = false;
 }
@@ -177,7 +192,19 @@ void DBRichEdit::postValue()
     if (!m_dirty)
         return;
     m_dirty = false;
-    writeValue(document()->isEmpty() ? QVariant() : QVariant(QString::fromLatin1(qv::richtext::writeRtf(*document()))));
+    if (document()->isEmpty())
+        writeValue(QVariant());
+    else if (m_plain)
+        writeValue(toPlainText());
+    else
+        writeValue(QString::fromLatin1(qv::richtext::writeRtf(*document())));
+}
+
+void DBRichEdit::setPlainMode(bool on)
+{
+    m_plain = on;
+    setAcceptRichText(!on);
+    showValue();
 }
 
 void DBRichEdit::focusOutEvent(QFocusEvent *event)

@@ -81,25 +81,34 @@ public:
     explicit DBToggle(QWidget *parent = nullptr);
 };
 
-// Plain text over several lines.
+// Plain text over several lines; line breaks are kept as typed.
 class DBMemo : public QPlainTextEdit, public DataBinding
 {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget *parent = nullptr);
 
+signals:
+    // The user left the control (the place for checks that run on leaving a field).
+    void editingFinished();
+
 protected:
     void showValue() override;
+    void focusOutEvent(QFocusEvent *event) override;
 };
 
-// Rich text kept as RTF in a text field; written back when the editor is left.
+// Rich text kept as RTF in a text field, written back as it changes. In plain mode the column
+// holds plain text, and RTF stored before is shown as its text.
 class DBRichEdit : public QTextEdit, public DataBinding
 {
     Q_OBJECT
 public:
     explicit DBRichEdit(QWidget *parent = nullptr);
-    // Writes the document into the field as RTF when it changed.
+    // Writes the document into the field when it changed.
     void postValue();
+
+    bool plainMode() const { return m_plain; }
+    void setPlainMode(bool on);
 
 protected:
     void showValue() override;
@@ -108,6 +117,7 @@ protected:
 private:
     bool m_dirty = false;
     bool m_loading = false;
+    bool m_plain = false;
 };
 
 // A choice among fixed texts; a text that is not a choice cannot be entered.

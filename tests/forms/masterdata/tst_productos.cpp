@@ -1,6 +1,6 @@
 #include "../base/formstestkit.h"
 
-#include "forms/dbrichedit.h"
+#include "forms/base/dbeditors.h"
 #include "forms/documentstab.h"
 #include "forms/editorkit.h"
 #include "forms/windowclasses.h"

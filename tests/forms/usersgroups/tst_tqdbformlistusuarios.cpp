@@ -1,7 +1,7 @@
 #include "usersgroupstestkit.h"
 
 #include "shell/userlogin.h"
-#include "forms/dblookupcombobox.h"
+#include "forms/base/dbeditors.h"
 #include "forms/tqdbformlistusuarios.h"
 #include "forms/tqdbformusuarios.h"
 #include "platform/crypto/passwordhash.h"
