@@ -64,8 +64,8 @@ const char *const kPlaceholders[] = {
     "cxLocalizer1", "cxStyleRepository1", "cxStyleSelection", "dxLayoutLookAndFeelList",
     "dxLayoutSkinLookAndFeel", "cxEditRepository1", "cxImageListAlert16", "cxImageListAlert48",
     "cxImageListAlert64", "cxImageListcxGridPopup", "cxImageListcxButtonsSmall", "cxImageListNavLarge",
-    "cxImageListMainLarge", "cxImageListMainSmall", "cxImageListGridSmall", "dxAlertWindowManager",
-    "dxAlertWindowVeriFactu", "FDPhysMSSQLDriverLink1", "FDGUIxWaitCursor1",
+    "cxImageListMainLarge", "cxImageListMainSmall", "cxImageListGridSmall", "dxAlertWindowVeriFactu",
+    "FDPhysMSSQLDriverLink1", "FDGUIxWaitCursor1",
     "FDStanStorageJSONLink1", "FDStanStorageXMLLink1",
 };
 } // namespace
@@ -134,6 +134,24 @@ void TDataModuleMain::createVersionNotice()
             &TDataModuleMain::dxAlertWindowManagerVersionButtonClick);
 }
 
+void TDataModuleMain::createGeneralAlerts()
+{
+    dxAlertWindowManager = new qv::ui::AlertManager(this);
+    dxAlertWindowManager->setObjectName(QStringLiteral("dxAlertWindowManager"));
+    qv::ui::AlertOptions &options = dxAlertWindowManager->options();
+    options.displayTimeMs = 10000;
+    options.width = 250;
+    options.imageSize = 48;
+    options.buttonImageSize = 16;
+    // Scripts choose the picture by index; 3 is the one qMsg uses for its alerts.
+    const QStyle *style = QApplication::style();
+    options.images = {style->standardIcon(QStyle::SP_MessageBoxInformation),
+                      style->standardIcon(QStyle::SP_MessageBoxWarning),
+                      style->standardIcon(QStyle::SP_MessageBoxCritical),
+                      style->standardIcon(QStyle::SP_MessageBoxInformation),
+                      style->standardIcon(QStyle::SP_MessageBoxQuestion)};
+}
+
 void TDataModuleMain::ShowVersionNotice(const QString &caption, const QString &text)
 {
     dxAlertWindowManagerVersion->show(caption, text, 0);
@@ -171,6 +189,7 @@ void TDataModuleMain::createInventory()
     m_alerts->options().width = 350;
     m_alerts->options().displayTimeMs = 0;
     createVersionNotice();
+    createGeneralAlerts();
 
     for (const char *name : {"TimerComboEdit", "TimerLookupCombo"}) {
         auto *timer = new QTimer(this);

@@ -208,6 +208,8 @@ public:
     // The notice of a newer version, at the top right of the screen: its first button opens the
     // product page, the second writes an enquiry to the support address.
     qv::ui::AlertManager *dxAlertWindowManagerVersion = nullptr;
+    // The general alerts of the scripts' qMsg and qAlert.
+    qv::ui::AlertManager *dxAlertWindowManager = nullptr;
     void ShowVersionNotice(const QString &caption, const QString &text);
     void dxAlertWindowManagerVersionButtonClick(qv::ui::AlertWindow *alert, int AButtonIndex);
 
@@ -222,6 +224,7 @@ signals:
 private:
     void createInventory();
     void createVersionNotice();
+    void createGeneralAlerts();
     void createQueries();
     void QueryConfiguracionAfterOpen(qv::data::DataSet &DataSet);
     void createExpenseConcepts();

@@ -80,7 +80,7 @@ QString DataModuleScriptHost::nextDataBaseId(const QString &sTable, const QStrin
 
 void DataModuleScriptHost::alert(const QString &caption, const QString &text, int image)
 {
-    m_dm.m_alerts->show(caption, text, image);
+    m_dm.dxAlertWindowManager->show(caption, text, image);
 }
 
 void DataModuleScriptHost::showMessage(const QString &text)

@@ -72,6 +72,11 @@ DBEdit *addEdit(TQDBForm &form, const QString &field, const QString &caption, qv
     return addBound<DBEdit>(form, QStringLiteral("Edit"), field, caption, group);
 }
 
+DBMailEdit *addMailEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
+{
+    return addBound<DBMailEdit>(form, QStringLiteral("Edit"), field, caption, group);
+}
+
 DBMemo *addMemo(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group)
 {
     return addBound<DBMemo>(form, QStringLiteral("Memo"), field, caption, group);

@@ -28,6 +28,7 @@ class DBCheckBox;
 class DBEdit;
 class DBLookupCombo;
 class DBMemo;
+class DBMailEdit;
 
 // The pieces every record editor of the master data is made of. Controls are named after their
 // kind and field ("EditNombre", "MemoObservaciones", "ComboPais", "CheckSinIVA") and laid out in
@@ -43,6 +44,8 @@ QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>>
 bool confirmed(QWidget *parent, const QString &title, const QString &question);
 
 DBEdit *addEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
+// A mail-link field: double click writes to an address with "@" and opens any other text.
+DBMailEdit *addMailEdit(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
 DBMemo *addMemo(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
 DBCheckBox *addCheck(TQDBForm &form, const QString &field, const QString &caption, qv::ui::LayoutGroup *group = nullptr);
 DBLookupCombo *addLookup(TQDBForm &form, const QString &field, const QString &caption, qv::data::DataSet *list,

@@ -5,7 +5,6 @@
 #include "forms/base/formhelpers.h"
 #include "forms/dblookupcombo.h"
 #include "forms/base/dbeditors.h"
-#include "forms/base/dbeditors.h"
 #include "forms/documentstab.h"
 #include "forms/editorkit.h"
 #include "forms/productprices.h"

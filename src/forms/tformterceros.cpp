@@ -88,9 +88,11 @@ TFormTerceros::TFormTerceros(QWidget *owner, const QString &keyField, bool nifUp
     ComboPais = qv::forms::addLookup(*this, QStringLiteral("Pais"), QStringLiteral("País:"), dm.QueryPaises,
                                      QStringLiteral("Nombre"), QStringLiteral("Nombre"), pageGeneral);
     ComboPais->setMovesLookup(true);
-    for (const auto &[field, caption] : {std::pair{"Telefono", "Teléfono:"}, std::pair{"Movil", "Móvil:"}, std::pair{"Fax", "Fax:"},
-                                         std::pair{"Email", "Email:"}, std::pair{"Web", "Web:"}, std::pair{"Contacto", "Contacto:"}})
+    for (const auto &[field, caption] : {std::pair{"Telefono", "Teléfono:"}, std::pair{"Movil", "Móvil:"}, std::pair{"Fax", "Fax:"}})
         qv::forms::addEdit(*this, QString::fromLatin1(field), QString::fromUtf8(caption), pageGeneral);
+    qv::forms::addMailEdit(*this, QStringLiteral("Email"), QStringLiteral("Email:"), pageGeneral);
+    qv::forms::addMailEdit(*this, QStringLiteral("Web"), QStringLiteral("Web:"), pageGeneral);
+    qv::forms::addEdit(*this, QStringLiteral("Contacto"), QStringLiteral("Contacto:"), pageGeneral);
 
     groupFacturacion = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupFacturacion"), QStringLiteral("Condiciones de facturación"),
                                                  qv::ui::LayoutGroup::Kind::Box, pageGeneral);

@@ -133,6 +133,8 @@ void TFormMain::runAction(const QString &name)
         {QStringLiteral("ActionBuzon"), &TFormMain::ActionBuzonExecute},
         {QStringLiteral("ActionSoporteRemoto"), &TFormMain::ActionSoporteRemotoExecute},
         {QStringLiteral("ActionCrearCopia"), &TFormMain::ActionCrearCopiaExecute},
+        {QStringLiteral("ActionInformeActualizarIVA"), &TFormMain::ActionInformeActualizarIVAExecute},
+        {QStringLiteral("ActionInformeActualizarPrecios"), &TFormMain::ActionInformeActualizarPreciosExecute},
     };
     if (const auto handler = handlers.value(name))
         (this->*handler)();
@@ -300,6 +302,29 @@ void TFormMain::ActionCrearCopiaExecute()
     const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/qCopyData"));
     if (program.isExecutable())
         QProcess::startDetached(program.absoluteFilePath(), {});
+}
+
+void TFormMain::ActionInformeActualizarIVAExecute()
+{
+    ExecDialogByClassName(QStringLiteral("TFormActualizarIVA"));
+}
+
+void TFormMain::ActionInformeActualizarPreciosExecute()
+{
+    ExecDialogByClassName(QStringLiteral("TFormActualizarPrecios"));
+}
+
+void TFormMain::ExecDialogByClassName(const QString &className)
+{
+    const WindowClass *windowClass = ClassRegistry::find(className);
+    if (!windowClass) {
+        if (TDataModuleMain *dm = TDataModuleMain::instance())
+            dm->reportNotAvailable(className);
+        return;
+    }
+    if (TDataModuleMain *dm = TDataModuleMain::instance())
+        dm->qShowAnimate(false);
+    ShowChildOrModal(windowClass->create(this));
 }
 
 void TFormMain::showEvent(QShowEvent *event)

@@ -142,6 +142,10 @@ private:
     void ActionBuzonExecute();
     void ActionSoporteRemotoExecute();
     void ActionCrearCopiaExecute();
+    void ActionInformeActualizarIVAExecute();
+    void ActionInformeActualizarPreciosExecute();
+    // Shows the registered dialog class modally; a class not registered says it is not available.
+    void ExecDialogByClassName(const QString &className);
     bool connectAndConfigure(const QString &startFolder, QString *error, bool *reported);
 
     QLabel *m_panels[4] = {};

@@ -5,6 +5,7 @@
 #include "platform/data/connectionparams.h"
 #include "platform/data/clientdataset.h"
 #include "platform/script/globalunit.h"
+#include "platform/ui/alertwindow.h"
 
 #include "support/scripteddialogs.h"
 
@@ -33,6 +34,7 @@ private slots:
     void libraryAndObjectsRegistered();
     void scriptsReachTheDataModule();
     void mailOpensTheComposerAndSigningSaysNotAvailable();
+    void scriptAlertsUseTheGeneralManager();
     void taxRecordWithoutRegisterIsFalse();
     void registrationsEndWithTheDataModule();
 
@@ -121,6 +123,32 @@ void tst_DataModuleScriptHost::mailOpensTheComposerAndSigningSaysNotAvailable()
     }
     // No certificate configured: nothing happens and no value.
     QCOMPARE(run(QStringLiteral("return typeof qSignXMLFile('a.xml', 'b.xml');")).toString(), QStringLiteral("undefined"));
+}
+
+void tst_DataModuleScriptHost::scriptAlertsUseTheGeneralManager()
+{
+    qv::ui::AlertManager *general = m_dm->dxAlertWindowManager;
+    QCOMPARE(general->objectName(), QStringLiteral("dxAlertWindowManager"));
+    QCOMPARE(general->options().displayTimeMs, 10000);
+    QCOMPARE(general->options().width, 250);
+    QCOMPARE(general->options().imageSize, 48);
+    QCOMPARE(general->options().buttonImageSize, 16);
+    auto *product = m_dm->findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
+    const qsizetype productBefore = product->visibleAlerts().size();
+
+    run(QStringLiteral("qAlert('Aviso', 'Copia terminada', 1);"));
+    run(QStringLiteral("qMsg('Listo', -1, -1);"));
+    const QList<qv::ui::AlertWindow *> shown = general->visibleAlerts();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0)->caption(), QStringLiteral("Aviso"));
+    QCOMPARE(shown.at(0)->text(), QStringLiteral("Copia terminada"));
+    QCOMPARE(shown.at(0)->width(), 250);
+    QCOMPARE(shown.at(1)->text(), QStringLiteral("Listo"));
+    QVERIFY(shown.at(1)->findChild<QWidget *>(QStringLiteral("Pin")));
+    QVERIFY(shown.at(1)->findChild<QWidget *>(QStringLiteral("Close")));
+    QCOMPARE(product->visibleAlerts().size(), productBefore);
+    for (qv::ui::AlertWindow *alert : shown)
+        alert->close();
 }
 
 void tst_DataModuleScriptHost::taxRecordWithoutRegisterIsFalse()

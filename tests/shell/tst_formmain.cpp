@@ -179,6 +179,31 @@ private slots:
         QVERIFY(tabs().isEmpty());
     }
 
+    void bulkProductUpdatesOpenTheirDialogsModally_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::newRow("VAT") << "ActionInformeActualizarIVA" << "TFormActualizarIVA";
+        QTest::newRow("prices") << "ActionInformeActualizarPrecios" << "TFormActualizarPrecios";
+    }
+
+    void bulkProductUpdatesOpenTheirDialogsModally()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialogClass);
+        qv::test::ScriptedDialogs dialogs;
+        QString shown;
+        dialogs.answerExec([&shown](QDialog *d) {
+            shown = QString::fromLatin1(d->metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+        const QString before = m_f->lastAlert();
+        m_main->action(action)->trigger();
+        QCOMPARE(shown, dialogClass);
+        QCOMPARE(m_f->lastAlert(), before);
+        QVERIFY(tabs().isEmpty());
+    }
+
     void unknownClassNameOpensNothing()
     {
         QVERIFY(!m_main->OpenFormByClassName(QStringLiteral("TQDBFormListNoExiste")));

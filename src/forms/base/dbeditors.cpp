@@ -159,6 +159,7 @@ DBRichEdit::DBRichEdit(QWidget *parent)
     , DataBinding(this)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(true);
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (m_loading)
             return;
@@ -171,18 +172,11 @@ DBRichEdit::DBRichEdit(QWidget *parent)
     });
 }
 
-void DBRichEdit::setPlainMode(bool on)
-{
-    m_plain = on;
-    setAcceptRichText(!on);
-    showValue();
-}
-
 void DBRichEdit::showValue()
 {
     m_loading = true;
     const qv::data::Field *f = field();
-    const QString stored = f && !f->isNull() ? f->asString() : QString();
+    const QString stored = f ? f->asString() : QString();
     if (stored.isEmpty())
         clear();
     else if (m_plain)
@@ -195,13 +189,22 @@ void DBRichEdit::showValue()
 
 void DBRichEdit::postValue()
 {
-    if (!m_dirty || !field())
+    if (!m_dirty)
         return;
     m_dirty = false;
-    if (m_plain)
-        writeValue(toPlainText().isEmpty() ? QVariant() : QVariant(toPlainText()));
+    if (document()->isEmpty())
+        writeValue(QVariant());
+    else if (m_plain)
+        writeValue(toPlainText());
     else
-        writeValue(document()->isEmpty() ? QVariant() : QVariant(QString::fromLatin1(qv::richtext::writeRtf(*document()))));
+        writeValue(QString::fromLatin1(qv::richtext::writeRtf(*document())));
+}
+
+void DBRichEdit::setPlainMode(bool on)
+{
+    m_plain = on;
+    setAcceptRichText(!on);
+    showValue();
 }
 
 void DBRichEdit::focusOutEvent(QFocusEvent *event)

@@ -81,7 +81,7 @@ public:
     explicit DBToggle(QWidget *parent = nullptr);
 };
 
-// Plain text over several lines; line breaks are kept as typed, Tab leaves it.
+// Plain text over several lines; line breaks are kept as typed.
 class DBMemo : public QPlainTextEdit, public DataBinding
 {
     Q_OBJECT
@@ -97,17 +97,18 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 };
 
-// Rich text kept as RTF in a text field, written as it is edited. In plain mode the column
+// Rich text kept as RTF in a text field, written back as it changes. In plain mode the column
 // holds plain text, and RTF stored before is shown as its text.
 class DBRichEdit : public QTextEdit, public DataBinding
 {
     Q_OBJECT
 public:
     explicit DBRichEdit(QWidget *parent = nullptr);
+    // Writes the document into the field when it changed.
+    void postValue();
+
     bool plainMode() const { return m_plain; }
     void setPlainMode(bool on);
-    // Writes the document into the field when it changed since it was last written.
-    void postValue();
 
 protected:
     void showValue() override;

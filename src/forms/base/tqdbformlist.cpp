@@ -445,9 +445,13 @@ void TQDBFormList::SetDataSources()
 {
     if (!pFormEdit)
         return;
-    for (DataSource *editorSource : pFormEdit->findChildren<DataSource *>())
+    for (DataSource *editorSource : pFormEdit->findChildren<DataSource *>()) {
+        // An unnamed source would match whichever of ours comes first.
+        if (editorSource->objectName().isEmpty())
+            continue;
         if (auto *own = findChild<DataSource *>(editorSource->objectName(), Qt::FindDirectChildrenOnly))
             editorSource->setDataSet(own->dataSet());
+    }
 }
 
 void TQDBFormList::SetPrimaryKeys(const QString &sPrimaryKeys)

@@ -50,7 +50,7 @@ AlertWindow::AlertWindow(const AlertOptions &options, const QString &caption, co
     auto *body = new QHBoxLayout;
     if (image >= 0 && image < options.images.size()) {
         auto *picture = new QLabel(this);
-        picture->setPixmap(options.images.at(image).pixmap(48, 48));
+        picture->setPixmap(options.images.at(image).pixmap(options.imageSize, options.imageSize));
         body->addWidget(picture, 0, Qt::AlignTop);
     }
     body->addWidget(m_text, 1);
@@ -64,6 +64,8 @@ AlertWindow::AlertWindow(const AlertOptions &options, const QString &caption, co
         for (int i = 0; i < options.buttons.size(); ++i) {
             auto *button = new QToolButton(this);
             button->setIcon(options.buttons.at(i));
+            if (options.buttonImageSize > 0)
+                button->setIconSize(QSize(options.buttonImageSize, options.buttonImageSize));
             button->setAutoRaise(true);
             connect(button, &QToolButton::clicked, this, [this, i] { emit buttonClicked(i); });
             buttons->addWidget(button);

@@ -23,6 +23,8 @@ struct AlertOptions
     int displayTimeMs = 5000;        // 0 keeps the alert until it is clicked or closed
     Placement placement = Placement::CenterOnAnchor;
     QList<QIcon> images;             // chosen by the image index passed to show()
+    int imageSize = 48;              // pixels of the message image
+    int buttonImageSize = 0;         // pixels of the button images; 0 keeps the style's size
     QList<QIcon> buttons;            // extra buttons below the text, reported by index
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
+#include "platform/data/datasource.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
 #include "support/scripteddialogs.h"
@@ -61,6 +62,7 @@ private slots:
     void ownerStampedOnInsert_data() { addBackends(); }
     void ownerStampedOnInsert();
     void disabledGoverningActionMakesEditingInert();
+    void unnamedEditorSourceKeepsItsDataSet();
     void copiedDocumentGetsNewLineKeys_data() { addBackends(); }
     void copiedDocumentGetsNewLineKeys();
     void issuingDraftWritesOneRecord_data() { addBackends(); }
@@ -282,6 +284,24 @@ void tst_TQDBFormList::ownerStampedOnInsert()
     list.DataSetEdit1->trigger();
     qv::test::pressAceptar(list);
     QCOMPARE(f.value(QStringLiteral("SELECT IdUsuario FROM CLIENTES WHERE ID_CLIENTES = '0001'")).toString(), QStringLiteral("U2"));
+}
+
+void tst_TQDBFormList::unnamedEditorSourceKeepsItsDataSet()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    TListaClientes list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    QVERIFY(list.pFormEdit);
+    auto *unnamed = new qv::data::DataSource(list.pFormEdit);
+    list.SetDataSources();
+    QVERIFY(!unnamed->dataSet());
+    auto *named = list.pFormEdit->findChild<qv::data::DataSource *>(QStringLiteral("DataSourceMaster"));
+    QVERIFY(named);
+    QCOMPARE(named->dataSet(), list.ClientDataSetMaster);
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
 }
 
 void tst_TQDBFormList::disabledGoverningActionMakesEditingInert()

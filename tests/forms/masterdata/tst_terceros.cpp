@@ -380,6 +380,18 @@ private slots:
         cancelEdit(list);
     }
 
+    void emailAndWebAreMailLinks()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        for (const char *name : {"EditEmail", "EditWeb"})
+            QVERIFY2(form->findChild<qv::forms::DBMailEdit *>(QString::fromLatin1(name)), name);
+        cancelEdit(list);
+    }
+
     void advancedOpensTheAssistantOnTheRecord()
     {
         FormsFixture f(QStringLiteral("sqlite"));
