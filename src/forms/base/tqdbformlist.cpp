@@ -59,7 +59,7 @@ QStringList builtInEditables()
 
 QColor fromConfigColor(const QVariant &value)
 {
-    // Colours are stored as the original's integers: blue, green and red from the high byte down.
+    // Configuration rows keep colours as integers: blue, green and red from the high byte down.
     const int c = value.toInt();
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
