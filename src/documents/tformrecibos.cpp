@@ -266,7 +266,7 @@ void TFormRecibos::fillPaymentMethods()
 {
     EditFormaPago->addItem(QString(), QVariant());
     qv::data::Connection *db = qv::forms::dm().Connection;
-    if (!db)
+    if (!db || !db->isOpen())
         return;
     try {
         qv::data::Query q(db);
