@@ -143,3 +143,17 @@ std::optional<QString> FillVars(const FieldTexts &fields, const QString &sText, 
         out.replace(QLatin1Char('[') + name + QLatin1Char(']'), valueOf(text));
     return out;
 }
+
+QString ChatPhoneNumber(const QString &sMovil, const QString &sPais)
+{
+    QString number;
+    for (const QChar c : sMovil) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            number += c;
+    }
+    if (number.startsWith(QLatin1String("00")))
+        number.remove(0, 2);
+    if (!number.isEmpty() && !number.startsWith(QLatin1String("34")) && sPais == QStringLiteral("España"))
+        number.prepend(QStringLiteral("34"));
+    return number;
+}

@@ -23,6 +23,11 @@ QString ParseQuery(const QString &sQuery);
 // Every occurrence of `from` replaced by `to`, case-sensitively.
 QString ReplaceAll(const QString &text, const QString &from, const QString &to);
 
+// The number a chat link opens for a mobile `sMovil` of a party in country `sPais`: its digits only,
+// without a leading "00" international prefix, and "34" in front for a party in "España" whose
+// number lacks it. Empty when the number has no digits.
+QString ChatPhoneNumber(const QString &sMovil, const QString &sPais);
+
 // Six hexadecimal digits RRGGBB as red + green × 256 + blue × 65,536; no value for anything else.
 std::optional<int> HexToTColor(const QString &sColor);
 

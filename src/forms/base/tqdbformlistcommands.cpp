@@ -4,6 +4,7 @@
 
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
+#include "core/services/texthelpers.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
@@ -109,13 +110,8 @@ void TQDBFormList::ActionExcelExecute()
 
 QString TQDBFormList::chatNumber() const
 {
-    QString number = qGetCurrentValue(QStringLiteral("Movil")).toString();
-    number.remove(QLatin1Char(' '));
-    number.remove(QLatin1Char('+'));
-    if (!number.isEmpty() && !number.startsWith(QLatin1String("34"))
-        && qGetCurrentValue(QStringLiteral("Pais")).toString() == QStringLiteral("España"))
-        number.prepend(QStringLiteral("34"));
-    return number;
+    return ChatPhoneNumber(qGetCurrentValue(QStringLiteral("Movil")).toString(),
+                           qGetCurrentValue(QStringLiteral("Pais")).toString());
 }
 
 void TQDBFormList::ActionWhatsappExecute()

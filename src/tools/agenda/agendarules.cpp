@@ -13,20 +13,6 @@ bool searchMatches(const QString &text, const qv::scheduler::SchedulerEvent &eve
     return Dialect::foldText(event.caption + event.message + event.location).contains(Dialect::foldText(text));
 }
 
-QString chatPhoneNumber(const QString &movil, const QString &pais)
-{
-    QString number;
-    for (const QChar c : movil) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            number += c;
-    }
-    if (number.startsWith(QLatin1String("00")))
-        number.remove(0, 2);
-    if (!number.isEmpty() && !number.startsWith(QLatin1String("34")) && pais == QStringLiteral("España"))
-        number.prepend(QStringLiteral("34"));
-    return number;
-}
-
 QString appointmentMailBody(const QString &configuredBody, const QString &message)
 {
     static const QString marker = QStringLiteral("<!--BODY--!>");

@@ -13,10 +13,6 @@ namespace qv::agenda {
 // accepts every appointment.
 bool searchMatches(const QString &text, const qv::scheduler::SchedulerEvent &event);
 
-// The number the chat link opens: digits only, no "00" international prefix, and "34" in front
-// for a party in Spain whose number lacks it. Empty when the number has no digits.
-QString chatPhoneNumber(const QString &movil, const QString &pais);
-
 // The body of "Enviar cita": the configured body with every "<!--BODY--!>" (any case) replaced by
 // the appointment's message, or the message followed by the configured body when it has no marker.
 QString appointmentMailBody(const QString &configuredBody, const QString &message);

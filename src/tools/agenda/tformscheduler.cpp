@@ -2,6 +2,7 @@
 
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
+#include "core/services/texthelpers.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
@@ -258,7 +259,7 @@ void TFormScheduler::Whatsapp()
         return;
     dm().qShowAnimate(true);
     const QVariantMap party = partyOf(*event);
-    const QString number = qv::agenda::chatPhoneNumber(party.value(QStringLiteral("Movil")).toString(),
+    const QString number = ChatPhoneNumber(party.value(QStringLiteral("Movil")).toString(),
                                                        party.value(QStringLiteral("Pais")).toString());
     if (number.isEmpty())
         return;

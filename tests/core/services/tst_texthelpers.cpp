@@ -22,6 +22,8 @@ private slots:
     void roundKeepsSpecialValues();
     void fillVars();
     void fillVarsPaymentLink();
+    void chatPhoneNumber_data();
+    void chatPhoneNumber();
 };
 
 void tst_TextHelpers::removeSpanishChars_data()
@@ -146,6 +148,31 @@ void tst_TextHelpers::fillVarsPaymentLink()
                                   "&currency_code=EUR&button_subtype=services&no_note=0&tax_rate=0%2e000&shipping=0%2e00"
                                   "&bn=PP%2dBuyNowBF%3abtn_buynowCC_LG%2egif%3aNonHostedGuest"));
     QVERIFY(!FillVars({{QStringLiteral("Nombre"), QStringLiteral("x")}}, QStringLiteral("[PayPal]"), {}, {}));
+}
+
+void tst_TextHelpers::chatPhoneNumber_data()
+{
+    QTest::addColumn<QString>("movil");
+    QTest::addColumn<QString>("pais");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("plus and blanks") << "+34 600 11 22 33" << "España" << "34600112233";
+    QTest::newRow("spanish without prefix") << "600112233" << "España" << "34600112233";
+    QTest::newRow("foreign without prefix") << "600112233" << "Francia" << "600112233";
+    QTest::newRow("already 34 abroad") << "34600112233" << "Portugal" << "34600112233";
+    QTest::newRow("no second 34") << "34 600 112 233" << "España" << "34600112233";
+    QTest::newRow("00 prefix") << "0034 600-11-22-33" << "España" << "34600112233";
+    QTest::newRow("00 foreign") << "0033 (6) 12.34.56.78" << "Francia" << "33612345678";
+    QTest::newRow("dots dashes and brackets") << "(600) 11.22-33" << "España" << "34600112233";
+    QTest::newRow("no digits") << "sin móvil" << "España" << "";
+    QTest::newRow("empty") << "" << "España" << "";
+}
+
+void tst_TextHelpers::chatPhoneNumber()
+{
+    QFETCH(QString, movil);
+    QFETCH(QString, pais);
+    QFETCH(QString, number);
+    QCOMPARE(ChatPhoneNumber(movil, pais), number);
 }
 
 QTEST_GUILESS_MAIN(tst_TextHelpers)

@@ -70,6 +70,7 @@ void tst_ListCommands::chatNumber_data()
     QTest::newRow("plus, 34 and blanks") << QStringLiteral("+34 600 11 22 33") << QStringLiteral("España") << QStringLiteral("34600112233");
     QTest::newRow("Spain without 34") << QStringLiteral("600 112 233") << QStringLiteral("España") << QStringLiteral("34600112233");
     QTest::newRow("other country as typed") << QStringLiteral("+44 7700 900123") << QStringLiteral("Reino Unido") << QStringLiteral("447700900123");
+    QTest::newRow("00 prefix and dashes") << QStringLiteral("0044 7700-900-123") << QStringLiteral("Reino Unido") << QStringLiteral("447700900123");
     QTest::newRow("no number") << QString() << QStringLiteral("España") << QString();
 }
 

@@ -11,8 +11,6 @@ class tst_AgendaRules : public QObject
 private slots:
     void search_data();
     void search();
-    void phone_data();
-    void phone();
     void mailBody_data();
     void mailBody();
     void party_data();
@@ -45,31 +43,6 @@ void tst_AgendaRules::search()
     event.message = QStringLiteral("Pedro");
     event.location = QStringLiteral("Oficina Ñandú");
     QCOMPARE(searchMatches(text, event), found);
-}
-
-void tst_AgendaRules::phone_data()
-{
-    QTest::addColumn<QString>("movil");
-    QTest::addColumn<QString>("pais");
-    QTest::addColumn<QString>("number");
-    QTest::newRow("plus and blanks") << "+34 600 11 22 33" << "España" << "34600112233";
-    QTest::newRow("spanish without prefix") << "600112233" << "España" << "34600112233";
-    QTest::newRow("foreign without prefix") << "600112233" << "Francia" << "600112233";
-    QTest::newRow("already 34 abroad") << "34600112233" << "Portugal" << "34600112233";
-    QTest::newRow("no second 34") << "34 600 112 233" << "España" << "34600112233";
-    QTest::newRow("00 prefix") << "0034 600-11-22-33" << "España" << "34600112233";
-    QTest::newRow("00 foreign") << "0033 (6) 12.34.56.78" << "Francia" << "33612345678";
-    QTest::newRow("dots dashes and brackets") << "(600) 11.22-33" << "España" << "34600112233";
-    QTest::newRow("no digits") << "sin móvil" << "España" << "";
-    QTest::newRow("empty") << "" << "España" << "";
-}
-
-void tst_AgendaRules::phone()
-{
-    QFETCH(QString, movil);
-    QFETCH(QString, pais);
-    QFETCH(QString, number);
-    QCOMPARE(chatPhoneNumber(movil, pais), number);
 }
 
 void tst_AgendaRules::mailBody_data()
