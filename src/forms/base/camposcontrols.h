@@ -9,6 +9,7 @@
 #include <QString>
 
 class QWidget;
+class TQDBFormList;
 
 #include "platform/data/query.h"
 
@@ -16,6 +17,9 @@ namespace qv::data {
 class Connection;
 class DataSource;
 } // namespace qv::data
+namespace qv::ui {
+class LayoutControl;
+}
 
 namespace qv::forms {
 
@@ -100,6 +104,22 @@ private:
     QPointer<qv::data::Query> m_query;
     QPointer<qv::data::DataSource> m_master;
 };
+
+// Where the controls of user-defined fields hang: the owner of their look-up queries and
+// datasets, the record whose fields the look-ups' parameters take, and the list whose stored
+// script sees edits in their grids (null: none).
+struct CampoControlsHost
+{
+    QObject *owner = nullptr;
+    qv::data::DataSource *master = nullptr;
+    TQDBFormList *list = nullptr;
+};
+
+// One control per row, in row order, bound to pDS and placed in pLayout (a designed item
+// "Layout" + control name keeps its own editor; otherwise a new group under the root). A row
+// whose statement fails gets no control and its message is shown.
+void createCampoControls(const QList<CampoDef> &rows, qv::data::DataSource *pDS, qv::ui::LayoutControl *pLayout,
+                         const CampoControlsHost &host);
 
 // Runs a statement held in the database once, read-only, in `query` (the data module's shared
 // query); throws DatabaseError.

@@ -47,7 +47,7 @@ struct Build
     const CampoDef &def;
     DataSource *source;      // the record's data source (the list's)
     QWidget *owner;          // the window that holds the layout
-    TQDBForm *editor;        // owner of lookup queries and data sources
+    const qv::forms::CampoControlsHost &host;
 };
 
 template<typename T>
@@ -70,7 +70,7 @@ QFrame *panel(const Build &b, int height = 0)
 
 qv::data::Query *lookupQuery(const Build &b, const QString &name)
 {
-    auto *query = new qv::data::Query(dm().Connection, b.editor);
+    auto *query = new qv::data::Query(dm().Connection, b.host.owner);
     query->setObjectName(name);
     query->setSQL(b.def.valores);
     return query;
@@ -98,8 +98,8 @@ void addPicker(qv::forms::DBLookupComboBox *combo, const QString &sql, const QSt
 QWidget *sqlLookup(const Build &b)
 {
     qv::forms::runHeldSelect(*dm().Query, b.def.valores);
-    auto *held = new qv::forms::HeldSelect(lookupQuery(b, b.def.name() + QStringLiteral("Q")), b.editor->dataSourceMaster(),
-                                           b.editor);
+    auto *held = new qv::forms::HeldSelect(lookupQuery(b, b.def.name() + QStringLiteral("Q")), b.host.master,
+                                           b.host.owner);
     held->open();
     qv::data::Query *list = held->query();
     auto *combo = named(new qv::forms::DBLookupComboBox(b.owner), b.def.name());
@@ -114,11 +114,11 @@ QWidget *sqlLookup(const Build &b)
 QWidget *xmlLookup(const Build &b)
 {
     qv::forms::runHeldSelect(*dm().Query, b.def.valores);
-    auto *held = new qv::forms::HeldSelect(lookupQuery(b, b.def.name() + QStringLiteral("Q")), b.editor->dataSourceMaster(),
-                                           b.editor);
+    auto *held = new qv::forms::HeldSelect(lookupQuery(b, b.def.name() + QStringLiteral("Q")), b.host.master,
+                                           b.host.owner);
     held->open();
     qv::data::Query *query = held->query();
-    auto *rows = named(new ClientDataSet(b.editor), b.def.name() + QStringLiteral("QCDS"));
+    auto *rows = named(new ClientDataSet(b.host.owner), b.def.name() + QStringLiteral("QCDS"));
     const QString base = b.def.property(QStringLiteral("SQLBase"));
     const auto loadRows = [rows](const QString &packet) {
         if (!packet.isEmpty())
@@ -241,8 +241,8 @@ void configureXmlColumns(QTableView *grid, qv::forms::DataSetTableModel *model, 
         } else if (editor == QLatin1String("ColorComboBox")) {
             delegate = new qv::forms::ChoiceDelegate(qv::forms::colourChoices(values), grid);
         } else if (editor == QLatin1String("LookupComboBox")) {
-            auto *held = new qv::forms::HeldSelect(new qv::data::Query(dm().Connection, b.editor),
-                                                   b.editor->dataSourceMaster(), b.editor);
+            auto *held = new qv::forms::HeldSelect(new qv::data::Query(dm().Connection, b.host.owner),
+                                                   b.host.master, b.host.owner);
             held->query()->setSQL(values);
             held->open();
             QList<qv::forms::ChoiceDelegate::Choice> choices;
@@ -263,12 +263,12 @@ QWidget *xmlGrid(const Build &b)
 {
     QFrame *frame = panel(b);
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    auto *rows = named(new ClientDataSet(b.editor), b.def.name() + QStringLiteral("CDS"));
+    auto *rows = named(new ClientDataSet(b.host.owner), b.def.name() + QStringLiteral("CDS"));
     rows->setXmlData(b.def.valores);
-    auto *source = new DataSource(b.editor->ownerList() ? static_cast<QObject *>(b.editor->ownerList()) : b.editor);
+    auto *source = new DataSource(b.host.list ? static_cast<QObject *>(b.host.list) : b.host.owner);
     source->setDataSet(rows);
     // Edits in the grid reach the list's stored script like edits of the record.
-    if (TQDBFormList *list = b.editor->ownerList())
+    if (TQDBFormList *list = b.host.list)
         QObject::connect(source, &DataSource::dataChange, list, &TQDBFormList::DataSourceMasterDataChange);
     auto *helpers = new TFormQHelpers(b.owner);
     helpers->lendNavigator(frame, source);
@@ -375,12 +375,18 @@ void TQDBForm::CreateRelatedComponents(const QString &sInTable, DataSource *pDS,
         dm().qShowMessage(e.message());
         return;
     }
+    qv::forms::createCampoControls(rows, pDS, pLayout, {this, dataSourceMaster(), ownerList()});
+}
+
+void qv::forms::createCampoControls(const QList<CampoDef> &rows, DataSource *pDS, qv::ui::LayoutControl *pLayout,
+                                    const CampoControlsHost &host)
+{
     for (const CampoDef &def : rows) {
         const qv::forms::CampoControl kind = qv::forms::campoControlFor(def.tipo, def.valores);
         if (kind.kind == CampoControlKind::None)
             continue;
         try {
-            if (QWidget *control = buildControl(Build{def, pDS, pLayout->window(), this}, kind))
+            if (QWidget *control = buildControl(Build{def, pDS, pLayout->window(), host}, kind))
                 place(pLayout, def, kind.kind, control);
         } catch (const qv::data::DatabaseError &e) {
             // A statement that fails or is refused leaves its field without a control.

@@ -1,18 +1,24 @@
 #include "tools/agenda/tqcxschedulereventeditorform.h"
 
 #include "core/datamodulemain.h"
+#include "forms/base/camposcontrols.h"
 #include "forms/base/formhelpers.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/datasource.h"
 #include "platform/data/connection.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "platform/scheduler/recurrencetext.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/layoutcontrol.h"
 #include "tools/agenda/tqcxschedulerrecurrenceeventeditorform.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFormLayout>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +43,13 @@ QString reminderTimeText(int minutes)
     return minutes == 10080 ? QStringLiteral("1 semana") : QStringLiteral("%1 semanas").arg(minutes / 10080);
 }
 
+template<typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 QLabel *label(const char *text)
 {
     return new QLabel(dm().qLocalize(QString::fromUtf8(text)));
@@ -59,37 +72,126 @@ TQcxSchedulerEventEditorForm::TQcxSchedulerEventEditorForm(const SchedulerEvent 
     setWindowTitle(event.caption.isEmpty() ? dm().qLocalize(QStringLiteral("Evento")) : event.caption);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildCommands());
-    auto *form = new QFormLayout;
-    layout->addLayout(form);
-    EditAsunto = new QLineEdit;
-    EditAsunto->setObjectName(QStringLiteral("EditAsunto"));
-    form->addRow(label("Asunto:"), EditAsunto);
-    cxComboBoxPara = new QComboBox;
-    cxComboBoxPara->setObjectName(QStringLiteral("cxComboBoxPara"));
-    cxComboBoxPara->setEditable(true);
-    cxComboBoxPara->setInsertPolicy(QComboBox::NoInsert);
-    form->addRow(label("Para:"), cxComboBoxPara);
-    EditComienzo = new QDateTimeEdit;
-    EditFin = new QDateTimeEdit;
-    CheckTodoElDia = new QCheckBox(dm().qLocalize(QStringLiteral("Todo el día")));
-    auto *times = new QHBoxLayout;
-    times->addWidget(EditComienzo);
-    times->addWidget(label("Fin:"));
-    times->addWidget(EditFin);
-    times->addWidget(CheckTodoElDia);
-    form->addRow(label("Comienzo:"), times);
-    LabelPeriodicidad = new QLabel;
-    LabelPeriodicidad->setObjectName(QStringLiteral("LabelPeriodicidad"));
-    form->addRow(LabelPeriodicidad);
-    MemoMensaje = new QPlainTextEdit;
-    MemoMensaje->setObjectName(QStringLiteral("MemoMensaje"));
-    form->addRow(MemoMensaje);
+    dxLayoutControl = new qv::ui::LayoutControl(this, QStringLiteral("dxLayoutControlGroup_Root"));
+    dxLayoutControl->setObjectName(QStringLiteral("dxLayoutControl"));
+    layout->addWidget(dxLayoutControl);
+    buildFields();
+    ActionLayout = new QAction(QStringLiteral("Layout"), this);
+    ActionLayout->setObjectName(QStringLiteral("ActionLayout"));
+    ActionLayout->setShortcut(Qt::Key_F2);
+    ActionLayout->setShortcutContext(Qt::WindowShortcut);
+    connect(ActionLayout, &QAction::triggered, this, &TQcxSchedulerEventEditorForm::ActionLayoutExecute);
+    addAction(ActionLayout);
     TimerLookup = new QTimer(this);
     TimerLookup->setSingleShot(true);
     TimerLookup->setInterval(500);
     connect(TimerLookup, &QTimer::timeout, this, &TQcxSchedulerEventEditorForm::lookUpParty);
     connect(cxComboBoxPara->lineEdit(), &QLineEdit::textEdited, TimerLookup, qOverload<>(&QTimer::start));
     LoadEventValuesIntoControls();
+}
+
+void TQcxSchedulerEventEditorForm::buildFields()
+{
+    using qv::ui::LayoutGroup;
+    const auto add = [this](const char *caption, QWidget *editor, LayoutGroup *group = nullptr) {
+        const QString text = caption ? dm().qLocalize(QString::fromUtf8(caption)) : QString();
+        dxLayoutControl->addItem(QStringLiteral("Layout") + editor->objectName(), text, editor, group);
+    };
+    EditAsunto = named(new QLineEdit, "EditAsunto");
+    add("Asunto:", EditAsunto);
+    cxComboBoxPara = named(new QComboBox, "cxComboBoxPara");
+    cxComboBoxPara->setEditable(true);
+    cxComboBoxPara->setInsertPolicy(QComboBox::NoInsert);
+    add("Para:", cxComboBoxPara);
+    LayoutGroup *times = dxLayoutControl->addGroup(QStringLiteral("GroupTiempos"), QString(), LayoutGroup::Kind::Row);
+    EditComienzo = named(new QDateTimeEdit, "EditComienzo");
+    add("Comienzo:", EditComienzo, times);
+    EditFin = named(new QDateTimeEdit, "EditFin");
+    add("Fin:", EditFin, times);
+    CheckTodoElDia = named(new QCheckBox(dm().qLocalize(QStringLiteral("Todo el día"))), "CheckTodoElDia");
+    add(nullptr, CheckTodoElDia, times);
+    LabelPeriodicidad = named(new QLabel, "LabelPeriodicidad");
+    add(nullptr, LabelPeriodicidad);
+    MemoMensaje = named(new QPlainTextEdit, "MemoMensaje");
+    add(nullptr, MemoMensaje);
+    buildCampos();
+}
+
+void TQcxSchedulerEventEditorForm::buildCampos()
+{
+    using qv::forms::CampoControlKind;
+    QList<qv::forms::CampoDef> rows;
+    try {
+        rows = qv::forms::readCampos(m_db, QStringLiteral("CALENDARIO"));
+    } catch (const qv::data::DatabaseError &e) {
+        dm().qShowMessage(e.message());
+        return;
+    }
+    m_camposRow = new qv::data::ClientDataSet(this);
+    m_camposRow->setObjectName(QStringLiteral("ClientDataSetCampos"));
+    const QList<qv::data::FieldDef> columns = m_db.dialect().columns(m_db, QStringLiteral("CALENDARIO"));
+    for (const qv::forms::CampoDef &def : rows) {
+        // Codes, signatures and colours have no place in an appointment; a row without its
+        // column has nothing to show or keep.
+        const CampoControlKind kind = qv::forms::campoControlFor(def.tipo, def.valores).kind;
+        if (kind == CampoControlKind::Barcode || kind == CampoControlKind::Signature || kind == CampoControlKind::Color)
+            continue;
+        const auto column = std::find_if(columns.cbegin(), columns.cend(), [&def](const qv::data::FieldDef &c) {
+            return c.name.compare(def.campo, Qt::CaseInsensitive) == 0;
+        });
+        if (column == columns.cend())
+            continue;
+        qv::data::FieldDef field = *column;
+        field.name = def.campo;
+        field.required = field.autoIncrement = field.primaryKey = false;
+        m_camposRow->addFieldDef(field);
+        m_campos.append(def);
+    }
+    m_camposRow->createDataSet();
+    m_camposSource = new qv::data::DataSource(this);
+    m_camposSource->setObjectName(QStringLiteral("DataSourceCampos"));
+    m_camposSource->setDataSet(m_camposRow);
+    qv::forms::createCampoControls(m_campos, m_camposSource, dxLayoutControl, {this, m_camposSource, nullptr});
+}
+
+QString TQcxSchedulerEventEditorForm::layoutFileName()
+{
+    return dm().sPath + QStringLiteral("/LayoutQcxSchedulerEventEditorForm.ini");
+}
+
+void TQcxSchedulerEventEditorForm::ActionLayoutExecute()
+{
+    if (dxLayoutControl->isCustomizing()) {
+        storeLayout();
+        return;
+    }
+    if (!qv::ui::LayoutControl::isFrozen(layoutFileName()))
+        dxLayoutControl->setCustomizing(true);
+}
+
+void TQcxSchedulerEventEditorForm::storeLayout()
+{
+    dxLayoutControl->setCustomizing(false);
+    if (dxLayoutControl->isChanged())
+        dxLayoutControl->storeTo(layoutFileName(), QStringLiteral("AnyForm"));
+}
+
+void TQcxSchedulerEventEditorForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_layoutRestored)
+        return;
+    m_layoutRestored = true;
+    if (QFileInfo::exists(layoutFileName()))
+        dxLayoutControl->restoreFrom(layoutFileName(), QStringLiteral("AnyForm"));
+}
+
+void TQcxSchedulerEventEditorForm::done(int result)
+{
+    // Only a rearrangement begun with F2 is kept; closing in the middle of one keeps it too.
+    if (dxLayoutControl->isCustomizing())
+        storeLayout();
+    QDialog::done(result);
 }
 
 // The "Evento" commands: save and close, close, delete; category, show-as, reminder and series.
@@ -158,6 +260,17 @@ void TQcxSchedulerEventEditorForm::LoadEventValuesIntoControls()
     cxCheckBoxAviso->setChecked(m_event.reminder());
     cxComboBoxAviso->setEnabled(m_event.reminder());
     updateRecurrenceButton();
+    if (!m_camposRow)
+        return;
+    m_camposRow->emptyDataSet();
+    m_camposRow->append();
+    for (const qv::forms::CampoDef &def : m_campos) {
+        for (auto it = m_event.custom.cbegin(); it != m_event.custom.cend(); ++it) {
+            if (it.key().compare(def.campo, Qt::CaseInsensitive) == 0 && !it.value().isNull())
+                m_camposRow->setValue(def.campo, it.value());
+        }
+    }
+    m_camposRow->post();
 }
 
 void TQcxSchedulerEventEditorForm::UpdateEventValuesFromControls()
@@ -189,6 +302,13 @@ void TQcxSchedulerEventEditorForm::UpdateEventValuesFromControls()
     if (!m_event.id.isValid() && user && user->isActive() && !user->isEmpty())
         m_event.custom.insert(QStringLiteral("IdUsuario"), user->value(QStringLiteral("ID_USUARIOS")));
     m_event.custom.insert(QStringLiteral("LastModificationTime"), QDateTime::currentDateTime());
+    if (!m_camposRow)
+        return;
+    m_camposRow->checkBrowseMode();   // the controls hand over what is being typed
+    for (const qv::forms::CampoDef &def : m_campos) {
+        m_event.custom.removeIf([&def](auto it) { return it.key().compare(def.campo, Qt::CaseInsensitive) == 0; });
+        m_event.custom.insert(def.campo, m_camposRow->value(def.campo));
+    }
 }
 
 void TQcxSchedulerEventEditorForm::accept()

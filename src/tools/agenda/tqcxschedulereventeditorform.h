@@ -1,9 +1,11 @@
 #pragma once
 
+#include "forms/base/camposcontrols.h"
 #include "platform/scheduler/schedulerevent.h"
 
 #include <QDialog>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -14,11 +16,16 @@ class QPushButton;
 class QTimer;
 
 namespace qv::data {
-class Connection;
+class ClientDataSet;
+}
+namespace qv::ui {
+class LayoutControl;
 }
 
 // The appointment dialog: subject, party ("Para:"), times, "Mostrar como", category, reminder,
-// series and message. Closed with ResultDelete when the user chose "Eliminar".
+// series, message and the user-defined fields of CALENDARIO. Closed with ResultDelete when the
+// user chose "Eliminar". F2 rearranges its fields; the arrangement is kept in the data folder's
+// "LayoutQcxSchedulerEventEditorForm.ini" (a read-only file freezes it) and restored on show.
 class TQcxSchedulerEventEditorForm : public QDialog
 {
     Q_OBJECT
@@ -36,6 +43,13 @@ public:
 
     // The reminder times offered, in minutes (0 minutes to 2 weeks).
     static const QList<int> &reminderTimes();
+    // The file F2 stores the arrangement in and showing restores it from.
+    static QString layoutFileName();
+    // F2: starts (or ends, storing it) the rearrangement, unless the layout file is read-only.
+    void ActionLayoutExecute();
+
+    qv::ui::LayoutControl *dxLayoutControl = nullptr;
+    QAction *ActionLayout = nullptr;
 
     QLineEdit *EditAsunto = nullptr;
     QComboBox *cxComboBoxPara = nullptr;
@@ -54,6 +68,8 @@ public:
 protected:
     void LoadEventValuesIntoControls();
     void UpdateEventValuesFromControls();
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
 
 private:
     QWidget *buildCommands();
@@ -61,8 +77,17 @@ private:
     QString partyKeyFor(const QString &name);
     void editRecurrence();
     void updateRecurrenceButton();
+    void buildFields();
+    // The user-defined fields of CALENDARIO with their controls, bound to a one-row dataset that
+    // carries the event's values of those columns.
+    void buildCampos();
+    void storeLayout();
 
     qv::scheduler::SchedulerEvent m_event;
     qv::data::Connection &m_db;
     QList<QPair<QString, QString>> m_lookup;   // key ("C0003"), name of the last look-up
+    QList<qv::forms::CampoDef> m_campos;
+    qv::data::ClientDataSet *m_camposRow = nullptr;
+    qv::data::DataSource *m_camposSource = nullptr;
+    bool m_layoutRestored = false;
 };

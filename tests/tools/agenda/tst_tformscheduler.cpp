@@ -1,4 +1,7 @@
+#include "forms/base/dbcontrols.h"
 #include "forms/base/formstestkit.h"
+#include "forms/campos/camposservice.h"
+#include "platform/ui/layoutcontrol.h"
 #include "platform/scheduler/agendamodel.h"
 #include "platform/scheduler/schedulerview.h"
 #include "support/scripteddialogs.h"
@@ -13,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -41,6 +45,9 @@ private slots:
     void ownAppointmentsOnly_data();
     void ownAppointmentsOnly();
     void remindersSnoozedAndDismissed();
+    void userFieldsTravelWithTheAppointment_data();
+    void userFieldsTravelWithTheAppointment();
+    void layoutKeptByF2();
 };
 
 namespace {
@@ -61,6 +68,26 @@ void insertAppointment(FormsFixture &f, const QString &caption, const QString &m
             {QStringLiteral("e"), QDateTime(QDate::currentDate(), QTime(11, 0))},
             {QStringLiteral("a"), caption}, {QStringLiteral("m"), message}, {QStringLiteral("u"), location},
             {QStringLiteral("c"), campo}});
+}
+
+// A user-defined field of the appointments with its column.
+void addCampo(FormsFixture &f, const QString &campo, const QString &tipo, const QString &valores = QString())
+{
+    qv::campos::CampoRow row;
+    row.tabla = QStringLiteral("CALENDARIO");
+    row.campo = campo;
+    row.etiqueta = campo;
+    row.tipo = tipo;
+    row.valores = valores;
+    qv::campos::CamposService(f.db()).addField(row);
+}
+
+qv::scheduler::SchedulerEvent plainEvent()
+{
+    qv::scheduler::SchedulerEvent event;
+    event.start = QDateTime(QDate(2027, 1, 4), QTime(9, 0));
+    event.finish = event.start.addSecs(1800);
+    return event;
 }
 
 int shown(TFormScheduler &scheduler)
@@ -377,6 +404,113 @@ void tst_TFormScheduler::remindersSnoozedAndDismissed()
     QCOMPARE(f.value(QStringLiteral("SELECT Opciones FROM CALENDARIO")).toInt() & 2, 0);
     delete startup;
     f.dm().crearAlarmaHandler = nullptr;
+}
+
+void tst_TFormScheduler::userFieldsTravelWithTheAppointment_data()
+{
+    backendRows();
+}
+
+void tst_TFormScheduler::userFieldsTravelWithTheAppointment()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addCampo(f, QStringLiteral("Zona"), QStringLiteral("Texto"));
+    addCampo(f, QStringLiteral("Sala"), QStringLiteral("Texto"), QStringLiteral("Azul\nVerde"));
+    addCampo(f, QStringLiteral("Barras"), QStringLiteral("Código"), QStringLiteral("EAN13"));
+    addCampo(f, QStringLiteral("Importe"), QStringLiteral("Número"), QStringLiteral("qMoney"));
+    insertAppointment(f, QStringLiteral("Visita"), {}, {});
+    f.exec(QStringLiteral("UPDATE CALENDARIO SET Zona = 'Norte', Importe = 12.5"));
+    TFormScheduler scheduler;
+    QCOMPARE(scheduler.model()->events().size(), 1);
+    qv::test::ScriptedDialogs dialogs;
+    QString shownZona, zonaCaption;
+    bool hasBarras = true;
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *editor = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog);
+        auto *zona = editor->findChild<qv::forms::DBEdit *>(QStringLiteral("CALENDARIOZona"));
+        shownZona = zona->text();
+        zonaCaption = editor->dxLayoutControl->item(QStringLiteral("LayoutCALENDARIOZona"))->caption();
+        hasBarras = editor->findChild<QWidget *>(QStringLiteral("CALENDARIOBarras")) != nullptr;
+        zona->clear();
+        QTest::keyClicks(zona, QStringLiteral("Sur"));
+        auto *sala = editor->findChild<QComboBox *>(QStringLiteral("CALENDARIOSala"));
+        sala->setCurrentIndex(sala->findText(QStringLiteral("Verde")));
+        emit sala->activated(sala->currentIndex());
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    QVERIFY(scheduler.editEvent(scheduler.model()->events().first()));
+    QCOMPARE(shownZona, QStringLiteral("Norte"));
+    QCOMPARE(zonaCaption, QStringLiteral("Zona:"));
+    QVERIFY(!hasBarras);   // codes have no place in an appointment
+    QCOMPARE(f.value(QStringLiteral("SELECT Zona FROM CALENDARIO")).toString(), QStringLiteral("Sur"));
+    QCOMPARE(f.value(QStringLiteral("SELECT Sala FROM CALENDARIO")).toString(), QStringLiteral("Verde"));
+    QCOMPARE(f.value(QStringLiteral("SELECT Importe FROM CALENDARIO")).toDouble(), 12.5);
+
+    // A new appointment starts with the fields empty and stores what was typed.
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *zona = dialog->findChild<qv::forms::DBEdit *>(QStringLiteral("CALENDARIOZona"));
+        shownZona = zona->text();
+        QTest::keyClicks(zona, QStringLiteral("Este"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    QVERIFY(scheduler.editEvent(plainEvent()));
+    QCOMPARE(shownZona, QString());
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO WHERE Zona = 'Este'")).toInt(), 1);
+}
+
+void tst_TFormScheduler::layoutKeptByF2()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const QString file = TQcxSchedulerEventEditorForm::layoutFileName();
+    QCOMPARE(file, f.dataFolder() + QStringLiteral("/LayoutQcxSchedulerEventEditorForm.ini"));
+    const QString memo = QStringLiteral("LayoutMemoMensaje");
+    {
+        TQcxSchedulerEventEditorForm editor(plainEvent(), f.db());
+        editor.show();
+        editor.reject();
+        QVERIFY(!QFile::exists(file));   // nothing is stored without F2
+    }
+    {
+        TQcxSchedulerEventEditorForm editor(plainEvent(), f.db());
+        editor.show();
+        editor.ActionLayout->trigger();
+        QVERIFY(editor.dxLayoutControl->isCustomizing());
+        QVERIFY(editor.dxLayoutControl->setItemShown(memo, false));
+        editor.reject();   // closing ends the rearrangement and keeps it
+        QVERIFY(QFile::exists(file));
+    }
+    {
+        TQcxSchedulerEventEditorForm editor(plainEvent(), f.db());
+        QVERIFY(editor.dxLayoutControl->item(memo)->isShown());
+        editor.show();
+        QVERIFY(!editor.dxLayoutControl->item(memo)->isShown());
+        editor.ActionLayout->trigger();
+        QVERIFY(editor.dxLayoutControl->setItemShown(memo, true));
+        editor.ActionLayout->trigger();   // F2 again ends it and stores
+        QVERIFY(!editor.dxLayoutControl->isCustomizing());
+    }
+    {
+        TQcxSchedulerEventEditorForm editor(plainEvent(), f.db());
+        editor.show();
+        QVERIFY(editor.dxLayoutControl->item(memo)->isShown());
+        editor.ActionLayout->trigger();
+        editor.dxLayoutControl->setItemShown(memo, false);
+        editor.ActionLayout->trigger();
+    }
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser);
+    QVERIFY(qv::ui::LayoutControl::isFrozen(file));
+    {
+        TQcxSchedulerEventEditorForm editor(plainEvent(), f.db());
+        editor.show();
+        QVERIFY(!editor.dxLayoutControl->item(memo)->isShown());   // a frozen file is still read
+        editor.ActionLayout->trigger();
+        QVERIFY(!editor.dxLayoutControl->isCustomizing());
+    }
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QTEST_MAIN(tst_TFormScheduler)
