@@ -8,9 +8,11 @@
 #include "platform/data/query.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/scheduler/agendamodel.h"
+#include "platform/scheduler/datenavigator.h"
 #include "platform/scheduler/schedulerview.h"
 #include "platform/ui/dialogs.h"
 #include "tools/agenda/agendarules.h"
+#include "tools/agenda/agendataskgrid.h"
 #include "tools/agenda/calendarstore.h"
 #include "tools/agenda/tqcxschedulereventeditorform.h"
 #include "tools/agenda/tqcxschedulerreminderform.h"
@@ -19,7 +21,9 @@
 #include <QActionGroup>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -69,7 +73,24 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
     layout->addWidget(header);
     buildCommands();
     m_view = new SchedulerView(m_model, this);
-    layout->addWidget(m_view);
+    cxDateNavigator = new qv::scheduler::DateNavigator(this);
+    cxDateNavigator->setObjectName(QStringLiteral("cxDateNavigator"));
+    cxGridTareas = new AgendaTaskGrid(m_model, this);
+    auto *split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("cxSplitterTareas"));
+    split->addWidget(m_view);
+    split->addWidget(cxGridTareas);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(cxDateNavigator, 0, Qt::AlignTop);
+    body->addWidget(split, 1);
+    layout->addLayout(body, 1);
+    connect(cxDateNavigator, &qv::scheduler::DateNavigator::selectionChanged, m_view, &SchedulerView::setDate);
+    connect(cxGridTareas, &AgendaTaskGrid::editRequested, this, [this](int index) {
+        dm().qShowAnimate(true);
+        editEvent(m_model->events().at(index));
+    });
     connect(m_view, &SchedulerView::eventActivated, this, [this](int index) { editEvent(m_model->events().at(index)); });
     connect(m_view, &SchedulerView::selectionChanged, this, &TFormScheduler::updateSelectionCommands);
     connect(m_view, &SchedulerView::viewChanged, this, &TFormScheduler::updateViewChecks);
@@ -168,10 +189,14 @@ void TFormScheduler::applyFilter()
 {
     const QString owner = ownRecordsUser();
     const QString text = cxTextEditSearch->text();
-    m_model->setFilter([owner, text](const SchedulerEvent &event) {
-        if (!owner.isEmpty() && event.custom.value(QStringLiteral("IdUsuario")).toString() != owner)
-            return false;
-        return qv::agenda::searchMatches(text, event);
+    const auto own = [owner](const SchedulerEvent &event) {
+        return owner.isEmpty() || event.custom.value(QStringLiteral("IdUsuario")).toString() == owner;
+    };
+    m_model->setFilter([own, text](const SchedulerEvent &event) {
+        return own(event) && qv::agenda::searchMatches(text, event);
+    });
+    cxGridTareas->setFilter([own, text](const SchedulerEvent &event) {
+        return own(event) && qv::agenda::taskGridMatches(text, event, QLocale());
     });
 }
 
@@ -197,6 +222,7 @@ void TFormScheduler::updateViewChecks()
         return;
     bLockUpdate = true;
     using Mode = SchedulerView::Mode;
+    cxDateNavigator->setSelectedDate(m_view->date());
     ActionDia->setChecked(m_view->mode() == Mode::Day);
     ActionSemanaLaboral->setChecked(m_view->mode() == Mode::WorkWeek);
     ActionSemana->setChecked(m_view->mode() == Mode::Week);

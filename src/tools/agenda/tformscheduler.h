@@ -8,10 +8,12 @@
 class QAction;
 class QLineEdit;
 class QTimer;
+class AgendaTaskGrid;
 class TQcxSchedulerReminderForm;
 
 namespace qv::scheduler {
 class AgendaModel;
+class DateNavigator;
 class SchedulerView;
 }
 
@@ -50,6 +52,8 @@ public:
             *ActionRefrescar = nullptr;
     QLineEdit *cxTextEditSearch = nullptr;
     QTimer *TimerDelay = nullptr;
+    qv::scheduler::DateNavigator *cxDateNavigator = nullptr;   // two by two months: the day shown
+    AgendaTaskGrid *cxGridTareas = nullptr;                    // the appointments as a list
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -12,6 +12,7 @@
 #include "platform/scheduler/recurrencetext.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/layoutcontrol.h"
+#include "tools/agenda/agendarules.h"
 #include "tools/agenda/tqcxschedulerrecurrenceeventeditorform.h"
 
 #include <QAction>
@@ -213,18 +214,15 @@ QWidget *TQcxSchedulerEventEditorForm::buildCommands()
     connect(remove, &QPushButton::clicked, this, [this] { done(ResultDelete); });
     cxComboBoxCategoria = new QComboBox;
     cxComboBoxCategoria->setObjectName(QStringLiteral("cxComboBoxCategoria"));
-    cxComboBoxCategoria->addItem(dm().qLocalize(QStringLiteral("Ninguna")), -1);
-    const char *const labels[] = {"Importante", "Negocios", "Personal", "Vacaciones", "Asistencia obligatoria",
-                                  "Viaje necesario", "Necesita preparación", "Cumpleaños", "Aniversario",
-                                  "Llamada telefónica"};
-    for (int i = 0; i < 10; ++i)
-        cxComboBoxCategoria->addItem(dm().qLocalize(QString::fromUtf8(labels[i])), i);
+    cxComboBoxCategoria->addItem(dm().qLocalize(qv::agenda::labelName(-1)), -1);
+    for (int i = 0; i < qv::agenda::labelCount; ++i)
+        cxComboBoxCategoria->addItem(dm().qLocalize(qv::agenda::labelName(i)), i);
     row->addWidget(label("Categoría:"));
     row->addWidget(cxComboBoxCategoria);
     cxComboBoxMostrarComo = new QComboBox;
     cxComboBoxMostrarComo->setObjectName(QStringLiteral("cxComboBoxMostrarComo"));
-    for (const char *state : {"Libre", "Provisional", "Ocupado", "Fuera de la oficina"})
-        cxComboBoxMostrarComo->addItem(dm().qLocalize(QString::fromUtf8(state)));
+    for (int state = 0; state < 4; ++state)
+        cxComboBoxMostrarComo->addItem(dm().qLocalize(qv::agenda::showTimeAsName(state)));
     row->addWidget(label("Mostrar como:"));
     row->addWidget(cxComboBoxMostrarComo);
     cxCheckBoxAviso = new QCheckBox(dm().qLocalize(QStringLiteral("Aviso:")));

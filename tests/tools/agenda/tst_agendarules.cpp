@@ -11,6 +11,8 @@ class tst_AgendaRules : public QObject
 private slots:
     void search_data();
     void search();
+    void taskGrid_data();
+    void taskGrid();
     void mailBody_data();
     void mailBody();
     void party_data();
@@ -43,6 +45,32 @@ void tst_AgendaRules::search()
     event.message = QStringLiteral("Pedro");
     event.location = QStringLiteral("Oficina Ñandú");
     QCOMPARE(searchMatches(text, event), found);
+}
+
+void tst_AgendaRules::taskGrid_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("kept");
+    // Caption "Consulta", location "Banco", from 10 February 2027 09:00 to 12 February 2027 10:00.
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("location") << "banco" << true;
+    QTest::newRow("start day") << "10/2/2027" << true;
+    QTest::newRow("start day, short year") << "10/02/27" << true;
+    QTest::newRow("finish day") << "12/2/2027" << true;
+    QTest::newRow("a day between") << "11/2/2027" << false;
+    QTest::newRow("no date") << "31/2/2027" << false;
+}
+
+void tst_AgendaRules::taskGrid()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, kept);
+    qv::scheduler::SchedulerEvent event;
+    event.caption = QStringLiteral("Consulta");
+    event.location = QStringLiteral("Banco");
+    event.start = QDateTime(QDate(2027, 2, 10), QTime(9, 0));
+    event.finish = QDateTime(QDate(2027, 2, 12), QTime(10, 0));
+    QCOMPARE(taskGridMatches(text, event, QLocale(QLocale::Spanish, QLocale::Spain)), kept);
 }
 
 void tst_AgendaRules::mailBody_data()

@@ -3,6 +3,8 @@
 #include "forms/campos/camposservice.h"
 #include "platform/ui/layoutcontrol.h"
 #include "platform/scheduler/agendamodel.h"
+#include "platform/scheduler/datenavigator.h"
+#include "tools/agenda/agendataskgrid.h"
 #include "platform/scheduler/schedulerview.h"
 #include "support/scripteddialogs.h"
 #include "platform/data/query.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -48,6 +51,7 @@ private slots:
     void userFieldsTravelWithTheAppointment_data();
     void userFieldsTravelWithTheAppointment();
     void layoutKeptByF2();
+    void taskGridAndDateNavigator();
 };
 
 namespace {
@@ -511,6 +515,59 @@ void tst_TFormScheduler::layoutKeptByF2()
         QVERIFY(!editor.dxLayoutControl->isCustomizing());
     }
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void tst_TFormScheduler::taskGridAndDateNavigator()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    insertAppointment(f, QStringLiteral("Reunión semanal"), QStringLiteral("Pedro"), QStringLiteral("Oficina"));
+    insertAppointment(f, QStringLiteral("Factura"), QString(), QStringLiteral("Banco"));
+    f.exec(QStringLiteral("INSERT INTO CALENDARIO (Tipo, Comienzo, Fin, Opciones, Asunto, Estado, Color, RecurrenciaInfo) "
+                          "VALUES (1, :s, :e, 6, 'Consulta', 1, 0, 'FREQ=WEEKLY;BYDAY=WE')"),
+           {{QStringLiteral("s"), QDateTime(QDate(2027, 2, 10), QTime(9, 0))},
+            {QStringLiteral("e"), QDateTime(QDate(2027, 2, 10), QTime(10, 0))}});
+    TFormScheduler scheduler;
+    auto *grid = scheduler.findChild<AgendaTaskGrid *>(QStringLiteral("cxGridTareas"));
+    QVERIFY(grid);
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Asunto"));
+    const int consulta = grid->findItems(QStringLiteral("Consulta"), Qt::MatchExactly).first()->row();
+    QCOMPARE(grid->item(consulta, 0)->text(), QStringLiteral("Provisional"));
+    QCOMPARE(grid->item(consulta, 5)->text(), QStringLiteral("Sí"));
+    QCOMPARE(grid->item(consulta, 8)->text(), QStringLiteral("Importante"));
+    QVERIFY(!grid->item(consulta, 9)->text().isEmpty());
+
+    scheduler.cxTextEditSearch->setText(QStringLiteral("banco"));
+    QTRY_COMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("Factura"));
+    // A day finds what starts or ends on it in the list (the calendar shows it by its place).
+    scheduler.cxTextEditSearch->setText(QLocale().toString(QDate(2027, 2, 10), QLocale::ShortFormat));
+    QTRY_VERIFY(!scheduler.TimerDelay->isActive());
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("Consulta"));
+
+    qv::test::ScriptedDialogs dialogs;
+    QString opened;
+    dialogs.answerExec([&](QDialog *dialog) {
+        opened = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog)->EditAsunto->text();
+        return int(QDialog::Rejected);
+    });
+    emit grid->cellDoubleClicked(0, 2);
+    QCOMPARE(opened, QStringLiteral("Consulta"));
+    scheduler.cxTextEditSearch->clear();
+    QCOMPARE(grid->rowCount(), 3);
+
+    qv::scheduler::DateNavigator *navigator = scheduler.cxDateNavigator;
+    QCOMPARE(navigator->months().size(), 4);
+    QCOMPARE(navigator->selectedDate(), QDate::currentDate());
+    const QDate picked = navigator->firstMonth().addMonths(3).addDays(9);
+    emit navigator->months().at(3)->clicked(picked);
+    QCOMPARE(scheduler.view()->date(), picked);
+    QVERIFY(scheduler.ActionMes->isChecked());
+    scheduler.view()->setDate(QDate(2030, 5, 5));
+    QCOMPARE(navigator->selectedDate(), QDate(2030, 5, 5));
+    QCOMPARE(navigator->firstMonth(), QDate(2030, 5, 1));
+    QCOMPARE(navigator->months().at(1)->monthShown(), 6);
 }
 
 QTEST_MAIN(tst_TFormScheduler)
