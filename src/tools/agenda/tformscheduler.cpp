@@ -7,10 +7,13 @@
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "platform/ini/deploysettings.h"
+#include "platform/report/reporterror.h"
+#include "platform/report/reportexport.h"
 #include "platform/scheduler/agendamodel.h"
 #include "platform/scheduler/datenavigator.h"
 #include "platform/scheduler/schedulerview.h"
 #include "platform/ui/dialogs.h"
+#include "tools/agenda/agendaprint.h"
 #include "tools/agenda/agendarules.h"
 #include "tools/agenda/agendataskgrid.h"
 #include "tools/agenda/calendarstore.h"
@@ -23,6 +26,8 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -147,6 +152,8 @@ void TFormScheduler::buildCommands()
     connect(add(ActionEnviarCita, "ActionEnviarCita", "Enviar cita"), &QAction::triggered, this,
             &TFormScheduler::EnviarCita);
     connect(add(ActionWhatsapp, "ActionWhatsapp", "Whatsapp"), &QAction::triggered, this, &TFormScheduler::Whatsapp);
+    bar->addSeparator();
+    connect(add(ActionImprimir, "ActionImprimir", "Imprimir"), &QAction::triggered, this, &TFormScheduler::Imprimir);
     bar->addSeparator();
     connect(add(ActionRefrescar, "ActionRefrescar", "Refrescar"), &QAction::triggered, this, &TFormScheduler::refresh);
     bar->addSeparator();
@@ -296,6 +303,27 @@ void TFormScheduler::Whatsapp()
     query.addQueryItem(QStringLiteral("text"), event->caption);
     url.setQuery(query);
     dm().OpenUrl(url);
+}
+
+void TFormScheduler::Imprimir()
+{
+    dm().qShowAnimate(true);
+    qv::report::PreparedReport pages;
+    try {
+        pages = qv::agenda::agendaReport(*m_model, m_view->firstDay(), m_view->lastDay(), windowTitle());
+    } catch (const qv::report::ReportError &e) {
+        dm().qShowMessage(e.message());
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter));
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("PrintPreviewAgenda"));
+    preview.setWindowTitle(windowTitle());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&pages](QPrinter *device) { qv::report::paintPages(pages, *device); });
+    qv::ui::Dialogs::instance().exec(&preview);
 }
 
 void TFormScheduler::CrearCita()

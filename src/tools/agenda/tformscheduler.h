@@ -49,7 +49,7 @@ public:
 
     QAction *ActionAgenda = nullptr, *ActionDia = nullptr, *ActionSemanaLaboral = nullptr, *ActionSemana = nullptr,
             *ActionMes = nullptr, *ActionCrearCita = nullptr, *ActionEnviarCita = nullptr, *ActionWhatsapp = nullptr,
-            *ActionRefrescar = nullptr;
+            *ActionImprimir = nullptr, *ActionRefrescar = nullptr;
     QLineEdit *cxTextEditSearch = nullptr;
     QTimer *TimerDelay = nullptr;
     qv::scheduler::DateNavigator *cxDateNavigator = nullptr;   // two by two months: the day shown
@@ -67,6 +67,8 @@ private:
     void EnviarCita();
     void Whatsapp();
     void CrearCita();
+    // "Imprimir": the days the view shows, previewed on A4 before printing.
+    void Imprimir();
     // The selected appointment when exactly one is selected.
     const qv::scheduler::SchedulerEvent *singleSelection() const;
     // The party row of an appointment's Campo (Email, Movil, Pais); empty when none.

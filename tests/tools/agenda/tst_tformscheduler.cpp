@@ -18,6 +18,10 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QCalendarWidget>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -52,6 +56,7 @@ private slots:
     void userFieldsTravelWithTheAppointment();
     void layoutKeptByF2();
     void taskGridAndDateNavigator();
+    void printsTheDaysShown();
 };
 
 namespace {
@@ -568,6 +573,48 @@ void tst_TFormScheduler::taskGridAndDateNavigator()
     QCOMPARE(navigator->selectedDate(), QDate(2030, 5, 5));
     QCOMPARE(navigator->firstMonth(), QDate(2030, 5, 1));
     QCOMPARE(navigator->months().at(1)->monthShown(), 6);
+}
+
+void tst_TFormScheduler::printsTheDaysShown()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    insertAppointment(f, QStringLiteral("Reunión semanal"), {}, QStringLiteral("Oficina Ñandú"));
+    insertAppointment(f, QStringLiteral("Llamar [al] banco"), {}, {});
+    f.exec(QStringLiteral("INSERT INTO CALENDARIO (Tipo, Comienzo, Fin, Opciones, Asunto) "
+                          "VALUES (0, :s, :e, 4, 'Dentro de un año')"),
+           {{QStringLiteral("s"), QDateTime(QDate::currentDate().addYears(1), QTime(9, 0))},
+            {QStringLiteral("e"), QDateTime(QDate::currentDate().addYears(1), QTime(10, 0))}});
+    for (int i = 0; i < 60; ++i)   // more than one page
+        insertAppointment(f, QStringLiteral("Visita %1").arg(i), {}, {});
+    TFormScheduler scheduler;
+    scheduler.ActionDia->trigger();
+    qv::test::ScriptedDialogs dialogs;
+    const QString pdf = f.dataFolder() + QStringLiteral("/agenda.pdf");
+    QPageSize paper;
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog);
+        QPrinter *printer = preview->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        emit preview->paintRequested(printer);
+        paper = printer->pageLayout().pageSize();
+        return int(QDialog::Rejected);
+    });
+    scheduler.ActionImprimir->trigger();
+    QCOMPARE(paper.id(), QPageSize::A4);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    QCOMPARE(pdftotext.exitCode(), 0);
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Reunión semanal")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Oficina Ñandú")));
+    QVERIFY(text.contains(QStringLiteral("Llamar [al] banco")));   // a subject is text, never a field
+    QVERIFY(text.contains(QStringLiteral("Visita 59")));
+    QVERIFY(!text.contains(QStringLiteral("Dentro de un año")));   // not a day the view shows
+    QVERIFY(text.contains(QStringLiteral("Agenda y avisos")));
+    QVERIFY(text.contains(QStringLiteral("10:00-11:00")));
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2\\s*/\\s*2\\b"))));   // two pages, numbered
 }
 
 QTEST_MAIN(tst_TFormScheduler)
