@@ -314,6 +314,12 @@ void TQDBFormList::setRecordSql(const QString &sql)
     m_listSql.setBase(sql);
 }
 
+void TQDBFormList::setGridSql(const QString &sql)
+{
+    sSQL = sql;
+    m_listSql.setBase(sql);
+}
+
 void TQDBFormList::setPicker(bool picker)
 {
     m_picker = picker;
