@@ -154,9 +154,7 @@ void TQDBFormList::createHeader()
 
 void TQDBFormList::applyHeaderConfiguration()
 {
-    QPixmap picture;
-    if (picture.loadFromData(dm().ConfigValue(QStringLiteral("ImagenCabecera")).toByteArray()))
-        findChild<QLabel *>(QStringLiteral("ImageLogo"))->setPixmap(picture);
+    qv::forms::qBlob2Canvas(dm().ConfigValue(QStringLiteral("ImagenCabecera")), findChild<QLabel *>(QStringLiteral("ImageLogo")));
     const QVariant from = dm().ConfigValue(QStringLiteral("ColorCabeceraA"));
     const QVariant to = dm().ConfigValue(QStringLiteral("ColorCabeceraB"));
     if (!from.isNull() && !to.isNull())
