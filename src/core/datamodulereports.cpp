@@ -50,7 +50,9 @@ bool TDataModuleMain::qPreview(const QString &sReportFile, bool bExport, const Q
         window.qFRPreview(sReportFile, bExport, sExportFile, sFilter, bPreview, dataSets, bPrintDialog);
     if (outcome == qv::reports::TFormPreview::Outcome::Done)
         return true;
-    qShowMessage(window.lastError());
+    // A print dialog the user closed needs no message.
+    if (outcome != qv::reports::TFormPreview::Outcome::Cancelled)
+        qShowMessage(window.lastError());
     return false;
 }
 

@@ -365,9 +365,11 @@ void TFormRecibos::cxButtonListaClick()
             qv::ui::Dialogs::error(this, windowTitle(), e.message());
             return;
         }
-        // Only the first receipt asks for the printer; the rest follow it.
-        dm.qPreview(QStringLiteral("16.fr3"), false, QString(), QString(), cxCheckBoxVistaPrevia->isChecked(),
-                    {dm.QueryConfiguracion, &invoice}, first);
+        // Only the first receipt asks for the printer; the rest follow it. A cancelled print
+        // dialog or a receipt that could not be made ends the run.
+        if (!dm.qPreview(QStringLiteral("16.fr3"), false, QString(), QString(), cxCheckBoxVistaPrevia->isChecked(),
+                         {dm.QueryConfiguracion, &invoice}, first))
+            return;
         first = false;
     }
 }

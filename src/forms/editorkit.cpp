@@ -8,6 +8,7 @@
 #include "forms/dblookupcombo.h"
 #include "forms/base/dbeditors.h"
 #include "platform/data/dataset.h"
+#include "platform/data/dialect.h"
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
 #include "platform/data/pagedtablemodel.h"
@@ -151,6 +152,25 @@ void setColumnCaptions(TQDBFormList &list, const QList<std::pair<QString, QStrin
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, &list, apply);
     apply();
+}
+
+void showLookupNames(TQDBFormList &list, const QList<LookupName> &lookups)
+{
+    using qv::data::Dialect;
+    const QString own = Dialect::checkedIdentifier(list.sTabla);
+    QString columns = QStringLiteral("qv_own.*");
+    QString joins;
+    for (int n = 0; n < lookups.size(); ++n) {
+        const LookupName &l = lookups.at(n);
+        const QString alias = QStringLiteral("qv_name%1").arg(n);
+        const QString key = Dialect::checkedIdentifier(l.keyField);
+        columns += QStringLiteral(", %1.%2 AS %3")
+                       .arg(alias, Dialect::checkedIdentifier(l.nameField), Dialect::checkedIdentifier(l.column));
+        joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = qv_own.%3").arg(Dialect::checkedIdentifier(l.table), alias, key);
+    }
+    // Wrapped under the table's own name, so searches, rights and sorting name the columns
+    // as they do in the table.
+    list.setGridSql(QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 qv_own%3) %2").arg(columns, own, joins));
 }
 
 void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled)

@@ -68,6 +68,19 @@ void hookPages(TQDBForm &form, const std::function<void(const QString &page)> &s
 // caption), kept when the list is read again.
 void setColumnCaptions(TQDBFormList &list, const QList<std::pair<QString, QString>> &captions);
 
+// A name the list shows for a code it holds: `column` of the grid is `nameField` of the row of
+// `table` whose `keyField` equals the list's own `keyField` (empty when none matches). Only the
+// grid reads it, so it is never written back. The list's record SQL must be "SELECT * FROM"
+// its table.
+struct LookupName
+{
+    QString column;
+    QString keyField;
+    QString table;
+    QString nameField = QStringLiteral("Nombre");
+};
+void showLookupNames(TQDBFormList &list, const QList<LookupName> &lookups);
+
 // Shows or hides, enables or disables a page's tab.
 void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled);
 

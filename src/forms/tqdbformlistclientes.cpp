@@ -20,6 +20,7 @@ TQDBFormListClientes::TQDBFormListClientes(QWidget *parent)
     for (QAction *action : {ActionEnviar, ActionWhatsapp})
         action->setVisible(true);
     setRecordSql(QStringLiteral("SELECT * FROM CLIENTES"));
+    qv::forms::showLookupNames(*this, {{QStringLiteral("NombreFormaPago"), QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("FORMAS_PAGO")}});
     pFormEdit = new TQDBFormClientes(this);
     SetDataSources();
     qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_CLIENTES"), QStringLiteral("Código")},
@@ -32,6 +33,7 @@ TQDBFormListClientes::TQDBFormListClientes(QWidget *parent)
                                          {QStringLiteral("Telefono"), QStringLiteral("Teléfono")},
                                          {QStringLiteral("Movil"), QStringLiteral("Móvil")},
                                          {QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN")},
-                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Forma de pago")},
+                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Código forma de pago")},
+                                         {QStringLiteral("NombreFormaPago"), QStringLiteral("Forma de pago")},
                                          {QStringLiteral("Pais"), QStringLiteral("País")}});
 }

@@ -20,6 +20,7 @@ TQDBFormListProveedores::TQDBFormListProveedores(QWidget *parent)
     for (QAction *action : {ActionEnviar, ActionWhatsapp})
         action->setVisible(true);
     setRecordSql(QStringLiteral("SELECT * FROM PROVEEDORES"));
+    qv::forms::showLookupNames(*this, {{QStringLiteral("NombreFormaPago"), QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("FORMAS_PAGO")}});
     pFormEdit = new TQDBFormProveedores(this);
     SetDataSources();
     qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PROVEEDORES"), QStringLiteral("Código")},
@@ -31,6 +32,7 @@ TQDBFormListProveedores::TQDBFormListProveedores(QWidget *parent)
                                          {QStringLiteral("Telefono"), QStringLiteral("Teléfono")},
                                          {QStringLiteral("Movil"), QStringLiteral("Móvil")},
                                          {QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN")},
-                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Forma de pago")},
+                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Código forma de pago")},
+                                         {QStringLiteral("NombreFormaPago"), QStringLiteral("Forma de pago")},
                                          {QStringLiteral("Pais"), QStringLiteral("País")}});
 }

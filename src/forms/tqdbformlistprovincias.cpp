@@ -22,6 +22,7 @@ TQDBFormListProvincias::TQDBFormListProvincias(QWidget *parent)
     pDataSetToUpdate = qv::forms::dm().QueryProvincias;
     DataSetCopy->setVisible(false);
     setRecordSql(QStringLiteral("SELECT * FROM PROVINCIAS"));
+    qv::forms::showLookupNames(*this, {{QStringLiteral("NombrePais"), QStringLiteral("ID_PAISES"), QStringLiteral("PAISES")}});
     // Both columns find the row: by the code alone a change would reach the same code in
     // every country.
     auto opened = ClientDataSetMaster->onAfterOpen;
@@ -33,5 +34,6 @@ TQDBFormListProvincias::TQDBFormListProvincias(QWidget *parent)
     pFormEdit = new TQDBFormProvincias(this);
     SetDataSources();
     qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PROVINCIAS"), QStringLiteral("Código")},
-                                         {QStringLiteral("ID_PAISES"), QStringLiteral("País")}});
+                                         {QStringLiteral("ID_PAISES"), QStringLiteral("Código país")},
+                                         {QStringLiteral("NombrePais"), QStringLiteral("País")}});
 }

@@ -203,8 +203,7 @@ TFormPreview::Outcome TFormPreview::qFRPreview(const QString &sReportFile, bool,
     }
     if (!prepare())
         return Outcome::Failed;
-    print(bPrintDialog);
-    return Outcome::Done;
+    return print(bPrintDialog) ? Outcome::Done : Outcome::Cancelled;
 }
 
 std::optional<QString> TFormPreview::exportReport(ExportFormat format, const QString &fileName)
@@ -291,16 +290,32 @@ void TFormPreview::ActionSendExecute()
               config(QStringLiteral("EmailCuerpo")).toString(), fileName, true);
 }
 
-void TFormPreview::print(bool dialog)
+namespace {
+TFormPreview::PrinterSetup &printerSetup()
+{
+    static TFormPreview::PrinterSetup setup;
+    return setup;
+}
+} // namespace
+
+void TFormPreview::setPrinterSetup(PrinterSetup setup)
+{
+    printerSetup() = std::move(setup);
+}
+
+bool TFormPreview::print(bool dialog)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_prepared.name);
+    if (printerSetup())
+        printerSetup()(printer);
     if (dialog) {
         QPrintDialog printDialog(&printer, this);
         if (qv::ui::Dialogs::instance().exec(&printDialog) != QDialog::Accepted)
-            return;
+            return false;
     }
     qv::report::paintPages(m_prepared, printer);
+    return true;
 }
 
 void TFormPreview::buildWindow()

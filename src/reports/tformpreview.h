@@ -15,6 +15,7 @@
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -50,7 +51,8 @@ class TFormPreview : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Outcome { Done, NoTemplate, Failed };
+    // Cancelled: the user closed the print dialog without printing.
+    enum class Outcome { Done, NoTemplate, Failed, Cancelled };
 
     explicit TFormPreview(QWidget *parent = nullptr);
     ~TFormPreview() override;
@@ -77,6 +79,11 @@ public:
 
     static QString exportFilter();
 
+    // Prepares every printer a report window prints on, before its print dialog: the tests send
+    // the pages to a PDF file instead of a printer. Empty: the system's default printer.
+    using PrinterSetup = std::function<void(QPrinter &)>;
+    static void setPrinterSetup(PrinterSetup setup);
+
     QString sPath;
     qv::data::DataSet *pDSConfig = nullptr;
     QString sSQLemails;
@@ -94,7 +101,8 @@ private:
     void showPages();
     void setZoom(qreal zoom);
     void ActionEditarExecute();
-    void print(bool dialog);
+    // False when the user cancelled the print dialog.
+    bool print(bool dialog);
     bool fail(const QString &message);
 
     PreviewServices m_services;

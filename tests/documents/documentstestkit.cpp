@@ -2,7 +2,13 @@
 
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "reports/tformpreview.h"
 
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace qv::test {
@@ -43,6 +49,56 @@ QList<double> lineValues(FormsFixture &f, const QString &table, const QString &k
     for (q.first(); !q.eof(); q.next())
         values << q.value(column).toDouble();
     return values;
+}
+
+PrintToPdf::PrintToPdf(FormsFixture &f, const QString &folder)
+    : m_fixture(f)
+    , m_folder(folder)
+{
+    f.dm().renderReports = true;
+    qv::reports::TFormPreview::setPrinterSetup([this](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(m_folder).filePath(QStringLiteral("impreso-%1.pdf").arg(++m_count)));
+    });
+}
+
+PrintToPdf::~PrintToPdf()
+{
+    qv::reports::TFormPreview::setPrinterSetup({});
+    m_fixture.dm().renderReports = false;
+}
+
+QStringList PrintToPdf::files() const
+{
+    QStringList printed;
+    for (int n = 1; n <= m_count; ++n)
+        if (const QString file = QDir(m_folder).filePath(QStringLiteral("impreso-%1.pdf").arg(n)); QFile::exists(file))
+            printed << file;
+    return printed;
+}
+
+namespace {
+QString toolOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+} // namespace
+
+QString pdfText(const QString &pdf)
+{
+    return toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+            .match(toolOutput(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace qv::test

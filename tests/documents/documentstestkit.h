@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 
 namespace qv::test {
 
@@ -22,5 +23,25 @@ void addDocument(FormsFixture &f, const QString &table, const QString &key, cons
                  const QDate &fecha = QDate(2026, 1, 15));
 // The lines' values of one column, ordered by their key (the order they were written in).
 QList<double> lineValues(FormsFixture &f, const QString &table, const QString &key, const QString &column);
+
+// While it lives, every report the program prints goes to the next numbered PDF of `folder`
+// ("impreso-1.pdf", ...) instead of a printer, and the data module renders its reports.
+class PrintToPdf
+{
+public:
+    PrintToPdf(FormsFixture &f, const QString &folder);
+    ~PrintToPdf();
+    // The PDFs printed so far, in print order.
+    QStringList files() const;
+
+private:
+    FormsFixture &m_fixture;
+    QString m_folder;
+    int m_count = 0;
+};
+
+// The text of a PDF as pdftotext lays it out; the page count pdfinfo gives (-1: unreadable).
+QString pdfText(const QString &pdf);
+int pdfPages(const QString &pdf);
 
 } // namespace qv::test

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using qv::test::FormsFixture;
@@ -46,17 +47,31 @@ void tst_MultiplePrinting::onePdfPerKeyInKeyOrder()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     addInvoices(f);
+    f.dm().renderReports = true;
     qv::test::ScriptedDialogs dialogs;
     TFormImprimir w;
     w.CheckBoxPDF->setChecked(true);
     w.EditDesde->setText(QStringLiteral("26A000002"));
-    const QString folder = f.dataFolder();
+    QTemporaryDir out;
+    const QString folder = out.path();
     dialogs.answerFile(folder);
     w.ButtonAceptarClick();
     const QString reports = QDir(f.dm().sPath).filePath(QStringLiteral("INFORMES/"));
     QCOMPARE(f.dm().calls, (QStringList{pdfCall(reports + QStringLiteral("2.fr3"), folder + QStringLiteral("/26A000002.pdf")),
                                         pdfCall(reports + QStringLiteral("2.fr3"), folder + QStringLiteral("/26A000003.pdf")),
                                         pdfCall(reports + QStringLiteral("3.fr3"), folder + QStringLiteral("/26R000001.pdf"))}));
+    QCOMPARE(f.lastAlert(), QString());
+    const QStringList keys = {QStringLiteral("26A000002"), QStringLiteral("26A000003"), QStringLiteral("26R000001")};
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+             (QStringList{keys.at(0) + QStringLiteral(".pdf"), keys.at(1) + QStringLiteral(".pdf"), keys.at(2) + QStringLiteral(".pdf")}));
+    for (const QString &key : keys) {
+        const QString pdf = QDir(folder).filePath(key + QStringLiteral(".pdf"));
+        QCOMPARE(qv::test::pdfPages(pdf), 1);
+        const QString text = qv::test::pdfText(pdf);
+        QVERIFY2(text.contains(key), qPrintable(text));
+        for (const QString &other : keys)
+            QVERIFY2(other == key || !text.contains(other), qPrintable(text));
+    }
 }
 
 void tst_MultiplePrinting::filtersAreValuesNotSql()
@@ -65,14 +80,21 @@ void tst_MultiplePrinting::filtersAreValuesNotSql()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     addInvoices(f);
+    QTemporaryDir out;
+    qv::test::PrintToPdf printed(f, out.path());
     TFormImprimir w;
     w.cxTextEditNombre->setText(QStringLiteral("o'brien"));
     w.ButtonAceptarClick();
+    QCOMPARE(f.lastAlert(), QString());
     QCOMPARE(f.dm().calls.size(), 1);
     QVERIFY(f.dm().calls.first().startsWith(QStringLiteral("qPreview ")));
+    QCOMPARE(printed.files().size(), 1);
+    const QString text = qv::test::pdfText(printed.files().first());
+    QVERIFY2(text.contains(QStringLiteral("26A000002")) && text.contains(QStringLiteral("Peña O'Brien")), qPrintable(text));
     w.cxTextEditNombre->setText(QStringLiteral("x' OR '1'='1"));
     w.ButtonAceptarClick();
     QCOMPARE(f.dm().calls.size(), 1);
+    QCOMPARE(printed.files().size(), 1);
     QCOMPARE(f.lastAlert(), QString());
 }
 
@@ -80,6 +102,8 @@ void tst_MultiplePrinting::cancelledFolderDialogDoesNothing()
 {
     FormsFixture f(QStringLiteral("SQLite"));
     addInvoices(f);
+    QTemporaryDir out;
+    qv::test::PrintToPdf printed(f, out.path());
     qv::test::ScriptedDialogs dialogs;
     TFormImprimir w;
     w.CheckBoxPDF->setChecked(true);
@@ -87,6 +111,9 @@ void tst_MultiplePrinting::cancelledFolderDialogDoesNothing()
     w.ButtonAceptarClick();
     QCOMPARE(dialogs.asked().size(), 1);
     QVERIFY(f.dm().calls.isEmpty());
+    QVERIFY(printed.files().isEmpty());
+    QVERIFY(QDir(out.path()).isEmpty());
+    QVERIFY(QDir(f.dataFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 }
 
 void tst_MultiplePrinting::keysBecomeNamesInsideTheFolder()

@@ -61,6 +61,7 @@ private slots:
     void searchListsUnpaidNonCorrectiveInvoices();
     void untickedReceiptsPrintNothing();
     void eachTickedInvoiceIsOneReceiptRun();
+    void cancelledPrintDialogPrintsNothing();
     void freeReceiptPrintsWhatWasTyped();
     void sepaFileValidates();
     void sepaRefusalWritesNothing();
@@ -91,25 +92,68 @@ void tst_Receipts::untickedReceiptsPrintNothing()
 {
     FormsFixture f(QStringLiteral("SQLite"));
     addInvoices(f);
+    qv::test::PrintToPdf printed(f, f.dataFolder());
+    qv::test::ScriptedDialogs dialogs;
     TFormRecibos w;
     w.RadioButtonTodos->setChecked(true);
     w.BitBtnBuscarClick();
+    w.cxCheckBoxVistaPrevia->setChecked(false);
     w.dxBarButtonCheckAllClick(false);
     w.cxButtonListaClick();
     QVERIFY(f.dm().calls.isEmpty());
+    QVERIFY(printed.files().isEmpty());
+    QVERIFY(dialogs.asked().isEmpty());
+    QVERIFY(QDir(f.dataFolder()).entryList({QStringLiteral("*.pdf")}).isEmpty());
 }
 
 void tst_Receipts::eachTickedInvoiceIsOneReceiptRun()
 {
     FormsFixture f(QStringLiteral("SQLite"));
     addInvoices(f);
+    f.exec(QStringLiteral("UPDATE INGRESOS SET TOTAL = 1234.5 WHERE ID_INGRESOS = '26A000002'"));
+    qv::test::PrintToPdf printed(f, f.dataFolder());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *) { return int(QDialog::Accepted); });
     TFormRecibos w;
     w.RadioButtonTodos->setChecked(true);
     w.BitBtnBuscarClick();
     w.cxCheckBoxVistaPrevia->setChecked(false);
     w.cxButtonListaClick();
     QCOMPARE(f.dm().calls, (QStringList{QStringLiteral("qPreview 16.fr3  0 0 2"), QStringLiteral("qPreview 16.fr3  0 0 2")}));
-    QCOMPARE(f.dm().previewTypes, (QStringList{QString(), QString()}));
+    // The printer is asked for once, on the first receipt; the second prints where the first did.
+    QCOMPARE(dialogs.asked().size(), 1);
+    QCOMPARE(f.lastAlert(), QString());
+    const QStringList files = printed.files();
+    QCOMPARE(files.size(), 2);
+    const QList<QPair<QString, QString>> expected = {{QStringLiteral("26A000001"), QStringLiteral("121,00")},
+                                                     {QStringLiteral("26A000002"), QStringLiteral("1.234,50")}};
+    for (int n = 0; n < files.size(); ++n) {
+        const QString text = qv::test::pdfText(files.at(n));
+        QVERIFY2(text.contains(QStringLiteral("RECIBO")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("factura ") + expected.at(n).first), qPrintable(text));
+        QVERIFY2(text.contains(expected.at(n).second + QStringLiteral(" €")), qPrintable(text));
+        QVERIFY2(!text.contains(expected.at(1 - n).first), qPrintable(text));
+        QCOMPARE(qv::test::pdfPages(files.at(n)), 1);
+    }
+}
+
+void tst_Receipts::cancelledPrintDialogPrintsNothing()
+{
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    qv::test::PrintToPdf printed(f, f.dataFolder());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *) { return int(QDialog::Rejected); });
+    TFormRecibos w;
+    w.RadioButtonTodos->setChecked(true);
+    w.BitBtnBuscarClick();
+    w.cxCheckBoxVistaPrevia->setChecked(false);
+    w.cxButtonListaClick();
+    // Cancelling the printer on the first receipt stops the run: the second never prints.
+    QCOMPARE(dialogs.asked().size(), 1);
+    QCOMPARE(f.dm().calls.size(), 1);
+    QVERIFY(printed.files().isEmpty());
+    QCOMPARE(f.lastAlert(), QString());
 }
 
 void tst_Receipts::freeReceiptPrintsWhatWasTyped()

@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -292,6 +293,21 @@ void qDegrade(QPainter &painter, const QRect &rect, const QColor &from, const QC
                               channel(from.blue(), to.blue(), x)));
         painter.drawLine(rect.left() + x, rect.top(), rect.left() + x, rect.bottom());
     }
+}
+
+bool qBlob2Canvas(const QVariant &blob, QLabel *img)
+{
+    const QByteArray data = blob.toByteArray();
+    if (!img || blob.isNull() || data.isEmpty())
+        return false;
+    QPixmap picture;
+    if (!picture.loadFromData(data)) {
+        img->clear();
+        return false;
+    }
+    img->setPixmap(picture);
+    img->setVisible(true);
+    return true;
 }
 
 } // namespace qv::forms

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 class QComboBox;
+class QLabel;
 class QPainter;
 class QTimer;
 
@@ -112,5 +113,10 @@ QList<ChoiceDelegate::Choice> colourChoices(const QString &lines);
 // A horizontal gradient over `rect`: each pixel column's colour is the start colour plus the
 // column index times the difference divided by the width, rounded.
 void qDegrade(QPainter &painter, const QRect &rect, const QColor &from, const QColor &to);
+
+// A stored picture into an image control (a window's logo or background): when the blob is not
+// null and not empty it is loaded and the control shown. True when a picture is shown; a blob
+// that is no picture leaves the control blank, a null or empty one leaves it as it was.
+bool qBlob2Canvas(const QVariant &blob, QLabel *img);
 
 } // namespace qv::forms

@@ -6,6 +6,7 @@
 #include "forms/base/datasettablemodel.h"
 #include "forms/base/dbeditors.h"
 #include "forms/base/editorrepository.h"
+#include "forms/base/popupeditors.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/linkopener.h"
 #include "forms/base/signaturepad.h"
@@ -424,7 +425,10 @@ QStyledItemDelegate *columnDelegate(const CampoDef &def, const QString &item, QO
     }
     if (kind.kind == CampoControlKind::RichText)
         TFormQHelpers::shared(true);
-    return item.isEmpty() ? nullptr : new qv::forms::FocusCellDelegate(owner, item);
+    // A memo is edited in grids in its popup, as wide as the column.
+    if (kind.kind == CampoControlKind::Memo)
+        return new qv::forms::PopupEditDelegate(qv::forms::PopupTextEdit::Mode::Memo, owner);
+    return qv::forms::delegateForItem(item, owner);
 }
 
 } // namespace
@@ -487,7 +491,7 @@ void TQDBForm::AddFieldsToGrid(QTableView *cxGrid, const QString &sT)
         const qv::forms::EditorItem *chosen = qv::forms::findEditorItem(def.property(QStringLiteral("RepositoryItem")));
         try {
             QStyledItemDelegate *delegate =
-                chosen ? new qv::forms::FocusCellDelegate(cxGrid, chosen->name)
+                chosen ? qv::forms::delegateForItem(chosen->name, cxGrid)
                        : columnDelegate(def, qv::forms::campoControlFor(def.tipo, def.valores).item, cxGrid, dataSourceMaster());
             if (delegate)
                 cxGrid->setItemDelegateForColumn(column, delegate);

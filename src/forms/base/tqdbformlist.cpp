@@ -154,9 +154,7 @@ void TQDBFormList::createHeader()
 
 void TQDBFormList::applyHeaderConfiguration()
 {
-    QPixmap picture;
-    if (picture.loadFromData(dm().ConfigValue(QStringLiteral("ImagenCabecera")).toByteArray()))
-        findChild<QLabel *>(QStringLiteral("ImageLogo"))->setPixmap(picture);
+    qv::forms::qBlob2Canvas(dm().ConfigValue(QStringLiteral("ImagenCabecera")), findChild<QLabel *>(QStringLiteral("ImageLogo")));
     const QVariant from = dm().ConfigValue(QStringLiteral("ColorCabeceraA"));
     const QVariant to = dm().ConfigValue(QStringLiteral("ColorCabeceraB"));
     if (!from.isNull() && !to.isNull())
@@ -310,6 +308,12 @@ bool TQDBFormList::eventFilter(QObject *watched, QEvent *event)
 void TQDBFormList::setRecordSql(const QString &sql)
 {
     sSQLEdit = sql;
+    sSQL = sql;
+    m_listSql.setBase(sql);
+}
+
+void TQDBFormList::setGridSql(const QString &sql)
+{
     sSQL = sql;
     m_listSql.setBase(sql);
 }

@@ -75,6 +75,9 @@ public:
 
     // The list's SELECT (the record query adds the key condition to it).
     void setRecordSql(const QString &sql);
+    // The grid's SELECT alone, when it shows more than the record holds (names looked up in
+    // other tables): the record is still read and saved through setRecordSql's.
+    void setGridSql(const QString &sql);
     // The editor's data sources show the list's datasets of the same names.
     void SetDataSources();
     void SetPrimaryKeys(const QString &sPrimaryKeys);

@@ -32,8 +32,8 @@ void RecordingDataModule::qVeriFactuAsistenteClaves(qv::data::DataSet *pDS)
     calls << QStringLiteral("qVeriFactuAsistenteClaves %1").arg(pDS ? pDS->objectName() : QString());
 }
 
-bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, const QString &, const QString &sExportFile,
-                                   bool bPreview, const QList<qv::data::DataSet *> &dataSets, bool)
+bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, const QString &sFilter, const QString &sExportFile,
+                                   bool bPreview, const QList<qv::data::DataSet *> &dataSets, bool bPrintDialog)
 {
     calls << QStringLiteral("qPreview %1 %2 %3 %4 %5")
                  .arg(sReportFile, sExportFile)
@@ -42,6 +42,8 @@ bool RecordingDataModule::qPreview(const QString &sReportFile, bool bExport, con
                  .arg(dataSets.size());
     if (dataSets.size() > 1 && dataSets.at(1) && dataSets.at(1)->findField(QStringLiteral("Tipo")))
         previewTypes << dataSets.at(1)->value(QStringLiteral("Tipo")).toString();
+    if (renderReports)
+        return TDataModuleMain::qPreview(sReportFile, bExport, sFilter, sExportFile, bPreview, dataSets, bPrintDialog);
     return true;
 }
 

@@ -42,6 +42,7 @@ public:
     int submissions = 0;
     QStringList calls;   // "qPreview <file> <export file>", "SendEmail <to>|<subject>|<attachment>", ...
     QStringList previewTypes;   // the "Tipo" column of each preview's second dataset, when it has one
+    bool renderReports = false; // qPreview also runs the real report window (PDFs, printing)
 };
 
 // A database of one backend made as the program makes it, with the data module open on it, the

@@ -6,6 +6,7 @@
 #include "forms/base/dbeditors.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
+#include "forms/base/popupeditors.h"
 #include "forms/campos/camposservice.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
@@ -15,7 +16,9 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
@@ -56,6 +59,25 @@ void addCampo(FormsFixture &f, const QString &campo, const QString &tipo, const 
     if (colour)
         f.exec(QStringLiteral("UPDATE CAMPOS SET Tipo = 'Color' WHERE Campo = :c"), {{QStringLiteral("c"), campo}});
 }
+
+// A document editor's lines grid over `lines`, with the columns of the user-defined fields of `table`.
+struct LinesGrid
+{
+    qv::data::DataSource source;
+    TQDBForm editor;
+    QTableView *grid = nullptr;
+    qv::forms::DataSetTableModel *model = nullptr;
+    LinesGrid(qv::data::DataSet &lines, const QString &table)
+    {
+        source.setDataSet(&lines);
+        editor.setObjectName(QStringLiteral("FormLineas"));
+        grid = new QTableView(&editor);
+        grid->setObjectName(QStringLiteral("cxGridLineas"));
+        model = new qv::forms::DataSetTableModel(&source, grid);
+        grid->setModel(model);
+        editor.AddFieldsToGrid(grid, table);
+    }
+};
 
 // An empty packet of two columns with the template parameters of the grid.
 QString gridTemplate()
@@ -99,6 +121,7 @@ private slots:
     void writingStatementRefused();
     void listColumnsFromTheFields();
     void linesGridColumnsFromTheFields();
+    void memoColumnEditedInItsPopup();
     void xmlGridFromTheTemplate();
     void pictureReadOnlyInsideTheDataFolder();
 };
@@ -352,15 +375,9 @@ void tst_CamposControls::linesGridColumnsFromTheFields()
     qv::data::Query lines(&f.db());
     lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS"));
     lines.open();
-    qv::data::DataSource source;
-    source.setDataSet(&lines);
-    TQDBForm editor;
-    editor.setObjectName(QStringLiteral("FormLineas"));
-    auto *grid = new QTableView(&editor);
-    grid->setObjectName(QStringLiteral("cxGridLineas"));
-    auto *model = new qv::forms::DataSetTableModel(&source, grid);
-    grid->setModel(model);
-    editor.AddFieldsToGrid(grid, QStringLiteral("INGRESOS_DATOS"));
+    LinesGrid g(lines, lineas);
+    QTableView *grid = g.grid;
+    qv::forms::DataSetTableModel *model = g.model;
     const int lote = model->columnOf(QStringLiteral("Lote"));
     const int coste = model->columnOf(QStringLiteral("Coste"));
     QVERIFY(lote > 0 && coste > 0);
@@ -372,6 +389,45 @@ void tst_CamposControls::linesGridColumnsFromTheFields()
     QCOMPARE(choices->choices().size(), 2);
     auto *money = qobject_cast<qv::forms::FocusCellDelegate *>(grid->itemDelegateForColumn(coste));
     QCOMPARE(money->itemName(), QStringLiteral("qMoney"));
+}
+
+void tst_CamposControls::memoColumnEditedInItsPopup()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const QString lineas = QStringLiteral("INGRESOS_DATOS");
+    addCampo(f, QStringLiteral("Notas"), QStringLiteral("Memo"), QString(), QStringLiteral("Width=240"), false, lineas);
+    f.exec(QStringLiteral("INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Posicion, Descripcion, Cantidad) VALUES ('26A000001', 1, 'línea', 1)"));
+    qv::data::ClientDataSet lines;
+    {
+        qv::data::Query stored(&f.db());
+        stored.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS"));
+        stored.open();
+        lines.copyFrom(stored);
+    }
+    LinesGrid g(lines, lineas);
+    QTableView *grid = g.grid;
+    qv::forms::DataSetTableModel *model = g.model;
+    g.editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.editor));
+    const int notas = model->columnOf(QStringLiteral("Notas"));
+    auto *delegate = qobject_cast<qv::forms::PopupEditDelegate *>(grid->itemDelegateForColumn(notas));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->itemName(), QStringLiteral("qMemoPopup"));
+
+    grid->edit(model->index(0, notas));
+    auto *cell = grid->findChild<qv::forms::PopupTextEdit *>();
+    QVERIFY(cell);
+    // The popup drops down as the cell is edited, as wide as the column.
+    QTRY_VERIFY(cell->popup()->isVisible());
+    QCOMPARE(cell->popup()->width(), grid->columnWidth(notas));
+    QCOMPARE(grid->columnWidth(notas), 240);
+    const QString text = QStringLiteral("Entregar por la tarde,\nportal «B»");
+    cell->memo()->setPlainText(text);
+    QTest::keyClick(cell->memo(), Qt::Key_Tab);
+    QVERIFY(!cell->popup()->isVisible());
+    lines.first();
+    QCOMPARE(lines.value(QStringLiteral("Notas")).toString(), text);
+    QCOMPARE(model->data(model->index(0, notas), Qt::EditRole).toString(), text);
 }
 
 void tst_CamposControls::xmlGridFromTheTemplate()

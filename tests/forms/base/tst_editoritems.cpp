@@ -4,6 +4,9 @@
 #include "forms/base/editoritems.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/linkopener.h"
+#include "forms/base/popupeditors.h"
+#include "forms/base/datasettablemodel.h"
+#include "platform/richtext/rtfreader.h"
 #include "forms/base/signaturepad.h"
 #include "forms/base/tformqhelpers.h"
 #include "platform/data/clientdataset.h"
@@ -11,6 +14,13 @@
 #include "support/scripteddialogs.h"
 
 #include <QActionGroup>
+#include <QBuffer>
+#include <QFrame>
+#include <QLabel>
+#include <QTableView>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QImage>
@@ -37,6 +47,21 @@ struct PictureRow
     PictureRow()
     {
         rows.addFieldDef(qv::data::FieldDef{QStringLiteral("Firma"), qv::data::FieldType::Blob});
+        rows.createDataSet();
+        rows.append();
+        rows.post();
+        source.setDataSet(&rows);
+    }
+};
+
+// One row with a memo column "Texto", being edited through a data source.
+struct MemoRow
+{
+    qv::data::ClientDataSet rows;
+    qv::data::DataSource source;
+    MemoRow()
+    {
+        rows.addFieldDef(qv::data::FieldDef{QStringLiteral("Texto"), qv::data::FieldType::Memo});
         rows.createDataSet();
         rows.append();
         rows.post();
@@ -89,6 +114,9 @@ private slots:
     void navigatorCreateAppends();
     void alignmentButtonsToggle();
     void sizeComboSetsTheSelection();
+    void richTextPopupWritesRtf();
+    void popupEscapeKeepsTheValue();
+    void blobToCanvas();
 };
 
 void tst_EditorItems::numberFormats_data()
@@ -329,13 +357,9 @@ void tst_EditorItems::typeAheadSearchesOnceAfterTheLastKey()
 
 void tst_EditorItems::formatBarFloatsOverTheSelection()
 {
-    qv::data::ClientDataSet rows;
-    rows.addFieldDef(qv::data::FieldDef{QStringLiteral("Texto"), qv::data::FieldType::Memo});
-    rows.createDataSet();
-    rows.append();
-    rows.post();
-    qv::data::DataSource source;
-    source.setDataSet(&rows);
+    MemoRow memo;
+    qv::data::ClientDataSet &rows = memo.rows;
+    qv::data::DataSource &source = memo.source;
     TFormQHelpers *helpers = TFormQHelpers::shared(true);
     QVERIFY(helpers);
     QWidget window;
@@ -429,6 +453,105 @@ void tst_EditorItems::sizeComboSetsTheSelection()
     helpers.qRTFPropertiesSelectionChange(&editor);
     QCOMPARE(helpers.dxBarComboFontSize->currentText(), QStringLiteral("14"));
     QCOMPARE(editor.textCursor().charFormat().fontPointSize(), 14.0);
+}
+
+void tst_EditorItems::richTextPopupWritesRtf()
+{
+    MemoRow memo;
+    qv::data::ClientDataSet &rows = memo.rows;
+    qv::data::DataSource &source = memo.source;
+    QTableView grid;
+    auto *model = new qv::forms::DataSetTableModel(&source, &grid);
+    grid.setModel(model);
+    grid.setColumnWidth(0, 120);
+    grid.setItemDelegateForColumn(0, qv::forms::delegateForItem(QStringLiteral("qRTFPopup"), &grid));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    grid.edit(model->index(0, 0));
+    auto *editor = grid.findChild<qv::forms::PopupTextEdit *>();
+    QVERIFY(editor);
+    // The cell never shows the source.
+    QCOMPARE(editor->echoMode(), QLineEdit::Password);
+    editor->showPopup();
+    QVERIFY(editor->popup()->isVisible());
+    QVERIFY(editor->popup()->width() >= 500);
+    // Laid over the cell (moved up by the editor's height), not dropped below it.
+    QVERIFY(editor->popup()->pos().y() < editor->mapToGlobal(QPoint(0, editor->height())).y());
+    QTextCursor cursor(editor->richText()->document());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Peña "), bold);
+    cursor.insertText(QStringLiteral("12 €"), QTextCharFormat());
+    editor->closeUp();
+
+    const QString stored = rows.value(QStringLiteral("Texto")).toString();
+    QVERIFY2(qv::richtext::isRtf(stored), qPrintable(stored));
+    QVERIFY(!stored.contains(QStringLiteral("Peña")));   // non-ASCII text goes escaped
+    QTextDocument read;
+    QVERIFY(qv::richtext::readRtf(stored, &read));
+    QCOMPARE(read.toPlainText(), QStringLiteral("Peña 12 €"));
+    QTextCursor at(&read);
+    at.setPosition(2);
+    QVERIFY(at.charFormat().fontWeight() >= QFont::Bold);
+    at.setPosition(8);
+    QVERIFY(at.charFormat().fontWeight() < QFont::Bold);
+
+    // Opened again, the popup shows the stored document.
+    grid.edit(model->index(0, 0));
+    QTRY_VERIFY(grid.findChild<qv::forms::PopupTextEdit *>());
+    QCOMPARE(grid.findChild<qv::forms::PopupTextEdit *>()->richText()->toPlainText(), QStringLiteral("Peña 12 €"));
+}
+
+void tst_EditorItems::popupEscapeKeepsTheValue()
+{
+    NumberedRows data;
+    QTableView grid;
+    auto *model = new qv::forms::DataSetTableModel(&data.source, &grid);
+    grid.setModel(model);
+    grid.setItemDelegateForColumn(0, qv::forms::delegateForItem(QStringLiteral("qMemoPopup"), &grid));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.edit(model->index(1, 0));
+    auto *editor = grid.findChild<qv::forms::PopupTextEdit *>();
+    QVERIFY(editor);
+    editor->showPopup();
+    editor->memo()->setPlainText(QStringLiteral("descartado"));
+    QTest::keyClick(editor->memo(), Qt::Key_Escape);
+    QVERIFY(!editor->popup()->isVisible());
+    QCOMPARE(editor->memo()->toPlainText(), QStringLiteral("2"));
+    QCoreApplication::processEvents();
+    data.rows.setRecNo(2);
+    QCOMPARE(data.rows.value(QStringLiteral("Nota")).toString(), QStringLiteral("2"));
+}
+
+void tst_EditorItems::blobToCanvas()
+{
+    QImage red(6, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(red.save(&buffer, "PNG"));
+
+    QLabel canvas;
+    canvas.setVisible(false);
+    QVERIFY(qv::forms::qBlob2Canvas(png, &canvas));
+    QVERIFY(!canvas.isHidden());
+    QCOMPARE(canvas.pixmap().size(), QSize(6, 4));
+    QCOMPARE(canvas.pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+
+    // Null and empty leave the picture as it is.
+    QVERIFY(!qv::forms::qBlob2Canvas(QVariant(), &canvas));
+    QVERIFY(!qv::forms::qBlob2Canvas(QByteArray(), &canvas));
+    QCOMPARE(canvas.pixmap().size(), QSize(6, 4));
+
+    // Bytes that are no picture (a cut PNG, text) blank the canvas.
+    QVERIFY(!qv::forms::qBlob2Canvas(png.left(20), &canvas));
+    QVERIFY(canvas.pixmap().isNull());
+    QVERIFY(!qv::forms::qBlob2Canvas(QByteArray("no es una imagen"), &canvas));
+    QVERIFY(canvas.pixmap().isNull());
+    QVERIFY(!qv::forms::qBlob2Canvas(png, nullptr));
 }
 
 QTEST_MAIN(tst_EditorItems)

@@ -119,6 +119,43 @@ private slots:
         QVERIFY(f.dm().QueryPaises->locate(QStringLiteral("Nombre"), {QStringLiteral("Zembla")}));
     }
 
+    void provincesShowTheCountryByName_data() { addBackends(); }
+    void provincesShowTheCountryByName()
+    {
+        QFETCH(QString, backend);
+        QV_REQUIRE_BACKEND(backend);
+        FormsFixture f(backend);
+        f.exec(QStringLiteral("DELETE FROM PROVINCIAS"));
+        f.exec(QStringLiteral("INSERT INTO PAISES (ID_PAISES, Nombre) VALUES ('ZZ', 'Zembla')"));
+        f.exec(QStringLiteral("INSERT INTO PROVINCIAS (ID_PROVINCIAS, ID_PAISES, Nombre) VALUES ('01', 'ZZ', 'Norte')"));
+        f.exec(QStringLiteral("INSERT INTO PROVINCIAS (ID_PROVINCIAS, ID_PAISES, Nombre) VALUES ('01', 'QQ', 'Huérfana')"));
+        TQDBFormListProvincias list;
+        list.show();
+        qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+        const int name = model->columnOf(QStringLiteral("NombrePais"));
+        QVERIFY(name >= 0);
+        QCOMPARE(model->headerData(name, Qt::Horizontal).toString(), QStringLiteral("País"));
+        QCOMPARE(model->rowCount(), 2);
+        const int zembla = model->locateKey({QStringLiteral("01"), QStringLiteral("ZZ")});
+        QCOMPARE(model->value(zembla, QStringLiteral("NombrePais")).toString(), QStringLiteral("Zembla"));
+        // A code of no country shows no name, and its row stays in the list.
+        const int orphan = model->locateKey({QStringLiteral("01"), QStringLiteral("QQ")});
+        QVERIFY(orphan >= 0);
+        QVERIFY(model->value(orphan, QStringLiteral("NombrePais")).toString().isEmpty());
+
+        list.cxGrid1ServerModeTableView1->setCurrentIndex(model->index(zembla, 0));
+        list.DataSetEdit1->trigger();
+        QVERIFY(!list.ClientDataSetMaster->findField(QStringLiteral("NombrePais")));
+        type(*list.pFormEdit, QStringLiteral("Nombre"), QStringLiteral("Norte alto"));
+        qv::test::pressAceptar(list);
+        QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+        QCOMPARE(f.value(QStringLiteral("SELECT Nombre FROM PROVINCIAS WHERE ID_PROVINCIAS = '01' AND ID_PAISES = 'ZZ'")).toString(),
+                 QStringLiteral("Norte alto"));
+        const int saved = model->locateKey({QStringLiteral("01"), QStringLiteral("ZZ")});
+        QCOMPARE(model->value(saved, QStringLiteral("Nombre")).toString(), QStringLiteral("Norte alto"));
+        QCOMPARE(model->value(saved, QStringLiteral("NombrePais")).toString(), QStringLiteral("Zembla"));
+    }
+
     void sameProvinceCodeInTwoCountries_data() { addBackends(); }
     void sameProvinceCodeInTwoCountries()
     {

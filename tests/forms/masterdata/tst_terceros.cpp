@@ -19,10 +19,14 @@
 #include "taxregister/tqverifactu.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+
+#include <memory>
 
 using qv::test::FormsFixture;
 
@@ -362,6 +366,74 @@ private slots:
         QCOMPARE(caption("Email"), QStringLiteral("Email"));
         list.ActionRefrescarExecute();
         QCOMPARE(caption("Movil"), QStringLiteral("Móvil"));
+    }
+
+    void listShowsThePaymentMethodByName_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("table");
+        for (const QString &b : qv::test::backends())
+            for (const char *table : {"CLIENTES", "PROVEEDORES"})
+                QTest::newRow(qPrintable(b + QLatin1Char(' ') + QLatin1String(table))) << b << QString::fromLatin1(table);
+    }
+    void listShowsThePaymentMethodByName()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, table);
+        QV_REQUIRE_BACKEND(backend);
+        FormsFixture f(backend);
+        f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('0042', 'Pagaré a 90 días')"));
+        f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('0043', 'Contado')"));
+        const QString key = QStringLiteral("ID_") + table;
+        for (const char *id : {"0001", "0002", "0003"})
+            f.exec(QStringLiteral("INSERT INTO %1 (%2, Nombre) VALUES (:id, 'Tercero de prueba')").arg(table, key),
+                   {{QStringLiteral("id"), QString::fromLatin1(id)}});
+        f.exec(QStringLiteral("UPDATE %1 SET ID_FORMAS_PAGO = '0042' WHERE %2 = '0001'").arg(table, key));
+        f.exec(QStringLiteral("UPDATE %1 SET ID_FORMAS_PAGO = '0043' WHERE %2 = '0003'").arg(table, key));
+        std::unique_ptr<TQDBFormList> list;
+        if (table == QLatin1String("CLIENTES"))
+            list = std::make_unique<TQDBFormListClientes>();
+        else
+            list = std::make_unique<TQDBFormListProveedores>();
+        list->show();
+        qv::data::PagedTableModel *model = list->dxServerModeFireDACDataSource1;
+        const int name = model->columnOf(QStringLiteral("NombreFormaPago"));
+        QVERIFY(name >= 0);
+        QCOMPARE(model->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Forma de pago"));
+        const int first = model->locateKey({QStringLiteral("0001")});
+        const int second = model->locateKey({QStringLiteral("0002")});
+        QCOMPARE(model->value(first, QStringLiteral("NombreFormaPago")).toString(), QStringLiteral("Pagaré a 90 días"));
+        QCOMPARE(model->value(first, QStringLiteral("ID_FORMAS_PAGO")).toString(), QStringLiteral("0042"));
+        QVERIFY(model->value(second, QStringLiteral("NombreFormaPago")).toString().isEmpty());
+        // The record read for editing and saved is the table's own row.
+        QVERIFY(qv::test::focusKey(*list, QStringLiteral("0001")));
+        list->DataSetEdit1->trigger();
+        QVERIFY(!list->ClientDataSetMaster->findField(QStringLiteral("NombreFormaPago")));
+        list->ClientDataSetMaster->setValue(QStringLiteral("Nombre"), QStringLiteral("Tercero renombrado"));
+        qv::test::pressAceptar(*list);
+        QVERIFY2(!list->pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+        QCOMPARE(f.value(QStringLiteral("SELECT Nombre FROM %1 WHERE %2 = '0001'").arg(table, key)).toString(),
+                 QStringLiteral("Tercero renombrado"));
+        QCOMPARE(f.value(QStringLiteral("SELECT ID_FORMAS_PAGO FROM %1 WHERE %2 = '0001'").arg(table, key)).toString(),
+                 QStringLiteral("0042"));
+        const int saved = model->locateKey({QStringLiteral("0001")});
+        QCOMPARE(model->value(saved, QStringLiteral("Nombre")).toString(), QStringLiteral("Tercero renombrado"));
+        QCOMPARE(model->value(saved, QStringLiteral("NombreFormaPago")).toString(), QStringLiteral("Pagaré a 90 días"));
+
+        // Sorting and searching by the name run on the server like any other column.
+        list->cxGrid1ServerModeTableView1->sortByColumn(name, Qt::DescendingOrder);
+        QStringList sorted;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (const QString shown = model->value(row, QStringLiteral("NombreFormaPago")).toString(); !shown.isEmpty())
+                sorted << shown;
+        QCOMPARE(sorted, (QStringList{QStringLiteral("Pagaré a 90 días"), QStringLiteral("Contado")}));
+        list->cxTextEditSearch->setText(QStringLiteral("90 días"));
+        list->TimerDelayTimer();
+        QCOMPARE(f.lastAlert(), QString());
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->value(0, QStringLiteral("ID_FORMAS_PAGO")).toString(), QStringLiteral("0042"));
+        list->ActionRefrescarExecute();
+        QCOMPARE(model->rowCount(), 3);
     }
 
     void mapShowsTheAddress()
