@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace qv::reports;
 using qv::test::runTool;
@@ -87,6 +88,17 @@ class tst_FormPreview : public QObject
         m_lines->close();
         m_lines->setParam(QStringLiteral("id"), key);
         m_lines->open();
+    }
+
+    // Opens the models panel of a shown preview, loads `model` and opens it in the editor.
+    static void designModel(QDialog *d, const QString &model)
+    {
+        auto *w = static_cast<TFormPreview *>(d);
+        w->findChild<QAction *>(QStringLiteral("ActionInformes"))->trigger();
+        auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("TreeInformes"));
+        tree->setCurrentItem(tree->findItems(model, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+        w->loadSelectedModel();
+        w->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
     }
 
     QList<qv::data::DataSet *> dataSets() const { return {m_configRow.get(), m_header.get(), m_lines.get()}; }
@@ -291,19 +303,20 @@ private slots:
         ReportStore store(m_db.get());
         const QByteArray invoice = store.read(QStringLiteral("2.fr3"))->content;
         const QByteArray corrective = store.read(QStringLiteral("3.fr3"))->content;
+        store.insert(QStringLiteral("2.Moderno.fr3"), QStringLiteral("Español"), invoice);
         QByteArray edited = invoice;
         edited.replace(">FACTURA<", ">PROFORMA<");
         QVERIFY(edited != invoice);
         qv::test::ScriptedDialogs dialogs;
         std::unique_ptr<TFormPreview> second;
-        // The first window is open on the corrective invoice while a second one edits the invoice and saves it.
+        // The first window is open on the corrective invoice while a second one edits an invoice model and saves it.
         dialogs.answerExec([&](QDialog *) {
             second = window();
             second->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false);
             return 0;
         });
         dialogs.answerExec([](QDialog *d) {
-            d->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
+            designModel(d, QStringLiteral("Moderno"));
             return 0;
         });
         dialogs.answerExec([&](QDialog *d) {
@@ -313,29 +326,34 @@ private slots:
         const auto first = window();
         first->qFRPreview(QStringLiteral("3.fr3"), false, QString(), QString(), true, dataSets(), false);
         QCOMPARE(dialogs.pending(), 0);
-        QCOMPARE(store.read(QStringLiteral("2.fr3"))->content, edited);
+        QCOMPARE(store.read(QStringLiteral("2.Moderno.fr3"))->content, edited);
+        QCOMPARE(store.read(QStringLiteral("2.fr3"))->content, invoice);
         QCOMPARE(store.read(QStringLiteral("3.fr3"))->content, corrective);
         QCOMPARE(first->templateData(), corrective);
         QVERIFY(second->preparedReport().plainText().contains(QStringLiteral("PROFORMA")));
-        store.write(store.read(QStringLiteral("2.fr3"))->id, invoice);
+        store.remove(QStringLiteral("2.Moderno.fr3"));
     }
 
     void editorWithoutChangesWritesNothing()
     {
         ReportStore store(m_db.get());
         const auto before = store.read(QStringLiteral("16.fr3"));
+        store.insert(QStringLiteral("16.Simple.fr3"), QStringLiteral("Español"), before->content);
         m_db->execSQL(QStringLiteral("CREATE TRIGGER informes_escrito AFTER UPDATE ON INFORMES BEGIN "
                                      "INSERT INTO INFORMES (Nombre) VALUES ('escrito'); END"));
         qv::test::ScriptedDialogs dialogs;
         dialogs.answerExec([](QDialog *d) {
-            d->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
+            designModel(d, QStringLiteral("Simple"));
             return 0;
         });
         dialogs.answerExec([](QDialog *) { return int(QDialog::Accepted); });
-        window()->qFRPreview(QStringLiteral("16.fr3"), false, QString(), QString(), true, dataSets(), false);
+        // Without data sets the receipts template lays out its empty frame.
+        window()->qFRPreview(QStringLiteral("16.fr3"), false, QString(), QString(), true, {}, false);
         m_db->execSQL(QStringLiteral("DROP TRIGGER informes_escrito"));
+        QVERIFY2(dialogs.pending() == 0, qPrintable(dialogs.asked().join(u'\n')));
         QVERIFY(!store.read(QStringLiteral("escrito")));
-        QCOMPARE(store.read(QStringLiteral("16.fr3"))->content, before->content);
+        QCOMPARE(store.read(QStringLiteral("16.Simple.fr3"))->content, before->content);
+        store.remove(QStringLiteral("16.Simple.fr3"));
     }
 
     void xmlSignedInPlaceOrLeftAlone()
