@@ -41,6 +41,7 @@ QWidget *TFormPreview::buildModelsPanel()
     m_modelTimer->setInterval(500);
     connect(m_modelTimer, &QTimer::timeout, this, &TFormPreview::loadSelectedModel);
     connect(m_models, &QTreeWidget::currentItemChanged, m_modelTimer, qOverload<>(&QTimer::start));
+    connect(m_models, &QTreeWidget::currentItemChanged, this, &TFormPreview::updateModelActions);
     return m_modelsPanel;
 }
 
