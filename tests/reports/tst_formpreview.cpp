@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -295,6 +298,76 @@ private slots:
         window()->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false);
         QCOMPARE(m_mails, 1);
         QVERIFY(runTool(QStringLiteral("pdfsig"), {pdf}).output.contains("Signature is Valid."));
+    }
+
+    void pagesMoveAndTextIsFound()
+    {
+        const QString key = QStringLiteral("F26-000100");
+        m_db->execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, Fecha, Nombre, TOTAL) VALUES (:id, :f, 'Cliente Largo', 1)"),
+                      {{QStringLiteral("id"), key}, {QStringLiteral("f"), QDateTime(QDate(2026, 3, 14), QTime(0, 0))}});
+        for (int i = 1; i <= 150; ++i)
+            m_db->execSQL(QStringLiteral("INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Descripcion, Cantidad, Precio, Importe) "
+                                         "VALUES (:id, :d, 1, 1, 1)"),
+                          {{QStringLiteral("id"), key},
+                           {QStringLiteral("d"), i == 140 ? QStringLiteral("Bisagra dorada") : QStringLiteral("Artículo %1").arg(i)}});
+        openInvoice(key);
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *) { return 0; });
+        const auto w = window();
+        QCOMPARE(w->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        w->show();
+        const int count = int(w->preparedReport().pages.size());
+        QVERIFY(count >= 3);
+        auto *status = w->findChild<QLabel *>(QStringLiteral("LabelPagina"));
+        const auto at = [&](int page) {
+            return w->currentPage() == page && status->text() == QStringLiteral("Página %1 de %2").arg(page + 1).arg(count);
+        };
+        QVERIFY(at(0));
+        const auto press = [&](const char *name) { w->findChild<QAction *>(QLatin1String(name))->trigger(); };
+        press("ActionSiguiente");
+        QVERIFY(at(1));
+        press("ActionUltima");
+        QVERIFY(at(count - 1));
+        press("ActionSiguiente");
+        QVERIFY(at(count - 1));
+        press("ActionAnterior");
+        QVERIFY(at(count - 2));
+        press("ActionPrimera");
+        QVERIFY(at(0));
+        press("ActionAnterior");
+        QVERIFY(at(0));
+        // Scrolling by hand moves the counter with it.
+        auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("frxPreview1"));
+        scroll->verticalScrollBar()->setValue(w->findChild<QLabel *>(QStringLiteral("page2"))->y() + 5);
+        QVERIFY(at(1));
+
+        int expected = -1;
+        for (int p = 0; p < count && expected < 0; ++p)
+            for (const auto &item : w->preparedReport().pages.at(p).items)
+                if (item.text == u"Bisagra dorada")
+                    expected = p;
+        QVERIFY(expected > 1);
+        dialogs.answerInput(QStringLiteral("BISAGRA"));
+        press("ActionBuscar");
+        QVERIFY(at(expected));
+        QCOMPARE(scroll->verticalScrollBar()->value(),
+                 w->findChild<QLabel *>(QStringLiteral("page%1").arg(expected + 1))->y());
+        // Found again from the next page on: the only page that holds it, after going round.
+        dialogs.answerInput(QStringLiteral("bisagra"));
+        press("ActionBuscar");
+        QVERIFY(at(expected));
+        dialogs.answerInput(QStringLiteral("Artículo 3"));
+        press("ActionBuscar");
+        QVERIFY(at(0));
+        dialogs.answerInput(QStringLiteral("tuerca"));
+        dialogs.answerMessage(QMessageBox::Ok);
+        press("ActionBuscar");
+        QVERIFY(at(0));
+        QCOMPARE(dialogs.pending(), 0);
+        QVERIFY(dialogs.asked().last().contains(QStringLiteral("tuerca")));
+        m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
+        m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
     }
 
     void editingOneWindowLeavesTheOtherRowAlone()
