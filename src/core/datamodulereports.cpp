@@ -12,12 +12,24 @@
 #include "reports/tformpreview.h"
 #include "taxregister/tqverifactu.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 
 namespace {
+
+// The main window's governed action carries the group's right to change stored templates; without
+// a main window (scripts, tests) nothing restricts it.
+bool mayEditTemplates()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormMain"))
+            if (const auto *right = w->findChild<QAction *>(QStringLiteral("ActionDisenarInformes")))
+                return right->isEnabled();
+    return true;
+}
 
 qv::reports::PreviewServices previewServices(TDataModuleMain &dm)
 {
@@ -31,6 +43,7 @@ qv::reports::PreviewServices previewServices(TDataModuleMain &dm)
         services.qrAddress = [&dm](const QString &key, const QDateTime &date, double amount) {
             return dm.qVeriFactu->ObtenerQR(key, date, amount, false);
         };
+    services.mayEditTemplates = mayEditTemplates;
     services.sendEmail = [&dm](const QString &to, const QString &subject, const QString &body, const QString &files,
                                bool dialog) { return dm.SendEmail(to, subject, body, files, dialog); };
     return services;

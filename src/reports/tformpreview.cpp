@@ -13,11 +13,12 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -26,8 +27,6 @@ namespace qv::reports {
 using qv::report::ExportFormat;
 
 namespace {
-
-constexpr qreal kScreenDpi = 96;
 
 struct FormatEntry
 {
@@ -196,6 +195,7 @@ TFormPreview::Outcome TFormPreview::qFRPreview(const QString &sReportFile, bool,
             sFilter += name.left(name.indexOf(u'.'));
         if (!prepare())
             return Outcome::Failed;
+        m_currentPage = 0;
         showPages();
         setWindowTitle(i18n::tr("Vista preliminar"));
         qv::ui::Dialogs::instance().exec(this);
@@ -335,12 +335,28 @@ void TFormPreview::buildWindow()
     action("ActionConfigurarImpresora", i18n::tr("Opciones"), [this] { print(true); });
     action("ActionExportar", i18n::tr("Exportar"), [this] { ActionExportarExecute(); });
     action("ActionSend", i18n::tr("Enviar"), [this] { ActionSendExecute(); });
+    bar->addSeparator();
+    action("ActionPrimera", i18n::tr("Primera"), [this] { goToPage(0); });
+    action("ActionAnterior", i18n::tr("Anterior"), [this] { goToPage(m_currentPage - 1); });
+    action("ActionSiguiente", i18n::tr("Siguiente"), [this] { goToPage(m_currentPage + 1); });
+    action("ActionUltima", i18n::tr("Última"), [this] { goToPage(int(m_prepared.pages.size()) - 1); });
+    action("ActionBuscar", i18n::tr("Buscar"), [this] { ActionBuscarExecute(); });
+    bar->addSeparator();
     action("ActionAmpliar", QStringLiteral("+"), [this] { setZoom(m_zoom + 0.1); });
     action("ActionReducir", QStringLiteral("-"), [this] { setZoom(m_zoom - 0.1); });
     action("ActionZoom100", QStringLiteral("100%"), [this] { setZoom(1.0); });
+    bar->addSeparator();
+    QAction *models = action("ActionInformes", i18n::tr("Informes"), [this](bool shown) { showModels(shown); });
+    models->setCheckable(true);
     action("ActionEditar", i18n::tr("Diseñar"), [this] { ActionEditarExecute(); });
+    action("ActionPredeterminar", i18n::tr("Predeterminar"), [this] { ActionPredeterminarExecute(); });
+    action("ActionCopiarInforme", i18n::tr("Copiar informe"), [this] { ActionCopiarInformeExecute(); });
+    action("ActionEliminarInforme", i18n::tr("Eliminar"), [this] { ActionEliminarInformeExecute(); });
     action("ActionSalir", i18n::tr("Cerrar"), [this] { close(); });
-    m_scroll = new QScrollArea(this);
+    auto *split = new QSplitter(this);
+    split->setObjectName(QStringLiteral("SplitterInformes"));
+    split->addWidget(buildModelsPanel());
+    m_scroll = new QScrollArea(split);
     m_scroll->setObjectName(QStringLiteral("frxPreview1"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setBackgroundRole(QPalette::Dark);
@@ -348,31 +364,29 @@ void TFormPreview::buildWindow()
     m_pagesLayout = new QVBoxLayout(pages);
     m_pagesLayout->setAlignment(Qt::AlignHCenter);
     m_scroll->setWidget(pages);
-    layout->addWidget(m_scroll);
+    split->addWidget(m_scroll);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFormPreview::trackVisiblePage);
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("dxStatusBar1"));
+    m_pageStatus = new QLabel(status);
+    m_pageStatus->setObjectName(QStringLiteral("LabelPagina"));
+    status->addWidget(m_pageStatus);
+    layout->addWidget(status);
+    showModels(false);
     resize(900, 1000);
 }
 
-void TFormPreview::showPages()
+QAction *TFormPreview::action(const char *name) const
 {
-    qDeleteAll(m_pageLabels);
-    m_pageLabels.clear();
-    for (int i = 0; i < m_prepared.pages.size(); ++i) {
-        auto *label = new QLabel;
-        label->setObjectName(QStringLiteral("page%1").arg(i + 1));
-        label->setPixmap(QPixmap::fromImage(m_prepared.pageImage(i, kScreenDpi * m_zoom)));
-        m_pagesLayout->addWidget(label);
-        m_pageLabels << label;
-    }
-}
-
-void TFormPreview::setZoom(qreal zoom)
-{
-    m_zoom = qBound(0.2, zoom, 5.0);
-    showPages();
+    return findChild<QAction *>(QLatin1String(name));
 }
 
 void TFormPreview::ActionEditarExecute()
 {
+    if (!mayEditTemplates())
+        return;
     TemplateEditor editor(m_templateData, m_report.dataSets(), this);
     if (qv::ui::Dialogs::instance().exec(&editor) != QDialog::Accepted || editor.templateData() == m_templateData)
         return;

@@ -17,6 +17,9 @@ class QAction;
 class QLabel;
 class QPrinter;
 class QScrollArea;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
 
 namespace qv::data {
@@ -41,6 +44,8 @@ struct PreviewServices
     std::function<bool(const QString &to, const QString &subject, const QString &body, const QString &files,
                        bool dialog)>
         sendEmail;
+    // Whether the user's group may change or delete stored templates; allowed without it.
+    std::function<bool()> mayEditTemplates;
 };
 
 // The report window: loads a template from INFORMES, binds the caller's data sets and shows,
@@ -83,6 +88,21 @@ public:
     // the pages to a PDF file instead of a printer. Empty: the system's default printer.
     using PrinterSetup = std::function<void(QPrinter &)>;
     static void setPrinterSetup(PrinterSetup setup);
+    // The page shown, 0-based, and the page moves of the ribbon.
+    int currentPage() const { return m_currentPage; }
+    void goToPage(int index);
+    void UpdateStatusBar();
+    // Shows the next page, from the one after the current, whose text holds `text` (any case) and
+    // marks the matches on it; false when no page holds it.
+    bool findText(const QString &text);
+
+    // The models panel: the report's models per language, from INFORMES.
+    void showModels(bool shown);
+    // Loads the model of the tree's current node into the preview (the panel's selection timer).
+    void loadSelectedModel();
+    void ActionPredeterminarExecute();
+    void ActionEliminarInformeExecute();
+    void ActionCopiarInformeExecute();
 
     QString sPath;
     qv::data::DataSet *pDSConfig = nullptr;
@@ -101,9 +121,20 @@ private:
     void showPages();
     void setZoom(qreal zoom);
     void ActionEditarExecute();
+    void ActionBuscarExecute();
     // False when the user cancelled the print dialog.
     bool print(bool dialog);
     bool fail(const QString &message);
+    QAction *action(const char *name) const;
+    QWidget *buildModelsPanel();
+    void fillModels();
+    QTreeWidgetItem *languageNode(const QString &language);
+    QTreeWidgetItem *selectedModel() const;
+    QString modelName(const QString &model) const;
+    bool mayEditTemplates() const;
+    void updateModelActions();
+    void trackVisiblePage();
+    QPixmap pagePixmap(int index) const;
 
     PreviewServices m_services;
     qv::report::Report m_report;
@@ -117,6 +148,13 @@ private:
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_pagesLayout = nullptr;
     QList<QLabel *> m_pageLabels;
+    int m_currentPage = 0;
+    QString m_found;
+    QLabel *m_pageStatus = nullptr;
+    QWidget *m_modelsPanel = nullptr;
+    QTreeWidget *m_models = nullptr;
+    QTimer *m_modelTimer = nullptr;
+    bool m_modelLoaded = false;
 };
 
 } // namespace qv::reports

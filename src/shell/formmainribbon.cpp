@@ -2,9 +2,11 @@
 #include "shell/formmain.h"
 
 #include "core/datamodulemain.h"
+#include "core/reportcommands.h"
 #include "platform/ui/ribbon.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -19,6 +21,16 @@ struct ActionRow
     bool rights;            // governed by the user group's rights
     const char *listClass;  // the list window it opens; nullptr for other commands
     QStyle::StandardPixmap icon;
+};
+
+// The report commands that ask for the report's parameters before the report runs.
+const QHash<QString, QString> kParameterReports = {
+    {QStringLiteral("ActionInformeBeneficio"), QStringLiteral("5")},
+    {QStringLiteral("ActionInformeLibroIngresos"), QStringLiteral("6")},
+    {QStringLiteral("ActionInformeClientes"), QStringLiteral("7")},
+    {QStringLiteral("ActionInformeProductos"), QStringLiteral("8")},
+    {QStringLiteral("ActionInformeProveedores"), QStringLiteral("9")},
+    {QStringLiteral("ActionInformeLibroGastos"), QStringLiteral("11")},
 };
 
 const ActionRow kActions[] = {
@@ -44,6 +56,8 @@ const ActionRow kActions[] = {
     {"ActionListMailings", "Envío de noticias", {}, true, "TQDBFormListMailings", QStyle::SP_ArrowForward},
     {"ActionListDocumentos", "Gestión documental", {}, true, "TQDBFormListDocumentos", QStyle::SP_DirClosedIcon},
     {"ActionListAgenda", "Agenda y avisos", {}, true, "TFormScheduler", QStyle::SP_FileDialogContentsView},
+    // Not on the ribbon: the right to change and delete stored report templates, read by the report window.
+    {"ActionDisenarInformes", "Diseñar informes", {}, true, nullptr, QStyle::SP_FileDialogDetailedView},
     {"ActionInformeBeneficio", "Gráfico del beneficio", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
     {"ActionInformeLibroIngresos", "Documentos de venta", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
     {"ActionInformeClientes", "Lista de clientes", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
@@ -129,7 +143,13 @@ void TFormMain::createActions()
         }
         // Shortcuts of actions reach the window wherever the focus is among its tabs.
         addAction(a);
-        connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
+        if (const QString report = kParameterReports.value(name); !report.isEmpty())
+            connect(a, &QAction::triggered, this, [this, report] {
+                if (TDataModuleMain *dm = TDataModuleMain::instance())
+                    ShowReportParameters(*dm, report, QString(), this);
+            });
+        else
+            connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
     }
     // The SQL console is for debugging installations only.
     action(QStringLiteral("ActionSQL"))->setVisible(false);

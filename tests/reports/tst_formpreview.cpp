@@ -17,7 +17,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace qv::reports;
 using qv::test::runTool;
@@ -87,6 +91,17 @@ class tst_FormPreview : public QObject
         m_lines->close();
         m_lines->setParam(QStringLiteral("id"), key);
         m_lines->open();
+    }
+
+    // Opens the models panel of a shown preview, loads `model` and opens it in the editor.
+    static void designModel(QDialog *d, const QString &model)
+    {
+        auto *w = static_cast<TFormPreview *>(d);
+        w->findChild<QAction *>(QStringLiteral("ActionInformes"))->trigger();
+        auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("TreeInformes"));
+        tree->setCurrentItem(tree->findItems(model, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+        w->loadSelectedModel();
+        w->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
     }
 
     QList<qv::data::DataSet *> dataSets() const { return {m_configRow.get(), m_header.get(), m_lines.get()}; }
@@ -285,25 +300,96 @@ private slots:
         QVERIFY(runTool(QStringLiteral("pdfsig"), {pdf}).output.contains("Signature is Valid."));
     }
 
+    void pagesMoveAndTextIsFound()
+    {
+        const QString key = QStringLiteral("F26-000100");
+        m_db->execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, Fecha, Nombre, TOTAL) VALUES (:id, :f, 'Cliente Largo', 1)"),
+                      {{QStringLiteral("id"), key}, {QStringLiteral("f"), QDateTime(QDate(2026, 3, 14), QTime(0, 0))}});
+        for (int i = 1; i <= 150; ++i)
+            m_db->execSQL(QStringLiteral("INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Descripcion, Cantidad, Precio, Importe) "
+                                         "VALUES (:id, :d, 1, 1, 1)"),
+                          {{QStringLiteral("id"), key},
+                           {QStringLiteral("d"), i == 140 ? QStringLiteral("Bisagra dorada") : QStringLiteral("Artículo %1").arg(i)}});
+        openInvoice(key);
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *) { return 0; });
+        const auto w = window();
+        QCOMPARE(w->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        w->show();
+        const int count = int(w->preparedReport().pages.size());
+        QVERIFY(count >= 3);
+        auto *status = w->findChild<QLabel *>(QStringLiteral("LabelPagina"));
+        const auto at = [&](int page) {
+            return w->currentPage() == page && status->text() == QStringLiteral("Página %1 de %2").arg(page + 1).arg(count);
+        };
+        QVERIFY(at(0));
+        const auto press = [&](const char *name) { w->findChild<QAction *>(QLatin1String(name))->trigger(); };
+        press("ActionSiguiente");
+        QVERIFY(at(1));
+        press("ActionUltima");
+        QVERIFY(at(count - 1));
+        press("ActionSiguiente");
+        QVERIFY(at(count - 1));
+        press("ActionAnterior");
+        QVERIFY(at(count - 2));
+        press("ActionPrimera");
+        QVERIFY(at(0));
+        press("ActionAnterior");
+        QVERIFY(at(0));
+        // Scrolling by hand moves the counter with it.
+        auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("frxPreview1"));
+        scroll->verticalScrollBar()->setValue(w->findChild<QLabel *>(QStringLiteral("page2"))->y() + 5);
+        QVERIFY(at(1));
+
+        int expected = -1;
+        for (int p = 0; p < count && expected < 0; ++p)
+            for (const auto &item : w->preparedReport().pages.at(p).items)
+                if (item.text == u"Bisagra dorada")
+                    expected = p;
+        QVERIFY(expected > 1);
+        dialogs.answerInput(QStringLiteral("BISAGRA"));
+        press("ActionBuscar");
+        QVERIFY(at(expected));
+        QCOMPARE(scroll->verticalScrollBar()->value(),
+                 w->findChild<QLabel *>(QStringLiteral("page%1").arg(expected + 1))->y());
+        // Found again from the next page on: the only page that holds it, after going round.
+        dialogs.answerInput(QStringLiteral("bisagra"));
+        press("ActionBuscar");
+        QVERIFY(at(expected));
+        dialogs.answerInput(QStringLiteral("Artículo 3"));
+        press("ActionBuscar");
+        QVERIFY(at(0));
+        dialogs.answerInput(QStringLiteral("tuerca"));
+        dialogs.answerMessage(QMessageBox::Ok);
+        press("ActionBuscar");
+        QVERIFY(at(0));
+        QCOMPARE(dialogs.pending(), 0);
+        QVERIFY(dialogs.asked().last().contains(QStringLiteral("tuerca")));
+        m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
+        m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
+    }
+
     void editingOneWindowLeavesTheOtherRowAlone()
     {
         openInvoice(kKey);
         ReportStore store(m_db.get());
         const QByteArray invoice = store.read(QStringLiteral("2.fr3"))->content;
         const QByteArray corrective = store.read(QStringLiteral("3.fr3"))->content;
+        store.insert(QStringLiteral("2.Moderno.fr3"), QStringLiteral("Español"), invoice);
         QByteArray edited = invoice;
         edited.replace(">FACTURA<", ">PROFORMA<");
         QVERIFY(edited != invoice);
         qv::test::ScriptedDialogs dialogs;
         std::unique_ptr<TFormPreview> second;
-        // The first window is open on the corrective invoice while a second one edits the invoice and saves it.
+        // The first window is open on the corrective invoice while a second one edits an invoice model and saves it.
         dialogs.answerExec([&](QDialog *) {
             second = window();
             second->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false);
             return 0;
         });
         dialogs.answerExec([](QDialog *d) {
-            d->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
+            designModel(d, QStringLiteral("Moderno"));
             return 0;
         });
         dialogs.answerExec([&](QDialog *d) {
@@ -313,29 +399,34 @@ private slots:
         const auto first = window();
         first->qFRPreview(QStringLiteral("3.fr3"), false, QString(), QString(), true, dataSets(), false);
         QCOMPARE(dialogs.pending(), 0);
-        QCOMPARE(store.read(QStringLiteral("2.fr3"))->content, edited);
+        QCOMPARE(store.read(QStringLiteral("2.Moderno.fr3"))->content, edited);
+        QCOMPARE(store.read(QStringLiteral("2.fr3"))->content, invoice);
         QCOMPARE(store.read(QStringLiteral("3.fr3"))->content, corrective);
         QCOMPARE(first->templateData(), corrective);
         QVERIFY(second->preparedReport().plainText().contains(QStringLiteral("PROFORMA")));
-        store.write(store.read(QStringLiteral("2.fr3"))->id, invoice);
+        store.remove(QStringLiteral("2.Moderno.fr3"));
     }
 
     void editorWithoutChangesWritesNothing()
     {
         ReportStore store(m_db.get());
         const auto before = store.read(QStringLiteral("16.fr3"));
+        store.insert(QStringLiteral("16.Simple.fr3"), QStringLiteral("Español"), before->content);
         m_db->execSQL(QStringLiteral("CREATE TRIGGER informes_escrito AFTER UPDATE ON INFORMES BEGIN "
                                      "INSERT INTO INFORMES (Nombre) VALUES ('escrito'); END"));
         qv::test::ScriptedDialogs dialogs;
         dialogs.answerExec([](QDialog *d) {
-            d->findChild<QAction *>(QStringLiteral("ActionEditar"))->trigger();
+            designModel(d, QStringLiteral("Simple"));
             return 0;
         });
         dialogs.answerExec([](QDialog *) { return int(QDialog::Accepted); });
-        window()->qFRPreview(QStringLiteral("16.fr3"), false, QString(), QString(), true, dataSets(), false);
+        // Without data sets the receipts template lays out its empty frame.
+        window()->qFRPreview(QStringLiteral("16.fr3"), false, QString(), QString(), true, {}, false);
         m_db->execSQL(QStringLiteral("DROP TRIGGER informes_escrito"));
+        QVERIFY2(dialogs.pending() == 0, qPrintable(dialogs.asked().join(u'\n')));
         QVERIFY(!store.read(QStringLiteral("escrito")));
-        QCOMPARE(store.read(QStringLiteral("16.fr3"))->content, before->content);
+        QCOMPARE(store.read(QStringLiteral("16.Simple.fr3"))->content, before->content);
+        store.remove(QStringLiteral("16.Simple.fr3"));
     }
 
     void xmlSignedInPlaceOrLeftAlone()

@@ -166,7 +166,6 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::newRow("calculator") << "ActionCalculadora" << "Calculadora";
         QTest::newRow("notepad") << "ActionNotas" << "Bloc de notas";
-        QTest::newRow("report") << "ActionInformeClientes" << "Lista de clientes";
         QTest::newRow("configuration") << "ActionEmpresas" << "Configuración general";
     }
 

@@ -270,6 +270,61 @@ private slots:
         QCOMPARE(dom.contains(QStringLiteral("solid red")), format == int(ExportFormat::Html5));
     }
 
+    // A changed total must not pass for the reference, or the comparison would prove nothing.
+    void pageMatchesItsReferenceImage_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("rendering");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same invoice") << 30 << QStringList() << true;
+        QTest::newRow("one line more") << 31 << QStringList() << false;
+    }
+    void pageMatchesItsReferenceImage()
+    {
+        QFETCH(int, lines);
+        QFETCH(QStringList, rendering);
+        QFETCH(bool, matches);
+        qv::test::InvoiceData data(lines);
+        const QString pdf = m_dir.filePath(QStringLiteral("referencia-%1.pdf").arg(lines));
+        QCOMPARE(exportReport(prepareInvoice(data), ExportFormat::Pdf, pdf), pdf);
+        const QString png = pdf + QStringLiteral(".page");
+        QCOMPARE(runTool(QStringLiteral("pdftoppm"), rendering + QStringList{QStringLiteral("-r"), QStringLiteral("40"),
+                                                                     QStringLiteral("-gray"), QStringLiteral("-png"),
+                                                                     QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                                                                     QStringLiteral("1"), pdf, png})
+                     .exitCode,
+                 0);
+        const QString reference = QStringLiteral(REPORT_TESTS_DIR "/reference/invoice-page1.png");
+        // QV_WRITE_REFERENCE=1 renews the stored image after a deliberate change of the layout.
+        if (matches && rendering.isEmpty() && qEnvironmentVariableIntValue("QV_WRITE_REFERENCE")) {
+            QFile::remove(reference);
+            QVERIFY(QFile::copy(png + QStringLiteral(".png"), reference));
+        }
+        const auto r = runTool(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(REPORT_TESTS_DIR "/compare_image.py"), png + QStringLiteral(".png"), reference});
+        qInfo() << r.out.trimmed();
+        QVERIFY2((r.exitCode == 0) == matches, r.out.constData());
+    }
+
+    void htmlShowsTheTotalInPlaywright_data() { htmlShowsTheTotalInABrowser_data(); }
+    void htmlShowsTheTotalInPlaywright()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        const QString modules = QStringLiteral(NODE_MODULES_DIR);
+        QVERIFY2(QFile::exists(modules + QStringLiteral("/playwright-core/package.json")),
+                 "playwright-core is missing: run scripts/install-deps");
+        qv::test::InvoiceData data(30);
+        const QString path = exportReport(prepareInvoice(data), ExportFormat(format), m_dir.filePath(QStringLiteral("pw-") + name));
+        const auto r = runTool(QStringLiteral("node"),
+                               {QStringLiteral(REPORT_TESTS_DIR "/html_in_browser.js"), modules, path,
+                                QStringLiteral("/usr/bin/chromium"), QStringLiteral("TOTAL"), QStringLiteral("832,50"),
+                                QStringLiteral("Ferretería Núñez, S.L.")},
+                               180000);
+        QVERIFY2(r.exitCode == 0, r.out.constData());
+        QVERIFY(r.out.contains("\"images\":"));
+    }
+
     void beginDocAddsObjectsToThisRunOnly()
     {
         qv::test::InvoiceData data(2);
