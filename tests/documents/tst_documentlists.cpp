@@ -71,6 +71,8 @@ private slots:
     void warningGoesOn();
     void failingRegisterRecordRollsBackTheIssue_data() { qv::test::addBackendRows(); }
     void failingRegisterRecordRollsBackTheIssue();
+    void registerCheckGuardsTheIssue_data() { qv::test::addBackendRows(); }
+    void registerCheckGuardsTheIssue();
     void creditNoteNegatesQuantities_data() { qv::test::addBackendRows(); }
     void creditNoteNegatesQuantities();
     void correctiveTypeFollowsCreditNotes_data() { qv::test::addBackendRows(); }
@@ -198,6 +200,7 @@ void tst_DocumentLists::issueNumbersWithTheServerDate()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     f.switchRegisterOn();
+    const ScriptedValidation passes{QString()};
     f.setConfig({{QStringLiteral("Series"), QStringLiteral("A\nAB")}});
     // The server is still in the old year while this machine's clock is in the new one.
     f.db().setServerClock([] { return QDateTime(QDate(2025, 12, 31), QTime(23, 50)); });
@@ -267,6 +270,7 @@ void tst_DocumentLists::failingRegisterRecordRollsBackTheIssue()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     f.switchRegisterOn();
+    const ScriptedValidation passes{QString()};
     qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-FFFFF"), {{1, 1}});
     // A country the register does not know: the record cannot be made.
     f.exec(QStringLiteral("UPDATE INGRESOS SET Pais = 'Atlántida'"));
@@ -280,6 +284,56 @@ void tst_DocumentLists::failingRegisterRecordRollsBackTheIssue()
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM RF")).toInt(), 0);
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = 'Borr-FFFFF'")).toInt(), 1);
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS WHERE ID_INGRESOS = 'Borr-FFFFF'")).toInt(), 1);
+}
+
+void tst_DocumentLists::registerCheckGuardsTheIssue()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    // A Spanish customer without address, postcode, city or province.
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-NNNNN"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-NNNNN")));
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    // With the register off nothing is checked.
+    editor.cxButtonValidarClick();
+    QCOMPARE(f.lastAlert(), QStringLiteral("Documento validado correctamente"));
+
+    f.switchRegisterOn();
+    const QString refused = QStringLiteral("El cliente no tiene asignados los datos de facturación obligatorios: Dirección, "
+                                           "Código postal, Ciudad, Provincia. Reasigne el cliente de nuevo al documento para "
+                                           "recargar todos los datos");
+    editor.cxButtonValidarClick();
+    QCOMPARE(f.lastAlert(), refused);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("Borr-NNNNN"));
+    QVERIFY(!editor.cxButtonExpedirClick());
+    QCOMPARE(f.lastAlert(), refused);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("Borr-NNNNN"));
+    QVERIFY(editor.cxButtonExpedir->isEnabled());
+    QVERIFY(editor.dxLayoutControlGroup1->isEnabled());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+
+    // A French customer's corrective invoice of an invoice this database does not hold: a warning only.
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-OOOOO"), {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Pais = 'Francia', Direccion = '1 rue de la Paix', CodigoPostal = '75002', "
+                          "Ciudad = 'Paris', Rectificativa = :si, ID_INGRESOSRectificacion = '25F09999', "
+                          "MotivoRectificacion = 'Precio', FechaRectificacion = :d WHERE ID_INGRESOS = 'Borr-OOOOO'"),
+           {{QStringLiteral("si"), true}, {QStringLiteral("d"), QDateTime(QDate(2025, 6, 1), QTime(0, 0))}});
+    list.ActionRefrescarExecute();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-OOOOO")));
+    list.DataSetEdit1->trigger();
+    QVERIFY(editor.cxButtonExpedirClick());
+    QCOMPARE(f.lastAlert(), QStringLiteral("Documento validado con avisos. Advertencia: No existe el número de factura a rectificar"));
+    QVERIFY(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString().contains(QStringLiteral("R")));
+    QVERIFY(!list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString().startsWith(QStringLiteral("Borr")));
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = 'Borr-OOOOO'")).toInt(), 1);
 }
 
 void tst_DocumentLists::creditNoteNegatesQuantities()
