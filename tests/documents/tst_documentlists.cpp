@@ -63,6 +63,8 @@ private slots:
     void newLineDefaults();
     void savedAndDeletedLinesRecomputeTotals_data() { qv::test::addBackendRows(); }
     void savedAndDeletedLinesRecomputeTotals();
+    void eachListRunsItsOwnStoredScript_data() { qv::test::addBackendRows(); }
+    void eachListRunsItsOwnStoredScript();
     void registeredInvoiceStaysLocked_data() { qv::test::addBackendRows(); }
     void registeredInvoiceStaysLocked();
     void issueNumbersWithTheServerDate_data() { qv::test::addBackendRows(); }
@@ -166,6 +168,56 @@ void tst_DocumentLists::savedAndDeletedLinesRecomputeTotals()
     QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 0.0);
     qv::test::pressAceptar(list);
     QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+}
+
+void tst_DocumentLists::eachListRunsItsOwnStoredScript()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("ConIRPF"), false}, {QStringLiteral("IRPF"), 15.0}});
+    qv::test::ScriptedDialogs dialogs;
+    {
+        // Sales invoices: switching the withholding on takes the configured rate.
+        TQDBFormListIngresos sales;
+        sales.show();
+        sales.DataSetInsert1->trigger();
+        QVERIFY(!sales.ClientDataSetMaster->value(QStringLiteral("ConIRPF")).toBool());
+        sales.ClientDataSetMaster->setValue(QStringLiteral("ConIRPF"), true);
+        QCOMPARE(sales.ClientDataSetMaster->value(QStringLiteral("IRPF")).toDouble(), 15.0);
+        dialogs.answerMessage(QMessageBox::No);
+        qv::test::pressCancelar(sales);
+    }
+    {
+        // Purchase invoices: wholly deductible when new, never beyond 100 %.
+        TQDBFormListGastos purchases;
+        purchases.show();
+        purchases.DataSetInsert1->trigger();
+        QCOMPARE(purchases.ClientDataSetMaster->value(QStringLiteral("Deducible")).toDouble(), 100.0);
+        QCOMPARE(purchases.ClientDataSetMaster->value(QStringLiteral("CuotaDeducible")).toDouble(), 100.0);
+        purchases.ClientDataSetMaster->setValue(QStringLiteral("CuotaDeducible"), 140);
+        QCOMPARE(purchases.ClientDataSetMaster->value(QStringLiteral("CuotaDeducible")).toDouble(), 100.0);
+        dialogs.answerMessage(QMessageBox::No);
+        qv::test::pressCancelar(purchases);
+    }
+    // An installation's own script replaces the shipped one.
+    f.exec(QStringLiteral("UPDATE SCRIPTS SET Script = :s WHERE Nombre = 'QDBFormListPresupuestos.fs'"),
+           {{QStringLiteral("s"), QStringLiteral("function DataChange(arg) {\n"
+                                                 "  if (arg.indexOf('Field=Cantidad') >= 0)\n"
+                                                 "    ClientDataSetMaster.FieldByName('TOTAL').AsFloat = 42;\n"
+                                                 "}\n")}});
+    TQDBFormListPresupuestos quotes;
+    quotes.show();
+    quotes.DataSetInsert1->trigger();
+    qv::data::ClientDataSet &lines = *quotes.ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 2);
+    lines.setValue(QStringLiteral("Precio"), 50);
+    lines.setValue(QStringLiteral("IVA"), 21);
+    lines.post();
+    QCOMPARE(quotes.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 42.0);
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(quotes);
 }
 
 void tst_DocumentLists::registeredInvoiceStaysLocked()
