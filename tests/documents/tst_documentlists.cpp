@@ -1,6 +1,7 @@
 #include "documentstestkit.h"
 
 #include "documents/documentvalidation.h"
+#include "documents/estadodelegate.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/tformgenericquery.h"
 #include "documents/tformingresos.h"
@@ -15,12 +16,14 @@
 #include "support/scripteddialogs.h"
 
 #include "core/script/tqscript.h"
+#include "taxregister/tqverifactu.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using qv::test::FormsFixture;
@@ -75,6 +78,10 @@ private slots:
     void failingRegisterRecordRollsBackTheIssue();
     void registerCheckGuardsTheIssue_data() { qv::test::addBackendRows(); }
     void registerCheckGuardsTheIssue();
+    void estadoImages_data();
+    void estadoImages();
+    void estadoShownAsImagesAndExplained_data() { qv::test::addBackendRows(); }
+    void estadoShownAsImagesAndExplained();
     void creditNoteNegatesQuantities_data() { qv::test::addBackendRows(); }
     void creditNoteNegatesQuantities();
     void correctiveTypeFollowsCreditNotes_data() { qv::test::addBackendRows(); }
@@ -386,6 +393,55 @@ void tst_DocumentLists::registerCheckGuardsTheIssue()
     dialogs.answerMessage(QMessageBox::No);
     qv::test::pressCancelar(list);
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = 'Borr-OOOOO'")).toInt(), 1);
+}
+
+void tst_DocumentLists::estadoImages_data()
+{
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<int>("image");
+    QTest::newRow("accepted") << "Aceptada" << 0;
+    QTest::newRow("rejected") << "Rechazada" << 1;
+    QTest::newRow("accepted with errors") << "Aceptada con errores" << 4;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("pending") << "Pendiente" << -1;
+}
+
+void tst_DocumentLists::estadoImages()
+{
+    QFETCH(QString, estado);
+    QFETCH(int, image);
+    QCOMPARE(EstadoDelegate::imageIndex(estado), image);
+}
+
+void tst_DocumentLists::estadoShownAsImagesAndExplained()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.switchRegisterOn();
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00002"), {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Estado = 'Aceptada' WHERE ID_INGRESOS = '26F00001'"));
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Estado = 'Rechazada' WHERE ID_INGRESOS = '26F00002'"));
+    for (const char *key : {"26F00001", "26F00002"})
+        f.exec(QStringLiteral("INSERT INTO RF (NumSerieFactura, Estado, ErrorID, ErrorDetalle) VALUES (:k, 'Incorrecto', 1100, "
+                              "'Valor o tipo incorrecto del campo')"),
+               {{QStringLiteral("k"), QString::fromLatin1(key)}});
+    TQDBFormListIngresos list;
+    list.show();
+    const int column = list.estadoColumn();
+    QVERIFY(column >= 0);
+    QVERIFY(qobject_cast<EstadoDelegate *>(list.cxGrid1ServerModeTableView1->itemDelegateForColumn(column)));
+    const auto cellOf = [&](const QString &key) {
+        return qv::test::focusKey(list, key) ? list.cxGrid1ServerModeTableView1->currentIndex().siblingAtColumn(column)
+                                             : QModelIndex();
+    };
+    list.cxGrid1ServerModeTableView1CellClick(cellOf(QStringLiteral("26F00001")));
+    QCOMPARE(f.lastAlert(), QString());
+    const QString explanation = f.dm().qVeriFactu->ObtenerInformacionError(QStringLiteral("26F00002"));
+    QVERIFY(!explanation.isEmpty());
+    list.cxGrid1ServerModeTableView1CellClick(cellOf(QStringLiteral("26F00002")));
+    QCOMPARE(f.lastAlert(), explanation);
 }
 
 void tst_DocumentLists::creditNoteNegatesQuantities()
