@@ -8,6 +8,8 @@
 #include "documents/tqdbformlistfacturacion.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
+#include "forms/documentstab.h"
+#include "forms/editorkit.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +40,7 @@ using qv::forms::dm;
 namespace {
 
 const QString kDraft = QStringLiteral("Borr");
+const QString kGeneralPage = QStringLiteral("dxLayoutGroupDatosGenerales");
 
 qv::forms::DBEdit *boundEdit(QWidget *parent, qv::data::DataSource *source, const QString &name, const QString &field)
 {
@@ -84,11 +88,14 @@ TFormFacturacion::TFormFacturacion(QWidget *owner)
     createLines();
     createTotals();
     createButtons();
+    Documentos = new qv::forms::DocumentsTab(*this);
 }
 
 void TFormFacturacion::createHeader()
 {
-    auto *general = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupGeneral"), QStringLiteral("Datos generales"));
+    qv::ui::LayoutGroup *page = qv::forms::addPage(*this, kGeneralPage, QStringLiteral("Datos generales"));
+    auto *general = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupGeneral"), QString(),
+                                              qv::ui::LayoutGroup::Kind::Box, page);
     DBEditFecha = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFecha"), QStringLiteral("Fecha"));
     dxLayoutControl->addItem(QStringLiteral("LayoutFecha"), QStringLiteral("Fecha"), DBEditFecha, general);
     DBEditNumero = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditNumero"), QString());
@@ -195,14 +202,16 @@ void TFormFacturacion::createLines()
                     && set->recNo() != current.row() + 1)
                     set->setRecNo(current.row() + 1);
             });
-    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupLineas"), QStringLiteral("Lista de conceptos"));
+    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupLineas"), QStringLiteral("Lista de conceptos"),
+                                            qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
     dxLayoutControl->addItem(QStringLiteral("LayoutLinesBar"), QString(), LinesBar, group);
     dxLayoutControl->addItem(QStringLiteral("LayoutLineas"), QString(), cxGrid1DBTableView1, group);
 }
 
 void TFormFacturacion::createTotals()
 {
-    auto *totals = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTotales"), QStringLiteral("Totales"));
+    auto *totals = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTotales"), QStringLiteral("Totales"),
+                                             qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
     dxLayoutControl->addItem(QStringLiteral("LayoutDescuento"), QStringLiteral("Descuento:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBEditDescuento"), QStringLiteral("Descuento")),
                              totals);
@@ -220,7 +229,7 @@ void TFormFacturacion::createTotals()
                                                                                                    : field,
                                  edit, totals);
     }
-    auto *more = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupAdicionales"), QStringLiteral("Datos adicionales"));
+    qv::ui::LayoutGroup *more = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupAdicionales"), QStringLiteral("Datos adicionales"));
     dxLayoutControl->addItem(QStringLiteral("LayoutFormaPago"), QStringLiteral("Modo:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFormaPago"), QStringLiteral("ID_FORMAS_PAGO")),
                              more);
@@ -342,6 +351,26 @@ void TFormFacturacion::FormShow()
     TQDBForm::FormShow();
     sOldKeyValue = key;
     followTaxOptions();
+    Documentos->FormShow();
+    followDocumentsPage();
+    qv::forms::hookPages(*this, [this](const QString &name) {
+        if (name == qv::forms::DocumentsTab::pageName())
+            Documentos->pageShown();
+    });
+}
+
+void TFormFacturacion::followDocumentsPage()
+{
+    // Attachments belong to a saved key that stays: a draft's key and a key whose series was
+    // just changed are replaced at the save, which would leave the attachments behind.
+    const DataSet *h = header();
+    const QString key = h && h->findField(sClave) ? h->fieldByName(sClave).asString() : QString();
+    if (Tag() == 1 || key.startsWith(kDraft) || key != sClaveValor) {
+        QTabWidget *tabs = qv::forms::pageTabs(*this);
+        QWidget *page = tabs ? tabs->findChild<QWidget *>(qv::forms::DocumentsTab::pageName()) : nullptr;
+        if (page)
+            qv::forms::setPageState(*this, qv::forms::DocumentsTab::pageName(), tabs->isTabVisible(tabs->indexOf(page)), false);
+    }
 }
 
 void TFormFacturacion::applyViewMode()
@@ -683,6 +712,8 @@ void TFormFacturacion::cxComboBoxSeriePropertiesEditValueChanged()
     if (!sClaveValor.isEmpty()
         && qv::documents::serieOfKey(sClaveValor, series, qv::documents::keyPrefixes(sTabla)) == serie) {
         h->setValue(sClave, sClaveValor);
+        Documentos->FormShow();
+        followDocumentsPage();
         return;
     }
     const QString key = h->fieldByName(sClave).asString();
@@ -692,6 +723,7 @@ void TFormFacturacion::cxComboBoxSeriePropertiesEditValueChanged()
     } catch (const qv::data::DatabaseError &e) {
         dm().qShowMessage(e.message());
     }
+    followDocumentsPage();
 }
 
 void TFormFacturacion::DBEditNumeroDblClick()

@@ -18,6 +18,7 @@ class DataSource;
 namespace qv::forms {
 class DBCheckBox;
 class DBEdit;
+class DocumentsTab;
 } // namespace qv::forms
 
 // The editor of one commercial document: header, lines and totals. It computes nothing itself:
@@ -34,7 +35,8 @@ public:
     // The key the document had when the editor opened; empty for a new document.
     QString sClaveValor;
     QWidget *pRichEditor = nullptr;
-    QWidget *pFormListDocs = nullptr;
+    // The "Documentos" page: the attachments of the saved document.
+    qv::forms::DocumentsTab *Documentos = nullptr;
 
     qv::data::DataSource *DataSourceMaster = nullptr;
     qv::data::DataSource *DataSourceDetalles = nullptr;
@@ -105,6 +107,7 @@ private:
     void newDocumentDefaults();
     void showSeriesOfKey();
     void followTaxOptions();
+    void followDocumentsPage();
     QList<TRowInfo> readLines() const;
     void writePositions(const QList<TRowInfo> &rows);
     void swapWithNeighbour(int step);

@@ -3,6 +3,9 @@
 #include "documents/documentvalidation.h"
 #include "documents/estadodelegate.h"
 #include "forms/base/dbcontrols.h"
+#include "forms/documentstab.h"
+#include "forms/editorkit.h"
+#include "forms/windowclasses.h"
 #include "forms/base/tformgenericquery.h"
 #include "documents/tformingresos.h"
 #include "documents/tformingresosprogramados.h"
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -82,6 +86,7 @@ private slots:
     void estadoImages();
     void estadoShownAsImagesAndExplained_data() { qv::test::addBackendRows(); }
     void estadoShownAsImagesAndExplained();
+    void documentsPageListsTheSavedDocument();
     void creditNoteNegatesQuantities_data() { qv::test::addBackendRows(); }
     void creditNoteNegatesQuantities();
     void correctiveTypeFollowsCreditNotes_data() { qv::test::addBackendRows(); }
@@ -442,6 +447,62 @@ void tst_DocumentLists::estadoShownAsImagesAndExplained()
     QVERIFY(!explanation.isEmpty());
     list.cxGrid1ServerModeTableView1CellClick(cellOf(QStringLiteral("26F00002")));
     QCOMPARE(f.lastAlert(), explanation);
+}
+
+void tst_DocumentLists::documentsPageListsTheSavedDocument()
+{
+    // The page makes the attachments list by class name, as the program does.
+    qv::forms::registerWindowClasses();
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("26G00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-PPPPP"), {{1, 1}});
+    f.exec(QStringLiteral("INSERT INTO BINARIOS (ID_BINARIOS, Nombre, ID_TABLA, ID_CLAVE) VALUES ('000001', 'albaran.pdf', 'GASTOS', '26G00001')"));
+    f.exec(QStringLiteral("INSERT INTO BINARIOS (ID_BINARIOS, Nombre, ID_TABLA, ID_CLAVE) VALUES ('000002', 'otro.pdf', 'INGRESOS', '26G00001')"));
+    const auto page = [](TFormFacturacion &editor) {
+        QTabWidget *tabs = qv::forms::pageTabs(editor);
+        return tabs ? tabs->indexOf(tabs->findChild<QWidget *>(qv::forms::DocumentsTab::pageName())) : -1;
+    };
+    qv::test::ScriptedDialogs dialogs;
+    TQDBFormListGastos purchases;
+    purchases.show();
+    QVERIFY(qv::test::focusKey(purchases, QStringLiteral("26G00001")));
+    purchases.DataSetEdit1->trigger();
+    QCoreApplication::processEvents();
+    auto &editor = *static_cast<TFormFacturacion *>(purchases.pFormEdit);
+    QTabWidget *tabs = qv::forms::pageTabs(editor);
+    QVERIFY(tabs);
+    QVERIFY(page(editor) >= 0);
+    QVERIFY(tabs->isTabEnabled(page(editor)));
+    tabs->setCurrentIndex(page(editor));
+    QVERIFY(editor.Documentos->pFormListDocs());
+    QCOMPARE(editor.Documentos->pFormListDocs()->dxServerModeFireDACDataSource1->rowCount(), 1);
+    QCOMPARE(editor.Documentos->pFormListDocs()->qGetCurrentValue(QStringLiteral("ID_BINARIOS")).toString(), QStringLiteral("000001"));
+    // One list for the editor's whole life, whatever the visits.
+    TQDBFormListDocumentos *docs = editor.Documentos->pFormListDocs();
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(page(editor));
+    QCOMPARE(editor.Documentos->pFormListDocs(), docs);
+    tabs->setCurrentIndex(0);
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(purchases);
+
+    // Not saved yet: nothing can be attached to it.
+    purchases.DataSetInsert1->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!qv::forms::pageTabs(editor)->isTabEnabled(page(editor)));
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(purchases);
+
+    // A draft gets another key when it is issued: attachments wait for the final number.
+    TQDBFormListIngresos sales;
+    sales.show();
+    QVERIFY(qv::test::focusKey(sales, QStringLiteral("Borr-PPPPP")));
+    sales.DataSetEdit1->trigger();
+    QCoreApplication::processEvents();
+    TFormIngresos &draft = editorOf(sales);
+    QVERIFY(!qv::forms::pageTabs(draft)->isTabEnabled(page(draft)));
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(sales);
 }
 
 void tst_DocumentLists::creditNoteNegatesQuantities()
