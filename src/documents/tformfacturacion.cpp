@@ -22,6 +22,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -41,6 +45,8 @@ namespace {
 
 const QString kDraft = QStringLiteral("Borr");
 const QString kGeneralPage = QStringLiteral("dxLayoutGroupDatosGenerales");
+// The dragged line's key travels under this type, so nothing else dropped on the grid counts.
+const char *const kLineMime = "application/x-quorvel-linea";
 
 qv::forms::DBEdit *boundEdit(QWidget *parent, qv::data::DataSource *source, const QString &name, const QString &field)
 {
@@ -193,7 +199,10 @@ void TFormFacturacion::createLines()
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setModel(LinesModel);
     qApp->installEventFilter(this);
+    // Lines are dragged by hand (lineDragEvent): the view's own drag would move model rows,
+    // while a drop here renumbers positions.
     cxGrid1DBTableView1->setDragDropMode(QAbstractItemView::NoDragDrop);
+    cxGrid1DBTableView1->viewport()->setAcceptDrops(true);
     connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 // Only the user's moves follow: a grid reset during an insert must not post it.
@@ -799,8 +808,75 @@ void TFormFacturacion::FormCloseQuery(bool &canClose)
     TQDBForm::FormCloseQuery(canClose);
 }
 
+QString TFormFacturacion::lineKeyAt(const QPoint &pos) const
+{
+    const QModelIndex index = cxGrid1DBTableView1->indexAt(pos);
+    const QList<TRowInfo> rows = index.isValid() ? readLines() : QList<TRowInfo>();
+    return index.row() < rows.size() && index.isValid() ? rows.at(index.row()).key.toString() : QString();
+}
+
+bool TFormFacturacion::lineDragEvent(QEvent *event)
+{
+    QWidget *viewport = cxGrid1DBTableView1->viewport();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *press = static_cast<QMouseEvent *>(event);
+        m_dragStart = press->button() == Qt::LeftButton ? press->position().toPoint() : QPoint(-1, -1);
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (!(move->buttons() & Qt::LeftButton) || m_dragStart.x() < 0 || !cxGrid1DBTableView1->dragEnabled()
+            || (QApplication::focusWidget() && viewport->isAncestorOf(QApplication::focusWidget()))
+            || (move->position().toPoint() - m_dragStart).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        const QString key = lineKeyAt(m_dragStart);
+        m_dragStart = QPoint(-1, -1);
+        if (key.isEmpty())
+            return false;
+        auto *data = new QMimeData;
+        data->setData(QString::fromLatin1(kLineMime), key.toUtf8());
+        auto *drag = new QDrag(viewport);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString dragged = QString::fromUtf8(drop->mimeData()->data(QString::fromLatin1(kLineMime)));
+        const QString target = lineKeyAt(drop->position().toPoint());
+        // Only a line of this document, dropped on another of its lines, while lines may change.
+        const bool accepted = cxGrid1DBTableView1->dragEnabled() && !viewMode() && !dragged.isEmpty()
+                           && !target.isEmpty() && target != dragged;
+        if (event->type() == QEvent::DragEnter)
+            drop->setAccepted(cxGrid1DBTableView1->dragEnabled() && !dragged.isEmpty());
+        else
+            drop->setAccepted(accepted);
+        if (event->type() == QEvent::Drop && accepted) {
+            drop->setDropAction(Qt::MoveAction);
+            // The keys travel as text; the lines hold them with their own type.
+            QVariant draggedKey, targetKey;
+            for (const TRowInfo &row : readLines()) {
+                if (row.key.toString() == dragged)
+                    draggedKey = row.key;
+                if (row.key.toString() == target)
+                    targetKey = row.key;
+            }
+            DropLine(draggedKey, targetKey);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TFormFacturacion::eventFilter(QObject *watched, QEvent *event)
 {
+    if (cxGrid1DBTableView1 && watched == cxGrid1DBTableView1->viewport() && lineDragEvent(event))
+        return true;
     if (watched == DBEditNumero && event->type() == QEvent::MouseButtonDblClick)
         DBEditNumeroDblClick();
     // Escape while a cell is edited ends that edit only: the cell editor takes the key before

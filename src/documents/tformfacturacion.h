@@ -108,10 +108,15 @@ private:
     void showSeriesOfKey();
     void followTaxOptions();
     void followDocumentsPage();
+    // Dragging a line and dropping it on another one of the grid (DropLine); true when consumed.
+    bool lineDragEvent(QEvent *event);
+    // The key of the line under a point of the grid's viewport; empty over no line.
+    QString lineKeyAt(const QPoint &pos) const;
     QList<TRowInfo> readLines() const;
     void writePositions(const QList<TRowInfo> &rows);
     void swapWithNeighbour(int step);
     void pickParty();
     void pickProduct();
     bool m_settingSerie = false;
+    QPoint m_dragStart{-1, -1};
 };

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -93,6 +94,8 @@ private slots:
     void correctiveTypeFollowsCreditNotes();
     void dropAndImportKeepPositionsUnique_data() { qv::test::addBackendRows(); }
     void dropAndImportKeepPositionsUnique();
+    void draggedLineDroppedOnAnother_data() { qv::test::addBackendRows(); }
+    void draggedLineDroppedOnAnother();
     void seriesComboShowsTheExactSeries();
     void printCopyTypes_data();
     void printCopyTypes();
@@ -604,6 +607,64 @@ void tst_DocumentLists::dropAndImportKeepPositionsUnique()
              (QList<double>{5, 9, 10, 11, 12}));
     QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-JJJJJ"), QStringLiteral("Cantidad")),
              (QList<double>{1, 2, 7, 8, 9}));
+}
+
+void tst_DocumentLists::draggedLineDroppedOnAnother()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-QQQQQ"), {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00009"), {{1, 1}, {2, 2}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-QQQQQ")));
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    QCoreApplication::processEvents();
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    QWidget *viewport = grid->viewport();
+    const auto rowCentre = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)).center(); };
+    lines.setRecNo(4);
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-quorvel-linea"), lines.value(QStringLiteral("ID_INGRESOS_DATOS")).toString().toUtf8());
+    const auto send = [&](QEvent::Type type, int row) {
+        if (type == QEvent::Drop) {
+            QDropEvent drop(rowCentre(row), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &drop);
+            return drop.isAccepted();
+        }
+        QDragMoveEvent move(rowCentre(row), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier, type);
+        QCoreApplication::sendEvent(viewport, &move);
+        return move.isAccepted();
+    };
+    // Over the dragged line itself nothing happens; over another line the drop renumbers.
+    QVERIFY(send(QEvent::DragEnter, 3));
+    QVERIFY(!send(QEvent::DragMove, 3));
+    QVERIFY(send(QEvent::DragMove, 1));
+    QVERIFY(send(QEvent::Drop, 1));
+    QCOMPARE(editorColumn(lines, QStringLiteral("Posicion")), (QList<double>{1, 3, 4, 2}));
+    // Anything else dropped on the grid is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("4"));
+    QDragMoveEvent foreign(rowCentre(1), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier, QEvent::DragMove);
+    QCoreApplication::sendEvent(viewport, &foreign);
+    QVERIFY(!foreign.isAccepted());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-QQQQQ"), QStringLiteral("Posicion")),
+             (QList<double>{1, 3, 4, 2}));
+
+    // An issued invoice is only viewed: no drop reorders it.
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26F00009")));
+    list.DataSetEdit1->trigger();
+    QCoreApplication::processEvents();
+    lines.setRecNo(2);
+    data.setData(QStringLiteral("application/x-quorvel-linea"), lines.value(QStringLiteral("ID_INGRESOS_DATOS")).toString().toUtf8());
+    QVERIFY(!send(QEvent::Drop, 0));
+    QCOMPARE(editorColumn(lines, QStringLiteral("Posicion")), (QList<double>{1, 2}));
+    qv::test::pressCancelar(list);
 }
 
 void tst_DocumentLists::seriesComboShowsTheExactSeries()
