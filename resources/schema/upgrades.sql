@@ -3,7 +3,7 @@
 # A statement ends with a line whose last character is ";".
 # Types and values: $text(n) $text $int $float $bool $datetime $blob $identity $true $false,
 # $nl a line break inside an expression. $create(TABLE) creates TABLE with the columns the table
-# catalogue gives it at its creation; $banks inserts the bank list; $scripts inserts the stored scripts the program ships; $reports the report templates and parameter files it ships; $alter(TABLE, Column, type)
+# catalogue gives it at its creation; $banks inserts the bank list; $scripts inserts the stored scripts the program ships where the database has none of that name; $reports the report templates and parameter files it ships; $alter(TABLE, Column, type)
 # changes a column's type (nothing on SQLite, which keeps no declared widths). A line starting
 # with "@pg " or "@sqlite " belongs to that database only.
 
@@ -349,3 +349,7 @@ $alter(USUARIOS, Clave, text);
 -- version 66 2026-12-17
 -- The report templates and parameter files the program ships, where the database has none of that name.
 $reports
+
+-- version 67 2026-12-17
+-- Each document list's own stored script, where the database has none of that name.
+$scripts

@@ -116,19 +116,30 @@ function Calcular() {
   escribir(cabecera, 'TOTAL', qRound(total - irpf + otras));
 }
 
+// A kind's own stored script is this text followed by its reactions, which it adds to these lists:
+// each reaction gets the changed field's name before the totals run; each show step runs when the
+// editor is shown.
+var REACCIONES = [];
+var AL_MOSTRAR = [];
+
 function DataChange(arg) {
-  if (calculando || TRIGGERS.indexOf(campo(arg)) < 0)
+  if (calculando)
     return;
   calculando = true;
   try {
-    Calcular();
+    var c = campo(arg);
+    for (var i = 0; i < REACCIONES.length; i++)
+      REACCIONES[i](c);
+    if (TRIGGERS.indexOf(c) >= 0)
+      Calcular();
   } finally {
     calculando = false;
   }
 }
 
-// Every document editor announces its show and its accepted close; the totals need nothing there.
 function FormShow(arg) {
+  for (var i = 0; i < AL_MOSTRAR.length; i++)
+    AL_MOSTRAR[i]();
 }
 
 function FormCloseQuery(arg) {

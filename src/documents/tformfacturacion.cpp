@@ -8,6 +8,8 @@
 #include "documents/tqdbformlistfacturacion.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
+#include "forms/documentstab.h"
+#include "forms/editorkit.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -20,6 +22,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +33,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +44,9 @@ using qv::forms::dm;
 namespace {
 
 const QString kDraft = QStringLiteral("Borr");
+const QString kGeneralPage = QStringLiteral("dxLayoutGroupDatosGenerales");
+// The dragged line's key travels under this type, so nothing else dropped on the grid counts.
+const char *const kLineMime = "application/x-quorvel-linea";
 
 qv::forms::DBEdit *boundEdit(QWidget *parent, qv::data::DataSource *source, const QString &name, const QString &field)
 {
@@ -84,11 +94,14 @@ TFormFacturacion::TFormFacturacion(QWidget *owner)
     createLines();
     createTotals();
     createButtons();
+    Documentos = new qv::forms::DocumentsTab(*this);
 }
 
 void TFormFacturacion::createHeader()
 {
-    auto *general = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupGeneral"), QStringLiteral("Datos generales"));
+    qv::ui::LayoutGroup *page = qv::forms::addPage(*this, kGeneralPage, QStringLiteral("Datos generales"));
+    auto *general = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupGeneral"), QString(),
+                                              qv::ui::LayoutGroup::Kind::Box, page);
     DBEditFecha = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFecha"), QStringLiteral("Fecha"));
     dxLayoutControl->addItem(QStringLiteral("LayoutFecha"), QStringLiteral("Fecha"), DBEditFecha, general);
     DBEditNumero = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditNumero"), QString());
@@ -186,7 +199,10 @@ void TFormFacturacion::createLines()
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setModel(LinesModel);
     qApp->installEventFilter(this);
+    // Lines are dragged by hand (lineDragEvent): the view's own drag would move model rows,
+    // while a drop here renumbers positions.
     cxGrid1DBTableView1->setDragDropMode(QAbstractItemView::NoDragDrop);
+    cxGrid1DBTableView1->viewport()->setAcceptDrops(true);
     connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 // Only the user's moves follow: a grid reset during an insert must not post it.
@@ -195,14 +211,16 @@ void TFormFacturacion::createLines()
                     && set->recNo() != current.row() + 1)
                     set->setRecNo(current.row() + 1);
             });
-    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupLineas"), QStringLiteral("Lista de conceptos"));
+    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupLineas"), QStringLiteral("Lista de conceptos"),
+                                            qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
     dxLayoutControl->addItem(QStringLiteral("LayoutLinesBar"), QString(), LinesBar, group);
     dxLayoutControl->addItem(QStringLiteral("LayoutLineas"), QString(), cxGrid1DBTableView1, group);
 }
 
 void TFormFacturacion::createTotals()
 {
-    auto *totals = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTotales"), QStringLiteral("Totales"));
+    auto *totals = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTotales"), QStringLiteral("Totales"),
+                                             qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
     dxLayoutControl->addItem(QStringLiteral("LayoutDescuento"), QStringLiteral("Descuento:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBEditDescuento"), QStringLiteral("Descuento")),
                              totals);
@@ -220,7 +238,7 @@ void TFormFacturacion::createTotals()
                                                                                                    : field,
                                  edit, totals);
     }
-    auto *more = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupAdicionales"), QStringLiteral("Datos adicionales"));
+    qv::ui::LayoutGroup *more = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupAdicionales"), QStringLiteral("Datos adicionales"));
     dxLayoutControl->addItem(QStringLiteral("LayoutFormaPago"), QStringLiteral("Modo:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFormaPago"), QStringLiteral("ID_FORMAS_PAGO")),
                              more);
@@ -342,6 +360,26 @@ void TFormFacturacion::FormShow()
     TQDBForm::FormShow();
     sOldKeyValue = key;
     followTaxOptions();
+    Documentos->FormShow();
+    followDocumentsPage();
+    qv::forms::hookPages(*this, [this](const QString &name) {
+        if (name == qv::forms::DocumentsTab::pageName())
+            Documentos->pageShown();
+    });
+}
+
+void TFormFacturacion::followDocumentsPage()
+{
+    // Attachments belong to a saved key that stays: a draft's key and a key whose series was
+    // just changed are replaced at the save, which would leave the attachments behind.
+    const DataSet *h = header();
+    const QString key = h && h->findField(sClave) ? h->fieldByName(sClave).asString() : QString();
+    if (Tag() == 1 || key.startsWith(kDraft) || key != sClaveValor) {
+        QTabWidget *tabs = qv::forms::pageTabs(*this);
+        QWidget *page = tabs ? tabs->findChild<QWidget *>(qv::forms::DocumentsTab::pageName()) : nullptr;
+        if (page)
+            qv::forms::setPageState(*this, qv::forms::DocumentsTab::pageName(), tabs->isTabVisible(tabs->indexOf(page)), false);
+    }
 }
 
 void TFormFacturacion::applyViewMode()
@@ -683,6 +721,8 @@ void TFormFacturacion::cxComboBoxSeriePropertiesEditValueChanged()
     if (!sClaveValor.isEmpty()
         && qv::documents::serieOfKey(sClaveValor, series, qv::documents::keyPrefixes(sTabla)) == serie) {
         h->setValue(sClave, sClaveValor);
+        Documentos->FormShow();
+        followDocumentsPage();
         return;
     }
     const QString key = h->fieldByName(sClave).asString();
@@ -692,6 +732,7 @@ void TFormFacturacion::cxComboBoxSeriePropertiesEditValueChanged()
     } catch (const qv::data::DatabaseError &e) {
         dm().qShowMessage(e.message());
     }
+    followDocumentsPage();
 }
 
 void TFormFacturacion::DBEditNumeroDblClick()
@@ -767,8 +808,75 @@ void TFormFacturacion::FormCloseQuery(bool &canClose)
     TQDBForm::FormCloseQuery(canClose);
 }
 
+QString TFormFacturacion::lineKeyAt(const QPoint &pos) const
+{
+    const QModelIndex index = cxGrid1DBTableView1->indexAt(pos);
+    const QList<TRowInfo> rows = index.isValid() ? readLines() : QList<TRowInfo>();
+    return index.row() < rows.size() && index.isValid() ? rows.at(index.row()).key.toString() : QString();
+}
+
+bool TFormFacturacion::lineDragEvent(QEvent *event)
+{
+    QWidget *viewport = cxGrid1DBTableView1->viewport();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *press = static_cast<QMouseEvent *>(event);
+        m_dragStart = press->button() == Qt::LeftButton ? press->position().toPoint() : QPoint(-1, -1);
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (!(move->buttons() & Qt::LeftButton) || m_dragStart.x() < 0 || !cxGrid1DBTableView1->dragEnabled()
+            || (QApplication::focusWidget() && viewport->isAncestorOf(QApplication::focusWidget()))
+            || (move->position().toPoint() - m_dragStart).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        const QString key = lineKeyAt(m_dragStart);
+        m_dragStart = QPoint(-1, -1);
+        if (key.isEmpty())
+            return false;
+        auto *data = new QMimeData;
+        data->setData(QString::fromLatin1(kLineMime), key.toUtf8());
+        auto *drag = new QDrag(viewport);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString dragged = QString::fromUtf8(drop->mimeData()->data(QString::fromLatin1(kLineMime)));
+        const QString target = lineKeyAt(drop->position().toPoint());
+        // Only a line of this document, dropped on another of its lines, while lines may change.
+        const bool accepted = cxGrid1DBTableView1->dragEnabled() && !viewMode() && !dragged.isEmpty()
+                           && !target.isEmpty() && target != dragged;
+        if (event->type() == QEvent::DragEnter)
+            drop->setAccepted(cxGrid1DBTableView1->dragEnabled() && !dragged.isEmpty());
+        else
+            drop->setAccepted(accepted);
+        if (event->type() == QEvent::Drop && accepted) {
+            drop->setDropAction(Qt::MoveAction);
+            // The keys travel as text; the lines hold them with their own type.
+            QVariant draggedKey, targetKey;
+            for (const TRowInfo &row : readLines()) {
+                if (row.key.toString() == dragged)
+                    draggedKey = row.key;
+                if (row.key.toString() == target)
+                    targetKey = row.key;
+            }
+            DropLine(draggedKey, targetKey);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TFormFacturacion::eventFilter(QObject *watched, QEvent *event)
 {
+    if (cxGrid1DBTableView1 && watched == cxGrid1DBTableView1->viewport() && lineDragEvent(event))
+        return true;
     if (watched == DBEditNumero && event->type() == QEvent::MouseButtonDblClick)
         DBEditNumeroDblClick();
     // Escape while a cell is edited ends that edit only: the cell editor takes the key before

@@ -18,6 +18,7 @@ class DataSource;
 namespace qv::forms {
 class DBCheckBox;
 class DBEdit;
+class DocumentsTab;
 } // namespace qv::forms
 
 // The editor of one commercial document: header, lines and totals. It computes nothing itself:
@@ -34,7 +35,8 @@ public:
     // The key the document had when the editor opened; empty for a new document.
     QString sClaveValor;
     QWidget *pRichEditor = nullptr;
-    QWidget *pFormListDocs = nullptr;
+    // The "Documentos" page: the attachments of the saved document.
+    qv::forms::DocumentsTab *Documentos = nullptr;
 
     qv::data::DataSource *DataSourceMaster = nullptr;
     qv::data::DataSource *DataSourceDetalles = nullptr;
@@ -105,10 +107,16 @@ private:
     void newDocumentDefaults();
     void showSeriesOfKey();
     void followTaxOptions();
+    void followDocumentsPage();
+    // Dragging a line and dropping it on another one of the grid (DropLine); true when consumed.
+    bool lineDragEvent(QEvent *event);
+    // The key of the line under a point of the grid's viewport; empty over no line.
+    QString lineKeyAt(const QPoint &pos) const;
     QList<TRowInfo> readLines() const;
     void writePositions(const QList<TRowInfo> &rows);
     void swapWithNeighbour(int step);
     void pickParty();
     void pickProduct();
     bool m_settingSerie = false;
+    QPoint m_dragStart{-1, -1};
 };

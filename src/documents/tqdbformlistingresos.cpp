@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "documents/documentrules.h"
+#include "documents/estadodelegate.h"
 #include "documents/tformingresos.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/databaseerror.h"
@@ -39,12 +40,33 @@ TQDBFormListIngresos::TQDBFormListIngresos(QWidget *parent)
     addCopyMenus();
     const auto update = [this] { ActionAbonarUpdate(); };
     connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::modelReset, this, update);
+    connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::modelReset, this, [this] { showEstadoAsImages(); });
     connect(cxGrid1ServerModeTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, update);
     connect(cxGrid1ServerModeTableView1, &QTableView::clicked, this,
             [this](const QModelIndex &index) { cxGrid1ServerModeTableView1CellClick(index); });
     ActionAbonarUpdate();
     pFormEdit = new TFormIngresos(this);
     SetDataSources();
+}
+
+void TQDBFormListIngresos::showEstadoAsImages()
+{
+    // The columns follow the list's query, so the pictured column is found again on every reset.
+    const QStringList fields = dxServerModeFireDACDataSource1->fieldNames();
+    int column = -1;
+    for (int i = 0; i < fields.size() && column < 0; ++i)
+        if (fields.at(i).compare(QLatin1String("Estado"), Qt::CaseInsensitive) == 0)
+            column = i;
+    if (column == m_estadoColumn)
+        return;
+    if (m_estadoColumn >= 0)
+        cxGrid1ServerModeTableView1->setItemDelegateForColumn(m_estadoColumn, nullptr);
+    if (column >= 0) {
+        if (!m_estadoDelegate)
+            m_estadoDelegate = new EstadoDelegate(this);
+        cxGrid1ServerModeTableView1->setItemDelegateForColumn(column, m_estadoDelegate);
+    }
+    m_estadoColumn = column;
 }
 
 void TQDBFormListIngresos::addCopyMenus()
@@ -165,7 +187,8 @@ void TQDBFormListIngresos::cxGrid1ServerModeTableView1CellClick(const QModelInde
     if (!register_)
         return;
     try {
-        const QString text = register_->ObtenerInformacionError(qGetCurrentValue(sClave).toString());
+        const QString key = dxServerModeFireDACDataSource1->value(index.row(), sClave).toString();
+        const QString text = register_->ObtenerInformacionError(key);
         if (!text.isEmpty())
             dm().qShowMessage(text);
     } catch (const qv::data::DatabaseError &e) {

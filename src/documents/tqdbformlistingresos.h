@@ -2,6 +2,7 @@
 
 #include "documents/tqdbformlistfacturacion.h"
 
+class EstadoDelegate;
 class TFormIngresos;
 
 // Sales invoices: drafts issued with their final number and register record, credit notes and
@@ -23,6 +24,8 @@ public:
     void cxGrid1ServerModeTableView1CellClick(const QModelIndex &index);
 
     TFormIngresos *editor() const;
+    // The grid column whose states are drawn as pictures; -1 while the grid has no Estado column.
+    int estadoColumn() const { return m_estadoColumn; }
 
 protected:
     void printFocused() override { Imprimir(QString(), false); }
@@ -30,4 +33,8 @@ protected:
 
 private:
     void addCopyMenus();
+    void showEstadoAsImages();
+
+    int m_estadoColumn = -1;
+    EstadoDelegate *m_estadoDelegate = nullptr;
 };

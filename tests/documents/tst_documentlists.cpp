@@ -1,7 +1,11 @@
 #include "documentstestkit.h"
 
 #include "documents/documentvalidation.h"
+#include "documents/estadodelegate.h"
 #include "forms/base/dbcontrols.h"
+#include "forms/documentstab.h"
+#include "forms/editorkit.h"
+#include "forms/windowclasses.h"
 #include "forms/base/tformgenericquery.h"
 #include "documents/tformingresos.h"
 #include "documents/tformingresosprogramados.h"
@@ -15,12 +19,16 @@
 #include "support/scripteddialogs.h"
 
 #include "core/script/tqscript.h"
+#include "taxregister/tqverifactu.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using qv::test::FormsFixture;
@@ -63,6 +71,8 @@ private slots:
     void newLineDefaults();
     void savedAndDeletedLinesRecomputeTotals_data() { qv::test::addBackendRows(); }
     void savedAndDeletedLinesRecomputeTotals();
+    void eachListRunsItsOwnStoredScript_data() { qv::test::addBackendRows(); }
+    void eachListRunsItsOwnStoredScript();
     void registeredInvoiceStaysLocked_data() { qv::test::addBackendRows(); }
     void registeredInvoiceStaysLocked();
     void issueNumbersWithTheServerDate_data() { qv::test::addBackendRows(); }
@@ -71,12 +81,21 @@ private slots:
     void warningGoesOn();
     void failingRegisterRecordRollsBackTheIssue_data() { qv::test::addBackendRows(); }
     void failingRegisterRecordRollsBackTheIssue();
+    void registerCheckGuardsTheIssue_data() { qv::test::addBackendRows(); }
+    void registerCheckGuardsTheIssue();
+    void estadoImages_data();
+    void estadoImages();
+    void estadoShownAsImagesAndExplained_data() { qv::test::addBackendRows(); }
+    void estadoShownAsImagesAndExplained();
+    void documentsPageListsTheSavedDocument();
     void creditNoteNegatesQuantities_data() { qv::test::addBackendRows(); }
     void creditNoteNegatesQuantities();
     void correctiveTypeFollowsCreditNotes_data() { qv::test::addBackendRows(); }
     void correctiveTypeFollowsCreditNotes();
     void dropAndImportKeepPositionsUnique_data() { qv::test::addBackendRows(); }
     void dropAndImportKeepPositionsUnique();
+    void draggedLineDroppedOnAnother_data() { qv::test::addBackendRows(); }
+    void draggedLineDroppedOnAnother();
     void seriesComboShowsTheExactSeries();
     void printCopyTypes_data();
     void printCopyTypes();
@@ -166,6 +185,56 @@ void tst_DocumentLists::savedAndDeletedLinesRecomputeTotals()
     QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
 }
 
+void tst_DocumentLists::eachListRunsItsOwnStoredScript()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("ConIRPF"), false}, {QStringLiteral("IRPF"), 15.0}});
+    qv::test::ScriptedDialogs dialogs;
+    {
+        // Sales invoices: switching the withholding on takes the configured rate.
+        TQDBFormListIngresos sales;
+        sales.show();
+        sales.DataSetInsert1->trigger();
+        QVERIFY(!sales.ClientDataSetMaster->value(QStringLiteral("ConIRPF")).toBool());
+        sales.ClientDataSetMaster->setValue(QStringLiteral("ConIRPF"), true);
+        QCOMPARE(sales.ClientDataSetMaster->value(QStringLiteral("IRPF")).toDouble(), 15.0);
+        dialogs.answerMessage(QMessageBox::No);
+        qv::test::pressCancelar(sales);
+    }
+    {
+        // Purchase invoices: wholly deductible when new, never beyond 100 %.
+        TQDBFormListGastos purchases;
+        purchases.show();
+        purchases.DataSetInsert1->trigger();
+        QCOMPARE(purchases.ClientDataSetMaster->value(QStringLiteral("Deducible")).toDouble(), 100.0);
+        QCOMPARE(purchases.ClientDataSetMaster->value(QStringLiteral("CuotaDeducible")).toDouble(), 100.0);
+        purchases.ClientDataSetMaster->setValue(QStringLiteral("CuotaDeducible"), 140);
+        QCOMPARE(purchases.ClientDataSetMaster->value(QStringLiteral("CuotaDeducible")).toDouble(), 100.0);
+        dialogs.answerMessage(QMessageBox::No);
+        qv::test::pressCancelar(purchases);
+    }
+    // An installation's own script replaces the shipped one.
+    f.exec(QStringLiteral("UPDATE SCRIPTS SET Script = :s WHERE Nombre = 'QDBFormListPresupuestos.fs'"),
+           {{QStringLiteral("s"), QStringLiteral("function DataChange(arg) {\n"
+                                                 "  if (arg.indexOf('Field=Cantidad') >= 0)\n"
+                                                 "    ClientDataSetMaster.FieldByName('TOTAL').AsFloat = 42;\n"
+                                                 "}\n")}});
+    TQDBFormListPresupuestos quotes;
+    quotes.show();
+    quotes.DataSetInsert1->trigger();
+    qv::data::ClientDataSet &lines = *quotes.ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 2);
+    lines.setValue(QStringLiteral("Precio"), 50);
+    lines.setValue(QStringLiteral("IVA"), 21);
+    lines.post();
+    QCOMPARE(quotes.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 42.0);
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(quotes);
+}
+
 void tst_DocumentLists::registeredInvoiceStaysLocked()
 {
     QFETCH(QString, backend);
@@ -198,6 +267,7 @@ void tst_DocumentLists::issueNumbersWithTheServerDate()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     f.switchRegisterOn();
+    const ScriptedValidation passes{QString()};
     f.setConfig({{QStringLiteral("Series"), QStringLiteral("A\nAB")}});
     // The server is still in the old year while this machine's clock is in the new one.
     f.db().setServerClock([] { return QDateTime(QDate(2025, 12, 31), QTime(23, 50)); });
@@ -267,6 +337,7 @@ void tst_DocumentLists::failingRegisterRecordRollsBackTheIssue()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     f.switchRegisterOn();
+    const ScriptedValidation passes{QString()};
     qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-FFFFF"), {{1, 1}});
     // A country the register does not know: the record cannot be made.
     f.exec(QStringLiteral("UPDATE INGRESOS SET Pais = 'Atlántida'"));
@@ -280,6 +351,161 @@ void tst_DocumentLists::failingRegisterRecordRollsBackTheIssue()
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM RF")).toInt(), 0);
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = 'Borr-FFFFF'")).toInt(), 1);
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS WHERE ID_INGRESOS = 'Borr-FFFFF'")).toInt(), 1);
+}
+
+void tst_DocumentLists::registerCheckGuardsTheIssue()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    // A Spanish customer without address, postcode, city or province.
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-NNNNN"), {{1, 1}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-NNNNN")));
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    // With the register off nothing is checked.
+    editor.cxButtonValidarClick();
+    QCOMPARE(f.lastAlert(), QStringLiteral("Documento validado correctamente"));
+
+    f.switchRegisterOn();
+    const QString refused = QStringLiteral("El cliente no tiene asignados los datos de facturación obligatorios: Dirección, "
+                                           "Código postal, Ciudad, Provincia. Reasigne el cliente de nuevo al documento para "
+                                           "recargar todos los datos");
+    editor.cxButtonValidarClick();
+    QCOMPARE(f.lastAlert(), refused);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("Borr-NNNNN"));
+    QVERIFY(!editor.cxButtonExpedirClick());
+    QCOMPARE(f.lastAlert(), refused);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString(), QStringLiteral("Borr-NNNNN"));
+    QVERIFY(editor.cxButtonExpedir->isEnabled());
+    QVERIFY(editor.dxLayoutControlGroup1->isEnabled());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+
+    // A French customer's corrective invoice of an invoice this database does not hold: a warning only.
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-OOOOO"), {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Pais = 'Francia', Direccion = '1 rue de la Paix', CodigoPostal = '75002', "
+                          "Ciudad = 'Paris', Rectificativa = :si, ID_INGRESOSRectificacion = '25F09999', "
+                          "MotivoRectificacion = 'Precio', FechaRectificacion = :d WHERE ID_INGRESOS = 'Borr-OOOOO'"),
+           {{QStringLiteral("si"), true}, {QStringLiteral("d"), QDateTime(QDate(2025, 6, 1), QTime(0, 0))}});
+    list.ActionRefrescarExecute();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-OOOOO")));
+    list.DataSetEdit1->trigger();
+    QVERIFY(editor.cxButtonExpedirClick());
+    QCOMPARE(f.lastAlert(), QStringLiteral("Documento validado con avisos. Advertencia: No existe el número de factura a rectificar"));
+    QVERIFY(list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString().contains(QStringLiteral("R")));
+    QVERIFY(!list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString().startsWith(QStringLiteral("Borr")));
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = 'Borr-OOOOO'")).toInt(), 1);
+}
+
+void tst_DocumentLists::estadoImages_data()
+{
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<int>("image");
+    QTest::newRow("accepted") << "Aceptada" << 0;
+    QTest::newRow("rejected") << "Rechazada" << 1;
+    QTest::newRow("accepted with errors") << "Aceptada con errores" << 4;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("pending") << "Pendiente" << -1;
+}
+
+void tst_DocumentLists::estadoImages()
+{
+    QFETCH(QString, estado);
+    QFETCH(int, image);
+    QCOMPARE(EstadoDelegate::imageIndex(estado), image);
+}
+
+void tst_DocumentLists::estadoShownAsImagesAndExplained()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.switchRegisterOn();
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00002"), {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Estado = 'Aceptada' WHERE ID_INGRESOS = '26F00001'"));
+    f.exec(QStringLiteral("UPDATE INGRESOS SET Estado = 'Rechazada' WHERE ID_INGRESOS = '26F00002'"));
+    for (const char *key : {"26F00001", "26F00002"})
+        f.exec(QStringLiteral("INSERT INTO RF (NumSerieFactura, Estado, ErrorID, ErrorDetalle) VALUES (:k, 'Incorrecto', 1100, "
+                              "'Valor o tipo incorrecto del campo')"),
+               {{QStringLiteral("k"), QString::fromLatin1(key)}});
+    TQDBFormListIngresos list;
+    list.show();
+    const int column = list.estadoColumn();
+    QVERIFY(column >= 0);
+    QVERIFY(qobject_cast<EstadoDelegate *>(list.cxGrid1ServerModeTableView1->itemDelegateForColumn(column)));
+    const auto cellOf = [&](const QString &key) {
+        return qv::test::focusKey(list, key) ? list.cxGrid1ServerModeTableView1->currentIndex().siblingAtColumn(column)
+                                             : QModelIndex();
+    };
+    list.cxGrid1ServerModeTableView1CellClick(cellOf(QStringLiteral("26F00001")));
+    QCOMPARE(f.lastAlert(), QString());
+    const QString explanation = f.dm().qVeriFactu->ObtenerInformacionError(QStringLiteral("26F00002"));
+    QVERIFY(!explanation.isEmpty());
+    list.cxGrid1ServerModeTableView1CellClick(cellOf(QStringLiteral("26F00002")));
+    QCOMPARE(f.lastAlert(), explanation);
+}
+
+void tst_DocumentLists::documentsPageListsTheSavedDocument()
+{
+    // The page makes the attachments list by class name, as the program does.
+    qv::forms::registerWindowClasses();
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("26G00001"), {{1, 1}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-PPPPP"), {{1, 1}});
+    f.exec(QStringLiteral("INSERT INTO BINARIOS (ID_BINARIOS, Nombre, ID_TABLA, ID_CLAVE) VALUES ('000001', 'albaran.pdf', 'GASTOS', '26G00001')"));
+    f.exec(QStringLiteral("INSERT INTO BINARIOS (ID_BINARIOS, Nombre, ID_TABLA, ID_CLAVE) VALUES ('000002', 'otro.pdf', 'INGRESOS', '26G00001')"));
+    const auto page = [](TFormFacturacion &editor) {
+        QTabWidget *tabs = qv::forms::pageTabs(editor);
+        return tabs ? tabs->indexOf(tabs->findChild<QWidget *>(qv::forms::DocumentsTab::pageName())) : -1;
+    };
+    qv::test::ScriptedDialogs dialogs;
+    TQDBFormListGastos purchases;
+    purchases.show();
+    QVERIFY(qv::test::focusKey(purchases, QStringLiteral("26G00001")));
+    purchases.DataSetEdit1->trigger();
+    QCoreApplication::processEvents();
+    auto &editor = *static_cast<TFormFacturacion *>(purchases.pFormEdit);
+    QTabWidget *tabs = qv::forms::pageTabs(editor);
+    QVERIFY(tabs);
+    QVERIFY(page(editor) >= 0);
+    QVERIFY(tabs->isTabEnabled(page(editor)));
+    tabs->setCurrentIndex(page(editor));
+    QVERIFY(editor.Documentos->pFormListDocs());
+    QCOMPARE(editor.Documentos->pFormListDocs()->dxServerModeFireDACDataSource1->rowCount(), 1);
+    QCOMPARE(editor.Documentos->pFormListDocs()->qGetCurrentValue(QStringLiteral("ID_BINARIOS")).toString(), QStringLiteral("000001"));
+    // One list for the editor's whole life, whatever the visits.
+    TQDBFormListDocumentos *docs = editor.Documentos->pFormListDocs();
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(page(editor));
+    QCOMPARE(editor.Documentos->pFormListDocs(), docs);
+    tabs->setCurrentIndex(0);
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(purchases);
+
+    // Not saved yet: nothing can be attached to it.
+    purchases.DataSetInsert1->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!qv::forms::pageTabs(editor)->isTabEnabled(page(editor)));
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(purchases);
+
+    // A draft gets another key when it is issued: attachments wait for the final number.
+    TQDBFormListIngresos sales;
+    sales.show();
+    QVERIFY(qv::test::focusKey(sales, QStringLiteral("Borr-PPPPP")));
+    sales.DataSetEdit1->trigger();
+    QCoreApplication::processEvents();
+    TFormIngresos &draft = editorOf(sales);
+    QVERIFY(!qv::forms::pageTabs(draft)->isTabEnabled(page(draft)));
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(sales);
 }
 
 void tst_DocumentLists::creditNoteNegatesQuantities()
@@ -381,6 +607,64 @@ void tst_DocumentLists::dropAndImportKeepPositionsUnique()
              (QList<double>{5, 9, 10, 11, 12}));
     QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-JJJJJ"), QStringLiteral("Cantidad")),
              (QList<double>{1, 2, 7, 8, 9}));
+}
+
+void tst_DocumentLists::draggedLineDroppedOnAnother()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-QQQQQ"), {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00009"), {{1, 1}, {2, 2}});
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("Borr-QQQQQ")));
+    list.DataSetEdit1->trigger();
+    TFormIngresos &editor = editorOf(list);
+    QCoreApplication::processEvents();
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    QWidget *viewport = grid->viewport();
+    const auto rowCentre = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)).center(); };
+    lines.setRecNo(4);
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-quorvel-linea"), lines.value(QStringLiteral("ID_INGRESOS_DATOS")).toString().toUtf8());
+    const auto send = [&](QEvent::Type type, int row) {
+        if (type == QEvent::Drop) {
+            QDropEvent drop(rowCentre(row), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &drop);
+            return drop.isAccepted();
+        }
+        QDragMoveEvent move(rowCentre(row), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier, type);
+        QCoreApplication::sendEvent(viewport, &move);
+        return move.isAccepted();
+    };
+    // Over the dragged line itself nothing happens; over another line the drop renumbers.
+    QVERIFY(send(QEvent::DragEnter, 3));
+    QVERIFY(!send(QEvent::DragMove, 3));
+    QVERIFY(send(QEvent::DragMove, 1));
+    QVERIFY(send(QEvent::Drop, 1));
+    QCOMPARE(editorColumn(lines, QStringLiteral("Posicion")), (QList<double>{1, 3, 4, 2}));
+    // Anything else dropped on the grid is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("4"));
+    QDragMoveEvent foreign(rowCentre(1), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier, QEvent::DragMove);
+    QCoreApplication::sendEvent(viewport, &foreign);
+    QVERIFY(!foreign.isAccepted());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-QQQQQ"), QStringLiteral("Posicion")),
+             (QList<double>{1, 3, 4, 2}));
+
+    // An issued invoice is only viewed: no drop reorders it.
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26F00009")));
+    list.DataSetEdit1->trigger();
+    QCoreApplication::processEvents();
+    lines.setRecNo(2);
+    data.setData(QStringLiteral("application/x-quorvel-linea"), lines.value(QStringLiteral("ID_INGRESOS_DATOS")).toString().toUtf8());
+    QVERIFY(!send(QEvent::Drop, 0));
+    QCOMPARE(editorColumn(lines, QStringLiteral("Posicion")), (QList<double>{1, 2}));
+    qv::test::pressCancelar(list);
 }
 
 void tst_DocumentLists::seriesComboShowsTheExactSeries()

@@ -44,6 +44,8 @@ private slots:
     void operationDateEqualToTodayIsWritten();
     void transferredQuoteIsRefused();
     void warningStopsTheTransfer();
+    void registerRefusesAnIncompleteQuote_data() { qv::test::addBackendRows(); }
+    void registerRefusesAnIncompleteQuote();
     void missingDateKeepsTheDialogOpen();
     void oneOfTwoInstallationsWins_data();
     void oneOfTwoInstallationsWins();
@@ -55,6 +57,8 @@ void tst_QuoteTransfer::transferIssuesOneRegisteredInvoice()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     f.switchRegisterOn();
+    // The register's own check asks the agency about Spanish tax numbers; here it is not the subject.
+    qv::documents::setDocumentValidator([](const qv::data::DataSet &, const qv::data::DataSet &) { return QString(); });
     f.setConfig({{QStringLiteral("Series"), QStringLiteral("A\nAB")}});
     f.db().setServerClock([] { return kServerNow; });
     qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26PAB00001"), {{2, 5}, {1, 3}});
@@ -65,6 +69,7 @@ void tst_QuoteTransfer::transferIssuesOneRegisteredInvoice()
     qv::test::ScriptedDialogs dialogs;
     answerDate(dialogs, QStringLiteral("01/03/2026"));
     list.ActionGenerar->trigger();
+    qv::documents::setDocumentValidator({});
     QVERIFY2(f.lastAlert().isEmpty(), qPrintable(f.lastAlert()));
     // Series AB read exactly from the quote's key, the server's year and date.
     const QString invoice = QStringLiteral("26FAB00001");
@@ -133,6 +138,27 @@ void tst_QuoteTransfer::warningStopsTheTransfer()
     qv::documents::setDocumentValidator({});
     QCOMPARE(f.lastAlert(), QStringLiteral("Error de validación en el presupuesto 26P00001. Advertencia: sin NIF."));
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 0);
+    QVERIFY(!f.value(QStringLiteral("SELECT Traspasado FROM PRESUPUESTOS")).toBool());
+}
+
+void tst_QuoteTransfer::registerRefusesAnIncompleteQuote()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.switchRegisterOn();
+    // A Spanish customer without address, postcode, city or province.
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    TQDBFormListPresupuestos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    answerDate(dialogs, QStringLiteral("01/01/2026"));
+    list.ActionGenerar->trigger();
+    QCOMPARE(f.lastAlert(), QStringLiteral("Error de validación en el presupuesto 26P00001. El cliente no tiene asignados los "
+                                           "datos de facturación obligatorios: Dirección, Código postal, Ciudad, Provincia. "
+                                           "Reasigne el cliente de nuevo al documento para recargar todos los datos"));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 0);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM RF")).toInt(), 0);
     QVERIFY(!f.value(QStringLiteral("SELECT Traspasado FROM PRESUPUESTOS")).toBool());
 }
 

@@ -1,3 +1,4 @@
+#include "core/schema/schemaseeds.h"
 #include "core/script/tqscript.h"
 #include "core/services/texthelpers.h"
 #include "platform/script/globalunit.h"
@@ -14,7 +15,8 @@ namespace {
 const QList<QPair<const char *, QString>> &documents();
 }
 
-// The shipped totals script against the same documents computed with Python's exact decimals.
+// Every shipped document script (the shared one and each list's own) against the same documents
+// computed with Python's exact decimals.
 class tst_TotalsDecimal : public QObject
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ private slots:
 
 private:
     void computeReferences();
-    QString m_source;
+    QMap<QString, QString> m_scripts;
     QJsonArray m_references;
 };
 
@@ -34,8 +36,12 @@ void tst_TotalsDecimal::initTestCase()
     qv::script::GlobalUnit::instance().clear();
     qv::script::GlobalUnit::instance().registerFunction(QStringLiteral("function qRound(dValue: double; nDigits: integer = -1): double"),
         [](const QVariantList &a) { return QVariant(qRound(a[0].toDouble(), a[1].toInt(), 2)); });
-    m_source = QString::fromUtf8(qv::test::readFile(QStringLiteral(SRCDIR "/../../resources/scripts/f.25.fs")));
-    QVERIFY(!m_source.isEmpty());
+    for (const QStringList &row : qv::schema::shippedScripts())
+        m_scripts.insert(row.at(0), row.at(1));
+    QCOMPARE(m_scripts.size(), 5);
+    // The database gets exactly the script file of the source tree.
+    QCOMPARE(m_scripts.value(QStringLiteral("f.25.fs")),
+             QString::fromUtf8(qv::test::readFile(QStringLiteral(SRCDIR "/../../resources/scripts/f.25.fs"))));
     computeReferences();
 }
 
@@ -83,13 +89,16 @@ void tst_TotalsDecimal::computeReferences()
 
 void tst_TotalsDecimal::totalsMatchExactDecimals_data()
 {
+    QTest::addColumn<QString>("script");
     QTest::addColumn<int>("index");
-    for (int i = 0; i < documents().size(); ++i)
-        QTest::newRow(documents().at(i).first) << i;
+    for (const QStringList &row : qv::schema::shippedScripts())
+        for (int i = 0; i < documents().size(); ++i)
+            QTest::addRow("%s %s", qPrintable(row.at(0)), documents().at(i).first) << row.at(0) << i;
 }
 
 void tst_TotalsDecimal::totalsMatchExactDecimals()
 {
+    QFETCH(QString, script);
     QFETCH(int, index);
     const QJsonObject doc = QJsonDocument::fromJson(documents().at(index).second.toUtf8()).object();
     QVERIFY(!doc.isEmpty());
@@ -114,12 +123,12 @@ void tst_TotalsDecimal::totalsMatchExactDecimals()
             d.lines.setValue(QStringLiteral("Clase"), line.at(4).toString());
         d.lines.post();
     }
-    TQScript script;
+    TQScript host;
     for (qv::data::DataSet *set : {static_cast<qv::data::DataSet *>(&d.header), static_cast<qv::data::DataSet *>(&d.lines),
                                    static_cast<qv::data::DataSet *>(&d.config)})
-        script.AddObject(set->objectName(), set);
-    QVERIFY(script.CompileScript(QStringLiteral("f.25.fs"), m_source));
-    script.ExecScript(QStringLiteral("DataChange"), QStringLiteral("DataSet=ClientDataSetDetalles, Field=Cantidad\r\n"));
+        host.AddObject(set->objectName(), set);
+    QVERIFY(host.CompileScript(script, m_scripts.value(script)));
+    host.ExecScript(QStringLiteral("DataChange"), QStringLiteral("DataSet=ClientDataSetDetalles, Field=Cantidad\r\n"));
 
     const auto cents = [](double v) { return QString::number(std::abs(v) < 0.005 ? 0.0 : v, 'f', 2); };
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {

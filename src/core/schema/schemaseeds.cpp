@@ -53,12 +53,26 @@ QList<QStringList> seedRows(SeedList list)
 QList<QStringList> shippedScripts()
 {
     initSchemaResources();
-    QList<QStringList> rows;
-    for (const QString &name : {QStringLiteral("f.25.fs")}) {
+    const auto read = [](const QString &name) {
         QFile file(QStringLiteral(":/scripts/") + name);
         if (!file.open(QIODevice::ReadOnly))
             qFatal("embedded script %s is missing", qPrintable(name));
-        rows << QStringList{name, QString::fromUtf8(file.readAll())};
+        return QString::fromUtf8(file.readAll());
+    };
+    const QString shared = read(QStringLiteral("f.25.fs"));
+    // Each kind's row is whole in itself: the shared totals followed by the kind's reactions.
+    const QList<QPair<QString, QStringList>> kinds{
+        {QStringLiteral("QDBFormListIngresos.fs"), {QStringLiteral("kinds/customer.fs")}},
+        {QStringLiteral("QDBFormListPresupuestos.fs"), {QStringLiteral("kinds/customer.fs")}},
+        {QStringLiteral("QDBFormListIngresosProgramados.fs"),
+         {QStringLiteral("kinds/customer.fs"), QStringLiteral("kinds/scheduled.fs")}},
+        {QStringLiteral("QDBFormListGastos.fs"), {QStringLiteral("kinds/purchase.fs")}}};
+    QList<QStringList> rows{{QStringLiteral("f.25.fs"), shared}};
+    for (const auto &[name, parts] : kinds) {
+        QString text = shared;
+        for (const QString &part : parts)
+            text += read(part);
+        rows << QStringList{name, text};
     }
     return rows;
 }

@@ -21,7 +21,8 @@ enum class SeedList {
 // list's file is an empty text.
 QList<QStringList> seedRows(SeedList list);
 
-// The stored scripts the program ships (Nombre, Script): the shared document script "f.25.fs".
+// The stored scripts the program ships (Nombre, Script): the shared document script "f.25.fs" and
+// one script per document list, named after the list's class without its first letter.
 QList<QStringList> shippedScripts();
 // The report templates and parameter files the program ships (Nombre, Informe bytes).
 QList<QVariantList> shippedReports();

@@ -19,18 +19,34 @@ QString readResource(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// One insert per shipped report file whose name the table does not hold yet, so a database's own
-// templates are never replaced.
-QString reportSeeds(Backend backend)
+// One insert per shipped (name, content) row whose name the table does not hold yet, so a
+// database's own templates and scripts are never replaced. `head` is the insert up to its
+// SELECT, which lists any fixed values before the name and the content.
+QString seedsWhereMissing(const QString &table, const QString &head, const QList<QVariantList> &rows, Backend backend)
 {
     QStringList statements;
-    for (const QVariantList &row : shippedReports()) {
+    for (const QVariantList &row : rows) {
         const QString name = sqlLiteral(row.at(0), backend);
-        statements << QStringLiteral("INSERT INTO INFORMES (Idioma, Nombre, Informe) SELECT '', %1, %2 "
-                                     "WHERE NOT EXISTS (SELECT 1 FROM INFORMES WHERE Nombre = %1);")
-                          .arg(name, sqlLiteral(row.at(1), backend));
+        statements << head + QStringLiteral("%1, %2 WHERE NOT EXISTS (SELECT 1 FROM %3 WHERE Nombre = %1);")
+                                 .arg(name, sqlLiteral(row.at(1), backend), table);
     }
     return statements.join(QLatin1Char('\n'));
+}
+
+QString reportSeeds(Backend backend)
+{
+    return seedsWhereMissing(QStringLiteral("INFORMES"), QStringLiteral("INSERT INTO INFORMES (Idioma, Nombre, Informe) SELECT '', "),
+                             shippedReports(), backend);
+}
+
+// Script texts never hold "$": the type tokens expanded afterwards would change them.
+QString scriptSeeds(Backend backend)
+{
+    QList<QVariantList> rows;
+    for (const QStringList &row : shippedScripts())
+        rows << QVariantList{row.at(0), row.at(1)};
+    return seedsWhereMissing(QStringLiteral("SCRIPTS"), QStringLiteral("INSERT INTO SCRIPTS (Nombre, Script) SELECT "), rows,
+                             backend);
 }
 
 // Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts and $reports.
@@ -48,9 +64,7 @@ QString expandMacros(const QString &text, Backend backend)
             out << insertStatements(QStringLiteral("BANCOS"), {QStringLiteral("ID_BANCOS"), QStringLiteral("Nombre"), QStringLiteral("BIC")},
                                     seedRows(SeedList::Bancos), backend);
         } else if (line == u"$scripts") {
-            // Script texts never hold "$": the type tokens expanded after this would change them.
-            out << insertStatements(QStringLiteral("SCRIPTS"), {QStringLiteral("Nombre"), QStringLiteral("Script")},
-                                    shippedScripts(), backend);
+            out << scriptSeeds(backend);
         } else if (line == u"$reports") {
             out << reportSeeds(backend);
         } else {

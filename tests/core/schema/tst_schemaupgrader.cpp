@@ -150,9 +150,9 @@ void tst_SchemaUpgrader::versionRules_data()
 
     for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
         const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s 62 runs 63 to 66", name) << d << 62 << QList<int>{63, 64, 65, 66} << 66;
-        QTest::addRow("%s 58 runs 59 to 66", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66} << 66;
-        for (int v : {66, 0, 12, 17, 67})
+        QTest::addRow("%s 62 runs 63 to 67", name) << d << 62 << QList<int>{63, 64, 65, 66, 67} << 67;
+        QTest::addRow("%s 58 runs 59 to 67", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67} << 67;
+        for (int v : {67, 0, 12, 17, 68})
             QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
     }
 }
@@ -165,8 +165,8 @@ void tst_SchemaUpgrader::versionRules()
     QFETCH(int, after);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    const bool real = stored >= 13 && stored <= 66 && stored != 17;
-    bringTo(db.connection, real ? stored : 66);
+    const bool real = stored >= 13 && stored <= 67 && stored != 17;
+    bringTo(db.connection, real ? stored : 67);
     if (!real)
         db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
     const auto before = catalogueOf(db.connection);
@@ -227,8 +227,8 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
 
     // The next start runs version 63 whole.
     SchemaUpgrader next(db.connection);
-    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66}));
-    QCOMPARE(next.storedVersion(), 66);
+    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67}));
+    QCOMPARE(next.storedVersion(), 67);
     QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
 }
 
@@ -244,8 +244,8 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     TestDatabase fresh(driver);
     SchemaUpgrader freshUpgrader(fresh.connection);
     QVERIFY(!freshUpgrader.hasSchema());
-    QCOMPARE(freshUpgrader.prepareDatabase().size(), 48);
-    QCOMPARE(freshUpgrader.storedVersion(), 66);
+    QCOMPARE(freshUpgrader.prepareDatabase().size(), 49);
+    QCOMPARE(freshUpgrader.storedVersion(), 67);
 
     // A database that lived at version 13 with data of its own.
     TestDatabase old(driver);
@@ -257,7 +257,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 48);
+    QCOMPARE(oldUpgrader.upgrade().size(), 49);
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
@@ -425,7 +425,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
         expected << row.version;
     QCOMPARE(all, expected); // every version once, by one installation or the other
-    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 66);
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 67);
 }
 
 void tst_SchemaUpgrader::registerNumbersWidened_data()
@@ -444,7 +444,7 @@ void tst_SchemaUpgrader::registerNumbersWidened()
     Connection &c = db.connection;
     const QString older(24, u'A');
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, Huella) VALUES (:n, 'H1')"), {{QStringLiteral("n"), older}});
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67}));
 
     const QString number = QString(59, u'9') + u'Z';
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, RectificaFactura, EncaNumSerieFactura, RectificaAbono, HusoGeneracion) "
@@ -471,7 +471,7 @@ void tst_SchemaUpgrader::passwordColumnHoldsAHash()
     bringTo(db.connection, 64);
     Connection &c = db.connection;
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('01', 'ana', 'clara')"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67}));
 
     const QString hash = u"pbkdf2-sha256$210000$"_s + QString(24, u'S') + u'$' + QString(44, u'H');
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('02', 'luis', :h)"), {{QStringLiteral("h"), hash}});
