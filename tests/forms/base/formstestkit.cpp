@@ -6,6 +6,7 @@
 #include "platform/data/query.h"
 #include "platform/ui/alertwindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
@@ -69,20 +70,25 @@ bool RecordingDataModule::OpenUrl(const QUrl &url)
     return true;
 }
 
-FormsFixture::FormsFixture(const QString &backend)
-    : m_backend(backend)
+void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const DataBackend &backend)
 {
     qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
     qputenv("QUORVEL_DEPLOY_INI", "/nonexistent/deploy.ini");
-    m_dm = std::make_unique<RecordingDataModule>();
-    m_dm->sPath = m_dir.path();
-    QFile cfg(m_dir.filePath(QStringLiteral("cfg.ini")));
+    dm.sPath = dataFolder;
+    QFile cfg(QDir(dataFolder).filePath(QStringLiteral("cfg.ini")));
     cfg.open(QIODevice::WriteOnly);
     cfg.close();
-    m_dm->Connection->open(m_backend.params());
-    m_dm->OpenConfiguration();
+    dm.Connection->open(backend.params());
+    dm.OpenConfiguration();
     // The shipped required fields would stand in the way of most tests; those about them set their own.
-    m_dm->SetConfigValues({{QStringLiteral("Obligatorios"), QString()}});
+    dm.SetConfigValues({{QStringLiteral("Obligatorios"), QString()}});
+}
+
+FormsFixture::FormsFixture(const QString &backend)
+    : m_backend(backend)
+{
+    m_dm = std::make_unique<RecordingDataModule>();
+    openDataModule(*m_dm, m_dir.path(), m_backend);
 }
 
 FormsFixture::~FormsFixture()

@@ -44,6 +44,10 @@ public:
     QStringList previewTypes;   // the "Tipo" column of each preview's second dataset, when it has one
 };
 
+// Opens `dm` on a database of `backend` made as the program makes it, `dataFolder` its data
+// folder, the shipped required fields cleared.
+void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const DataBackend &backend);
+
 // A database of one backend made as the program makes it, with the data module open on it, the
 // data folder a temporary folder.
 class FormsFixture
