@@ -67,6 +67,11 @@ QVariant SendingFixture::value(const QString &sql, const QVariantMap &values)
     return m_dm->Connection->selectValue(sql, values);
 }
 
+QString SendingFixture::lastAlert() const
+{
+    return lastAlertOf(*m_dm);
+}
+
 QList<QJsonObject> mailsTagged(const QString &tag, int expected, int waitMs)
 {
     return receivedMails(

@@ -37,6 +37,8 @@ public:
     QString dataFolder() const { return m_dir.path(); }
     void exec(const QString &sql, const QVariantMap &values = {});
     QVariant value(const QString &sql, const QVariantMap &values = {});
+    // The text of the newest alert shown; empty when none.
+    QString lastAlert() const;
 
 private:
     QTemporaryDir m_dir;

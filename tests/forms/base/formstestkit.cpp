@@ -101,11 +101,16 @@ qv::data::Connection &FormsFixture::db()
     return *m_dm->Connection;
 }
 
-QString FormsFixture::lastAlert() const
+QString lastAlertOf(const TDataModuleMain &dm)
 {
-    const auto *alerts = m_dm->findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
+    const auto *alerts = dm.findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
     const QList<qv::ui::AlertWindow *> shown = alerts->visibleAlerts();
     return shown.isEmpty() ? QString() : shown.last()->text();
+}
+
+QString FormsFixture::lastAlert() const
+{
+    return lastAlertOf(*m_dm);
 }
 
 int FormsFixture::alertCount() const
