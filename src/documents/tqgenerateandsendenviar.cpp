@@ -7,6 +7,7 @@
 #include "documents/windowhelpers.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/field.h"
 #include "platform/data/query.h"
 
 #include <QDir>
@@ -81,8 +82,8 @@ bool TQGenerateAndSendEnviar::SyncIsStop()
             m_query->next();
         }
     } catch (const std::exception &e) {
-        keep(TFormEnviar::Outcome::Failed, m_query && !m_query->eof() ? m_query->value(m_key).toString() : QString(),
-             TDataModuleMain::ErrorMessage(e));
+        const qv::data::Field *key = m_query && !m_query->eof() ? m_query->findField(m_key) : nullptr;
+        keep(TFormEnviar::Outcome::Failed, key ? key->asString() : QString(), TDataModuleMain::ErrorMessage(e));
         endStep();
         return true;
     }

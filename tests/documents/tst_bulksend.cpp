@@ -122,6 +122,7 @@ private slots:
     void quotesAreNeverSigned();
     void stopEndsAfterTheNextDocument();
     void staleFileIsNeverSent();
+    void failingStepEndsTheRunUnlocked();
 };
 
 void tst_BulkSend::invoicesGoSignedWithTheirTemplateAndEachOutcomeIsTold()
@@ -225,6 +226,22 @@ void tst_BulkSend::staleFileIsNeverSent()
     QCOMPARE(kinds(w.lastRun), QStringList{row(QStringLiteral("26A000001"), Outcome::PrintFailed)});
     QVERIFY(!QFile::exists(stale));
     QCOMPARE(qv::test::mailsTagged(tag, 1, 1000).size(), 0);
+}
+
+void tst_BulkSend::failingStepEndsTheRunUnlocked()
+{
+    const auto run = std::make_unique<Run>(m_certificates);
+    auto &[f, tag, ready, dialogs, w] = *run;
+    // A key column the documents do not have: the first step fails.
+    w.sClave = QStringLiteral("NoExiste");
+    QVERIFY(runToEnd(w, dialogs));
+    QCOMPARE(w.lastRun.size(), 1);
+    QCOMPARE(w.lastRun.first().kind, Outcome::Failed);
+    QVERIFY(dialogs.asked().first().contains(QStringLiteral("envío interrumpido")));
+    QVERIFY(w.ButtonAceptar->isEnabled());
+    QVERIFY(!w.ButtonCancelar->isEnabled());
+    QVERIFY(w.cxComboBoxTipo->isEnabled());
+    QVERIFY(w.close());
 }
 
 QTEST_MAIN(tst_BulkSend)
