@@ -1,24 +1,23 @@
 #pragma once
 
-#include "core/datamodulemain.h"
-#include "forms/base/formhelpers.h"
 #include "forms/base/tqdbformlist.h"
 
-// The newsletters list. Until it has an editor of its own, the generic editor serves it.
+class TQDBFormMailings;
+
+// "Envío de noticias": the newsletters. "Enviar" opens the focused newsletter in send mode,
+// and only while it is not finished.
 class TQDBFormListMailings : public TQDBFormList
 {
     Q_OBJECT
 public:
-    explicit TQDBFormListMailings(QWidget *parent = nullptr)
-        : TQDBFormList(parent)
-    {
-        setObjectName(QStringLiteral("TQDBFormListMailings"));
-        setWindowTitle(QStringLiteral("Envío de noticias"));
-        sTabla = QStringLiteral("MAILINGS");
-        sClave = QStringLiteral("ID_MAILINGS");
-        sElemento = qv::forms::dm().qLocalize(QStringLiteral("mailing"));
-        sFirstID = QStringLiteral("0001");
-        sActionNameCaller = QStringLiteral("ActionListMailings");
-        setRecordSql(QStringLiteral("SELECT * FROM MAILINGS"));
-    }
+    explicit TQDBFormListMailings(QWidget *parent = nullptr);
+
+    TQDBFormMailings *editor() const;
+    void ActionEnviarExecute();
+    // "Enviar" is offered while the focused newsletter is not finished.
+    void ActionEnviarUpdate();
+
+private:
+    void shapeGrid();
+    bool m_gridShaped = false;
 };

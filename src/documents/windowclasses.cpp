@@ -6,6 +6,7 @@
 #include "documents/tqdbformlistpresupuestos.h"
 #include "documents/tqdbformlistingresosprogramados.h"
 #include "documents/tqdbformlistmailings.h"
+#include "documents/tformenviar.h"
 #include "documents/tformimprimir.h"
 #include "documents/tformrecibos.h"
 
@@ -19,6 +20,7 @@ void registerWindowClasses()
     ClassRegistry::registerClass<TQDBFormListIngresosProgramados>();
     ClassRegistry::registerClass<TQDBFormListMailings>();
     ClassRegistry::registerClass<TFormImprimir>();
+    ClassRegistry::registerClass<TFormEnviar>();
     ClassRegistry::registerClass<TFormRecibos>();
 }
 

@@ -68,7 +68,7 @@ const ActionRow kActions[] = {
     {"ActionInformeActualizarIVA", "Actualizar IVA de productos", {}, true, nullptr, QStyle::SP_BrowserReload},
     {"ActionInformeImprimirN", "Impresión de documentos ", {}, true, "TFormImprimir", QStyle::SP_FileDialogListView},
     {"ActionInformeRecibos", "Impresión de recibos", {}, true, "TFormRecibos", QStyle::SP_FileDialogListView},
-    {"ActionEnviarN", "Envío de documentos", {}, true, nullptr, QStyle::SP_ArrowForward},
+    {"ActionEnviarN", "Envío de documentos", {}, true, "TFormEnviar", QStyle::SP_ArrowForward},
     {"ActionCrearCopia", "Copias de seguridad", {}, true, nullptr, QStyle::SP_DriveFDIcon},
     {"ActionNotas", "Bloc de notas", {}, false, nullptr, QStyle::SP_FileIcon},
     {"ActionQEplorer", "Explorador de internet", {}, false, nullptr, QStyle::SP_DriveNetIcon},

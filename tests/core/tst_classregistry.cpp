@@ -59,8 +59,9 @@ void tst_ClassRegistry::unknownNameGivesNone()
 {
     QVERIFY(!ClassRegistry::find(QStringLiteral("TQDBFormListNoExiste")));
     QVERIFY(!ClassRegistry::find(QString()));
-    // Every list window, the two bulk product dialogs, the receipts and the multiple-printing windows.
-    QCOMPARE(ClassRegistry::names().size(), 18);
+    // Every list window, the two bulk product dialogs, the receipts, the multiple-printing and
+    // the bulk-sending windows.
+    QCOMPARE(ClassRegistry::names().size(), 19);
 }
 
 void tst_ClassRegistry::lastRegistrationWins()

@@ -6,6 +6,7 @@
 #include "platform/data/query.h"
 #include "platform/ui/alertwindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
@@ -71,20 +72,25 @@ bool RecordingDataModule::OpenUrl(const QUrl &url)
     return true;
 }
 
-FormsFixture::FormsFixture(const QString &backend)
-    : m_backend(backend)
+void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const DataBackend &backend)
 {
     qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
     qputenv("QUORVEL_DEPLOY_INI", "/nonexistent/deploy.ini");
-    m_dm = std::make_unique<RecordingDataModule>();
-    m_dm->sPath = m_dir.path();
-    QFile cfg(m_dir.filePath(QStringLiteral("cfg.ini")));
+    dm.sPath = dataFolder;
+    QFile cfg(QDir(dataFolder).filePath(QStringLiteral("cfg.ini")));
     cfg.open(QIODevice::WriteOnly);
     cfg.close();
-    m_dm->Connection->open(m_backend.params());
-    m_dm->OpenConfiguration();
+    dm.Connection->open(backend.params());
+    dm.OpenConfiguration();
     // The shipped required fields would stand in the way of most tests; those about them set their own.
-    m_dm->SetConfigValues({{QStringLiteral("Obligatorios"), QString()}});
+    dm.SetConfigValues({{QStringLiteral("Obligatorios"), QString()}});
+}
+
+FormsFixture::FormsFixture(const QString &backend)
+    : m_backend(backend)
+{
+    m_dm = std::make_unique<RecordingDataModule>();
+    openDataModule(*m_dm, m_dir.path(), m_backend);
 }
 
 FormsFixture::~FormsFixture()
@@ -97,11 +103,16 @@ qv::data::Connection &FormsFixture::db()
     return *m_dm->Connection;
 }
 
-QString FormsFixture::lastAlert() const
+QString lastAlertOf(const TDataModuleMain &dm)
 {
-    const auto *alerts = m_dm->findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
+    const auto *alerts = dm.findChild<qv::ui::AlertManager *>(QStringLiteral("dxAlertWindowManagerGenerar"));
     const QList<qv::ui::AlertWindow *> shown = alerts->visibleAlerts();
     return shown.isEmpty() ? QString() : shown.last()->text();
+}
+
+QString FormsFixture::lastAlert() const
+{
+    return lastAlertOf(*m_dm);
 }
 
 int FormsFixture::alertCount() const

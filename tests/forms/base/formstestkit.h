@@ -45,6 +45,12 @@ public:
     bool renderReports = false; // qPreview also runs the real report window (PDFs, printing)
 };
 
+// Opens `dm` on a database of `backend` made as the program makes it, `dataFolder` its data
+// folder, the shipped required fields cleared.
+void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const DataBackend &backend);
+// The text of the newest alert the data module shows; empty when none.
+QString lastAlertOf(const TDataModuleMain &dm);
+
 // A database of one backend made as the program makes it, with the data module open on it, the
 // data folder a temporary folder.
 class FormsFixture

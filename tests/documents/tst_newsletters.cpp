@@ -1,0 +1,183 @@
+#include "bulksendtestkit.h"
+
+#include "../forms/base/formstestkit.h"
+#include "documents/tqdbformlistmailings.h"
+#include "documents/tqdbformmailings.h"
+#include "mail/tformhtmlmain.h"
+#include "receivedmail.h"
+#include "support/scripteddialogs.h"
+#include "support/services.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QUuid>
+
+using qv::test::SendingFixture;
+
+namespace {
+
+// `count` customers in key order "C001"...; those in `withoutAddress` have no e-mail.
+void addCustomers(SendingFixture &f, int count, const QList<int> &withoutAddress = {})
+{
+    for (int i = 1; i <= count; ++i) {
+        const QString key = QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'));
+        f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Email) VALUES (:i, :n, :e)"),
+               {{QStringLiteral("i"), key}, {QStringLiteral("n"), QString(QStringLiteral("Cliente ") + key)},
+                {QStringLiteral("e"), withoutAddress.contains(i) ? QVariant() : QVariant(QString(key.toLower() + QStringLiteral("@ejemplo.es")))}});
+    }
+}
+
+// Newsletter "0001" to every customer, plain text, high priority, read receipt asked.
+void addNewsletter(SendingFixture &f, const QString &tag, const QString &recipients = QStringLiteral("CLIENTES"))
+{
+    f.exec(QStringLiteral("INSERT INTO MAILINGS (ID_MAILINGS, Nombre, Asunto, Fecha, Destinatarios, Prioridad, ConfirmarLectura, "
+                          "Enviados, Finalizado, Mensaje) VALUES ('0001', 'Novedades', :asunto, :fecha, :para, 1, 1, 0, 0, :mensaje)"),
+           {{QStringLiteral("asunto"), QString(QStringLiteral("Boletín [ID_CLIENTES] ") + tag)},
+            {QStringLiteral("fecha"), QDateTime(QDate(2026, 12, 1), QTime(0, 0))},
+            {QStringLiteral("para"), recipients},
+            {QStringLiteral("mensaje"), QStringLiteral("Hola [Nombre], <novedades> de diciembre.")}});
+}
+
+// The keys the mail peer received this test's newsletter for, in arrival order.
+QStringList mailedKeys(const QString &tag, int expected)
+{
+    QStringList keys;
+    for (const QJsonObject &mail : qv::test::mailsTagged(tag, expected))
+        keys << mail.value(QStringLiteral("subject")).toString().section(QLatin1Char(' '), 1, 1);
+    keys.sort();
+    return keys;
+}
+
+QStringList keysFrom(int first, int last)
+{
+    QStringList keys;
+    for (int i = first; i <= last; ++i)
+        keys << QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'));
+    return keys;
+}
+
+// Opens the newsletter in send mode from the list, with no pause between recipients.
+TQDBFormMailings *openToSend(TQDBFormListMailings &list)
+{
+    if (!qv::test::focusKey(list, QStringLiteral("0001")) || !list.ActionEnviar->isEnabled())
+        return nullptr;
+    list.ActionEnviar->trigger();
+    TQDBFormMailings *editor = list.editor();
+    if (!editor->isVisible() || !editor->bSend)
+        return nullptr;
+    editor->nPacingMs = 0;
+    return editor;
+}
+
+bool runToEnd(TQDBFormMailings *editor)
+{
+    QSignalSpy ended(editor, &TQDBFormMailings::runEnded);
+    editor->ButtonAceptar->click();
+    return ended.wait(120000);
+}
+
+} // namespace
+
+class tst_Newsletters : public QObject
+{
+    Q_OBJECT
+private slots:
+    void stoppedRunResumesWithTheNextRecipient();
+    void recipientWithoutAddressIsSkippedAndCounted();
+    void recipientsRunReadOnly();
+};
+
+void tst_Newsletters::stoppedRunResumesWithTheNextRecipient()
+{
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
+    SendingFixture f;
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addCustomers(f, 50);
+    addNewsletter(f, tag);
+    TQDBFormListMailings list;
+    list.show();
+    QCOMPARE(list.editor()->nPacingMs, 1000);
+
+    TQDBFormMailings *editor = openToSend(list);
+    QVERIFY(editor);
+    QCOMPARE(editor->ButtonAceptar->text(), QStringLiteral("Enviar"));
+    // "Cancelar" pressed while the ninth recipient's mail is out: the tenth still goes.
+    connect(editor->Composer->EditNumero, &QSpinBox::valueChanged, editor, [editor](int n) {
+        if (n == 9)
+            editor->ButtonCancelar->click();
+    });
+    QVERIFY(runToEnd(editor));
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 10);
+    QCOMPARE(f.value(QStringLiteral("SELECT Finalizado FROM MAILINGS")).toInt(), 0);
+    QCOMPARE(mailedKeys(tag, 10), keysFrom(1, 10));
+    editor->ButtonCancelar->click();   // closes, saving the run's progress
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 10);
+
+    editor = openToSend(list);
+    QVERIFY(editor);
+    QCOMPARE(editor->Composer->EditNumero->value(), 10);
+    disconnect(editor->Composer->EditNumero, nullptr, editor, nullptr);
+    QVERIFY(runToEnd(editor));
+    QTRY_COMPARE(f.lastAlert(), QStringLiteral("Envío completado"));
+    QCOMPARE(mailedKeys(tag, 50), keysFrom(1, 50));
+    QTest::qWait(300);
+    QCOMPARE(qv::test::mailsTagged(tag, 51, 0).size(), 50);
+    const QJsonObject one = qv::test::mailsTagged(tag, 1).first();
+    QCOMPARE(one.value(QStringLiteral("body_type")).toString(), QStringLiteral("text/plain"));
+    QVERIFY(one.value(QStringLiteral("body")).toString().contains(QStringLiteral("<novedades>")));
+    QCOMPARE(one.value(QStringLiteral("x_priority")).toString(), QStringLiteral("1"));
+    QVERIFY(!one.value(QStringLiteral("notification_to")).toString().isEmpty());
+    editor->ButtonCancelar->click();
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 50);
+    QCOMPARE(f.value(QStringLiteral("SELECT Finalizado FROM MAILINGS")).toInt(), 1);
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("0001")));
+    QVERIFY(!list.ActionEnviar->isEnabled());
+}
+
+void tst_Newsletters::recipientWithoutAddressIsSkippedAndCounted()
+{
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
+    SendingFixture f;
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addCustomers(f, 3, {2});
+    addNewsletter(f, tag);
+    TQDBFormListMailings list;
+    list.show();
+    TQDBFormMailings *editor = openToSend(list);
+    QVERIFY(editor);
+    QVERIFY(runToEnd(editor));
+    QCOMPARE(mailedKeys(tag, 2), (QStringList{QStringLiteral("C001"), QStringLiteral("C003")}));
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 3);
+    QCOMPARE(f.value(QStringLiteral("SELECT Finalizado FROM MAILINGS")).toInt(), 1);
+}
+
+void tst_Newsletters::recipientsRunReadOnly()
+{
+    SendingFixture f;
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addCustomers(f, 2);
+    addNewsletter(f, tag, QStringLiteral("SELECT * FROM CLIENTES; DELETE FROM CLIENTES"));
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);   // the preview refuses the statement
+    TQDBFormListMailings list;
+    list.show();
+    TQDBFormMailings *editor = openToSend(list);
+    QVERIFY(editor);
+    QSignalSpy ended(editor, &TQDBFormMailings::runEnded);
+    editor->ButtonAceptar->click();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.first().first().toBool(), false);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 2);
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 0);
+    QVERIFY(editor->ButtonAceptar->isEnabled());
+    QCOMPARE(dialogs.asked().size(), 1);
+}
+
+QTEST_MAIN(tst_Newsletters)
+#include "tst_newsletters.moc"
