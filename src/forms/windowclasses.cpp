@@ -9,6 +9,7 @@
 #include "forms/tqdbformlistpaises.h"
 #include "forms/tqdbformlistprovincias.h"
 #include "forms/tqdbformlistgrupos.h"
+#include "forms/configuracion/tformconfiguracion.h"
 #include "forms/tformactualizariva.h"
 #include "forms/tformactualizarprecios.h"
 #include "forms/tqdbformlistusuarios.h"
@@ -28,6 +29,7 @@ void registerWindowClasses()
     ClassRegistry::registerClass<TQDBFormListUsuarios>();
     ClassRegistry::registerClass<TFormActualizarIVA>();
     ClassRegistry::registerClass<TFormActualizarPrecios>();
+    ClassRegistry::registerClass<TFormConfiguracion>();
 }
 
 } // namespace qv::forms

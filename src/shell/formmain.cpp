@@ -134,6 +134,7 @@ void TFormMain::runAction(const QString &name)
         {QStringLiteral("ActionBuzon"), &TFormMain::ActionBuzonExecute},
         {QStringLiteral("ActionSoporteRemoto"), &TFormMain::ActionSoporteRemotoExecute},
         {QStringLiteral("ActionCrearCopia"), &TFormMain::ActionCrearCopiaExecute},
+        {QStringLiteral("ActionEmpresas"), &TFormMain::ActionEmpresasExecute},
         {QStringLiteral("ActionInformeActualizarIVA"), &TFormMain::ActionInformeActualizarIVAExecute},
         {QStringLiteral("ActionInformeActualizarPrecios"), &TFormMain::ActionInformeActualizarPreciosExecute},
     };
@@ -303,6 +304,12 @@ void TFormMain::ActionCrearCopiaExecute()
     const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/qCopyData"));
     if (program.isExecutable())
         QProcess::startDetached(program.absoluteFilePath(), {});
+}
+
+void TFormMain::ActionEmpresasExecute()
+{
+    // The dialog posts or cancels the configuration row and applies the look and language itself.
+    ExecDialogByClassName(QStringLiteral("TFormConfiguracion"));
 }
 
 void TFormMain::ActionInformeActualizarIVAExecute()

@@ -140,6 +140,7 @@ private:
     void ActionBuzonExecute();
     void ActionSoporteRemotoExecute();
     void ActionCrearCopiaExecute();
+    void ActionEmpresasExecute();
     void ActionInformeActualizarIVAExecute();
     void ActionInformeActualizarPreciosExecute();
     // Shows the registered dialog class modally; a class not registered says it is not available.

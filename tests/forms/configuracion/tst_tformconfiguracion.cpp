@@ -1,0 +1,464 @@
+#include "../base/formstestkit.h"
+#include "../../mail/webenginetest.h"
+#include "receivedmail.h"
+#include "support/scripteddialogs.h"
+#include "support/services.h"
+
+#include "core/mainwindowhost.h"
+#include "core/services/protectedsecret.h"
+#include "forms/base/dbcontrols.h"
+#include "forms/base/dbeditors.h"
+#include "forms/configuracion/mailpresets.h"
+#include "forms/configuracion/secretedit.h"
+#include "forms/configuracion/tformconfiguracion.h"
+#include "mail/tformhtmlmain.h"
+#include "platform/data/query.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QUuid>
+
+using qv::test::FormsFixture;
+
+namespace {
+
+const QString Password = QStringLiteral("secreto-de-prueba");
+
+// The main window as the dialog sees it: the looks it was asked to apply, in order.
+class FakeMainWindow : public QWidget, public qv::core::MainWindowHost
+{
+public:
+    QStringList styles;
+    QWidget *hostWidget() override { return this; }
+    void ChangeStyle(const QString &sEstilo) override { styles << sEstilo; }
+    bool SetBackgroundPicture(const QByteArray &) override { return true; }
+    bool IsWindowOpened(const QString &) const override { return false; }
+    bool ActivateWindowByCaption(const QString &) override { return false; }
+    void ShowChildOrModal(QWidget *) override {}
+};
+
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    emit edit->textEdited(text);
+    emit edit->editingFinished();
+}
+
+bool choose(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    if (index < 0)
+        return false;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    return true;
+}
+
+bool isRed(const QWidget *w)
+{
+    return w->palette().color(QPalette::Text) == QColor(Qt::red);
+}
+
+QString uniqueSubject(const QString &prefix)
+{
+    return prefix + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The dialog shown over a stand-in main window, as the ribbon opens it.
+struct OpenDialog
+{
+    FakeMainWindow host;
+    TFormConfiguracion *dialog = nullptr;
+    OpenDialog()
+    {
+        dialog = new TFormConfiguracion(&host);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        QCoreApplication::processEvents();
+    }
+    ~OpenDialog() { delete dialog; }
+};
+
+void fillSmtp(TFormConfiguracion &d, int port, const QString &mode)
+{
+    type(d.cxEditSMTPEmail, QStringLiteral("facturas@ejemplo.es"));
+    type(d.cxEditSMTPServidor, QStringLiteral("127.0.0.1"));
+    type(d.cxEditSMTPPuerto, QString::number(port));
+    type(d.cxEditSMTPUsuario, QStringLiteral("quorvel"));
+    choose(d.cxEditSMTPTLS, mode);
+    type(d.cxEditSMTPPassword, Password);
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms = 15000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(50);
+    return condition();
+}
+
+} // namespace
+
+class tst_TFormConfiguracion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void senderPresets_data();
+    void senderPresets();
+    void okNeedsSmtpUnlessNative_data();
+    void okNeedsSmtpUnlessNative();
+    void savedSettingsSendThroughTheRightPath_data();
+    void savedSettingsSendThroughTheRightPath();
+    void secretsNeverStoredInClear_data();
+    void secretsNeverStoredInClear();
+    void tokenStoredProtected();
+    void everyAccountGetsItsBicLine_data();
+    void everyAccountGetsItsBicLine();
+    void htmlBodyLandsInItsOwnColumn();
+    void cancelRestoresLookAndLanguage_data();
+    void cancelRestoresLookAndLanguage();
+    void knownCompanyKeepsItsIdentity();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_capture;
+};
+
+void tst_TFormConfiguracion::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("QUORVEL_MAIL_CAFILE", qgetenv("QV_SMTP_CAFILE"));
+    qputenv("QUORVEL_MAIL_RELAYURL", qgetenv("QV_SMTP_TOKEN_URL") + "/");
+    qputenv("QUORVEL_MAIL_TIMEOUTMS", "10000");
+    // The desktop's mail program is a script that keeps the address it was handed.
+    m_capture = m_dir.filePath(QStringLiteral("captured.txt"));
+    const QString handler = m_dir.filePath(QStringLiteral("capture-mailer"));
+    QFile script(handler);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + m_capture.toUtf8() + "\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qunsetenv("DISPLAY");
+    qputenv("XDG_CURRENT_DESKTOP", "");
+    qputenv("MAILER", handler.toUtf8());
+}
+
+void tst_TFormConfiguracion::init()
+{
+    QFile::remove(m_capture);
+}
+
+void tst_TFormConfiguracion::senderPresets_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("tls");
+    QTest::addColumn<int>("port");
+    QTest::newRow("gmail") << "Ana.Perez@GMAIL.com" << "smtp.gmail.com" << "TLS" << 587;
+    QTest::newRow("hotmail") << "ana@hotmail.com" << "smtp.office365.com" << "TLS" << 587;
+    QTest::newRow("live") << "ana@live.com" << "smtp.office365.com" << "TLS" << 587;
+    // 465 is implicit TLS: STARTTLS there never connects.
+    QTest::newRow("yahoo.es") << "ana@yahoo.es" << "smtp.mail.yahoo.com" << "SSL" << 465;
+    QTest::newRow("own domain") << "ana@ferreteria.es" << "" << "" << 0;
+    QTest::newRow("look-alike domain") << "ana@notgmail.com" << "" << "" << 0;
+}
+
+void tst_TFormConfiguracion::senderPresets()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, server);
+    QFETCH(QString, tls);
+    QFETCH(int, port);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPServidor"), QStringLiteral("correo.propio.es")},
+                 {QStringLiteral("SMTPTLS"), QString()}, {QStringLiteral("SMTPPuerto"), 25}});
+    OpenDialog open;
+    type(open.dialog->cxEditSMTPEmail, address);
+    const qv::data::Query &row = *f.dm().QueryConfiguracion;
+    QCOMPARE(row.value(QStringLiteral("SMTPEmail")).toString(), address.toLower());
+    QCOMPARE(row.value(QStringLiteral("SMTPServidor")).toString(), server.isEmpty() ? QStringLiteral("correo.propio.es") : server);
+    QCOMPARE(row.value(QStringLiteral("SMTPTLS")).toString(), tls);
+    QCOMPARE(row.value(QStringLiteral("SMTPPuerto")).toInt(), port ? port : 25);
+    QCOMPARE(open.dialog->cxEditSMTPServidor->text(), row.value(QStringLiteral("SMTPServidor")).toString());
+}
+
+void tst_TFormConfiguracion::okNeedsSmtpUnlessNative_data()
+{
+    QTest::addColumn<bool>("native");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("SMTP, no server") << false << false;
+    QTest::newRow("mail program, no server") << true << true;
+}
+
+void tst_TFormConfiguracion::okNeedsSmtpUnlessNative()
+{
+    QFETCH(bool, native);
+    QFETCH(bool, closes);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPServidor"), QVariant()}, {QStringLiteral("SMTPEmail"), QStringLiteral("a@ejemplo.es")}});
+    OpenDialog open;
+    if (native)
+        open.dialog->cxEditSMTPNativo->click();
+    QCOMPARE(open.dialog->cxEditSMTPServidor->isEnabled(), !native);
+    open.dialog->ButtonAceptar->click();
+    QCOMPARE(open.dialog->isVisible(), !closes);
+    if (!closes) {
+        QCOMPARE(f.lastAlert(), QStringLiteral("Debe especificar email, servidor y puerto en la configuración email."));
+        return;
+    }
+    QCOMPARE(open.dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(f.value(QStringLiteral("SELECT SMTPNativo FROM CONFIGURACION")).toBool(), true);
+}
+
+void tst_TFormConfiguracion::savedSettingsSendThroughTheRightPath_data()
+{
+    QTest::addColumn<bool>("native");
+    QTest::newRow("SMTP with STARTTLS and sign-in") << false;
+    QTest::newRow("desktop mail program") << true;
+}
+
+void tst_TFormConfiguracion::savedSettingsSendThroughTheRightPath()
+{
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "SMTP test server");
+    QFETCH(bool, native);
+    FormsFixture f(QStringLiteral("sqlite"));
+    {
+        OpenDialog open;
+        fillSmtp(*open.dialog, qv::test::mailPort("QV_SMTP_STARTTLS_PORT"), QStringLiteral("TLS"));
+        if (native)
+            open.dialog->cxEditSMTPNativo->click();
+        open.dialog->ButtonAceptar->click();
+        QVERIFY(!open.dialog->isVisible());
+    }
+    const QString subject = uniqueSubject(QStringLiteral("Configuración"));
+    qv::test::ScriptedDialogs dialogs;
+    QVERIFY(f.dm().TDataModuleMain::SendEmail(QStringLiteral("cliente@ejemplo.es"), subject, QStringLiteral("Hola"),
+                                              QString(), false));
+    const QJsonObject mail = qv::test::receivedMail(subject, native ? 1500 : 5000);
+    if (native) {
+        QVERIFY(mail.isEmpty());
+        QVERIFY(waitFor([&] { return QFile::exists(m_capture); }, 5000));
+        QFile captured(m_capture);
+        QVERIFY(captured.open(QIODevice::ReadOnly));
+        const QByteArray address = captured.readAll();
+        QVERIFY2(address.startsWith("mailto:cliente@ejemplo.es?"), address.constData());
+        QVERIFY(QUrl::fromPercentEncoding(address).contains(subject));
+    } else {
+        QVERIFY2(!mail.isEmpty(), "the SMTP server received nothing");
+        QCOMPARE(mail.value(QStringLiteral("flavour")).toString(), QStringLiteral("starttls"));
+        QCOMPARE(mail.value(QStringLiteral("auth_user")).toString(), QStringLiteral("quorvel"));
+        QVERIFY(!QFile::exists(m_capture));
+    }
+    QCOMPARE(dialogs.asked().size(), 0);
+}
+
+void tst_TFormConfiguracion::secretsNeverStoredInClear_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_TFormConfiguracion::secretsNeverStoredInClear()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    // A value of an older version, in clear, still opens and is protected once edited.
+    f.setConfig({{QStringLiteral("SMTPServidor"), QStringLiteral("127.0.0.1")},
+                 {QStringLiteral("SMTPEmail"), QStringLiteral("a@ejemplo.es")}});
+    f.exec(QStringLiteral("UPDATE CONFIGURACION SET FirmaCertificadoPassword = 'viejo'"));
+    f.dm().OpenConfiguration();
+    {
+        OpenDialog open;
+        QCOMPARE(open.dialog->cxEditFirmaPassword->text(), QStringLiteral("viejo"));
+        QCOMPARE(open.dialog->cxEditSMTPPassword->echoMode(), QLineEdit::Password);
+        type(open.dialog->cxEditSMTPPassword, Password);
+        type(open.dialog->cxEditFirmaPassword, QStringLiteral("clave-del-certificado"));
+        open.dialog->ButtonAceptar->click();
+        QVERIFY(!open.dialog->isVisible());
+    }
+    const QString smtp = f.value(QStringLiteral("SELECT SMTPPassword FROM CONFIGURACION")).toString();
+    const QString firma = f.value(QStringLiteral("SELECT FirmaCertificadoPassword FROM CONFIGURACION")).toString();
+    for (const QString &stored : {smtp, firma}) {
+        QVERIFY2(IsProtectedSecret(stored), qPrintable(stored));
+        QVERIFY(!stored.contains(Password) && !stored.contains(QStringLiteral("clave")));
+    }
+    QCOMPARE(UnprotectSecret(smtp), std::optional<QString>(Password));
+    QCOMPARE(UnprotectSecret(firma), std::optional<QString>(QStringLiteral("clave-del-certificado")));
+    // Shown again decrypted.
+    OpenDialog again;
+    QCOMPARE(again.dialog->cxEditSMTPPassword->text(), Password);
+    again.dialog->ButtonCancelar->click();
+}
+
+void tst_TFormConfiguracion::tokenStoredProtected()
+{
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "SMTP test server");
+    FormsFixture f(QStringLiteral("sqlite"));
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    type(d.cxEditSMTPEmail, QStringLiteral("usuario@ejemplo.es"));
+    QVERIFY(choose(d.cxEditSMTPTLS, QStringLiteral("OA2")));
+    QVERIFY(!d.cxButtonGetToken->isHidden());
+    d.cxButtonGetToken->click();
+    const QString stored = f.dm().QueryConfiguracion->value(QStringLiteral("SMTPPassword")).toString();
+    QVERIFY2(IsProtectedSecret(stored), qPrintable(stored));
+    QVERIFY(UnprotectSecret(stored).value_or(QString()).contains(QStringLiteral("\"refresh_token\": \"refresh-relay\"")));
+    QVERIFY(d.cxEditSMTPPassword->text().contains(QStringLiteral("access-relay")));
+    // An address the sign-in service does not know leaves the password as it was.
+    type(d.cxEditSMTPEmail, QStringLiteral("otro@ejemplo.es"));
+    d.cxButtonGetToken->click();
+    QCOMPARE(f.dm().QueryConfiguracion->value(QStringLiteral("SMTPPassword")).toString(), stored);
+    QVERIFY(f.lastAlert().contains(QStringLiteral("otro@ejemplo.es")));
+    choose(d.cxEditSMTPTLS, QStringLiteral("TLS"));
+    QVERIFY(d.cxButtonGetToken->isHidden());
+}
+
+void tst_TFormConfiguracion::everyAccountGetsItsBicLine_data()
+{
+    QTest::addColumn<QString>("accounts");
+    QTest::addColumn<bool>("red");
+    QTest::addColumn<QString>("bic");
+    QTest::newRow("two known banks") << "ES91 2100 0418 4502 0005 1332\nES6000491500051234567892" << false
+                                     << "CAIXESBBXXX\nBSCHESMMXXX";
+    QTest::newRow("known, unknown, foreign") << "ES9121000418450200051332\nES6401820000000000000001\nDE89370400440532013000"
+                                             << false << "CAIXESBBXXX\n\n";
+    QTest::newRow("second line wrong") << "ES9121000418450200051332\nES6000491500051234567893" << true << "VIEJO";
+    QTest::newRow("no known bank") << "ES6401820000000000000001" << false << "VIEJO";
+}
+
+void tst_TFormConfiguracion::everyAccountGetsItsBicLine()
+{
+    QFETCH(QString, accounts);
+    QFETCH(bool, red);
+    QFETCH(QString, bic);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("DELETE FROM BANCOS"));
+    f.exec(QStringLiteral("INSERT INTO BANCOS (ID_BANCOS, Nombre, BIC) VALUES ('2100', 'CaixaBank', 'CAIXESBBXXX'), "
+                          "('0049', 'Banco Santander', 'BSCHESMMXXX'), ('3704', 'Caja rural', 'NOESESTEXXX')"));
+    f.setConfig({{QStringLiteral("BIC"), QStringLiteral("VIEJO")}});
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    d.DBEditNumeroCuenta->setPlainText(accounts);
+    emit d.DBEditNumeroCuenta->editingFinished();
+    QCOMPARE(isRed(d.DBEditNumeroCuenta), red);
+    QCOMPARE(f.dm().QueryConfiguracion->value(QStringLiteral("BIC")).toString(), bic);
+    QCOMPARE(d.DBMemoBIC->toPlainText(), bic);
+}
+
+void tst_TFormConfiguracion::htmlBodyLandsInItsOwnColumn()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("EmailCuerpo"), QStringLiteral("Texto llano")},
+                 {QStringLiteral("EmailCuerpoFactura"), QStringLiteral("<p>Su factura</p>")},
+                 {QStringLiteral("EmailCuerpoPresupuesto"), QStringLiteral("Presupuesto llano")},
+                 {QStringLiteral("SMTPNativo"), true}});
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    d.PageControl->setCurrentIndex(1);
+    QVERIFY(d.cxRadioButtonText->isChecked());
+    QVERIFY(d.cxDBMemoCuerpo->isVisible());
+    QCOMPARE(d.cxDBMemoCuerpo->toPlainText(), QStringLiteral("Texto llano"));
+
+    d.PageControlEmail->setCurrentIndex(1);
+    QVERIFY(d.cxRadioButtonHTML->isChecked());
+    QVERIFY(d.FormHTML && d.FormHTML->isVisible());
+    QVERIFY(!d.cxDBMemoCuerpo->isVisible());
+    QVERIFY(d.FormHTML->EditPara->parentWidget()->isHidden());
+    QVERIFY(waitFor([&] { return d.FormHTML->GetHTML().contains(QStringLiteral("Su factura")); }));
+    d.FormHTML->SetHTML(QStringLiteral("<p>Su factura <b>nueva</b></p>"));
+    QVERIFY(waitFor([&] { return d.FormHTML->GetHTML().contains(QStringLiteral("nueva")); }));
+
+    // Leaving the sub-page stores the editor into the invoice body, and nowhere else.
+    d.PageControlEmail->setCurrentIndex(2);
+    const qv::data::Query &row = *f.dm().QueryConfiguracion;
+    QVERIFY(row.value(QStringLiteral("EmailCuerpoFactura")).toString().contains(QStringLiteral("<b>nueva</b>")));
+    QCOMPARE(row.value(QStringLiteral("EmailCuerpoPresupuesto")).toString(), QStringLiteral("Presupuesto llano"));
+    QCOMPARE(row.value(QStringLiteral("EmailCuerpo")).toString(), QStringLiteral("Texto llano"));
+    QVERIFY(d.cxRadioButtonText->isChecked());
+    QCOMPARE(d.cxDBMemoCuerpo->toPlainText(), QStringLiteral("Presupuesto llano"));
+
+    // A plain body turned to HTML is stored at OK into the sub-page's own column.
+    d.cxRadioButtonHTML->click();
+    QVERIFY(d.FormHTML->isVisible());
+    d.FormHTML->SetHTML(QStringLiteral("<p>Presupuesto <i>adjunto</i></p>"));
+    QVERIFY(waitFor([&] { return d.FormHTML->GetHTML().contains(QStringLiteral("adjunto")); }));
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QVERIFY(f.value(QStringLiteral("SELECT EmailCuerpoPresupuesto FROM CONFIGURACION")).toString().contains(QStringLiteral("<i>adjunto</i>")));
+    QVERIFY(f.value(QStringLiteral("SELECT EmailCuerpoFactura FROM CONFIGURACION")).toString().contains(QStringLiteral("<b>nueva</b>")));
+    QCOMPARE(f.value(QStringLiteral("SELECT EmailCuerpo FROM CONFIGURACION")).toString(), QStringLiteral("Texto llano"));
+}
+
+void tst_TFormConfiguracion::cancelRestoresLookAndLanguage_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &backend : qv::test::backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+void tst_TFormConfiguracion::cancelRestoresLookAndLanguage()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("Idioma"), QStringLiteral("Español")},
+                 {QStringLiteral("Apariencia"), QStringLiteral("Office2019Verde")},
+                 {QStringLiteral("SMTPNativo"), true}});
+    f.dm().SetLocalize(QStringLiteral("Español"));
+    for (const bool accept : {false, true}) {
+        OpenDialog open;
+        TFormConfiguracion &d = *open.dialog;
+        QVERIFY(d.cxDBComboBoxEstilo->findData(QStringLiteral("Office2019Azul")) >= 0);
+        QVERIFY(choose(d.cxDBComboBoxIdioma, QStringLiteral("English")));
+        QCOMPARE(f.dm().sLang, QStringLiteral("English"));
+        QCOMPARE(f.dm().sID_IDIOMAS, QStringLiteral("EN"));
+        // The styles are those of the new language.
+        const int azul = d.cxDBComboBoxEstilo->findData(QStringLiteral("Office2019Azul"));
+        QVERIFY(azul >= 0);
+        QCOMPARE(d.cxDBComboBoxEstilo->itemText(azul), QStringLiteral("Office 2019 Azul"));
+        d.cxDBComboBoxEstilo->setCurrentIndex(azul);
+        emit d.cxDBComboBoxEstilo->activated(azul);
+        QCOMPARE(open.host.styles, QStringList{QStringLiteral("Office2019Azul")});
+        (accept ? d.ButtonAceptar : d.ButtonCancelar)->click();
+        QVERIFY(!d.isVisible());
+        if (!accept) {
+            QCOMPARE(open.host.styles.last(), QStringLiteral("Office2019Verde"));
+            QCOMPARE(f.dm().sLang, QStringLiteral("Español"));
+            QCOMPARE(f.dm().sID_IDIOMAS, QStringLiteral("ES"));
+            QCOMPARE(f.value(QStringLiteral("SELECT Idioma FROM CONFIGURACION")).toString(), QStringLiteral("Español"));
+            QCOMPARE(f.value(QStringLiteral("SELECT Apariencia FROM CONFIGURACION")).toString(), QStringLiteral("Office2019Verde"));
+        } else {
+            QCOMPARE(open.host.styles.last(), QStringLiteral("Office2019Azul"));
+            QCOMPARE(f.dm().sLang, QStringLiteral("English"));
+            QCOMPARE(f.value(QStringLiteral("SELECT Idioma FROM CONFIGURACION")).toString(), QStringLiteral("English"));
+            QCOMPARE(f.value(QStringLiteral("SELECT Apariencia FROM CONFIGURACION")).toString(), QStringLiteral("Office2019Azul"));
+        }
+    }
+}
+
+void tst_TFormConfiguracion::knownCompanyKeepsItsIdentity()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("Nombre"), QStringLiteral("Ferretería Peña SL")}, {QStringLiteral("NIF"), QStringLiteral("B12345674")},
+                 {QStringLiteral("EtiquetaIVA"), QStringLiteral("IGIC")}, {QStringLiteral("EtiquetaNIF"), QStringLiteral("RUT")}});
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    for (QWidget *w : std::initializer_list<QWidget *>{d.DBEditNombre, d.DBEditNIF, d.ComboPais, d.ComboProvincia, d.cxDBComboBoxIVA})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QCOMPARE(d.LabelIVA->text(), QStringLiteral("IGIC"));
+    QCOMPARE(d.LabelNIF->text(), QStringLiteral("RUT:"));
+    QVERIFY(d.DBEditNombre->isVisible());
+    d.ButtonCancelar->click();
+}
+
+QV_WEBENGINE_TEST_MAIN(tst_TFormConfiguracion)
+#include "tst_tformconfiguracion.moc"
