@@ -5,6 +5,7 @@
 #include "platform/ui/ribbon.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -65,6 +66,19 @@ const ActionRow kActions[] = {
     {"ActionCustomBars", "ActionCustomBars", QKeySequence(Qt::CTRL | Qt::Key_F2), false, nullptr, QStyle::SP_TitleBarMenuButton},
     {"ActionSQL", "SQL admin", {}, false, nullptr, QStyle::SP_ComputerIcon},
 };
+
+// Tools that open as windows of their own beside the main window, never as tabs.
+const QHash<QString, QString> &toolWindows()
+{
+    static const QHash<QString, QString> tools = {
+        {QStringLiteral("ActionNotas"), QStringLiteral("TFormQNotesMain")},
+        {QStringLiteral("ActionCalculadora"), QStringLiteral("TFormCalculadora")},
+        {QStringLiteral("ActionCalendario"), QStringLiteral("TFormCalendario")},
+        {QStringLiteral("ActionQEplorer"), QStringLiteral("TFormWebBrowser")},
+        {QStringLiteral("ActionSQL"), QStringLiteral("TFormSQLAdmin")},
+    };
+    return tools;
+}
 
 struct GroupRow
 {
@@ -129,7 +143,10 @@ void TFormMain::createActions()
         }
         // Shortcuts of actions reach the window wherever the focus is among its tabs.
         addAction(a);
-        connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
+        if (const QString tool = toolWindows().value(name); !tool.isEmpty())
+            connect(a, &QAction::triggered, this, [this, tool] { ExecDialogByClassName(tool); });
+        else
+            connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
     }
     // The SQL console is for debugging installations only.
     action(QStringLiteral("ActionSQL"))->setVisible(false);
