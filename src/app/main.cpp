@@ -2,6 +2,7 @@
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "tools/agenda/tformscheduler.h"
+#include "tools/windowclasses.h"
 
 #include <QApplication>
 
@@ -13,6 +14,10 @@ int main(int argc, char *argv[])
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
     qv::agenda::registerWindowClasses();
-    qv::shell::Startup::afterLogin() = qv::agenda::createStartupScheduler;
+    qv::tools::registerWindowClasses();
+    qv::shell::Startup::afterLogin() = [] {
+        qv::agenda::createStartupScheduler();
+        qv::tools::showStartupNotes();
+    };
     return qv::shell::Startup::run();
 }

@@ -80,6 +80,19 @@ const ActionRow kActions[] = {
     {"ActionSQL", "SQL admin", {}, false, nullptr, QStyle::SP_ComputerIcon},
 };
 
+// Tools that open as windows of their own beside the main window, never as tabs.
+const QHash<QString, QString> &toolWindows()
+{
+    static const QHash<QString, QString> tools = {
+        {QStringLiteral("ActionNotas"), QStringLiteral("TFormQNotesMain")},
+        {QStringLiteral("ActionCalculadora"), QStringLiteral("TFormCalculadora")},
+        {QStringLiteral("ActionCalendario"), QStringLiteral("TFormCalendario")},
+        {QStringLiteral("ActionQEplorer"), QStringLiteral("TFormWebBrowser")},
+        {QStringLiteral("ActionSQL"), QStringLiteral("TFormSQLAdmin")},
+    };
+    return tools;
+}
+
 struct GroupRow
 {
     const char *caption;
@@ -148,6 +161,8 @@ void TFormMain::createActions()
                 if (TDataModuleMain *dm = TDataModuleMain::instance())
                     ShowReportParameters(*dm, report, QString(), this);
             });
+        else if (const QString tool = toolWindows().value(name); !tool.isEmpty())
+            connect(a, &QAction::triggered, this, [this, tool] { ExecDialogByClassName(tool); });
         else
             connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
     }

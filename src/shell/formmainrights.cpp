@@ -2,6 +2,7 @@
 #include "shell/formmain.h"
 
 #include "forms/rightscatalogue.h"
+#include "platform/data/query.h"
 #include "platform/ui/ribbon.h"
 #include "shell/userlogin.h"
 
@@ -34,6 +35,11 @@ QList<qv::forms::RightItem> TFormMain::rightsItems() const
 
 void TFormMain::ApplyRights(qv::data::Query &queryUsuario)
 {
+    // The SQL console, already kept to Debug installations, is for the administrators' group alone.
+    const bool administrator = queryUsuario.isActive() && !queryUsuario.isEmpty()
+                               && queryUsuario.value(QStringLiteral("ID_GRUPOS")).toString() == QLatin1String("01");
+    action(QStringLiteral("ActionSQL"))->setVisible(m_debugConsole && administrator);
+    action(QStringLiteral("ActionSQL"))->setEnabled(m_debugConsole && administrator);
     for (QAction *a : governedActions()) {
         if (const std::optional<bool> allowed = qv::shell::Permitir(queryUsuario, a->objectName())) {
             a->setEnabled(*allowed);

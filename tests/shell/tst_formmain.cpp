@@ -6,6 +6,7 @@
 #include "platform/data/pagedtablemodel.h"
 #include "platform/ui/ribbon.h"
 #include "support/scripteddialogs.h"
+#include "tools/windowclasses.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 
 // The main window's ribbon and the list windows it opens as tabs.
 class tst_FormMain : public QObject
@@ -33,6 +35,13 @@ private:
     std::unique_ptr<TFormMain> m_main;
 
     QList<QMdiSubWindow *> tabs() const { return m_main->tabHost()->subWindowList(); }
+    QWidget *openToolWindow(const QString &name) const
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                return w;
+        return nullptr;
+    }
     QWidget *activeWindow() const
     {
         QMdiSubWindow *tab = m_main->tabHost()->activeSubWindow();
@@ -44,6 +53,7 @@ private slots:
     {
         qv::forms::registerWindowClasses();
         qv::documents::registerWindowClasses();
+        qv::tools::registerWindowClasses();
     }
 
     void init()
@@ -164,8 +174,7 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("calculator") << "ActionCalculadora" << "Calculadora";
-        QTest::newRow("notepad") << "ActionNotas" << "Bloc de notas";
+        QTest::newRow("assistant") << "ActionIAChat" << "IA Chat";
         QTest::newRow("configuration") << "ActionEmpresas" << "Configuración general";
     }
 
@@ -297,9 +306,37 @@ private slots:
         QCOMPARE(m_main->close(), closes);
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(m_main->isVisible(), !closes);
-        // The notepad is not in this version; asking for it says so.
-        if (!closes)
-            QCOMPARE(m_f->lastAlert(), QStringLiteral("Bloc de notas: no disponible en esta versión."));
+        // Reviewing opens the notepad on the notes, beside the main window.
+        if (!closes) {
+            QWidget *notepad = openToolWindow(QStringLiteral("FormQNotesMain"));
+            QVERIFY(notepad);
+            QVERIFY(notepad->findChild<QTextEdit *>(QStringLiteral("RichEdit"))->toPlainText().contains(QStringLiteral("Llamar a Ana")));
+            delete notepad;
+        }
+    }
+
+    void toolsOpenAsWindowsOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("notepad") << "ActionNotas" << "FormQNotesMain";
+        QTest::newRow("calculator") << "ActionCalculadora" << "FormCalculadora";
+        QTest::newRow("calendar") << "ActionCalendario" << "FormCalendario";
+    }
+
+    void toolsOpenAsWindowsOfTheirOwn()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        m_main->action(action)->trigger();
+        QPointer<QWidget> tool = openToolWindow(window);
+        QVERIFY(tool);
+        QVERIFY(tool->isWindow());
+        QVERIFY(tool->isVisible());
+        QVERIFY(tabs().isEmpty());
+        QCOMPARE(m_f->lastAlert(), QString());
+        tool->close();
+        QTRY_VERIFY(tool.isNull());
     }
 
     void backgroundPictureFillsTheTabArea()
