@@ -2,6 +2,8 @@
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "tools/agenda/tformscheduler.h"
+#include "tools/assistant/tformqaichat.h"
+#include "tools/tethering/tformtethering.h"
 
 #include <QApplication>
 
@@ -13,6 +15,12 @@ int main(int argc, char *argv[])
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
     qv::agenda::registerWindowClasses();
-    qv::shell::Startup::afterLogin() = qv::agenda::createStartupScheduler;
+    qv::assistant::registerWindowClasses();
+    qv::tethering::registerWindowClasses();
+    qv::shell::Startup::afterLogin() = [] {
+        qv::agenda::createStartupScheduler();
+        qv::tethering::installEntryPoint();
+        qv::assistant::reopenAtStart();
+    };
     return qv::shell::Startup::run();
 }

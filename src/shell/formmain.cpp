@@ -135,6 +135,7 @@ void TFormMain::runAction(const QString &name)
         {QStringLiteral("ActionCrearCopia"), &TFormMain::ActionCrearCopiaExecute},
         {QStringLiteral("ActionInformeActualizarIVA"), &TFormMain::ActionInformeActualizarIVAExecute},
         {QStringLiteral("ActionInformeActualizarPrecios"), &TFormMain::ActionInformeActualizarPreciosExecute},
+        {QStringLiteral("ActionIAChat"), &TFormMain::ActionIAChatExecute},
     };
     if (const auto handler = handlers.value(name))
         (this->*handler)();
@@ -312,6 +313,12 @@ void TFormMain::ActionInformeActualizarIVAExecute()
 void TFormMain::ActionInformeActualizarPreciosExecute()
 {
     ExecDialogByClassName(QStringLiteral("TFormActualizarPrecios"));
+}
+
+void TFormMain::ActionIAChatExecute()
+{
+    // The assistant's window is one for the program: its class gives back the open one.
+    ExecDialogByClassName(QStringLiteral("TFormQAIChat"));
 }
 
 void TFormMain::ExecDialogByClassName(const QString &className)
