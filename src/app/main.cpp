@@ -3,6 +3,8 @@
 #include "forms/windowclasses.h"
 #include "tools/agenda/tformscheduler.h"
 #include "tools/windowclasses.h"
+#include "tools/assistant/tformqaichat.h"
+#include "tools/tethering/tformtethering.h"
 
 #include <QApplication>
 
@@ -15,9 +17,13 @@ int main(int argc, char *argv[])
     qv::documents::registerWindowClasses();
     qv::agenda::registerWindowClasses();
     qv::tools::registerWindowClasses();
+    qv::assistant::registerWindowClasses();
+    qv::tethering::registerWindowClasses();
     qv::shell::Startup::afterLogin() = [] {
         qv::agenda::createStartupScheduler();
         qv::tools::showStartupNotes();
+        qv::tethering::installEntryPoint();
+        qv::assistant::reopenAtStart();
     };
     return qv::shell::Startup::run();
 }

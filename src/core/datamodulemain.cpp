@@ -460,9 +460,12 @@ int TDataModuleMain::qVeriFactuSegundosEspera() const
     return qVeriFactu ? qVeriFactu->SegundosEspera : 0;
 }
 
-void TDataModuleMain::qTethering(const QString &)
+void TDataModuleMain::qTethering(const QString &sScriptFile)
 {
-    reportNotAvailable(QStringLiteral("Tethering"));
+    if (tetheringHandler)
+        tetheringHandler(sScriptFile);
+    else
+        reportNotAvailable(QStringLiteral("Tethering"));
 }
 
 void TDataModuleMain::dxBarLargeButtonScriptClick(const QString &sName, const QString &sCaption)

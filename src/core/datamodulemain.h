@@ -183,6 +183,8 @@ public:
     std::function<void(const QString &, const QString &, const QString &, const QDate &, const QString &,
                        const QString &, const QString &)>
         crearAlarmaHandler;
+    // Set by the tethering window's library: qTethering reaches it the same way.
+    std::function<void(const QString &)> tetheringHandler;
     // Tells the user that this part of the program is not in this version; does nothing else.
     void reportNotAvailable(const QString &what);
     // Opens an address with the desktop's handler.

@@ -137,6 +137,7 @@ void TFormMain::runAction(const QString &name)
         {QStringLiteral("ActionEmpresas"), &TFormMain::ActionEmpresasExecute},
         {QStringLiteral("ActionInformeActualizarIVA"), &TFormMain::ActionInformeActualizarIVAExecute},
         {QStringLiteral("ActionInformeActualizarPrecios"), &TFormMain::ActionInformeActualizarPreciosExecute},
+        {QStringLiteral("ActionIAChat"), &TFormMain::ActionIAChatExecute},
     };
     if (const auto handler = handlers.value(name))
         (this->*handler)();
@@ -320,6 +321,12 @@ void TFormMain::ActionInformeActualizarIVAExecute()
 void TFormMain::ActionInformeActualizarPreciosExecute()
 {
     ExecDialogByClassName(QStringLiteral("TFormActualizarPrecios"));
+}
+
+void TFormMain::ActionIAChatExecute()
+{
+    // The assistant's window is one for the program: its class gives back the open one.
+    ExecDialogByClassName(QStringLiteral("TFormQAIChat"));
 }
 
 void TFormMain::ExecDialogByClassName(const QString &className)

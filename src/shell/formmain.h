@@ -143,6 +143,7 @@ private:
     void ActionEmpresasExecute();
     void ActionInformeActualizarIVAExecute();
     void ActionInformeActualizarPreciosExecute();
+    void ActionIAChatExecute();
     // Shows the registered dialog class modally; a class not registered says it is not available.
     void ExecDialogByClassName(const QString &className);
     bool connectAndConfigure(const QString &startFolder, QString *error, bool *reported);

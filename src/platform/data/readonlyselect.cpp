@@ -11,10 +11,6 @@
 
 namespace qv::data {
 
-namespace {
-
-// The statement with every literal, quoted name and comment blanked out, so that what is left
-// is the statement's own words and punctuation.
 QString codeOnly(const QString &sql)
 {
     QString out;
@@ -90,6 +86,8 @@ QString codeOnly(const QString &sql)
     }
     return out;
 }
+
+namespace {
 
 QString refusal()
 {

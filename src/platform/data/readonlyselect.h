@@ -24,4 +24,8 @@ void openReadOnly(Query &query, const ReadOnlyLimits &limits = {});
 // inside literals and comments ignored; no SELECT ... INTO and no data-changing WITH.
 bool isSingleSelect(const QString &sql);
 
+// The statement with every literal blanked to '' and every quoted name to "", comments to
+// spaces, so that what is left is the statement's own words and punctuation, at the same places.
+QString codeOnly(const QString &sql);
+
 } // namespace qv::data
