@@ -345,6 +345,8 @@ void TFormPreview::buildWindow()
     action("ActionAmpliar", QStringLiteral("+"), [this] { setZoom(m_zoom + 0.1); });
     action("ActionReducir", QStringLiteral("-"), [this] { setZoom(m_zoom - 0.1); });
     action("ActionZoom100", QStringLiteral("100%"), [this] { setZoom(1.0); });
+    action("ActionZoomFit", i18n::tr("Ajustar página"), [this] { zoomToFit(true); });
+    action("ActionZoomWidth", i18n::tr("Ancho de página"), [this] { zoomToFit(false); });
     bar->addSeparator();
     QAction *models = action("ActionInformes", i18n::tr("Informes"), [this](bool shown) { showModels(shown); });
     models->setCheckable(true);

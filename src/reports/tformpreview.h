@@ -91,6 +91,9 @@ public:
     // The page shown, 0-based, and the page moves of the ribbon.
     int currentPage() const { return m_currentPage; }
     void goToPage(int index);
+    // Zooms so that the current page fits the view: whole, or across its width.
+    void zoomToFit(bool wholePage);
+    qreal zoom() const { return m_zoom; }
     void UpdateStatusBar();
     // Shows the next page, from the one after the current, whose text holds `text` (any case) and
     // marks the matches on it; false when no page holds it.

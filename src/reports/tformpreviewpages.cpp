@@ -56,6 +56,17 @@ void TFormPreview::setZoom(qreal zoom)
     goToPage(page);
 }
 
+void TFormPreview::zoomToFit(bool wholePage)
+{
+    if (m_prepared.pages.isEmpty())
+        return;
+    const QSizeF page = m_prepared.pages.at(m_currentPage).size * (kScreenDpi / 25.4);
+    // The page's frame in the layout and the scroll bar take a little room of their own.
+    const QSize room = m_scroll->viewport()->size() - QSize(m_scroll->verticalScrollBar()->sizeHint().width() + 24, 24);
+    const qreal across = room.width() / page.width();
+    setZoom(wholePage ? qMin(across, room.height() / page.height()) : across);
+}
+
 void TFormPreview::goToPage(int index)
 {
     if (m_pageLabels.isEmpty())

@@ -366,6 +366,18 @@ private slots:
         QVERIFY(at(0));
         QCOMPARE(dialogs.pending(), 0);
         QVERIFY(dialogs.asked().last().contains(QStringLiteral("tuerca")));
+
+        w->resize(700, 600);
+        QTest::qWait(50);
+        const auto page1 = [&] { return w->findChild<QLabel *>(QStringLiteral("page1"))->pixmap().size(); };
+        const QSize view = scroll->viewport()->size();
+        press("ActionZoomWidth");
+        QVERIFY(page1().width() <= view.width() && page1().width() > view.width() - 60);
+        QVERIFY(page1().height() > view.height());
+        press("ActionZoomFit");
+        QVERIFY(page1().height() <= view.height() && page1().height() > view.height() - 60);
+        press("ActionZoom100");
+        QCOMPARE(w->zoom(), 1.0);
         m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
         m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
     }
