@@ -40,8 +40,8 @@ bool SendingDataModule::PDFSignature(const QString &sFileIn, const QString &sFil
     return bool(result);
 }
 
-SendingFixture::SendingFixture()
-    : m_backend(QStringLiteral("sqlite"))
+SendingFixture::SendingFixture(const QString &backend)
+    : m_backend(backend)
 {
     m_dm = std::make_unique<SendingDataModule>();
     openDataModule(*m_dm, m_dir.path(), m_backend);

@@ -30,7 +30,7 @@ public:
 class SendingFixture
 {
 public:
-    SendingFixture();
+    explicit SendingFixture(const QString &backend = QStringLiteral("sqlite"));
     ~SendingFixture();
 
     SendingDataModule &dm() { return *m_dm; }

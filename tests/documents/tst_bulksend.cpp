@@ -1,4 +1,5 @@
 #include "bulksendtestkit.h"
+#include "documentstestkit.h"
 
 #include "documents/tformenviar.h"
 #include "receivedmail.h"
@@ -96,8 +97,9 @@ void configure(SendingFixture &f, const QString &tag, const qv::test::TestCertif
 // pausing not at all between documents.
 struct Run
 {
-    explicit Run(const qv::test::TestCertificates &certificates)
-        : ready((addDocuments(f), configure(f, tag, certificates), true))
+    explicit Run(const qv::test::TestCertificates &certificates, const QString &backend = QStringLiteral("sqlite"))
+        : f(backend)
+        , ready((addDocuments(f), configure(f, tag, certificates), true))
     {
         w.nPacingMs = 0;
     }
@@ -118,6 +120,7 @@ class tst_BulkSend : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_certificates.create()); }
+    void invoicesGoSignedWithTheirTemplateAndEachOutcomeIsTold_data() { qv::test::addBackendRows(); }
     void invoicesGoSignedWithTheirTemplateAndEachOutcomeIsTold();
     void quotesAreNeverSigned();
     void stopEndsAfterTheNextDocument();
@@ -127,8 +130,10 @@ private slots:
 
 void tst_BulkSend::invoicesGoSignedWithTheirTemplateAndEachOutcomeIsTold()
 {
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
     QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
-    const auto run = std::make_unique<Run>(m_certificates);
+    const auto run = std::make_unique<Run>(m_certificates, backend);
     auto &[f, tag, ready, dialogs, w] = *run;
     QCOMPARE(w.cxGrid->model()->rowCount(), 4);
     QVERIFY(runToEnd(w, dialogs));

@@ -1,4 +1,5 @@
 #include "bulksendtestkit.h"
+#include "documentstestkit.h"
 
 #include "../forms/base/formstestkit.h"
 #include "documents/tqdbformlistmailings.h"
@@ -87,15 +88,19 @@ class tst_Newsletters : public QObject
 {
     Q_OBJECT
 private slots:
+    void stoppedRunResumesWithTheNextRecipient_data() { qv::test::addBackendRows(); }
     void stoppedRunResumesWithTheNextRecipient();
+    void recipientWithoutAddressIsSkippedAndCounted_data() { qv::test::addBackendRows(); }
     void recipientWithoutAddressIsSkippedAndCounted();
     void recipientsRunReadOnly();
 };
 
 void tst_Newsletters::stoppedRunResumesWithTheNextRecipient()
 {
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
     QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
-    SendingFixture f;
+    SendingFixture f(backend);
     const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
     addCustomers(f, 50);
     addNewsletter(f, tag);
@@ -142,8 +147,10 @@ void tst_Newsletters::stoppedRunResumesWithTheNextRecipient()
 
 void tst_Newsletters::recipientWithoutAddressIsSkippedAndCounted()
 {
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
     QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
-    SendingFixture f;
+    SendingFixture f(backend);
     const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
     addCustomers(f, 3, {2});
     addNewsletter(f, tag);
