@@ -42,6 +42,7 @@ void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase_data()
     QTest::newRow("newsletters") << "TQDBFormListMailings" << "TQDBFormListMailings";
     QTest::newRow("receipts") << "tformrecibos" << "TFormRecibos";
     QTest::newRow("multiple printing") << "TFORMIMPRIMIR" << "TFormImprimir";
+    QTest::newRow("configuration") << "tformconfiguracion" << "TFormConfiguracion";
 }
 
 void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase()
@@ -59,8 +60,9 @@ void tst_ClassRegistry::unknownNameGivesNone()
 {
     QVERIFY(!ClassRegistry::find(QStringLiteral("TQDBFormListNoExiste")));
     QVERIFY(!ClassRegistry::find(QString()));
-    // Every list window, the two bulk product dialogs, the receipts and the multiple-printing windows.
-    QCOMPARE(ClassRegistry::names().size(), 18);
+    // Every list window, the two bulk product dialogs, the receipts and the multiple-printing
+    // windows, the configuration dialog.
+    QCOMPARE(ClassRegistry::names().size(), 19);
 }
 
 void tst_ClassRegistry::lastRegistrationWins()

@@ -167,7 +167,6 @@ private slots:
         QTest::newRow("calculator") << "ActionCalculadora" << "Calculadora";
         QTest::newRow("notepad") << "ActionNotas" << "Bloc de notas";
         QTest::newRow("report") << "ActionInformeClientes" << "Lista de clientes";
-        QTest::newRow("configuration") << "ActionEmpresas" << "Configuración general";
     }
 
     void actionOfAWindowNotBuiltSaysSoAndOpensNothing()
@@ -185,6 +184,7 @@ private slots:
         QTest::addColumn<QString>("dialogClass");
         QTest::newRow("VAT") << "ActionInformeActualizarIVA" << "TFormActualizarIVA";
         QTest::newRow("prices") << "ActionInformeActualizarPrecios" << "TFormActualizarPrecios";
+        QTest::newRow("configuration") << "ActionEmpresas" << "TFormConfiguracion";
     }
 
     void bulkProductUpdatesOpenTheirDialogsModally()
