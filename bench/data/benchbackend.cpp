@@ -1,6 +1,7 @@
 #include "benchbackend.h"
 
 #include "support/pgserver.h"
+#include "benchstats.h"
 
 std::vector<BenchBackend> benchBackends()
 {
@@ -35,6 +36,8 @@ void dropBenchBackend(BenchBackend &backend)
         qv::test::PgServer::dropDatabase(backend.pgDatabase);
 }
 
+using qv::bench::median;
+
 namespace {
 
 double timedMs(const BenchSide &side)
@@ -45,13 +48,6 @@ double timedMs(const BenchSide &side)
     t.start();
     side.work();
     return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "forms/base/tformgenericquery.h"
 #include "forms/base/tqdbformlist.h"
 #include "platform/data/pagedtablemodel.h"
+#include "benchstats.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,6 +21,8 @@
 
 
 using namespace qv::data;
+
+using qv::bench::median;
 
 namespace {
 
@@ -81,12 +84,6 @@ void showFirstPage(TQDBFormList &list)
         for (int col = 0; col < m->columnCount(); ++col)
             sink = sink + (m->data(m->index(r, col), Qt::DisplayRole).isNull() ? 0 : 1);
     list.cxGrid1ServerModeTableView1->viewport()->repaint();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Per-round ratios of b to a, run in alternating order after one warm-up round.

@@ -7,6 +7,7 @@
 #include "platform/report/report.h"
 #include "platform/report/reportexport.h"
 #include "reporttestdata.h"
+#include "benchstats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,15 +21,11 @@
 #include <algorithm>
 #include <vector>
 
+using qv::bench::median;
+
 namespace {
 
 constexpr int Lines = 1000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 qv::report::PreparedReport prepare(qv::test::InvoiceData &data)
 {

@@ -10,6 +10,7 @@
 #include "platform/data/clientdataset.h"
 #include "platform/script/globalunit.h"
 #include "support/documentdatasets.h"
+#include "benchstats.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,17 +24,13 @@
 
 using qv::data::ClientDataSet;
 
+using qv::bench::median;
+
 namespace {
 
 constexpr int Rounds = 15;
 constexpr int Calls = 2000;
 constexpr int Lines = 1000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double timeMs(const std::function<void()> &work)
 {

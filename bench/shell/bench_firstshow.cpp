@@ -6,6 +6,8 @@
 #include "shell/startup.h"
 #include "support/scripteddialogs.h"
 
+#include "benchstats.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+using qv::bench::median;
 
 namespace {
 
@@ -60,19 +64,7 @@ int startOnce(int argc, char *argv[])
 
 double ownProcess(const QString &folder)
 {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--once"), folder});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "start in its own process failed: %s\n", p.readAllStandardError().constData());
-        std::exit(1);
-    }
-    return p.readAllStandardOutput().trimmed().toDouble();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return qv::bench::timeInOwnProcess({QStringLiteral("--once"), folder});
 }
 
 } // namespace
@@ -88,7 +80,7 @@ int main(int argc, char *argv[])
     prepare(without.path(), 0);
     ownProcess(withCommands.path()); // warm-up: the files in the page cache
     ownProcess(without.path());
-    QList<double> times, baseline, ratios;
+    std::vector<double> times, baseline, ratios;
     for (int i = 0; i < rounds; ++i) {
         double a, b;
         if (i % 2) {
@@ -98,9 +90,9 @@ int main(int argc, char *argv[])
             b = ownProcess(without.path());
             a = ownProcess(withCommands.path());
         }
-        times << a;
-        baseline << b;
-        ratios << a / b;
+        times.push_back(a);
+        baseline.push_back(b);
+        ratios.push_back(a / b);
     }
     std::printf("%d commands, own process: median %.1f ms (target < 300 ms)\n", kCommands, median(times));
     std::printf("no commands, own process: median %.1f ms\n", median(baseline));

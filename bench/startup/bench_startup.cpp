@@ -4,6 +4,8 @@
 #include "shell/startup.h"
 #include "support/scripteddialogs.h"
 
+#include "benchstats.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,13 +78,7 @@ int startInOwnProcess(int argc, char *argv[])
 
 double ownProcess(const QString &folder)
 {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--once"), folder});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "start in its own process failed: %s\n", p.readAllStandardError().constData());
-        std::exit(1);
-    }
-    return p.readAllStandardOutput().trimmed().toDouble();
+    return qv::bench::timeInOwnProcess({QStringLiteral("--once"), folder});
 }
 
 int main(int argc, char *argv[])

@@ -13,10 +13,10 @@
 
 #include "baseprueba.h"
 #include "taxregistertestutil.h"
+#include "benchstats.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,15 +24,11 @@
 
 using namespace Qt::StringLiterals;
 
+using qv::bench::median;
+
 namespace {
 
 constexpr int Records = 1000;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 QByteArray buildRequest(qv::data::Connection &db, const TQVeriFactu &engine)
 {
@@ -67,16 +63,8 @@ int main(int argc, char *argv[])
     qputenv("QUORVEL_TAXREGISTER_CAFILE", certs.caFile().toUtf8());
 
     QTemporaryDir dir;
-    QFile cfg(dir.filePath(u"cfg.ini"_s));
-    cfg.open(QIODevice::WriteOnly);
-    cfg.write("[Server]\r\n");
-    cfg.close();
     qv::data::Connection db;
-    qv::data::ConnectionParams params;
-    params.driver = qv::data::Driver::SQLite;
-    params.databaseFile = dir.filePath(u"bench.db"_s);
-    db.open(params);
-    qv::test::crearBaseRegistro(db);
+    qv::test::abrirBaseRegistroSQLite(dir.path(), db);
     qv::test::MapaConfiguracion config;
     config.values = {{u"Nombre"_s, u"Empresa de Prueba SL"_s}, {u"NIF"_s, u"B12345674"_s}, {u"EtiquetaIVA"_s, u"IVA"_s},
                      {u"RRSIF"_s, u"VERI*FACTU"_s}, {u"VeriFactuActivo"_s, u"2020-01-01 00:00:00"_s}};
@@ -91,7 +79,7 @@ int main(int argc, char *argv[])
     }
     const auto pending = [&db] { db.execSQL(u"UPDATE RF SET EstadoAEAT = NULL, Estado = NULL"_s); };
 
-    QList<double> buildMs, roundTripMs, storeMs, buildRatio, storeRatio;
+    std::vector<double> buildMs, roundTripMs, storeMs, buildRatio, storeRatio;
     for (int round = 0; round <= rounds; ++round) {
         pending();
         double build = 0;
@@ -133,11 +121,11 @@ int main(int argc, char *argv[])
         if (round == 0)
             continue;   // warm-up
         const double store = std::max(0.0, whole - build - roundTrip);
-        buildMs << build;
-        roundTripMs << roundTrip;
-        storeMs << store;
-        buildRatio << build / roundTrip;
-        storeRatio << store / roundTrip;
+        buildMs.push_back(build);
+        roundTripMs.push_back(roundTrip);
+        storeMs.push_back(store);
+        buildRatio.push_back(build / roundTrip);
+        storeRatio.push_back(store / roundTrip);
     }
     std::printf("%d records, %d rounds (medians)\n", Records, rounds);
     std::printf("building the request: %.1f ms (%.1f us per record), %.2f times the round trip\n", median(buildMs),

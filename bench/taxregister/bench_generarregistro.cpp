@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -46,17 +45,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
-    QFile cfg(dir.filePath(u"cfg.ini"_s));
-    cfg.open(QIODevice::WriteOnly);
-    cfg.write("[Server]\r\n");
-    cfg.close();
-
     qv::data::Connection db;
-    qv::data::ConnectionParams params;
-    params.driver = qv::data::Driver::SQLite;
-    params.databaseFile = dir.filePath(u"bench.db"_s);
-    db.open(params);
-    qv::test::crearBaseRegistro(db);
+    qv::test::abrirBaseRegistroSQLite(dir.path(), db);
     Configuracion config;
     TQVeriFactu engine(u"QV"_s, u"Quorvel Cloud"_s, u"2026.1"_s, nullptr, &config, dir.path(), db);
 

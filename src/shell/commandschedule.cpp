@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QVariant>
 
 namespace qv::shell {
@@ -50,18 +49,6 @@ void CommandSchedule::setNextRun(qv::data::Connection &db, const QVariant &id, i
 {
     db.execSQL(QStringLiteral("UPDATE COMANDOS SET CronDate = :next WHERE ID_COMANDOS = :id"),
                {{QStringLiteral("next"), m_clock().addSecs(qint64(cron) * 60)}, {QStringLiteral("id"), id}});
-}
-
-void runRegisterRetry(QTimer &timer, const std::function<void()> &submit, const std::function<int()> &pending,
-                      const std::function<int()> &waitSeconds)
-{
-    timer.stop();
-    submit();
-    if (pending() <= 0)
-        return;
-    const int interval = waitSeconds() * 1000 + 1000;
-    timer.setInterval(interval > 0 ? interval : 1000);
-    timer.start();
 }
 
 } // namespace qv::shell

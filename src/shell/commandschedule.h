@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QTimer;
 namespace qv::data {
 class Connection;
 }
@@ -35,10 +34,5 @@ private:
     Runner m_run;
     bool m_ticked = false;
 };
-
-// One run of the tax-register retry: the timer off, the pending records submitted, and while
-// records stay pending the timer on again after the wait the agency asked for, plus a second.
-void runRegisterRetry(QTimer &timer, const std::function<void()> &submit, const std::function<int()> &pending,
-                      const std::function<int()> &waitSeconds);
 
 } // namespace qv::shell

@@ -53,6 +53,7 @@ TFormMain::TFormMain(QWidget *parent)
         m_panels[i] = new QLabel(this);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         m_panels[i]->setMinimumWidth(widths[i]);
+        m_panels[i]->setContentsMargins(4, 0, 6, 0);
         statusBar()->addWidget(m_panels[i], i == 0 ? 1 : 0);
     }
     if (dm)

@@ -99,8 +99,6 @@ public:
     QTimer *TimerRefresh = nullptr;
     void TimerRefreshTimer();
     // Armed by the tax-register submission: submits again while records stay pending.
-    QTimer *TimerVeriFactu = nullptr;
-    void TimerVeriFactuTimer();
     // The busy indicator's last tick, 1.2 seconds after the busy cursor went off.
     QTimer *TimerProgressBar = nullptr;
     void TimerProgressBarTimer();

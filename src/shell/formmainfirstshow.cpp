@@ -53,8 +53,6 @@ void TFormMain::createTimers()
     TimerRefresh = make("TimerRefresh", 60000);
     connect(TimerRefresh, &QTimer::timeout, this, &TFormMain::TimerRefreshTimer);
     TimerRefresh->start();
-    TimerVeriFactu = make("TimerVeriFactu", 1000);
-    connect(TimerVeriFactu, &QTimer::timeout, this, &TFormMain::TimerVeriFactuTimer);
     TimerProgressBar = make("TimerProgressBar", 1200);
     TimerProgressBar->setProperty("Tag", 0);
     connect(TimerProgressBar, &QTimer::timeout, this, &TFormMain::TimerProgressBarTimer);
@@ -207,14 +205,6 @@ void TFormMain::runScheduled(const QString &nombre)
     if (!a || !a->property("qvUserCommand").toBool() || !a->isEnabled())
         return;
     TDataModuleMain::instance()->dxBarLargeButtonScriptClick(nombre, a->text());
-}
-
-void TFormMain::TimerVeriFactuTimer()
-{
-    TDataModuleMain *dm = TDataModuleMain::instance();
-    qv::shell::runRegisterRetry(
-        *TimerVeriFactu, [dm] { dm->qVeriFactuEnviar(false); }, [dm] { return dm->qVeriFactuPendientes(); },
-        [dm] { return dm->qVeriFactuSegundosEspera(); });
 }
 
 void TFormMain::TimerProgressBarTimer()

@@ -175,36 +175,13 @@ private slots:
         QVERIFY(m_main->TimerRefresh->isActive());
         QCOMPARE(m_main->TimerAlert->interval(), 30000);
         QVERIFY(m_main->TimerAlert->isActive());
-        QVERIFY(!m_main->TimerVeriFactu->isActive());
+        QVERIFY(!m_f->dm().TimerVeriFactu()->isActive());
         QCOMPARE(m_main->TimerProgressBar->interval(), 1200);
         m_f->dm().qShowAnimate(true);
         m_f->dm().qShowAnimate(false);
         QVERIFY(m_main->TimerProgressBar->isActive());
         m_main->TimerProgressBarTimer();
         QVERIFY(!m_main->TimerProgressBar->isActive());
-    }
-
-    void registerRetryReArmsWhileRecordsArePending()
-    {
-        QTimer timer;
-        timer.start(1000);
-        int submissions = 0;
-        QList<int> pending = {3, 1, 0};
-        int wait = 0;
-        const auto run = [&] {
-            qv::shell::runRegisterRetry(
-                timer, [&] { ++submissions; }, [&] { return pending.value(submissions - 1); }, [&] { return wait; });
-        };
-        run();
-        QVERIFY(timer.isActive());
-        QCOMPARE(timer.interval(), 1000);
-        wait = 60;
-        run();
-        QVERIFY(timer.isActive());
-        QCOMPARE(timer.interval(), 61000);
-        run();
-        QVERIFY(!timer.isActive());
-        QCOMPARE(submissions, 3);
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 namespace qv::data {
 class Connection;
 }
@@ -10,5 +12,9 @@ namespace qv::test {
 // spelling) and adds the tickets table TPV, which the program's schema does not carry, with the
 // columns the register reads. Throws DatabaseError.
 void crearBaseRegistro(qv::data::Connection &db);
+
+// For the benchmarks: a minimal cfg.ini and a fresh register database "bench.db" in `folder`,
+// opened on `db`. Throws DatabaseError.
+void abrirBaseRegistroSQLite(const QString &folder, qv::data::Connection &db);
 
 } // namespace qv::test

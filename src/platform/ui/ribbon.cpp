@@ -18,6 +18,20 @@ namespace {
 constexpr int kSmallRows = 3;
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
+
+// Many pictures come only at 16 pixels. A large button draws an icon at most at its own size, so
+// such a picture would sit small, with its caption higher than its neighbours'; it gets a 32-pixel
+// rendering of its own (the 16-pixel one stays for menus and small buttons).
+void fitLargeIcon(QAction *action)
+{
+    const QIcon icon = action->icon();
+    const QSize large(kLargeIcon, kLargeIcon);
+    if (icon.isNull() || icon.actualSize(large) == large)
+        return;
+    QIcon fitted = icon;
+    fitted.addPixmap(icon.pixmap(large).scaled(large, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    action->setIcon(fitted);
+}
 }
 
 RibbonGroup::RibbonGroup(const QString &name, const QString &caption, QWidget *parent)
@@ -70,6 +84,8 @@ QToolButton *RibbonGroup::addLargeButton(QAction *action)
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(kLargeIcon, kLargeIcon));
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    fitLargeIcon(action);
+    connect(action, &QAction::changed, button, [action] { fitLargeIcon(action); });
     if (m_smallRow > 0)
         ++m_column;
     m_smallRow = 0;

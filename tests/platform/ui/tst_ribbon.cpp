@@ -75,6 +75,25 @@ private slots:
         QVERIFY(!large->isVisible());
     }
 
+    void largeButtonsDrawSmallPicturesAtFullSize()
+    {
+        Ribbon ribbon;
+        RibbonGroup *group = ribbon.addGroup(ribbon.addTab(QStringLiteral("T"), QStringLiteral("T")),
+                                             QStringLiteral("G"), QStringLiteral("G"));
+        QPixmap small(16, 16);
+        small.fill(Qt::blue);
+        QAction *before = action(&ribbon, QStringLiteral("Before"));
+        before->setIcon(QIcon(small));
+        QAction *after = action(&ribbon, QStringLiteral("After"));
+        group->addLargeButton(before);
+        group->addLargeButton(after);
+        after->setIcon(QIcon(small)); // user commands get their pictures after the ribbon is built
+        for (QAction *a : {before, after}) {
+            QCOMPARE(a->icon().actualSize(QSize(32, 32)), QSize(32, 32));
+            QCOMPARE(a->icon().actualSize(QSize(16, 16)), QSize(16, 16));
+        }
+    }
+
     void smallButtonsStackThreeToAColumn()
     {
         Ribbon ribbon;
