@@ -42,6 +42,7 @@ void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase_data()
     QTest::newRow("newsletters") << "TQDBFormListMailings" << "TQDBFormListMailings";
     QTest::newRow("receipts") << "tformrecibos" << "TFormRecibos";
     QTest::newRow("multiple printing") << "TFORMIMPRIMIR" << "TFormImprimir";
+    QTest::newRow("configuration") << "tformconfiguracion" << "TFormConfiguracion";
 }
 
 void tst_ClassRegistry::listClassesAreFoundWithoutRegardToCase()
@@ -60,8 +61,8 @@ void tst_ClassRegistry::unknownNameGivesNone()
     QVERIFY(!ClassRegistry::find(QStringLiteral("TQDBFormListNoExiste")));
     QVERIFY(!ClassRegistry::find(QString()));
     // Every list window, the two bulk product dialogs, the receipts, the multiple-printing and
-    // the bulk-sending windows.
-    QCOMPARE(ClassRegistry::names().size(), 19);
+    // the bulk-sending windows, the configuration dialog.
+    QCOMPARE(ClassRegistry::names().size(), 20);
 }
 
 void tst_ClassRegistry::lastRegistrationWins()

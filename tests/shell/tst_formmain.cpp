@@ -174,8 +174,7 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("assistant") << "ActionIAChat" << "IA Chat";
-        QTest::newRow("configuration") << "ActionEmpresas" << "Configuración general";
+        QTest::newRow("ribbon customisation") << "ActionCustomBars" << "ActionCustomBars";
     }
 
     void actionOfAWindowNotBuiltSaysSoAndOpensNothing()
@@ -193,6 +192,7 @@ private slots:
         QTest::addColumn<QString>("dialogClass");
         QTest::newRow("VAT") << "ActionInformeActualizarIVA" << "TFormActualizarIVA";
         QTest::newRow("prices") << "ActionInformeActualizarPrecios" << "TFormActualizarPrecios";
+        QTest::newRow("configuration") << "ActionEmpresas" << "TFormConfiguracion";
     }
 
     void bulkProductUpdatesOpenTheirDialogsModally()

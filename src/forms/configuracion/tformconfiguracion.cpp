@@ -9,6 +9,7 @@
 #include "forms/configuracion/codecombobox.h"
 #include "forms/configuracion/secretedit.h"
 #include "mail/tformhtmlmain.h"
+#include "platform/data/connection.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
 
@@ -503,7 +504,8 @@ QWidget *TFormConfiguracion::buildCabeceras()
 QWidget *TFormConfiguracion::buildCampos()
 {
     TDataModuleMain *dm = TDataModuleMain::instance();
-    if (!dm || !dm->Connection)
+    // The field definitions are read as the editor is made: without a database there are none.
+    if (!dm || !dm->Connection || !dm->Connection->isOpen())
         return new QWidget;
     auto *editor = new qv::campos::TCamposEditor(*dm->Connection);
     editor->setObjectName(QStringLiteral("TCamposEditor"));

@@ -16,6 +16,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
+#include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
 #include "taxregister/tqverifactu.h"
@@ -196,7 +197,7 @@ void TFormConfiguracion::cxDBComboBoxIVAPropertiesChange()
 {
     TDataModuleMain &dm = qv::forms::dm();
     LabelIVA->setText(rowText(QStringLiteral("EtiquetaIVA")));
-    CheckConIRPF->setText(dm.qLocalize(QStringLiteral("Con ")) + rowText(QStringLiteral("EtiquetaIRPF")) + QLatin1Char(':'));
+    CheckConIRPF->setText(dm.qLocalize(QStringLiteral("Con")) + QLatin1Char(' ') + rowText(QStringLiteral("EtiquetaIRPF")) + QLatin1Char(':'));
     LabelNIF->setText(rowText(QStringLiteral("EtiquetaNIF")) + QLatin1Char(':'));
 }
 
@@ -243,6 +244,11 @@ void TFormConfiguracion::cxButtonGetTokenClick()
     const QString address = rowText(QStringLiteral("SMTPEmail"));
     if (address.isEmpty()) {
         dm.qShowMessage(dm.qLocalize(QStringLiteral("Escriba primero la dirección de email.")));
+        return;
+    }
+    // The sign-in relay is the installation's own service: without one there is nothing to ask.
+    if (qv::ini::DeploySettings::value(QStringLiteral("Mail"), QStringLiteral("RelayUrl")).trimmed().isEmpty()) {
+        dm.qShowMessage(dm.qLocalize(QStringLiteral("No hay servicio de inicio de sesión configurado.")));
         return;
     }
     dm.qShowAnimate(true);

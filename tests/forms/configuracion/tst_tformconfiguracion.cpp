@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -125,6 +126,7 @@ private slots:
     void cancelRestoresLookAndLanguage_data();
     void cancelRestoresLookAndLanguage();
     void knownCompanyKeepsItsIdentity();
+    void certificateAndPicturesComeFromFiles();
 
 private:
     QTemporaryDir m_dir;
@@ -458,6 +460,45 @@ void tst_TFormConfiguracion::knownCompanyKeepsItsIdentity()
     QCOMPARE(d.LabelNIF->text(), QStringLiteral("RUT:"));
     QVERIFY(d.DBEditNombre->isVisible());
     d.ButtonCancelar->click();
+}
+
+void tst_TFormConfiguracion::certificateAndPicturesComeFromFiles()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}});
+    const QString certificate = m_dir.filePath(QStringLiteral("empresa.p12"));
+    const QByteArray bytes("\x30\x82\x01\x00 not a real archive", 28);
+    QFile file(certificate);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QString notPicture = m_dir.filePath(QStringLiteral("logo.png"));
+    QFile text(notPicture);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("no soy una imagen");
+    text.close();
+    const QString picture = m_dir.filePath(QStringLiteral("fondo.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QVERIFY(image.save(picture));
+
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerFile(certificate);
+    dialogs.answerFile(notPicture);
+    dialogs.answerFile(picture);
+    d.ButtonAbrirCertificado->click();
+    d.findChild<QPushButton *>(QStringLiteral("ButtonCambiarImagenCabecera"))->click();
+    QVERIFY(f.lastAlert().contains(QStringLiteral("logo.png")));
+    d.findChild<QPushButton *>(QStringLiteral("ButtonCambiarImagenFondo"))->click();
+    QVERIFY(!d.ImageFondo->pixmap().isNull());
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT FirmaCertificado FROM CONFIGURACION")).toString(), certificate);
+    QCOMPARE(f.value(QStringLiteral("SELECT FirmaCertificadoBlob FROM CONFIGURACION")).toByteArray(), bytes);
+    QVERIFY(f.value(QStringLiteral("SELECT ImagenCabecera FROM CONFIGURACION")).isNull());
+    QVERIFY(!QImage::fromData(f.value(QStringLiteral("SELECT ImagenFondo FROM CONFIGURACION")).toByteArray()).isNull());
 }
 
 QV_WEBENGINE_TEST_MAIN(tst_TFormConfiguracion)
