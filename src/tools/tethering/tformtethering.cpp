@@ -22,6 +22,10 @@ QString disconnected()
 // window is modal, so one is current at a time.
 QPointer<TFormTethering> g_current;
 
+// The script host calls a function without argument when the argument is empty, which a
+// ResourceReceived(s) refuses; an empty resource goes through this helper added to the script.
+const QString kEmptyResource = QStringLiteral("qvResourceReceivedEmpty");
+
 qv::tethering::TetheringSettings defaultSettings()
 {
     auto settings = qv::tethering::TetheringSettings::fromDeploySettings();
@@ -80,7 +84,8 @@ bool TFormTethering::BuildForm(const QString &sScript)
         qv::ui::Dialogs::warning(this, windowTitle(), qv::i18n::tr("No se puede leer el guion %1.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    if (!m_script->CompileScript(sScript, QString::fromUtf8(file.readAll())))
+    const QString helper = QStringLiteral("\nfunction %1() { return ResourceReceived(''); }\n").arg(kEmptyResource);
+    if (!m_script->CompileScript(sScript, QString::fromUtf8(file.readAll()) + helper))
         return false;
     try {
         m_script->ExecScript(QString(), QString());
@@ -112,7 +117,10 @@ void TFormTethering::ResourceReceived(const QString &value)
     if (!m_script->isCompiled() || !m_script->hasFunction(QStringLiteral("ResourceReceived")))
         return;
     try {
-        m_script->ExecScript(QStringLiteral("ResourceReceived"), value);
+        if (value.isEmpty())
+            m_script->ExecScript(kEmptyResource, QString());
+        else
+            m_script->ExecScript(QStringLiteral("ResourceReceived"), value);
     } catch (const qv::script::ScriptError &e) {
         qv::ui::Dialogs::warning(this, windowTitle(), e.message());
     }

@@ -97,6 +97,9 @@ void tst_TFormTethering::pairsAndExchangesTexts()
     QVERIFY(a->Tethering->sendStream(QStringLiteral("flujo"), QStringLiteral("Ávila, año ñ").toUtf8()));
     QTRY_COMPARE_WITH_TIMEOUT(b->qScript()->GetVariable(QStringLiteral("recibido")).toString(),
                               QStringLiteral("Ávila, año ñ"), 3000);
+    // An empty stream is an empty text, not a call without argument.
+    QVERIFY(a->Tethering->sendStream(QStringLiteral("flujo"), QByteArray()));
+    QTRY_COMPARE_WITH_TIMEOUT(b->qScript()->GetVariable(QStringLiteral("recibido")).toString(), QString(), 3000);
 }
 
 void tst_TFormTethering::sendBeforePairingSendsNothing()
