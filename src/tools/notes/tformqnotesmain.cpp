@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,7 +58,7 @@ QString caretText(int line, int column)
     return text;
 }
 
-QWidget *mainRibbon()
+qv::ui::Ribbon *mainRibbon()
 {
     QWidget *main = qv::forms::mainWindow();
     return main ? main->findChild<qv::ui::Ribbon *>(QStringLiteral("dxRibbon1")) : nullptr;
@@ -98,7 +97,7 @@ TFormQNotesMain::TFormQNotesMain(QWidget *parent)
             [this](const QPoint &at) { PopupMenu->popup(RichEdit->viewport()->mapToGlobal(at)); });
 
     // The ribbon shows exactly when the main window shows its own.
-    const QWidget *ribbon = mainRibbon();
+    const qv::ui::Ribbon *ribbon = mainRibbon();
     const bool ribbonShown = !qv::forms::mainWindow() || (ribbon && ribbon->isVisible());
     dxRibbon1->setVisible(ribbonShown);
     BarManagerBarPlain->setVisible(!ribbonShown);
@@ -218,9 +217,8 @@ void TFormQNotesMain::createRibbon()
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     menu->addSeparator();
     menu->addAction(dxBarButtonSalir);
-    if (QWidget *main = qv::forms::mainWindow())
-        if (auto *mainRibbonWidget = main->findChild<qv::ui::Ribbon *>(QStringLiteral("dxRibbon1")))
-            dxRibbon1->applicationButton()->setIcon(mainRibbonWidget->applicationButton()->icon());
+    if (const qv::ui::Ribbon *main = mainRibbon())
+        dxRibbon1->applicationButton()->setIcon(main->applicationButton()->icon());
     setMenuWidget(dxRibbon1);
 
     BarManagerBarPlain = addToolBar(QStringLiteral("Notas"));
