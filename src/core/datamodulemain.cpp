@@ -455,11 +455,6 @@ int TDataModuleMain::qVeriFactuPendientes()
     return qVeriFactu->ObtenerPendientes();
 }
 
-int TDataModuleMain::qVeriFactuSegundosEspera() const
-{
-    return qVeriFactu ? qVeriFactu->SegundosEspera : 0;
-}
-
 void TDataModuleMain::qTethering(const QString &sScriptFile)
 {
     if (tetheringHandler)

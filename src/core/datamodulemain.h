@@ -133,10 +133,8 @@ public:
     // Submits the pending tax-register records and tells the user the outcome in an alert; the
     // engine's result (empty when all went or nothing was due). Does nothing while the register is off.
     virtual QString qVeriFactuEnviar(bool bForzar);
-    // The pending tax-register records (0 while the register is off), and the seconds the agency
-    // asked to wait before the next submission.
+    // The pending tax-register records (0 while the register is off).
     virtual int qVeriFactuPendientes();
-    virtual int qVeriFactuSegundosEspera() const;
     // The operation-key assistant, modal, on the current record of pDS (left in edit mode).
     virtual void qVeriFactuAsistenteClaves(qv::data::DataSet *pDS);
     // The one-shot retry of the submission; null before the tax-register engine exists.

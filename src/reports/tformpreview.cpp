@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace qv::reports {
 
@@ -75,6 +76,30 @@ TFormPreview::TFormPreview(QWidget *parent) : QDialog(parent)
 }
 
 TFormPreview::~TFormPreview() = default;
+
+void TFormPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    m_scroll->setFocus();
+}
+
+// A page is tall: one notch of the wheel moves four notches' worth, so a page goes by in a few turns.
+bool TFormPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() == Qt::NoModifier && wheel->angleDelta().y() != 0) {
+            QScrollBar *bar = m_scroll->verticalScrollBar();
+            bar->setValue(bar->value() - 4 * wheel->angleDelta().y());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TFormPreview::Initialize(qv::data::DataSet *pDSAppConfig, const QString &sAppPath, const QString &sSQLMail)
 {
@@ -362,6 +387,7 @@ void TFormPreview::buildWindow()
     m_scroll->setObjectName(QStringLiteral("frxPreview1"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->viewport()->installEventFilter(this);
     auto *pages = new QWidget;
     m_pagesLayout = new QVBoxLayout(pages);
     m_pagesLayout->setAlignment(Qt::AlignHCenter);

@@ -113,6 +113,10 @@ public:
     QString sFile;
     QString sFilter;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool loadTemplate(const QString &name);
     void bind(const QList<qv::data::DataSet *> &pQueries);
@@ -149,6 +153,7 @@ private:
     QString m_error;
     qreal m_zoom = 1.0;
     QScrollArea *m_scroll = nullptr;
+    bool m_shownOnce = false;
     QVBoxLayout *m_pagesLayout = nullptr;
     QList<QLabel *> m_pageLabels;
     int m_currentPage = 0;

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 using namespace qv::reports;
 using qv::test::runTool;
@@ -337,6 +338,16 @@ private slots:
         QVERIFY(at(0));
         press("ActionAnterior");
         QVERIFY(at(0));
+        // The first show maximises the window; a wheel notch moves four notches' worth.
+        QVERIFY(w->isMaximized());
+        auto *pagesView = w->findChild<QScrollArea *>(QStringLiteral("frxPreview1"));
+        const int before = pagesView->verticalScrollBar()->value();
+        QWheelEvent notch(QPointF(10, 10), pagesView->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pagesView->viewport(), &notch);
+        QCOMPARE(pagesView->verticalScrollBar()->value(), before + 480);
+        pagesView->verticalScrollBar()->setValue(before);
+        press("ActionPrimera");
         // Scrolling by hand moves the counter with it.
         auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("frxPreview1"));
         scroll->verticalScrollBar()->setValue(w->findChild<QLabel *>(QStringLiteral("page2"))->y() + 5);
