@@ -26,6 +26,11 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -99,6 +104,13 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
     connect(m_view, &SchedulerView::eventActivated, this, [this](int index) { editEvent(m_model->events().at(index)); });
     connect(m_view, &SchedulerView::selectionChanged, this, &TFormScheduler::updateSelectionCommands);
     connect(m_view, &SchedulerView::viewChanged, this, &TFormScheduler::updateViewChecks);
+    buildMenus();
+    connect(m_view, &SchedulerView::menuRequested, this, [this](const QDate &day, int event, const QPoint &at) {
+        if (event < 0)
+            showContentMenu(day, at);
+        else
+            showEventMenu(event, at);
+    });
     refresh();
     m_view->setDate(QDate::currentDate());
     setView(3);
@@ -328,13 +340,90 @@ void TFormScheduler::Imprimir()
 
 void TFormScheduler::CrearCita()
 {
+    newEvent(m_view->date(), false);
+}
+
+void TFormScheduler::newEvent(const QDate &day, bool allDay)
+{
     dm().qShowAnimate(true);
     SchedulerEvent event;
-    const QDateTime start(m_view->date(), QTime(QTime::currentTime().hour(), 0));
-    event.start = start;
-    event.finish = start.addSecs(1800);
+    event.start = allDay ? day.startOfDay() : QDateTime(day, QTime(QTime::currentTime().hour(), 0));
+    event.finish = allDay ? day.addDays(1).startOfDay() : event.start.addSecs(1800);
+    event.setOption(qv::scheduler::AllDay, allDay);
     event.resources = QStringLiteral("1");
     editEvent(event);
+}
+
+void TFormScheduler::buildMenus()
+{
+    const auto add = [this](QMenu *menu, QAction *&action, const char *name, const char *text, auto slot) {
+        action = menu->addAction(dm().qLocalize(QString::fromUtf8(text)));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    PopupMenuContenido = new QMenu(this);
+    PopupMenuContenido->setObjectName(QStringLiteral("PopupMenuContenido"));
+    add(PopupMenuContenido, ActionNuevaCita, "ActionNuevaCita", "Nueva cita", [this] { newEvent(m_menuDay, false); });
+    add(PopupMenuContenido, ActionNuevaCitaTodoElDia, "ActionNuevaCitaTodoElDia", "Nueva cita de todo el día",
+        [this] { newEvent(m_menuDay, true); });
+    PopupMenuContenido->addSeparator();
+    add(PopupMenuContenido, ActionHoy, "ActionHoy", "Hoy", [this] { m_view->setDate(QDate::currentDate()); });
+    add(PopupMenuContenido, ActionIrAFecha, "ActionIrAFecha", "Ir a la fecha...", [this] { IrAFecha(); });
+    add(PopupMenuContenido, ActionIrAEsteDia, "ActionIrAEsteDia", "Ir a este día", [this] {
+        m_view->setDate(m_menuDay);
+        setView(0);
+    });
+    PopupMenuEvento = new QMenu(this);
+    PopupMenuEvento->setObjectName(QStringLiteral("PopupMenuEvento"));
+    add(PopupMenuEvento, ActionAbrirCita, "ActionAbrirCita", "Abrir", [this] {
+        if (m_menuEvent >= 0 && m_menuEvent < m_model->events().size())
+            editEvent(m_model->events().at(m_menuEvent));
+    });
+    add(PopupMenuEvento, ActionEliminarCita, "ActionEliminarCita", "Eliminar", [this] { EliminarCita(); });
+}
+
+void TFormScheduler::showContentMenu(const QDate &day, const QPoint &globalPos)
+{
+    m_menuDay = day.isValid() ? day : m_view->date();
+    PopupMenuContenido->popup(globalPos);
+}
+
+void TFormScheduler::showEventMenu(int event, const QPoint &globalPos)
+{
+    m_menuEvent = event;
+    PopupMenuEvento->popup(globalPos);
+}
+
+void TFormScheduler::IrAFecha()
+{
+    dm().qShowAnimate(true);
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("DialogIrAFecha"));
+    dialog.setWindowTitle(dm().qLocalize(QStringLiteral("Ir a la fecha")));
+    auto *date = new QDateEdit(m_view->date(), &dialog);
+    date->setObjectName(QStringLiteral("cxDateEditFecha"));
+    date->setCalendarPopup(true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(dm().qLocalize(QStringLiteral("Fecha:")), date);
+    form->addRow(buttons);
+    if (qv::ui::Dialogs::instance().exec(&dialog) == QDialog::Accepted)
+        m_view->setDate(date->date());
+}
+
+void TFormScheduler::EliminarCita()
+{
+    if (m_menuEvent < 0 || m_menuEvent >= m_model->events().size())
+        return;
+    const SchedulerEvent event = m_model->events().at(m_menuEvent);
+    const QString text = dm().qLocalize(QStringLiteral("¿Eliminar la cita \"%1\"?")).arg(event.caption);
+    if (qv::ui::Dialogs::question(this, windowTitle(), text) != QMessageBox::Yes)
+        return;
+    qv::agenda::CalendarStore(*dm().Connection).remove(event.id);
+    for (TFormScheduler *instance : instances())
+        instance->refresh();
 }
 
 void TFormScheduler::CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo,

@@ -7,6 +7,7 @@
 
 class QAction;
 class QLineEdit;
+class QMenu;
 class QTimer;
 class AgendaTaskGrid;
 class TQcxSchedulerReminderForm;
@@ -50,6 +51,14 @@ public:
     QAction *ActionAgenda = nullptr, *ActionDia = nullptr, *ActionSemanaLaboral = nullptr, *ActionSemana = nullptr,
             *ActionMes = nullptr, *ActionCrearCita = nullptr, *ActionEnviarCita = nullptr, *ActionWhatsapp = nullptr,
             *ActionImprimir = nullptr, *ActionRefrescar = nullptr;
+    // The calendar's right-click menus: on a day's free space, and on an appointment.
+    QMenu *PopupMenuContenido = nullptr, *PopupMenuEvento = nullptr;
+    QAction *ActionNuevaCita = nullptr, *ActionNuevaCitaTodoElDia = nullptr, *ActionHoy = nullptr,
+            *ActionIrAFecha = nullptr, *ActionIrAEsteDia = nullptr, *ActionAbrirCita = nullptr,
+            *ActionEliminarCita = nullptr;
+    // Pops the menu up for the day (or the appointment) that was clicked.
+    void showContentMenu(const QDate &day, const QPoint &globalPos);
+    void showEventMenu(int event, const QPoint &globalPos);
     QLineEdit *cxTextEditSearch = nullptr;
     QTimer *TimerDelay = nullptr;
     qv::scheduler::DateNavigator *cxDateNavigator = nullptr;   // two by two months: the day shown
@@ -67,6 +76,12 @@ private:
     void EnviarCita();
     void Whatsapp();
     void CrearCita();
+    void buildMenus();
+    // A new appointment on the day, in the event dialog; stored only if the user saves it.
+    void newEvent(const QDate &day, bool allDay);
+    // "Ir a la fecha": asks for a day and shows it in the current view.
+    void IrAFecha();
+    void EliminarCita();
     // "Imprimir": the days the view shows, previewed on A4 before printing.
     void Imprimir();
     // The selected appointment when exactly one is selected.
@@ -81,6 +96,8 @@ private:
     TQcxSchedulerReminderForm *m_reminders = nullptr;
     QTimer *m_reminderTimer = nullptr;
     bool bLockUpdate = false;
+    QDate m_menuDay;
+    int m_menuEvent = -1;
 };
 
 namespace qv::agenda {

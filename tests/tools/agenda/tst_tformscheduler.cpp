@@ -17,6 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDateEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QCalendarWidget>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -57,6 +60,10 @@ private slots:
     void layoutKeptByF2();
     void taskGridAndDateNavigator();
     void printsTheDaysShown();
+    void calendarMenus_data();
+    void calendarMenus();
+    void rightClickOnADay();
+    void appointmentMenu();
 };
 
 namespace {
@@ -615,6 +622,146 @@ void tst_TFormScheduler::printsTheDaysShown()
     QVERIFY(text.contains(QStringLiteral("Agenda y avisos")));
     QVERIFY(text.contains(QStringLiteral("10:00-11:00")));
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2\\s*/\\s*2\\b"))));   // two pages, numbered
+}
+
+void tst_TFormScheduler::calendarMenus_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("allDay");
+    QTest::newRow("new appointment") << QStringLiteral("ActionNuevaCita") << false;
+    QTest::newRow("new all-day appointment") << QStringLiteral("ActionNuevaCitaTodoElDia") << true;
+}
+
+void tst_TFormScheduler::calendarMenus()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, allDay);
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::ScriptedDialogs dialogs;
+    TFormScheduler scheduler;
+    const QDate day(2027, 3, 15);
+    QDateTime start;
+    bool shownAllDay = !allDay;
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *editor = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog);
+        start = editor->EditComienzo->dateTime();
+        shownAllDay = editor->CheckTodoElDia->isChecked();
+        return int(QDialog::Rejected);
+    });
+    scheduler.showContentMenu(day, QPoint());
+    QVERIFY(scheduler.PopupMenuContenido->isVisible());
+    scheduler.PopupMenuContenido->findChild<QAction *>(action)->trigger();
+    QCOMPARE(start.date(), day);
+    QCOMPARE(shownAllDay, allDay);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);   // cancelled
+
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *editor = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog);
+        editor->EditAsunto->setText(QStringLiteral("Inventario"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    scheduler.showContentMenu(day, QPoint());
+    scheduler.findChild<QAction *>(action)->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Comienzo FROM CALENDARIO")).toDateTime().date(), day);
+    QCOMPARE(bool(f.value(QStringLiteral("SELECT Opciones FROM CALENDARIO")).toInt() & qv::scheduler::AllDay), allDay);
+    QCOMPARE(scheduler.model()->events().size(), 1);
+
+    // "Hoy" brings the view back to today; "Ir a este día" opens the clicked day alone.
+    scheduler.view()->setDate(QDate(2030, 5, 5));
+    scheduler.ActionHoy->trigger();
+    QCOMPARE(scheduler.view()->date(), QDate::currentDate());
+    QVERIFY(scheduler.ActionMes->isChecked());
+    scheduler.showContentMenu(day, QPoint());
+    scheduler.ActionIrAEsteDia->trigger();
+    QCOMPARE(scheduler.view()->date(), day);
+    QCOMPARE(scheduler.view()->mode(), qv::scheduler::SchedulerView::Mode::Day);
+    QVERIFY(scheduler.ActionDia->isChecked());
+    QCOMPARE(scheduler.cxDateNavigator->selectedDate(), day);
+
+    // "Ir a la fecha" asks for the day; cancelling leaves the view where it was.
+    const QDate leap(2028, 2, 29);
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QDateEdit *>(QStringLiteral("cxDateEditFecha"));
+        edit->setDate(leap);
+        return int(QDialog::Rejected);
+    });
+    scheduler.ActionIrAFecha->trigger();
+    QCOMPARE(scheduler.view()->date(), day);
+    QDate offered;
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QDateEdit *>(QStringLiteral("cxDateEditFecha"));
+        offered = edit->date();
+        edit->setDate(leap);
+        return int(QDialog::Accepted);
+    });
+    scheduler.ActionIrAFecha->trigger();
+    QCOMPARE(offered, day);   // the dialog opens on the day shown
+    QCOMPARE(scheduler.view()->date(), leap);
+    QCOMPARE(scheduler.view()->mode(), qv::scheduler::SchedulerView::Mode::Day);
+    QCOMPARE(dialogs.pending(), 0);
+    scheduler.PopupMenuContenido->hide();
+}
+
+void tst_TFormScheduler::rightClickOnADay()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    insertAppointment(f, QStringLiteral("Reunión semanal"), {}, {});
+    TFormScheduler scheduler;
+    scheduler.resize(1000, 800);
+    scheduler.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scheduler));
+    QTableWidget *grid = scheduler.view()->grid();
+    // The blank cell beside today's appointment belongs to the day whose heading is above it.
+    const QList<QTableWidgetItem *> appointment = grid->findItems(QStringLiteral("Reunión semanal"), Qt::MatchContains);
+    QCOMPARE(appointment.size(), 1);
+    const int row = appointment.first()->row(), column = (appointment.first()->column() + 1) % 7;
+    QVERIFY(!grid->item(row, column));
+    QTableWidgetItem *heading = grid->item(row - 1, column);
+    const QDate day = heading->data(Qt::UserRole + 1).toDate();
+    QVERIFY(day.isValid());
+    QCOMPARE(scheduler.view()->dayAt(row, column), day);
+    grid->scrollToItem(heading);
+    emit grid->customContextMenuRequested(grid->visualItemRect(heading).center());
+    QVERIFY(scheduler.PopupMenuContenido->isVisible());
+    QVERIFY(!scheduler.PopupMenuEvento->isVisible());
+    scheduler.ActionIrAEsteDia->trigger();
+    scheduler.PopupMenuContenido->hide();
+    QCOMPARE(scheduler.view()->date(), day);
+
+    // On an appointment the appointment's own menu comes up instead.
+    scheduler.ActionHoy->trigger();
+    const QList<QTableWidgetItem *> found = grid->findItems(QStringLiteral("Reunión semanal"), Qt::MatchContains);
+    QCOMPARE(found.size(), 1);
+    emit grid->customContextMenuRequested(grid->visualItemRect(found.first()).center());
+    QVERIFY(scheduler.PopupMenuEvento->isVisible());
+    scheduler.PopupMenuEvento->hide();
+}
+
+void tst_TFormScheduler::appointmentMenu()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    insertAppointment(f, QStringLiteral("Reunión semanal"), {}, {});
+    TFormScheduler scheduler;
+    qv::test::ScriptedDialogs dialogs;
+    QString opened;
+    dialogs.answerExec([&](QDialog *dialog) {
+        opened = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog)->EditAsunto->text();
+        return int(QDialog::Rejected);
+    });
+    scheduler.showEventMenu(0, QPoint());
+    scheduler.ActionAbrirCita->trigger();
+    QCOMPARE(opened, QStringLiteral("Reunión semanal"));
+    dialogs.answerMessage(QMessageBox::No);
+    scheduler.ActionEliminarCita->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 1);
+    dialogs.answerMessage(QMessageBox::Yes);
+    scheduler.ActionEliminarCita->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);
+    QCOMPARE(scheduler.model()->events().size(), 0);
+    QCOMPARE(dialogs.pending(), 0);
+    scheduler.PopupMenuEvento->hide();
 }
 
 QTEST_MAIN(tst_TFormScheduler)
