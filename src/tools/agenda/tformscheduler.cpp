@@ -3,6 +3,7 @@
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "core/services/texthelpers.h"
+#include "forms/base/configheader.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
@@ -31,6 +32,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -78,9 +80,7 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
         return;
     m_model = new AgendaModel(this);
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(dm().qLocalize(QStringLiteral("Agenda y avisos")));
-    header->setObjectName(QStringLiteral("LabelCabecera"));
-    layout->addWidget(header);
+    layout->addWidget(buildHeader());
     buildCommands();
     m_view = new SchedulerView(m_model, this);
     cxDateNavigator = new qv::scheduler::DateNavigator(this);
@@ -115,6 +115,7 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
     m_view->setDate(QDate::currentDate());
     setView(3);
     dm().SetMainConfig(this, true);
+    applyHeader();
     if (FormScheduler == this) {
         m_reminders = new TQcxSchedulerReminderForm(m_model, this);
         m_reminders->setWindowFlag(Qt::Window);
@@ -134,6 +135,30 @@ TFormScheduler::~TFormScheduler()
     instances().removeAll(this);
     if (FormScheduler == this)
         FormScheduler = nullptr;
+}
+
+QWidget *TFormScheduler::buildHeader()
+{
+    PanelCabeceras = new QFrame(this);
+    PanelCabeceras->setObjectName(QStringLiteral("PanelCabeceras"));
+    auto *row = new QHBoxLayout(PanelCabeceras);
+    ImageLogo = new QLabel(PanelCabeceras);
+    ImageLogo->setObjectName(QStringLiteral("ImageLogo"));
+    LabelCabecera = new QLabel(dm().qLocalize(QStringLiteral("Agenda y avisos")), PanelCabeceras);
+    LabelCabecera->setObjectName(QStringLiteral("LabelCabecera"));
+    row->addWidget(ImageLogo);
+    row->addWidget(LabelCabecera, 1);
+    return PanelCabeceras;
+}
+
+void TFormScheduler::applyHeader()
+{
+    qv::forms::applyConfiguredHeader(PanelCabeceras, ImageLogo, LabelCabecera);
+    // The label keeps its place in the row after the logo; the configured position shifts it from there.
+    const int left = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraLeft")).toInt());
+    const int top = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraTop")).toInt());
+    LabelCabecera->setContentsMargins(left, top, 0, 0);
+    LabelCabecera->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TFormScheduler::buildCommands()

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class QAction;
+class QFrame;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTimer;
@@ -59,6 +61,9 @@ public:
     // Pops the menu up for the day (or the appointment) that was clicked.
     void showContentMenu(const QDate &day, const QPoint &globalPos);
     void showEventMenu(int event, const QPoint &globalPos);
+    // The header: the configured picture and the window's name over the configured gradient.
+    QFrame *PanelCabeceras = nullptr;
+    QLabel *ImageLogo = nullptr, *LabelCabecera = nullptr;
     QLineEdit *cxTextEditSearch = nullptr;
     QTimer *TimerDelay = nullptr;
     qv::scheduler::DateNavigator *cxDateNavigator = nullptr;   // two by two months: the day shown
@@ -69,6 +74,8 @@ protected:
 
 private:
     void buildCommands();
+    QWidget *buildHeader();
+    void applyHeader();
     void applyFilter();
     void setView(int tag);
     void updateViewChecks();

@@ -27,6 +27,8 @@
 #include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -64,6 +66,8 @@ private slots:
     void calendarMenus();
     void rightClickOnADay();
     void appointmentMenu();
+    void headerFromConfiguration_data();
+    void headerFromConfiguration();
 };
 
 namespace {
@@ -762,6 +766,54 @@ void tst_TFormScheduler::appointmentMenu()
     QCOMPARE(scheduler.model()->events().size(), 0);
     QCOMPARE(dialogs.pending(), 0);
     scheduler.PopupMenuEvento->hide();
+}
+
+namespace {
+QByteArray pngPicture()
+{
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+}
+
+void tst_TFormScheduler::headerFromConfiguration_data()
+{
+    QTest::addColumn<QVariant>("picture");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("picture") << QVariant(pngPicture()) << true;
+    QTest::newRow("no picture") << QVariant(QMetaType(QMetaType::QByteArray)) << false;
+    QTest::newRow("not a picture") << QVariant(QByteArray("<html>logo</html>")) << false;
+    QTest::newRow("cut short") << QVariant(pngPicture().left(30)) << false;
+}
+
+void tst_TFormScheduler::headerFromConfiguration()
+{
+    QFETCH(QVariant, picture);
+    QFETCH(bool, shown);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("ImagenCabecera"), picture},
+                 {QStringLiteral("ColorCabeceraA"), 0x0000FF}, {QStringLiteral("ColorCabeceraB"), 0xFF0000},
+                 {QStringLiteral("FuenteCabeceraSize"), 17}, {QStringLiteral("FuenteCabeceraBold"), 1},
+                 {QStringLiteral("FuenteCabeceraColor"), 0x00FF00}, {QStringLiteral("FuenteCabeceraLeft"), 12},
+                 {QStringLiteral("FuenteCabeceraTop"), 5}, {QStringLiteral("ImagenFondoHeight"), 64}});
+    TFormScheduler scheduler;
+    QCOMPARE(scheduler.findChild<QLabel *>(QStringLiteral("ImageLogo")), scheduler.ImageLogo);
+    QCOMPARE(!scheduler.ImageLogo->isHidden(), shown);
+    QCOMPARE(!scheduler.ImageLogo->pixmap().isNull(), shown);
+    if (shown)
+        QCOMPARE(scheduler.ImageLogo->pixmap().size(), QSize(40, 20));
+    QVERIFY(scheduler.PanelCabeceras->styleSheet().contains(QStringLiteral("stop:0 #ff0000, stop:1 #0000ff")));
+    QCOMPARE(scheduler.PanelCabeceras->height(), 64);
+    QCOMPARE(scheduler.LabelCabecera->text(), QStringLiteral("Agenda y avisos"));
+    QCOMPARE(scheduler.LabelCabecera->font().pointSize(), 17);
+    QVERIFY(scheduler.LabelCabecera->font().bold());
+    QVERIFY(scheduler.LabelCabecera->styleSheet().contains(QStringLiteral("#00ff00")));
+    QCOMPARE(scheduler.LabelCabecera->contentsMargins(), QMargins(12, 5, 0, 0));
 }
 
 QTEST_MAIN(tst_TFormScheduler)
