@@ -105,6 +105,12 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
     connect(m_view, &SchedulerView::selectionChanged, this, &TFormScheduler::updateSelectionCommands);
     connect(m_view, &SchedulerView::viewChanged, this, &TFormScheduler::updateViewChecks);
     buildMenus();
+    cxGridTareas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGridTareas, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int row = cxGridTareas->rowAt(pos.y());
+        if (row >= 0)
+            showEventMenu(cxGridTareas->eventAt(row), cxGridTareas->viewport()->mapToGlobal(pos));
+    });
     connect(m_view, &SchedulerView::menuRequested, this, [this](const QDate &day, int event, const QPoint &at) {
         if (event < 0)
             showContentMenu(day, at);

@@ -741,6 +741,19 @@ void tst_TFormScheduler::rightClickOnADay()
     emit grid->customContextMenuRequested(grid->visualItemRect(found.first()).center());
     QVERIFY(scheduler.PopupMenuEvento->isVisible());
     scheduler.PopupMenuEvento->hide();
+    // The list below the calendar offers the same menu on its rows.
+    qv::test::ScriptedDialogs dialogs;
+    QString opened;
+    dialogs.answerExec([&](QDialog *dialog) {
+        opened = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog)->EditAsunto->text();
+        return int(QDialog::Rejected);
+    });
+    AgendaTaskGrid *tasks = scheduler.cxGridTareas;
+    emit tasks->customContextMenuRequested(tasks->visualItemRect(tasks->item(0, 1)).center());
+    QVERIFY(scheduler.PopupMenuEvento->isVisible());
+    scheduler.ActionAbrirCita->trigger();
+    scheduler.PopupMenuEvento->hide();
+    QCOMPARE(opened, QStringLiteral("Reunión semanal"));
 }
 
 void tst_TFormScheduler::appointmentMenu()
