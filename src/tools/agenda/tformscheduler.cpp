@@ -407,8 +407,8 @@ void TFormScheduler::buildMenus()
     PopupMenuEvento = new QMenu(this);
     PopupMenuEvento->setObjectName(QStringLiteral("PopupMenuEvento"));
     add(PopupMenuEvento, ActionAbrirCita, "ActionAbrirCita", "Abrir", [this] {
-        if (m_menuEvent >= 0 && m_menuEvent < m_model->events().size())
-            editEvent(m_model->events().at(m_menuEvent));
+        if (m_menuEvent)
+            editEvent(*m_menuEvent);
     });
     add(PopupMenuEvento, ActionEliminarCita, "ActionEliminarCita", "Eliminar", [this] { EliminarCita(); });
 }
@@ -421,7 +421,10 @@ void TFormScheduler::showContentMenu(const QDate &day, const QPoint &globalPos)
 
 void TFormScheduler::showEventMenu(int event, const QPoint &globalPos)
 {
-    m_menuEvent = event;
+    // A copy: the agenda may be read again (a save in another tab) while the menu is open.
+    if (event < 0 || event >= m_model->events().size())
+        return;
+    m_menuEvent = m_model->events().at(event);
     PopupMenuEvento->popup(globalPos);
 }
 
@@ -446,9 +449,9 @@ void TFormScheduler::IrAFecha()
 
 void TFormScheduler::EliminarCita()
 {
-    if (m_menuEvent < 0 || m_menuEvent >= m_model->events().size())
+    if (!m_menuEvent)
         return;
-    const SchedulerEvent event = m_model->events().at(m_menuEvent);
+    const SchedulerEvent event = *m_menuEvent;
     const QString text = dm().qLocalize(QStringLiteral("¿Eliminar la cita \"%1\"?")).arg(event.caption);
     if (qv::ui::Dialogs::question(this, windowTitle(), text) != QMessageBox::Yes)
         return;

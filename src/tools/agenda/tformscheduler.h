@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -104,7 +106,7 @@ private:
     QTimer *m_reminderTimer = nullptr;
     bool bLockUpdate = false;
     QDate m_menuDay;
-    int m_menuEvent = -1;
+    std::optional<qv::scheduler::SchedulerEvent> m_menuEvent;
 };
 
 namespace qv::agenda {

@@ -777,6 +777,19 @@ void tst_TFormScheduler::appointmentMenu()
     scheduler.ActionEliminarCita->trigger();
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);
     QCOMPARE(scheduler.model()->events().size(), 0);
+
+    // The menu keeps to the appointment it was opened on when the agenda is read again meanwhile.
+    insertAppointment(f, QStringLiteral("Primera"), {}, {});
+    insertAppointment(f, QStringLiteral("Segunda"), {}, {});
+    scheduler.refresh();
+    const int second = scheduler.model()->events().at(0).caption == QStringLiteral("Segunda") ? 0 : 1;
+    scheduler.showEventMenu(second, QPoint());
+    f.exec(QStringLiteral("DELETE FROM CALENDARIO WHERE Asunto = 'Primera'"));
+    scheduler.refresh();
+    dialogs.answerMessage(QMessageBox::Yes);
+    scheduler.ActionEliminarCita->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);
+    QVERIFY(dialogs.asked().last().contains(QStringLiteral("Segunda")));
     QCOMPARE(dialogs.pending(), 0);
     scheduler.PopupMenuEvento->hide();
 }
