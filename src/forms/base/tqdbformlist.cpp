@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "core/script/tqscript.h"
+#include "forms/base/configheader.h"
 #include "forms/base/editoritems.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
@@ -55,13 +56,6 @@ QStringList builtInEditables()
         lines << plazos;
     }
     return lines;
-}
-
-QColor fromConfigColor(const QVariant &value)
-{
-    // Configuration rows keep colours as integers: blue, green and red from the high byte down.
-    const int c = value.toInt();
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 } // namespace
@@ -154,24 +148,7 @@ void TQDBFormList::createHeader()
 
 void TQDBFormList::applyHeaderConfiguration()
 {
-    qv::forms::qBlob2Canvas(dm().ConfigValue(QStringLiteral("ImagenCabecera")), findChild<QLabel *>(QStringLiteral("ImageLogo")));
-    const QVariant from = dm().ConfigValue(QStringLiteral("ColorCabeceraA"));
-    const QVariant to = dm().ConfigValue(QStringLiteral("ColorCabeceraB"));
-    if (!from.isNull() && !to.isNull())
-        PanelCabeceras->setStyleSheet(QStringLiteral("#PanelCabeceras { background: qlineargradient(x1:0, y1:0, x2:1, "
-                                                     "y2:0, stop:0 %1, stop:1 %2); }")
-                                          .arg(fromConfigColor(from).name(), fromConfigColor(to).name()));
-    QFont font = LabelInfo->font();
-    if (const QString family = dm().ConfigValue(QStringLiteral("FuenteCabeceraName")).toString(); !family.isEmpty())
-        font.setFamily(family);
-    if (const int size = dm().ConfigValue(QStringLiteral("FuenteCabeceraSize")).toInt(); size > 0)
-        font.setPointSize(size);
-    font.setBold(dm().ConfigValue(QStringLiteral("FuenteCabeceraBold")).toInt() != 0);
-    LabelInfo->setFont(font);
-    if (const QVariant color = dm().ConfigValue(QStringLiteral("FuenteCabeceraColor")); !color.isNull())
-        LabelInfo->setStyleSheet(QStringLiteral("color: %1;").arg(fromConfigColor(color).name()));
-    if (const int height = dm().ConfigValue(QStringLiteral("ImagenFondoHeight")).toInt(); height > 0)
-        PanelCabeceras->setFixedHeight(height);
+    qv::forms::applyConfiguredHeader(PanelCabeceras, findChild<QLabel *>(QStringLiteral("ImageLogo")), LabelInfo);
 }
 
 void TQDBFormList::applyEditables()

@@ -28,7 +28,27 @@ SchedulerView::SchedulerView(AgendaModel *model, QWidget *parent) : QWidget(pare
         if (event.isValid())
             emit eventActivated(event.toInt());
     });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex cell = m_grid->indexAt(pos);
+        const QTableWidgetItem *item = m_grid->item(cell.row(), cell.column());
+        const QVariant event = item ? item->data(Qt::UserRole) : QVariant();
+        emit menuRequested(cell.isValid() ? dayAt(cell.row(), cell.column()) : m_date,
+                           event.isValid() ? event.toInt() : -1, m_grid->viewport()->mapToGlobal(pos));
+    });
     rebuild();
+}
+
+QDate SchedulerView::dayAt(int row, int column) const
+{
+    for (int r = row; r >= 0; --r) {
+        const QTableWidgetItem *item = m_grid->item(r, column);
+        if (item && item->data(Qt::UserRole + 1).isValid())
+            return item->data(Qt::UserRole + 1).toDate();
+        if (m_mode == Mode::Agenda)
+            break;
+    }
+    return m_date;
 }
 
 void SchedulerView::setMode(Mode mode)
@@ -160,6 +180,7 @@ void SchedulerView::fillAgenda()
         for (int c = 0; c < texts.size(); ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             item->setData(Qt::UserRole, all[row].event);
+            item->setData(Qt::UserRole + 1, all[row].start.date());
             m_grid->setItem(row, c, item);
         }
     }

@@ -29,11 +29,16 @@ public:
     // Indexes of the selected appointments (each once).
     QList<int> selectedEvents() const;
     QTableWidget *grid() const { return m_grid; }
+    // The day of a cell (a blank cell belongs to the day whose heading is above it); the view's
+    // date when the cell belongs to no day.
+    QDate dayAt(int row, int column) const;
 
 signals:
     void eventActivated(int event);
     void selectionChanged();
     void viewChanged();
+    // A right click: on an appointment (event is its index) or on a day's free space (event -1).
+    void menuRequested(const QDate &day, int event, const QPoint &globalPos);
 
 private:
     void rebuild();

@@ -3,6 +3,7 @@
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
 #include "core/services/texthelpers.h"
+#include "forms/base/configheader.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
@@ -26,6 +27,12 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -73,9 +80,7 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
         return;
     m_model = new AgendaModel(this);
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(dm().qLocalize(QStringLiteral("Agenda y avisos")));
-    header->setObjectName(QStringLiteral("LabelCabecera"));
-    layout->addWidget(header);
+    layout->addWidget(buildHeader());
     buildCommands();
     m_view = new SchedulerView(m_model, this);
     cxDateNavigator = new qv::scheduler::DateNavigator(this);
@@ -99,10 +104,24 @@ TFormScheduler::TFormScheduler(QWidget *parent, bool startup) : QWidget(parent)
     connect(m_view, &SchedulerView::eventActivated, this, [this](int index) { editEvent(m_model->events().at(index)); });
     connect(m_view, &SchedulerView::selectionChanged, this, &TFormScheduler::updateSelectionCommands);
     connect(m_view, &SchedulerView::viewChanged, this, &TFormScheduler::updateViewChecks);
+    buildMenus();
+    cxGridTareas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGridTareas, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int row = cxGridTareas->rowAt(pos.y());
+        if (row >= 0)
+            showEventMenu(cxGridTareas->eventAt(row), cxGridTareas->viewport()->mapToGlobal(pos));
+    });
+    connect(m_view, &SchedulerView::menuRequested, this, [this](const QDate &day, int event, const QPoint &at) {
+        if (event < 0)
+            showContentMenu(day, at);
+        else
+            showEventMenu(event, at);
+    });
     refresh();
     m_view->setDate(QDate::currentDate());
     setView(3);
     dm().SetMainConfig(this, true);
+    applyHeader();
     if (FormScheduler == this) {
         m_reminders = new TQcxSchedulerReminderForm(m_model, this);
         m_reminders->setWindowFlag(Qt::Window);
@@ -122,6 +141,30 @@ TFormScheduler::~TFormScheduler()
     instances().removeAll(this);
     if (FormScheduler == this)
         FormScheduler = nullptr;
+}
+
+QWidget *TFormScheduler::buildHeader()
+{
+    PanelCabeceras = new QFrame(this);
+    PanelCabeceras->setObjectName(QStringLiteral("PanelCabeceras"));
+    auto *row = new QHBoxLayout(PanelCabeceras);
+    ImageLogo = new QLabel(PanelCabeceras);
+    ImageLogo->setObjectName(QStringLiteral("ImageLogo"));
+    LabelCabecera = new QLabel(dm().qLocalize(QStringLiteral("Agenda y avisos")), PanelCabeceras);
+    LabelCabecera->setObjectName(QStringLiteral("LabelCabecera"));
+    row->addWidget(ImageLogo);
+    row->addWidget(LabelCabecera, 1);
+    return PanelCabeceras;
+}
+
+void TFormScheduler::applyHeader()
+{
+    qv::forms::applyConfiguredHeader(PanelCabeceras, ImageLogo, LabelCabecera);
+    // The label keeps its place in the row after the logo; the configured position shifts it from there.
+    const int left = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraLeft")).toInt());
+    const int top = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraTop")).toInt());
+    LabelCabecera->setContentsMargins(left, top, 0, 0);
+    LabelCabecera->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TFormScheduler::buildCommands()
@@ -328,13 +371,93 @@ void TFormScheduler::Imprimir()
 
 void TFormScheduler::CrearCita()
 {
+    newEvent(m_view->date(), false);
+}
+
+void TFormScheduler::newEvent(const QDate &day, bool allDay)
+{
     dm().qShowAnimate(true);
     SchedulerEvent event;
-    const QDateTime start(m_view->date(), QTime(QTime::currentTime().hour(), 0));
-    event.start = start;
-    event.finish = start.addSecs(1800);
+    event.start = allDay ? day.startOfDay() : QDateTime(day, QTime(QTime::currentTime().hour(), 0));
+    event.finish = allDay ? day.addDays(1).startOfDay() : event.start.addSecs(1800);
+    event.setOption(qv::scheduler::AllDay, allDay);
     event.resources = QStringLiteral("1");
     editEvent(event);
+}
+
+void TFormScheduler::buildMenus()
+{
+    const auto add = [this](QMenu *menu, QAction *&action, const char *name, const char *text, auto slot) {
+        action = menu->addAction(dm().qLocalize(QString::fromUtf8(text)));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    PopupMenuContenido = new QMenu(this);
+    PopupMenuContenido->setObjectName(QStringLiteral("PopupMenuContenido"));
+    add(PopupMenuContenido, ActionNuevaCita, "ActionNuevaCita", "Nueva cita", [this] { newEvent(m_menuDay, false); });
+    add(PopupMenuContenido, ActionNuevaCitaTodoElDia, "ActionNuevaCitaTodoElDia", "Nueva cita de todo el día",
+        [this] { newEvent(m_menuDay, true); });
+    PopupMenuContenido->addSeparator();
+    add(PopupMenuContenido, ActionHoy, "ActionHoy", "Hoy", [this] { m_view->setDate(QDate::currentDate()); });
+    add(PopupMenuContenido, ActionIrAFecha, "ActionIrAFecha", "Ir a la fecha...", [this] { IrAFecha(); });
+    add(PopupMenuContenido, ActionIrAEsteDia, "ActionIrAEsteDia", "Ir a este día", [this] {
+        m_view->setDate(m_menuDay);
+        setView(0);
+    });
+    PopupMenuEvento = new QMenu(this);
+    PopupMenuEvento->setObjectName(QStringLiteral("PopupMenuEvento"));
+    add(PopupMenuEvento, ActionAbrirCita, "ActionAbrirCita", "Abrir", [this] {
+        if (m_menuEvent)
+            editEvent(*m_menuEvent);
+    });
+    add(PopupMenuEvento, ActionEliminarCita, "ActionEliminarCita", "Eliminar", [this] { EliminarCita(); });
+}
+
+void TFormScheduler::showContentMenu(const QDate &day, const QPoint &globalPos)
+{
+    m_menuDay = day.isValid() ? day : m_view->date();
+    PopupMenuContenido->popup(globalPos);
+}
+
+void TFormScheduler::showEventMenu(int event, const QPoint &globalPos)
+{
+    // A copy: the agenda may be read again (a save in another tab) while the menu is open.
+    if (event < 0 || event >= m_model->events().size())
+        return;
+    m_menuEvent = m_model->events().at(event);
+    PopupMenuEvento->popup(globalPos);
+}
+
+void TFormScheduler::IrAFecha()
+{
+    dm().qShowAnimate(true);
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("DialogIrAFecha"));
+    dialog.setWindowTitle(dm().qLocalize(QStringLiteral("Ir a la fecha")));
+    auto *date = new QDateEdit(m_view->date(), &dialog);
+    date->setObjectName(QStringLiteral("cxDateEditFecha"));
+    date->setCalendarPopup(true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(dm().qLocalize(QStringLiteral("Fecha:")), date);
+    form->addRow(buttons);
+    if (qv::ui::Dialogs::instance().exec(&dialog) == QDialog::Accepted)
+        m_view->setDate(date->date());
+}
+
+void TFormScheduler::EliminarCita()
+{
+    if (!m_menuEvent)
+        return;
+    const SchedulerEvent event = *m_menuEvent;
+    const QString text = dm().qLocalize(QStringLiteral("¿Eliminar la cita \"%1\"?")).arg(event.caption);
+    if (qv::ui::Dialogs::question(this, windowTitle(), text) != QMessageBox::Yes)
+        return;
+    qv::agenda::CalendarStore(*dm().Connection).remove(event.id);
+    for (TFormScheduler *instance : instances())
+        instance->refresh();
 }
 
 void TFormScheduler::CrearAlarma(const QString &sTabla, const QString &sClave, const QString &sCampo,

@@ -5,8 +5,13 @@
 #include <QDate>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
+class QFrame;
+class QLabel;
 class QLineEdit;
+class QMenu;
 class QTimer;
 class AgendaTaskGrid;
 class TQcxSchedulerReminderForm;
@@ -50,6 +55,17 @@ public:
     QAction *ActionAgenda = nullptr, *ActionDia = nullptr, *ActionSemanaLaboral = nullptr, *ActionSemana = nullptr,
             *ActionMes = nullptr, *ActionCrearCita = nullptr, *ActionEnviarCita = nullptr, *ActionWhatsapp = nullptr,
             *ActionImprimir = nullptr, *ActionRefrescar = nullptr;
+    // The calendar's right-click menus: on a day's free space, and on an appointment.
+    QMenu *PopupMenuContenido = nullptr, *PopupMenuEvento = nullptr;
+    QAction *ActionNuevaCita = nullptr, *ActionNuevaCitaTodoElDia = nullptr, *ActionHoy = nullptr,
+            *ActionIrAFecha = nullptr, *ActionIrAEsteDia = nullptr, *ActionAbrirCita = nullptr,
+            *ActionEliminarCita = nullptr;
+    // Pops the menu up for the day (or the appointment) that was clicked.
+    void showContentMenu(const QDate &day, const QPoint &globalPos);
+    void showEventMenu(int event, const QPoint &globalPos);
+    // The header: the configured picture and the window's name over the configured gradient.
+    QFrame *PanelCabeceras = nullptr;
+    QLabel *ImageLogo = nullptr, *LabelCabecera = nullptr;
     QLineEdit *cxTextEditSearch = nullptr;
     QTimer *TimerDelay = nullptr;
     qv::scheduler::DateNavigator *cxDateNavigator = nullptr;   // two by two months: the day shown
@@ -60,6 +76,8 @@ protected:
 
 private:
     void buildCommands();
+    QWidget *buildHeader();
+    void applyHeader();
     void applyFilter();
     void setView(int tag);
     void updateViewChecks();
@@ -67,6 +85,12 @@ private:
     void EnviarCita();
     void Whatsapp();
     void CrearCita();
+    void buildMenus();
+    // A new appointment on the day, in the event dialog; stored only if the user saves it.
+    void newEvent(const QDate &day, bool allDay);
+    // "Ir a la fecha": asks for a day and shows it in the current view.
+    void IrAFecha();
+    void EliminarCita();
     // "Imprimir": the days the view shows, previewed on A4 before printing.
     void Imprimir();
     // The selected appointment when exactly one is selected.
@@ -81,6 +105,8 @@ private:
     TQcxSchedulerReminderForm *m_reminders = nullptr;
     QTimer *m_reminderTimer = nullptr;
     bool bLockUpdate = false;
+    QDate m_menuDay;
+    std::optional<qv::scheduler::SchedulerEvent> m_menuEvent;
 };
 
 namespace qv::agenda {

@@ -17,6 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDateEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QCalendarWidget>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -24,6 +27,8 @@
 #include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -57,6 +62,12 @@ private slots:
     void layoutKeptByF2();
     void taskGridAndDateNavigator();
     void printsTheDaysShown();
+    void calendarMenus_data();
+    void calendarMenus();
+    void rightClickOnADay();
+    void appointmentMenu();
+    void headerFromConfiguration_data();
+    void headerFromConfiguration();
 };
 
 namespace {
@@ -615,6 +626,220 @@ void tst_TFormScheduler::printsTheDaysShown()
     QVERIFY(text.contains(QStringLiteral("Agenda y avisos")));
     QVERIFY(text.contains(QStringLiteral("10:00-11:00")));
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2\\s*/\\s*2\\b"))));   // two pages, numbered
+}
+
+void tst_TFormScheduler::calendarMenus_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("allDay");
+    QTest::newRow("new appointment") << QStringLiteral("ActionNuevaCita") << false;
+    QTest::newRow("new all-day appointment") << QStringLiteral("ActionNuevaCitaTodoElDia") << true;
+}
+
+void tst_TFormScheduler::calendarMenus()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, allDay);
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::ScriptedDialogs dialogs;
+    TFormScheduler scheduler;
+    const QDate day(2027, 3, 15);
+    QDateTime start;
+    bool shownAllDay = !allDay;
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *editor = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog);
+        start = editor->EditComienzo->dateTime();
+        shownAllDay = editor->CheckTodoElDia->isChecked();
+        return int(QDialog::Rejected);
+    });
+    scheduler.showContentMenu(day, QPoint());
+    QVERIFY(scheduler.PopupMenuContenido->isVisible());
+    scheduler.PopupMenuContenido->findChild<QAction *>(action)->trigger();
+    QCOMPARE(start.date(), day);
+    QCOMPARE(shownAllDay, allDay);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);   // cancelled
+
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *editor = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog);
+        editor->EditAsunto->setText(QStringLiteral("Inventario"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    scheduler.showContentMenu(day, QPoint());
+    scheduler.findChild<QAction *>(action)->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Comienzo FROM CALENDARIO")).toDateTime().date(), day);
+    QCOMPARE(bool(f.value(QStringLiteral("SELECT Opciones FROM CALENDARIO")).toInt() & qv::scheduler::AllDay), allDay);
+    QCOMPARE(scheduler.model()->events().size(), 1);
+
+    // "Hoy" brings the view back to today; "Ir a este día" opens the clicked day alone.
+    scheduler.view()->setDate(QDate(2030, 5, 5));
+    scheduler.ActionHoy->trigger();
+    QCOMPARE(scheduler.view()->date(), QDate::currentDate());
+    QVERIFY(scheduler.ActionMes->isChecked());
+    scheduler.showContentMenu(day, QPoint());
+    scheduler.ActionIrAEsteDia->trigger();
+    QCOMPARE(scheduler.view()->date(), day);
+    QCOMPARE(scheduler.view()->mode(), qv::scheduler::SchedulerView::Mode::Day);
+    QVERIFY(scheduler.ActionDia->isChecked());
+    QCOMPARE(scheduler.cxDateNavigator->selectedDate(), day);
+
+    // "Ir a la fecha" asks for the day; cancelling leaves the view where it was.
+    const QDate leap(2028, 2, 29);
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QDateEdit *>(QStringLiteral("cxDateEditFecha"));
+        edit->setDate(leap);
+        return int(QDialog::Rejected);
+    });
+    scheduler.ActionIrAFecha->trigger();
+    QCOMPARE(scheduler.view()->date(), day);
+    QDate offered;
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QDateEdit *>(QStringLiteral("cxDateEditFecha"));
+        offered = edit->date();
+        edit->setDate(leap);
+        return int(QDialog::Accepted);
+    });
+    scheduler.ActionIrAFecha->trigger();
+    QCOMPARE(offered, day);   // the dialog opens on the day shown
+    QCOMPARE(scheduler.view()->date(), leap);
+    QCOMPARE(scheduler.view()->mode(), qv::scheduler::SchedulerView::Mode::Day);
+    QCOMPARE(dialogs.pending(), 0);
+    scheduler.PopupMenuContenido->hide();
+}
+
+void tst_TFormScheduler::rightClickOnADay()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    insertAppointment(f, QStringLiteral("Reunión semanal"), {}, {});
+    TFormScheduler scheduler;
+    scheduler.resize(1000, 800);
+    scheduler.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scheduler));
+    QTableWidget *grid = scheduler.view()->grid();
+    // The blank cell beside today's appointment belongs to the day whose heading is above it.
+    const QList<QTableWidgetItem *> appointment = grid->findItems(QStringLiteral("Reunión semanal"), Qt::MatchContains);
+    QCOMPARE(appointment.size(), 1);
+    const int row = appointment.first()->row(), column = (appointment.first()->column() + 1) % 7;
+    QVERIFY(!grid->item(row, column));
+    QTableWidgetItem *heading = grid->item(row - 1, column);
+    const QDate day = heading->data(Qt::UserRole + 1).toDate();
+    QVERIFY(day.isValid());
+    QCOMPARE(scheduler.view()->dayAt(row, column), day);
+    grid->scrollToItem(heading);
+    emit grid->customContextMenuRequested(grid->visualItemRect(heading).center());
+    QVERIFY(scheduler.PopupMenuContenido->isVisible());
+    QVERIFY(!scheduler.PopupMenuEvento->isVisible());
+    scheduler.ActionIrAEsteDia->trigger();
+    scheduler.PopupMenuContenido->hide();
+    QCOMPARE(scheduler.view()->date(), day);
+
+    // On an appointment the appointment's own menu comes up instead.
+    scheduler.ActionHoy->trigger();
+    const QList<QTableWidgetItem *> found = grid->findItems(QStringLiteral("Reunión semanal"), Qt::MatchContains);
+    QCOMPARE(found.size(), 1);
+    emit grid->customContextMenuRequested(grid->visualItemRect(found.first()).center());
+    QVERIFY(scheduler.PopupMenuEvento->isVisible());
+    scheduler.PopupMenuEvento->hide();
+    // The list below the calendar offers the same menu on its rows.
+    qv::test::ScriptedDialogs dialogs;
+    QString opened;
+    dialogs.answerExec([&](QDialog *dialog) {
+        opened = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog)->EditAsunto->text();
+        return int(QDialog::Rejected);
+    });
+    AgendaTaskGrid *tasks = scheduler.cxGridTareas;
+    emit tasks->customContextMenuRequested(tasks->visualItemRect(tasks->item(0, 1)).center());
+    QVERIFY(scheduler.PopupMenuEvento->isVisible());
+    scheduler.ActionAbrirCita->trigger();
+    scheduler.PopupMenuEvento->hide();
+    QCOMPARE(opened, QStringLiteral("Reunión semanal"));
+}
+
+void tst_TFormScheduler::appointmentMenu()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    insertAppointment(f, QStringLiteral("Reunión semanal"), {}, {});
+    TFormScheduler scheduler;
+    qv::test::ScriptedDialogs dialogs;
+    QString opened;
+    dialogs.answerExec([&](QDialog *dialog) {
+        opened = qobject_cast<TQcxSchedulerEventEditorForm *>(dialog)->EditAsunto->text();
+        return int(QDialog::Rejected);
+    });
+    scheduler.showEventMenu(0, QPoint());
+    scheduler.ActionAbrirCita->trigger();
+    QCOMPARE(opened, QStringLiteral("Reunión semanal"));
+    dialogs.answerMessage(QMessageBox::No);
+    scheduler.ActionEliminarCita->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 1);
+    dialogs.answerMessage(QMessageBox::Yes);
+    scheduler.ActionEliminarCita->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);
+    QCOMPARE(scheduler.model()->events().size(), 0);
+
+    // The menu keeps to the appointment it was opened on when the agenda is read again meanwhile.
+    insertAppointment(f, QStringLiteral("Primera"), {}, {});
+    insertAppointment(f, QStringLiteral("Segunda"), {}, {});
+    scheduler.refresh();
+    const int second = scheduler.model()->events().at(0).caption == QStringLiteral("Segunda") ? 0 : 1;
+    scheduler.showEventMenu(second, QPoint());
+    f.exec(QStringLiteral("DELETE FROM CALENDARIO WHERE Asunto = 'Primera'"));
+    scheduler.refresh();
+    dialogs.answerMessage(QMessageBox::Yes);
+    scheduler.ActionEliminarCita->trigger();
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO")).toInt(), 0);
+    QVERIFY(dialogs.asked().last().contains(QStringLiteral("Segunda")));
+    QCOMPARE(dialogs.pending(), 0);
+    scheduler.PopupMenuEvento->hide();
+}
+
+namespace {
+QByteArray pngPicture()
+{
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+}
+
+void tst_TFormScheduler::headerFromConfiguration_data()
+{
+    QTest::addColumn<QVariant>("picture");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("picture") << QVariant(pngPicture()) << true;
+    QTest::newRow("no picture") << QVariant(QMetaType(QMetaType::QByteArray)) << false;
+    QTest::newRow("not a picture") << QVariant(QByteArray("<html>logo</html>")) << false;
+    QTest::newRow("cut short") << QVariant(pngPicture().left(30)) << false;
+}
+
+void tst_TFormScheduler::headerFromConfiguration()
+{
+    QFETCH(QVariant, picture);
+    QFETCH(bool, shown);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("ImagenCabecera"), picture},
+                 {QStringLiteral("ColorCabeceraA"), 0x0000FF}, {QStringLiteral("ColorCabeceraB"), 0xFF0000},
+                 {QStringLiteral("FuenteCabeceraSize"), 17}, {QStringLiteral("FuenteCabeceraBold"), 1},
+                 {QStringLiteral("FuenteCabeceraColor"), 0x00FF00}, {QStringLiteral("FuenteCabeceraLeft"), 12},
+                 {QStringLiteral("FuenteCabeceraTop"), 5}, {QStringLiteral("ImagenFondoHeight"), 64}});
+    TFormScheduler scheduler;
+    QCOMPARE(scheduler.findChild<QLabel *>(QStringLiteral("ImageLogo")), scheduler.ImageLogo);
+    QCOMPARE(!scheduler.ImageLogo->isHidden(), shown);
+    QCOMPARE(!scheduler.ImageLogo->pixmap().isNull(), shown);
+    if (shown)
+        QCOMPARE(scheduler.ImageLogo->pixmap().size(), QSize(40, 20));
+    QVERIFY(scheduler.PanelCabeceras->styleSheet().contains(QStringLiteral("stop:0 #ff0000, stop:1 #0000ff")));
+    QCOMPARE(scheduler.PanelCabeceras->height(), 64);
+    QCOMPARE(scheduler.LabelCabecera->text(), QStringLiteral("Agenda y avisos"));
+    QCOMPARE(scheduler.LabelCabecera->font().pointSize(), 17);
+    QVERIFY(scheduler.LabelCabecera->font().bold());
+    QVERIFY(scheduler.LabelCabecera->styleSheet().contains(QStringLiteral("#00ff00")));
+    QCOMPARE(scheduler.LabelCabecera->contentsMargins(), QMargins(12, 5, 0, 0));
 }
 
 QTEST_MAIN(tst_TFormScheduler)
