@@ -1,0 +1,190 @@
+#include "documentstestkit.h"
+
+#include "documents/documenttypeahead.h"
+#include "documents/tformingresos.h"
+#include "documents/tqdbformlistingresos.h"
+#include "forms/base/dbcontrols.h"
+#include "forms/base/editorrepository.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/connection.h"
+
+#include <QCompleter>
+#include <QStringListModel>
+#include <QTest>
+#include <QTimer>
+
+using qv::documents::TypeAheadSource;
+using qv::test::FormsFixture;
+
+namespace {
+
+void addParties(FormsFixture &f)
+{
+    const QString sql = QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, NombreComercial, NIF) VALUES (:i, :n, :c, :f)");
+    f.exec(sql, {{QStringLiteral("i"), QStringLiteral("C1")}, {QStringLiteral("n"), QStringLiteral("José Martínez Núñez")},
+                 {QStringLiteral("c"), QStringLiteral("Ferretería Pepe")}, {QStringLiteral("f"), QStringLiteral("12345678Z")}});
+    f.exec(sql, {{QStringLiteral("i"), QStringLiteral("C2")}, {QStringLiteral("n"), QStringLiteral("JOSEFA ÁLVAREZ")},
+                 {QStringLiteral("c"), QString()}, {QStringLiteral("f"), QStringLiteral("87654321X")}});
+    f.exec(sql, {{QStringLiteral("i"), QStringLiteral("C3")}, {QStringLiteral("n"), QStringLiteral("O'Brien 100% SL")},
+                 {QStringLiteral("c"), QString()}, {QStringLiteral("f"), QStringLiteral("B12345678")}});
+    f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre) VALUES ('P1', 'Distribuciones Ñandú')"));
+    f.exec(QStringLiteral("INSERT INTO PRODUCTOS (ID_PRODUCTOS, Nombre, Precio, IVA) VALUES ('T8', 'Tornillo métrico 8', 2.5, 21)"));
+}
+
+// A new sales invoice open in its editor.
+TFormIngresos &newInvoice(TQDBFormListIngresos &list)
+{
+    list.show();
+    list.DataSetInsert1->trigger();
+    return *static_cast<TFormIngresos *>(list.pFormEdit);
+}
+
+QStringList keysOf(const QList<qv::documents::TypeAheadMatch> &matches)
+{
+    QStringList keys;
+    for (const auto &m : matches)
+        keys << m.key.toString();
+    return keys;
+}
+
+} // namespace
+
+class tst_DocumentTypeAhead : public QObject
+{
+    Q_OBJECT
+private slots:
+    void offers_data();
+    void offers();
+    void offersAreCapped_data() { qv::test::addBackendRows(); }
+    void offersAreCapped();
+    void typedPartyFillsOrClearsTheKey_data() { qv::test::addBackendRows(); }
+    void typedPartyFillsOrClearsTheKey();
+    void typingOffersThroughTheSharedDelay();
+    void typedDescriptionFillsTheLine_data() { qv::test::addBackendRows(); }
+    void typedDescriptionFillsTheLine();
+};
+
+void tst_DocumentTypeAhead::offers_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("keys");
+    for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+        const auto row = [&](const char *name, TypeAheadSource source, const QString &typed, const QStringList &keys) {
+            QTest::newRow(qPrintable(backend + QLatin1Char(' ') + QLatin1String(name)))
+                << backend << int(source) << typed << keys;
+        };
+        row("accents and case", TypeAheadSource::Customers, QStringLiteral("JOSE"), {QStringLiteral("C2"), QStringLiteral("C1")});
+        row("accented typing", TypeAheadSource::Customers, QStringLiteral("martínez"), {QStringLiteral("C1")});
+        row("trade name", TypeAheadSource::Customers, QStringLiteral("ferreteria"), {QStringLiteral("C1")});
+        row("code", TypeAheadSource::Customers, QStringLiteral("c3"), {QStringLiteral("C3")});
+        row("quote", TypeAheadSource::Customers, QStringLiteral("o'brien"), {QStringLiteral("C3")});
+        row("percent is text", TypeAheadSource::Customers, QStringLiteral("0%"), {QStringLiteral("C3")});
+        row("lone percent", TypeAheadSource::Customers, QStringLiteral("%"), {QStringLiteral("C3")});
+        row("underscore is text", TypeAheadSource::Customers, QStringLiteral("_"), {});
+        row("nothing", TypeAheadSource::Customers, QStringLiteral("zzz"), {});
+        row("suppliers", TypeAheadSource::Suppliers, QStringLiteral("ÑANDU"), {QStringLiteral("P1")});
+        row("products", TypeAheadSource::Products, QStringLiteral("METRICO"), {QStringLiteral("T8")});
+    }
+}
+
+void tst_DocumentTypeAhead::offers()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, source);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, keys);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addParties(f);
+    QCOMPARE(keysOf(qv::documents::typeAheadMatches(f.db(), TypeAheadSource(source), typed)), keys);
+}
+
+void tst_DocumentTypeAhead::offersAreCapped()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    for (int n = 0; n < 60; ++n)
+        f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES (:i, :n)"),
+               {{QStringLiteral("i"), QStringLiteral("K%1").arg(n, 2, 10, QLatin1Char('0'))},
+                {QStringLiteral("n"), QStringLiteral("Cliente %1").arg(n, 2, 10, QLatin1Char('0'))}});
+    const auto matches = qv::documents::typeAheadMatches(f.db(), TypeAheadSource::Customers, QStringLiteral("cliente"));
+    QCOMPARE(matches.size(), 50);
+    QCOMPARE(matches.first().name, QStringLiteral("Cliente 00"));
+}
+
+void tst_DocumentTypeAhead::typedPartyFillsOrClearsTheKey()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addParties(f);
+    TQDBFormListIngresos list;
+    TFormIngresos &editor = newInvoice(list);
+    qv::data::ClientDataSet &h = *list.ClientDataSetMaster;
+
+    editor.PartyTyped(QStringLiteral("jose martinez nuñez"));
+    QCOMPARE(h.value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("C1"));
+    QCOMPARE(h.value(QStringLiteral("Nombre")).toString(), QStringLiteral("José Martínez Núñez"));
+    QCOMPARE(h.value(QStringLiteral("NIF")).toString(), QStringLiteral("12345678Z"));
+
+    // A name of nobody keeps the text and never the party before.
+    editor.PartyTyped(QStringLiteral("Cliente de paso"));
+    QVERIFY(h.fieldByName(QStringLiteral("ID_CLIENTES")).isNull());
+    QCOMPARE(h.value(QStringLiteral("Nombre")).toString(), QStringLiteral("Cliente de paso"));
+
+    editor.PartyTyped(QStringLiteral("O'Brien 100% SL"));
+    QCOMPARE(h.value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("C3"));
+    // Part of a name is no choice.
+    editor.PartyTyped(QStringLiteral("Jose"));
+    QVERIFY(h.fieldByName(QStringLiteral("ID_CLIENTES")).isNull());
+}
+
+void tst_DocumentTypeAhead::typingOffersThroughTheSharedDelay()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    addParties(f);
+    TQDBFormListIngresos list;
+    TFormIngresos &editor = newInvoice(list);
+    auto *name = editor.cxDBLookupComboBoxNombre;
+    name->setFocus();
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("ALV"));
+    QTimer *timer = qv::forms::EditorRepository::instance().TimerComboEdit;
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY(!timer->isActive());
+    auto *model = qobject_cast<QStringListModel *>(name->completer()->model());
+    QVERIFY(model);
+    QCOMPARE(model->stringList(), QStringList{QStringLiteral("JOSEFA ÁLVAREZ")});
+    // Choosing the offer fills the party as the search button does.
+    emit name->completer()->activated(name->completer()->completionModel()->index(0, 0));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("C2"));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("NIF")).toString(), QStringLiteral("87654321X"));
+}
+
+void tst_DocumentTypeAhead::typedDescriptionFillsTheLine()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addParties(f);
+    TQDBFormListIngresos list;
+    TFormIngresos &editor = newInvoice(list);
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 2);
+    lines.post();
+    editor.ProductTyped(0, QStringLiteral("tornillo metrico 8"));
+    QCOMPARE(lines.value(QStringLiteral("ID_PRODUCTOS")).toString(), QStringLiteral("T8"));
+    QCOMPARE(lines.value(QStringLiteral("Descripcion")).toString(), QStringLiteral("Tornillo métrico 8"));
+    QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 2.5);
+    QCOMPARE(lines.value(QStringLiteral("Importe")).toDouble(), 5.0);
+    editor.ProductTyped(0, QStringLiteral("Portes a 'Sevilla'"));
+    QVERIFY(lines.fieldByName(QStringLiteral("ID_PRODUCTOS")).isNull());
+    QCOMPARE(lines.value(QStringLiteral("Descripcion")).toString(), QStringLiteral("Portes a 'Sevilla'"));
+}
+
+QTEST_MAIN(tst_DocumentTypeAhead)
+#include "tst_documenttypeahead.moc"
