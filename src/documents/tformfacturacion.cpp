@@ -6,6 +6,7 @@
 #include "documents/datasettablemodel.h"
 #include "documents/descriptiondelegate.h"
 #include "documents/documenttypeahead.h"
+#include "documents/richdescriptiondelegate.h"
 #include "documents/documentvalidation.h"
 #include "documents/tqdbformlistfacturacion.h"
 #include "forms/base/dbcontrols.h"
@@ -19,6 +20,7 @@
 #include "platform/data/datasource.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/richtext/rtfreader.h"
 #include "platform/ui/layoutcontrol.h"
 #include "taxregister/tqverifactu.h"
 
@@ -745,6 +747,38 @@ void TFormFacturacion::setLineEditors()
             [this](int row, const QString &text) { ProductTyped(row, text); }, this);
     }
     cxGrid1DBTableView1->setItemDelegateForColumn(description, m_descriptionDelegate);
+    const int rich = LinesModel->columnOf(QStringLiteral("DescripcionRTF"));
+    if (rich < 0)
+        return;
+    if (!dm().ConfigValue(QStringLiteral("UsarRTF")).toBool()) {
+        cxGrid1DBTableView1->setItemDelegateForColumn(rich, nullptr);
+        return;
+    }
+    if (!m_richDescriptionDelegate)
+        m_richDescriptionDelegate = new RichDescriptionDelegate(
+            [this](int row, const QVariant &rtf) { DescripcionRTFEdited(row, rtf); }, this);
+    cxGrid1DBTableView1->setItemDelegateForColumn(rich, m_richDescriptionDelegate);
+}
+
+void TFormFacturacion::DescripcionRTFEdited(int row, const QVariant &rtf)
+{
+    DataSet *set = lines();
+    if (!set || viewMode() || row < 0 || row >= set->recordCount())
+        return;
+    QString plain = rtf.isNull() ? QString() : qv::richtext::plainTextFromRtf(rtf.toString());
+    // The plain column has a size, the RTF none: a longer text keeps its whole in the RTF.
+    if (const Field *f = set->findField(QStringLiteral("Descripcion")); f && f->size() > 0 && plain.size() > f->size())
+        plain.truncate(f->size());
+    set->setRecNo(row + 1);
+    try {
+        set->edit();
+        set->setValue(QStringLiteral("DescripcionRTF"), rtf);
+        set->setValue(QStringLiteral("Descripcion"), plain.isEmpty() ? QVariant() : QVariant(plain));
+        set->post();
+    } catch (const qv::data::DatabaseError &e) {
+        set->cancel();
+        dm().qShowMessage(e.message());
+    }
 }
 
 void TFormFacturacion::watchPartyTyping()

@@ -87,6 +87,10 @@ public:
     // The same for the description typed in line `row`: a product it names fills the line as
     // the product pick does; any other text becomes the description of a line without product.
     void ProductTyped(int row, const QString &text);
+    // A line's description edited as rich text (the "qRTFPopup" of the description column while
+    // the configuration's `UsarRTF` is set): the RTF goes to `DescripcionRTF`, its text without
+    // markup to `Descripcion`, in one save of the line.
+    void DescripcionRTFEdited(int row, const QVariant &rtf);
 
     // Numbering and issue.
     QString chosenSerie() const;
@@ -132,6 +136,7 @@ private:
     // The lines' description cells offer products as the user types.
     void setLineEditors();
     QStyledItemDelegate *m_descriptionDelegate = nullptr;
+    QStyledItemDelegate *m_richDescriptionDelegate = nullptr;
     void searchParties();
     bool partyIsSupplier() const;
     QCompleter *m_partyCompleter = nullptr;

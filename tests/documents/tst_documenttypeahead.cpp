@@ -1,6 +1,10 @@
 #include "documentstestkit.h"
 
 #include "documents/documenttypeahead.h"
+#include "documents/datasettablemodel.h"
+#include "documents/richdescriptiondelegate.h"
+#include "forms/base/popupeditors.h"
+#include "platform/richtext/rtfreader.h"
 #include "documents/tformingresos.h"
 #include "documents/tqdbformlistingresos.h"
 #include "forms/base/dbcontrols.h"
@@ -9,6 +13,10 @@
 #include "platform/data/connection.h"
 
 #include <QCompleter>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QStringListModel>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +70,9 @@ private slots:
     void typingOffersThroughTheSharedDelay();
     void typedDescriptionFillsTheLine_data() { qv::test::addBackendRows(); }
     void typedDescriptionFillsTheLine();
+    void richDescriptionKeepsThePlainTextInStep_data() { qv::test::addBackendRows(); }
+    void richDescriptionKeepsThePlainTextInStep();
+    void richDescriptionOnlyWithRichTextOn();
 };
 
 void tst_DocumentTypeAhead::offers_data()
@@ -184,6 +195,68 @@ void tst_DocumentTypeAhead::typedDescriptionFillsTheLine()
     editor.ProductTyped(0, QStringLiteral("Portes a 'Sevilla'"));
     QVERIFY(lines.fieldByName(QStringLiteral("ID_PRODUCTOS")).isNull());
     QCOMPARE(lines.value(QStringLiteral("Descripcion")).toString(), QStringLiteral("Portes a 'Sevilla'"));
+}
+
+void tst_DocumentTypeAhead::richDescriptionKeepsThePlainTextInStep()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("UsarRTF"), true}});
+    TQDBFormListIngresos list;
+    TFormIngresos &editor = newInvoice(list);
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 1);
+    lines.setValue(QStringLiteral("Descripcion"), QStringLiteral("antes"));
+    lines.post();
+    const QString key = list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString();
+
+    // Through the grid's own editor of the rich column, as the user edits it.
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
+    auto *delegate = qobject_cast<RichDescriptionDelegate *>(grid->itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    std::unique_ptr<QWidget> widget(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
+    auto *popup = qobject_cast<qv::forms::PopupTextEdit *>(widget.get());
+    QVERIFY(popup);
+    delegate->setEditorData(popup, cell);
+    QTextCursor cursor(popup->richText()->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral("Café "));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("a 5 €"), bold);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("segunda línea"), QTextCharFormat());
+    popup->closeUp();
+    delegate->setModelData(popup, editor.LinesModel, cell);
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+
+    const QVariantMap where{{QStringLiteral("k"), key}};
+    const QString rtf = f.value(QStringLiteral("SELECT DescripcionRTF FROM INGRESOS_DATOS WHERE ID_INGRESOS = :k"), where).toString();
+    QVERIFY(qv::richtext::isRtf(rtf));
+    QCOMPARE(f.value(QStringLiteral("SELECT Descripcion FROM INGRESOS_DATOS WHERE ID_INGRESOS = :k"), where).toString(),
+             QStringLiteral("Café a 5 €\r\nsegunda línea"));
+    QTextDocument back;
+    QVERIFY(qv::richtext::readRtf(rtf, &back));
+    QCOMPARE(back.toPlainText(), QStringLiteral("Café a 5 €\nsegunda línea"));
+    QTextCursor euro(&back);
+    euro.setPosition(back.toPlainText().indexOf(QStringLiteral("€")) + 1);
+    QCOMPARE(euro.charFormat().fontWeight(), int(QFont::Bold));
+    QTextCursor plain(&back);
+    plain.setPosition(2);
+    QVERIFY(plain.charFormat().fontWeight() != int(QFont::Bold));
+}
+
+void tst_DocumentTypeAhead::richDescriptionOnlyWithRichTextOn()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    TQDBFormListIngresos list;
+    TFormIngresos &editor = newInvoice(list);
+    const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
+    QVERIFY(!qobject_cast<RichDescriptionDelegate *>(editor.cxGrid1DBTableView1->itemDelegateForIndex(cell)));
 }
 
 QTEST_MAIN(tst_DocumentTypeAhead)
