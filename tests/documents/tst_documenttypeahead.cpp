@@ -68,6 +68,7 @@ private slots:
     void typedPartyFillsOrClearsTheKey_data() { qv::test::addBackendRows(); }
     void typedPartyFillsOrClearsTheKey();
     void typingOffersThroughTheSharedDelay();
+    void delayedSearchFollowsTheLastField();
     void typedDescriptionFillsTheLine_data() { qv::test::addBackendRows(); }
     void typedDescriptionFillsTheLine();
     void richDescriptionKeepsThePlainTextInStep_data() { qv::test::addBackendRows(); }
@@ -173,6 +174,22 @@ void tst_DocumentTypeAhead::typingOffersThroughTheSharedDelay()
     emit name->completer()->activated(name->completer()->completionModel()->index(0, 0));
     QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("C2"));
     QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("NIF")).toString(), QStringLiteral("87654321X"));
+}
+
+void tst_DocumentTypeAhead::delayedSearchFollowsTheLastField()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    auto &repository = qv::forms::EditorRepository::instance();
+    QStringList ran;
+    auto gone = std::make_unique<QObject>();
+    repository.startSearch(gone.get(), [&ran] { ran << QStringLiteral("gone"); });
+    gone.reset();
+    repository.TimerComboEditTimer();
+    QObject first, second;
+    repository.startSearch(&first, [&ran] { ran << QStringLiteral("first"); });
+    repository.startSearch(&second, [&ran] { ran << QStringLiteral("second"); });
+    QTRY_VERIFY(!repository.TimerComboEdit->isActive());
+    QCOMPARE(ran, QStringList{QStringLiteral("second")});
 }
 
 void tst_DocumentTypeAhead::typedDescriptionFillsTheLine()
