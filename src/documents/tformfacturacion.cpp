@@ -4,9 +4,13 @@
 #include "core/script/tqscript.h"
 #include "core/services/datasethelpers.h"
 #include "documents/datasettablemodel.h"
+#include "documents/descriptiondelegate.h"
+#include "documents/documenttypeahead.h"
+#include "documents/richdescriptiondelegate.h"
 #include "documents/documentvalidation.h"
 #include "documents/tqdbformlistfacturacion.h"
 #include "forms/base/dbcontrols.h"
+#include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
 #include "forms/documentstab.h"
 #include "forms/editorkit.h"
@@ -16,11 +20,14 @@
 #include "platform/data/datasource.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/richtext/rtfreader.h"
 #include "platform/ui/layoutcontrol.h"
 #include "taxregister/tqverifactu.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QStringListModel>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -128,6 +135,7 @@ void TFormFacturacion::createHeader()
     connect(pick, &QToolButton::clicked, this, [this] { OnButtonClickProperties(1); });
     partyRow->addWidget(pick);
     dxLayoutControl->addItem(QStringLiteral("LayoutNombre"), QStringLiteral("Nombre fiscal:"), party, general);
+    watchPartyTyping();
     cxDBTextEditId = boundEdit(this, DataSourceMaster, QStringLiteral("cxDBTextEditId"), QStringLiteral("ID_CLIENTES"));
     dxLayoutControl->addItem(QStringLiteral("LayoutId"), QStringLiteral("Código:"), cxDBTextEditId, general);
     const QList<QPair<QString, QString>> partyFields = {
@@ -356,6 +364,7 @@ void TFormFacturacion::FormShow()
     const bool supplier = h && h->findField(QStringLiteral("ID_PROVEEDORES"));
     cxDBTextEditId->setBinding(DataSourceMaster, supplier ? QStringLiteral("ID_PROVEEDORES") : QStringLiteral("ID_CLIENTES"));
     cxButtonValidar->setVisible(isCustomerDocument());
+    setLineEditors();
     bShow = true;
     TQDBForm::FormShow();
     sOldKeyValue = key;
@@ -652,20 +661,31 @@ void TFormFacturacion::ProductoButtonClick()
         pickProduct();
 }
 
-void TFormFacturacion::pickParty()
+bool TFormFacturacion::partyIsSupplier() const
 {
     DataSet *h = header();
-    const bool supplier = h->findField(QStringLiteral("ID_PROVEEDORES"));
-    const QString table = supplier ? QStringLiteral("PROVEEDORES") : QStringLiteral("CLIENTES");
-    const QString keyName = QStringLiteral("ID_") + table;
+    return h && h->findField(QStringLiteral("ID_PROVEEDORES"));
+}
+
+void TFormFacturacion::pickParty()
+{
+    const bool supplier = partyIsSupplier();
     const QVariant picked = TQDBFormList::Pick(supplier ? QStringLiteral("TQDBFormListProveedores")
                                                         : QStringLiteral("TQDBFormListClientes"),
-                                               keyName, this);
-    if (!picked.isValid())
-        return;
+                                               supplier ? QStringLiteral("ID_PROVEEDORES") : QStringLiteral("ID_CLIENTES"), this);
+    if (picked.isValid())
+        fillParty(picked);
+}
+
+void TFormFacturacion::fillParty(const QVariant &key)
+{
+    DataSet *h = header();
+    const bool supplier = partyIsSupplier();
+    const QString table = supplier ? QStringLiteral("PROVEEDORES") : QStringLiteral("CLIENTES");
+    const QString keyName = QStringLiteral("ID_") + table;
     qv::data::Query party(dm().Connection);
     party.setSQL(QStringLiteral("SELECT * FROM %1 WHERE %2 = :clave").arg(table, keyName));
-    party.setParam(QStringLiteral("clave"), picked);
+    party.setParam(QStringLiteral("clave"), key);
     party.open();
     if (party.isEmpty())
         return;
@@ -676,33 +696,174 @@ void TFormFacturacion::pickParty()
         if (party.findField(name) && h->findField(name))
             h->setValue(name, party.value(name));
     }
-    h->setValue(keyName, picked);
+    h->setValue(keyName, key);
 }
 
 void TFormFacturacion::pickProduct()
 {
-    DataSet *set = lines();
-    if (!set)
+    if (!lines())
         return;
     const QVariant picked = TQDBFormList::Pick(QStringLiteral("TQDBFormListProductos"), QStringLiteral("ID_PRODUCTOS"), this);
-    if (!picked.isValid())
-        return;
+    if (picked.isValid())
+        fillProduct(picked);
+}
+
+void TFormFacturacion::fillProduct(const QVariant &key)
+{
+    DataSet *set = lines();
     qv::data::Query product(dm().Connection);
     product.setSQL(QStringLiteral("SELECT * FROM PRODUCTOS WHERE ID_PRODUCTOS = :clave"));
-    product.setParam(QStringLiteral("clave"), picked);
+    product.setParam(QStringLiteral("clave"), key);
     product.open();
     if (product.isEmpty())
         return;
     if (set->isEmpty())
         set->append();
     set->edit();
-    set->setValue(QStringLiteral("ID_PRODUCTOS"), picked);
+    set->setValue(QStringLiteral("ID_PRODUCTOS"), key);
     if (product.findField(QStringLiteral("Nombre")))
         set->setValue(QStringLiteral("Descripcion"), product.value(QStringLiteral("Nombre")));
     for (const char *column : {"Precio", "IVA", "DescripcionRTF"})
         if (product.findField(QString::fromLatin1(column)) && set->findField(QString::fromLatin1(column)))
             set->setValue(QString::fromLatin1(column), product.value(QString::fromLatin1(column)));
     set->post();
+}
+
+// ---- Type-ahead ----
+
+void TFormFacturacion::setLineEditors()
+{
+    const int description = LinesModel->columnOf(QStringLiteral("Descripcion"));
+    if (description < 0)
+        return;
+    if (!m_descriptionDelegate) {
+        m_descriptionDelegate = new DescriptionDelegate(
+            [](const QString &typed) {
+                QStringList names;
+                for (const auto &m : qv::documents::typeAheadMatches(*dm().Connection, qv::documents::TypeAheadSource::Products, typed))
+                    names << m.name;
+                return names;
+            },
+            [this](int row, const QString &text) { ProductTyped(row, text); }, this);
+    }
+    cxGrid1DBTableView1->setItemDelegateForColumn(description, m_descriptionDelegate);
+    const int rich = LinesModel->columnOf(QStringLiteral("DescripcionRTF"));
+    if (rich < 0)
+        return;
+    if (!dm().ConfigValue(QStringLiteral("UsarRTF")).toBool()) {
+        cxGrid1DBTableView1->setItemDelegateForColumn(rich, nullptr);
+        return;
+    }
+    if (!m_richDescriptionDelegate)
+        m_richDescriptionDelegate = new RichDescriptionDelegate(
+            [this](int row, const QVariant &rtf) { DescripcionRTFEdited(row, rtf); }, this);
+    cxGrid1DBTableView1->setItemDelegateForColumn(rich, m_richDescriptionDelegate);
+}
+
+void TFormFacturacion::DescripcionRTFEdited(int row, const QVariant &rtf)
+{
+    DataSet *set = lines();
+    if (!set || viewMode() || row < 0 || row >= set->recordCount())
+        return;
+    QString plain = rtf.isNull() ? QString() : qv::richtext::plainTextFromRtf(rtf.toString());
+    // The plain column has a size, the RTF none: a longer text keeps its whole in the RTF.
+    if (const Field *f = set->findField(QStringLiteral("Descripcion")); f && f->size() > 0 && plain.size() > f->size())
+        plain.truncate(f->size());
+    set->setRecNo(row + 1);
+    try {
+        set->edit();
+        set->setValue(QStringLiteral("DescripcionRTF"), rtf);
+        set->setValue(QStringLiteral("Descripcion"), plain.isEmpty() ? QVariant() : QVariant(plain));
+        set->post();
+    } catch (const qv::data::DatabaseError &e) {
+        set->cancel();
+        dm().qShowMessage(e.message());
+    }
+}
+
+void TFormFacturacion::watchPartyTyping()
+{
+    m_partyCompleter = new QCompleter(new QStringListModel(this), this);
+    m_partyCompleter->setObjectName(QStringLiteral("PartyCompleter"));
+    // The server already chose the rows (contained text, accents ignored): show them all.
+    m_partyCompleter->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    cxDBLookupComboBoxNombre->setCompleter(m_partyCompleter);
+    connect(cxDBLookupComboBoxNombre, &QLineEdit::textEdited, this, [this] {
+        m_partyTyped = true;
+        qv::forms::EditorRepository::instance().startSearch(this, [this] { searchParties(); });
+    });
+    // Unfiltered, the popup's rows are the offers' rows: two parties of one name stay apart.
+    connect(m_partyCompleter, qOverload<const QModelIndex &>(&QCompleter::activated), this, [this](const QModelIndex &index) {
+        if (index.row() < 0 || index.row() >= m_partyOffers.size())
+            return;
+        m_partyTyped = false;
+        fillParty(m_partyOffers.at(index.row()).first);
+    });
+    connect(cxDBLookupComboBoxNombre, &QLineEdit::editingFinished, this, [this] {
+        if (std::exchange(m_partyTyped, false))
+            PartyTyped(cxDBLookupComboBoxNombre->text());
+    });
+}
+
+void TFormFacturacion::searchParties()
+{
+    if (viewMode() || !dm().Connection)
+        return;
+    const auto source = partyIsSupplier() ? qv::documents::TypeAheadSource::Suppliers : qv::documents::TypeAheadSource::Customers;
+    m_partyOffers.clear();
+    QStringList names;
+    for (const qv::documents::TypeAheadMatch &m :
+         qv::documents::typeAheadMatches(*dm().Connection, source, cxDBLookupComboBoxNombre->text())) {
+        m_partyOffers.append({m.key, m.name});
+        names << m.name;
+    }
+    static_cast<QStringListModel *>(m_partyCompleter->model())->setStringList(names);
+    if (!names.isEmpty() && cxDBLookupComboBoxNombre->hasFocus())
+        m_partyCompleter->complete();
+}
+
+void TFormFacturacion::PartyTyped(const QString &text)
+{
+    DataSet *h = header();
+    if (!h || viewMode())
+        return;
+    const bool supplier = partyIsSupplier();
+    const auto source = supplier ? qv::documents::TypeAheadSource::Suppliers : qv::documents::TypeAheadSource::Customers;
+    try {
+        if (const auto named = qv::documents::namedMatch(*dm().Connection, source, text)) {
+            fillParty(named->key);
+            return;
+        }
+    } catch (const qv::data::DatabaseError &e) {
+        dm().qShowMessage(e.message());
+    }
+    // Never the party that was there before: a document must not go to someone by accident.
+    putValue(*h, QStringLiteral("Nombre"), text);
+    putValue(*h, supplier ? QStringLiteral("ID_PROVEEDORES") : QStringLiteral("ID_CLIENTES"), QVariant());
+}
+
+void TFormFacturacion::ProductTyped(int row, const QString &text)
+{
+    DataSet *set = lines();
+    if (!set || viewMode() || row < 0 || row >= set->recordCount())
+        return;
+    set->setRecNo(row + 1);
+    try {
+        if (const auto named = qv::documents::namedMatch(*dm().Connection, qv::documents::TypeAheadSource::Products, text)) {
+            fillProduct(named->key);
+            return;
+        }
+        set->edit();
+        set->setValue(QStringLiteral("Descripcion"), text);
+        set->setValue(QStringLiteral("ID_PRODUCTOS"), QVariant());
+        // The rich description of a product no longer named would contradict the text.
+        if (set->findField(QStringLiteral("DescripcionRTF")))
+            set->setValue(QStringLiteral("DescripcionRTF"), QVariant());
+        set->post();
+    } catch (const qv::data::DatabaseError &e) {
+        set->cancel();
+        dm().qShowMessage(e.message());
+    }
 }
 
 // ---- Numbering and issue ----

@@ -5,6 +5,8 @@
 
 class DataSetTableModel;
 class QComboBox;
+class QCompleter;
+class QStyledItemDelegate;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -78,6 +80,17 @@ public:
     // customers', suppliers' and products' lists when the script has no such entry.
     void OnButtonClickProperties(int buttonIndex);
     void ProductoButtonClick();
+    // Type-ahead: the party typed in "Nombre fiscal:" (name, trade name or code, case and
+    // accents ignored) fills the header as a pick does; a text that names no party, or more
+    // than one, stays as the name and leaves the party's code empty.
+    void PartyTyped(const QString &text);
+    // The same for the description typed in line `row`: a product it names fills the line as
+    // the product pick does; any other text becomes the description of a line without product.
+    void ProductTyped(int row, const QString &text);
+    // A line's description edited as rich text (the "qRTFPopup" of the description column while
+    // the configuration's `UsarRTF` is set): the RTF goes to `DescripcionRTF`, its text without
+    // markup to `Descripcion`, in one save of the line.
+    void DescripcionRTFEdited(int row, const QVariant &rtf);
 
     // Numbering and issue.
     QString chosenSerie() const;
@@ -117,6 +130,18 @@ private:
     void swapWithNeighbour(int step);
     void pickParty();
     void pickProduct();
+    void fillParty(const QVariant &key);
+    void fillProduct(const QVariant &key);
+    void watchPartyTyping();
+    // The lines' description cells offer products as the user types.
+    void setLineEditors();
+    QStyledItemDelegate *m_descriptionDelegate = nullptr;
+    QStyledItemDelegate *m_richDescriptionDelegate = nullptr;
+    void searchParties();
+    bool partyIsSupplier() const;
+    QCompleter *m_partyCompleter = nullptr;
+    QList<QPair<QVariant, QString>> m_partyOffers;
+    bool m_partyTyped = false;
     bool m_settingSerie = false;
     QPoint m_dragStart{-1, -1};
 };

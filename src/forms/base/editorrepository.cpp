@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace qv::forms {
 
@@ -74,6 +75,16 @@ void EditorRepository::qComboBoxPropertiesChange(QComboBox *combo)
 {
     TimerComboEdit->stop();
     m_comboEdit = combo;
+    m_search = nullptr;
+    TimerComboEdit->start();
+}
+
+void EditorRepository::startSearch(QObject *requester, std::function<void()> search)
+{
+    TimerComboEdit->stop();
+    m_comboEdit = nullptr;
+    m_searchRequester = requester;
+    m_search = std::move(search);
     TimerComboEdit->start();
 }
 
@@ -87,6 +98,17 @@ void EditorRepository::qLookupComboBoxPropertiesChange(DBLookupComboBox *combo)
 void EditorRepository::TimerComboEditTimer()
 {
     TimerComboEdit->stop();
+    if (m_search) {
+        const std::function<void()> search = std::exchange(m_search, nullptr);
+        if (m_searchRequester) {
+            try {
+                search();
+            } catch (const qv::data::DatabaseError &e) {
+                dm().qShowMessage(e.message());
+            }
+        }
+        return;
+    }
     QComboBox *combo = m_comboEdit;
     if (!combo)
         return;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPainter;
@@ -40,6 +42,9 @@ public:
     void watchTypeAhead(QComboBox *combo);
     void qComboBoxPropertiesChange(QComboBox *combo);
     void qLookupComboBoxPropertiesChange(DBLookupComboBox *combo);
+    // The same delay for a search of a window's own (a line edit offering matches): `search` runs
+    // when the user stops typing, unless another field is typed in first or `requester` is gone.
+    void startSearch(QObject *requester, std::function<void()> search);
     void TimerComboEditTimer();
     void TimerLookupComboTimer();
 
@@ -48,6 +53,8 @@ private:
     void searchLookupCombo(DBLookupComboBox *combo, bool onlyWhenOpen);
 
     QPointer<QComboBox> m_comboEdit;
+    QPointer<QObject> m_searchRequester;
+    std::function<void()> m_search;
     QPointer<DBLookupComboBox> m_lookupCombo;
 };
 
