@@ -1,4 +1,5 @@
 #include "mail/mapilibrary.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,15 +28,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_capture = m_dir.filePath(QStringLiteral("captured.txt"));
-        const QString handler = m_dir.filePath(QStringLiteral("capture-mailer"));
-        QFile script(handler);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + m_capture.toUtf8() + "\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qunsetenv("DISPLAY");
-        qputenv("XDG_CURRENT_DESKTOP", "");
-        useMailer(handler);
+        QVERIFY(!qv::test::installCaptureMailer(m_dir.path(), m_capture).isEmpty());
     }
 
     void init() { QFile::remove(m_capture); }

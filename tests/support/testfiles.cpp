@@ -58,6 +58,17 @@ bool writeFile(const QString &path, const QByteArray &content, bool executable)
     return true;
 }
 
+QString installCaptureMailer(const QString &folder, const QString &captureFile)
+{
+    const QString handler = QDir(folder).filePath(QStringLiteral("capture-mailer"));
+    if (!writeFile(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + captureFile.toUtf8() + "\"\n", true))
+        return {};
+    qunsetenv("DISPLAY");
+    qputenv("XDG_CURRENT_DESKTOP", "");
+    qputenv("MAILER", handler.toUtf8());
+    return handler;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);

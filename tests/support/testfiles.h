@@ -30,4 +30,9 @@ bool writeFile(const QString &path, const QByteArray &content, bool executable =
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// Stands in for the desktop's mail program: writes a script into `folder` that keeps the address
+// it is handed in `captureFile`, and points xdg-email at it (MAILER, with no display or desktop
+// name so xdg-email takes MAILER). The script's path; empty when it could not be written.
+QString installCaptureMailer(const QString &folder, const QString &captureFile);
+
 } // namespace qv::test

@@ -3,6 +3,7 @@
 #include "receivedmail.h"
 #include "support/scripteddialogs.h"
 #include "support/services.h"
+#include "support/testfiles.h"
 
 #include "core/mainwindowhost.h"
 #include "core/services/protectedsecret.h"
@@ -141,15 +142,7 @@ void tst_TFormConfiguracion::initTestCase()
     qputenv("QUORVEL_MAIL_TIMEOUTMS", "10000");
     // The desktop's mail program is a script that keeps the address it was handed.
     m_capture = m_dir.filePath(QStringLiteral("captured.txt"));
-    const QString handler = m_dir.filePath(QStringLiteral("capture-mailer"));
-    QFile script(handler);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + m_capture.toUtf8() + "\"\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qunsetenv("DISPLAY");
-    qputenv("XDG_CURRENT_DESKTOP", "");
-    qputenv("MAILER", handler.toUtf8());
+    QVERIFY(!qv::test::installCaptureMailer(m_dir.path(), m_capture).isEmpty());
 }
 
 void tst_TFormConfiguracion::init()
