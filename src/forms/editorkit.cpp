@@ -184,4 +184,21 @@ void setPageState(TQDBForm &form, const QString &page, bool visible, bool enable
     tabs->setTabEnabled(index, enabled);
 }
 
+void setPartyListColumns(TQDBFormList &list, const QString &keyField,
+                         const QList<std::pair<QString, QString>> &ownCaptions)
+{
+    QList<std::pair<QString, QString>> captions{{keyField, QStringLiteral("Código")},
+                                                {QStringLiteral("NombreComercial"), QStringLiteral("Nombre Comercial")},
+                                                {QStringLiteral("Direccion"), QStringLiteral("Dirección")},
+                                                {QStringLiteral("CodigoPostal"), QStringLiteral("Código postal")},
+                                                {QStringLiteral("SinIVA"), QStringLiteral("Sin IVA")},
+                                                {QStringLiteral("Telefono"), QStringLiteral("Teléfono")},
+                                                {QStringLiteral("Movil"), QStringLiteral("Móvil")},
+                                                {QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN")},
+                                                {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Código forma de pago")},
+                                                {QStringLiteral("NombreFormaPago"), QStringLiteral("Forma de pago")},
+                                                {QStringLiteral("Pais"), QStringLiteral("País")}};
+    setColumnCaptions(list, captions + ownCaptions);
+}
+
 } // namespace qv::forms

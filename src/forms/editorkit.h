@@ -81,6 +81,11 @@ struct LookupName
 };
 void showLookupNames(TQDBFormList &list, const QList<LookupName> &lookups);
 
+// The columns the customer and supplier lists share (the payment method by name and their
+// captions), with the list's own key and the captions only it has. Call after SetDataSources.
+void setPartyListColumns(TQDBFormList &list, const QString &keyField,
+                         const QList<std::pair<QString, QString>> &ownCaptions);
+
 // Shows or hides, enables or disables a page's tab.
 void setPageState(TQDBForm &form, const QString &page, bool visible, bool enabled);
 

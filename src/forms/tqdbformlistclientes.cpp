@@ -23,17 +23,5 @@ TQDBFormListClientes::TQDBFormListClientes(QWidget *parent)
     qv::forms::showLookupNames(*this, {{QStringLiteral("NombreFormaPago"), QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("FORMAS_PAGO")}});
     pFormEdit = new TQDBFormClientes(this);
     SetDataSources();
-    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_CLIENTES"), QStringLiteral("Código")},
-                                         {QStringLiteral("NombreComercial"), QStringLiteral("Nombre Comercial")},
-                                         {QStringLiteral("Nombre"), QStringLiteral("Nombre fiscal")},
-                                         {QStringLiteral("Direccion"), QStringLiteral("Dirección")},
-                                         {QStringLiteral("CodigoPostal"), QStringLiteral("Código postal")},
-                                         {QStringLiteral("ConRE"), QStringLiteral("Con RE")},
-                                         {QStringLiteral("SinIVA"), QStringLiteral("Sin IVA")},
-                                         {QStringLiteral("Telefono"), QStringLiteral("Teléfono")},
-                                         {QStringLiteral("Movil"), QStringLiteral("Móvil")},
-                                         {QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN")},
-                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Código forma de pago")},
-                                         {QStringLiteral("NombreFormaPago"), QStringLiteral("Forma de pago")},
-                                         {QStringLiteral("Pais"), QStringLiteral("País")}});
+    qv::forms::setPartyListColumns(*this, QStringLiteral("ID_CLIENTES"), {{QStringLiteral("Nombre"), QStringLiteral("Nombre fiscal")}, {QStringLiteral("ConRE"), QStringLiteral("Con RE")}});
 }

@@ -23,16 +23,5 @@ TQDBFormListProveedores::TQDBFormListProveedores(QWidget *parent)
     qv::forms::showLookupNames(*this, {{QStringLiteral("NombreFormaPago"), QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("FORMAS_PAGO")}});
     pFormEdit = new TQDBFormProveedores(this);
     SetDataSources();
-    qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PROVEEDORES"), QStringLiteral("Código")},
-                                         {QStringLiteral("NombreComercial"), QStringLiteral("Nombre Comercial")},
-                                         {QStringLiteral("Direccion"), QStringLiteral("Dirección")},
-                                         {QStringLiteral("CodigoPostal"), QStringLiteral("Código postal")},
-                                         {QStringLiteral("SinIVA"), QStringLiteral("Sin IVA")},
-                                         {QStringLiteral("ConIRPF"), QStringLiteral("Con IRPF")},
-                                         {QStringLiteral("Telefono"), QStringLiteral("Teléfono")},
-                                         {QStringLiteral("Movil"), QStringLiteral("Móvil")},
-                                         {QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN")},
-                                         {QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Código forma de pago")},
-                                         {QStringLiteral("NombreFormaPago"), QStringLiteral("Forma de pago")},
-                                         {QStringLiteral("Pais"), QStringLiteral("País")}});
+    qv::forms::setPartyListColumns(*this, QStringLiteral("ID_PROVEEDORES"), {{QStringLiteral("ConIRPF"), QStringLiteral("Con IRPF")}});
 }
