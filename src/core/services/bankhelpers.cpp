@@ -112,6 +112,25 @@ bool qValidateIBAN(const QString &sIBAN)
     return true;
 }
 
+bool qValidateCCC(const QString &sCCC)
+{
+    const QString ccc = RemoveEspecialChars(sCCC);
+    if (ccc.size() != 20 || !Mod97(ccc))
+        return false;
+    // Each control digit weighs its ten digits by 1, 2, 4, 8, 5, 10, 9, 7, 3, 6 modulo 11: the
+    // first covers "00", bank and branch, the second the account number.
+    auto control = [](QStringView digits) {
+        static constexpr int weights[] = {1, 2, 4, 8, 5, 10, 9, 7, 3, 6};
+        int sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum += (digits.at(i).unicode() - '0') * weights[i];
+        const int digit = 11 - sum % 11;
+        return QChar(u'0' + (digit == 11 ? 0 : digit == 10 ? 1 : digit));
+    };
+    const QString bankBranch = QStringLiteral("00") + ccc.left(8);
+    return ccc.at(8) == control(bankBranch) && ccc.at(9) == control(QStringView(ccc).mid(10));
+}
+
 QString qGetSWIFT(const QString &sCCC, const std::function<QString(const QString &)> &bicOfBank)
 {
     QString out;

@@ -17,6 +17,10 @@ std::optional<int> Mod97(const QString &vIban);
 // or a line holding a character other than a letter or a digit once cleaned.
 bool qValidateIBAN(const QString &sIBAN);
 
+// True when the 20 digits of a Spanish domestic account (bank, branch, two control digits,
+// account number; blanks and separators ignored) carry the right control digits.
+bool qValidateCCC(const QString &sCCC);
+
 // One BIC per line of `sCCC` (a domestic account or an IBAN), each line ended by CR LF; an empty
 // line when the bank code is not listed. `bicOfBank` looks a four-digit bank code up in BANCOS.
 QString qGetSWIFT(const QString &sCCC, const std::function<QString(const QString &bankCode)> &bicOfBank);

@@ -53,12 +53,14 @@ struct SepaPresentation
     QString cuenta;                            // "IBAN:": an IBAN or a domestic account number
     QString paisCode;                          // ID_PAISES of the company's country; empty when unknown
     QString bic;                               // the configuration's BIC (first line used)
-    QDateTime now;                             // the local clock
+    QDateTime now;                             // the clock: the message identifier's instant, today's date
 };
 
 // The pain.008.001.02 customer direct-debit initiation: one group header, one payment block per
 // collection date, one transaction per invoice, UTF-8 with CR LF line ends and no byte-order
-// mark. Values are cut to their field sizes before the writer escapes them.
+// mark. Names are written in the characters banks accept and cut to their field sizes before
+// the writer escapes them; references (invoice keys, mandates) are refused rather than changed.
+// Each file gets a message identifier of its own, also when files follow within a second.
 class SepaDirectDebit
 {
 public:
@@ -70,9 +72,13 @@ public:
     };
     static Scheme schemeFor(const QString &esquema, const QString &fileType);
 
-    // Throws SepaError for a file the bank would refuse or collect wrongly: no invoices, a draft,
-    // an amount that is not positive or does not fit, an account without a valid IBAN (an unknown
-    // country for a domestic account included), a recurring sequence without a stored mandate.
+    // Throws SepaError, naming the invoice, for a file the bank would refuse or collect wrongly:
+    // no invoices, no "Fecha Pres.", a draft, an amount that is not positive or does not fit, a
+    // debtor without a name, an account that is not one valid IBAN of a SEPA country (several
+    // accounts, a Spanish account with wrong control digits, an unknown country for a domestic
+    // account included), no BIC for an account outside the European Economic Area, a recurring
+    // sequence without a stored mandate, a reference outside the SEPA characters, a collection
+    // date missing or not after the presentation day, an invalid creditor identifier.
     static QByteArray build(const SepaPresentation &presentation, const QList<SepaDebit> &debits);
 
     // Writes the file whole or not at all. Throws SepaError when it cannot.

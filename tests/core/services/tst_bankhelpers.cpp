@@ -16,11 +16,13 @@ private slots:
     void validateIban();
     void sepaIban_data();
     void sepaIban();
+    void validateCcc_data();
+    void validateCcc();
     void swift();
     void agreesWithStdnum();
 
 private:
-    // Runs python-stdnum over the given lines: "iban <text>" or "creditor <text>", one answer a line.
+    // Runs python-stdnum over the given lines: "iban <text>", "creditor <text>" or "ccc <text>", one answer a line.
     static QStringList stdnumVerdicts(const QStringList &lines);
 };
 
@@ -105,6 +107,27 @@ void tst_BankHelpers::swift()
     QCOMPARE(qGetSWIFT(QString(), lookup), QString());
 }
 
+void tst_BankHelpers::validateCcc_data()
+{
+    QTest::addColumn<QString>("ccc");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("valid with blanks") << "2100 0418 45 0200051332" << true;
+    QTest::newRow("valid, second digit 0") << "2077 0024 00 3102575766" << true;
+    QTest::newRow("first control digit wrong") << "2100 0418 55 0200051332" << false;
+    QTest::newRow("second control digit wrong") << "2100 0418 46 0200051332" << false;
+    QTest::newRow("account digit changed") << "2100 0418 45 0200051333" << false;
+    QTest::newRow("a digit missing") << "2100 0418 45 020005133" << false;
+    QTest::newRow("letters") << "2100 0418 45 02000513A2" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_BankHelpers::validateCcc()
+{
+    QFETCH(QString, ccc);
+    QFETCH(bool, valid);
+    QCOMPARE(qValidateCCC(ccc), valid);
+}
+
 QStringList tst_BankHelpers::stdnumVerdicts(const QStringList &lines)
 {
     QProcess python;
@@ -112,9 +135,10 @@ QStringList tst_BankHelpers::stdnumVerdicts(const QStringList &lines)
                  {QStringLiteral("-c"), QStringLiteral("import sys\n"
                                                        "from stdnum import iban\n"
                                                        "from stdnum.eu import at_02\n"
+                                                       "from stdnum.es import ccc\n"
                                                        "for line in sys.stdin:\n"
                                                        "    kind, value = line.split()\n"
-                                                       "    ok = iban.is_valid(value, check_country=False) if kind == 'iban' else at_02.is_valid(value)\n"
+                                                       "    ok = iban.is_valid(value, check_country=False) if kind == 'iban' else ccc.is_valid(value) if kind == 'ccc' else at_02.is_valid(value)\n"
                                                        "    print('1' if ok else '0')\n")});
     if (!python.waitForStarted())
         return {};
@@ -136,6 +160,8 @@ void tst_BankHelpers::agreesWithStdnum()
         const QString iban = qSEPAIBAN(account, QStringLiteral("ES"));
         lines << QStringLiteral("iban ") + iban;
         ours << qValidateIBAN(iban);
+        lines << QStringLiteral("ccc ") + account;
+        ours << qValidateCCC(account);
         QString changed = iban;
         const int at = 4 + random->bounded(20);
         changed[at] = QChar('0' + (changed[at].unicode() - '0' + 1 + random->bounded(9)) % 10);
