@@ -1,6 +1,9 @@
 #include "documents/tformrecibos.h"
 
 #include "core/datamodulemain.h"
+#include "core/services/amountinwords.h"
+#include "core/services/bankhelpers.h"
+#include "core/services/texthelpers.h"
 #include "documents/sepa/sepadebitsource.h"
 #include "documents/windowhelpers.h"
 #include "forms/base/tqdbformlist.h"
@@ -8,8 +11,10 @@
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/datasetlayout.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/ui/dialogs.h"
 
 #include <QBoxLayout>
@@ -25,8 +30,11 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <cmath>
 
 using qv::documents::SepaError;
 
@@ -72,6 +80,68 @@ void prepareReceiptQuery(qv::data::Query &query, const QVariant &key)
 QString firstLine(const QVariant &value)
 {
     return value.toString().section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// A receipt's one row: the columns of `shape` (an invoice with its customer) and what a receipt
+// states that no column holds: the amount in words, the account as an IBAN and the due date.
+void defineReceipt(qv::data::ClientDataSet &receipt, const qv::data::DataSet &shape)
+{
+    receipt.close();
+    receipt.clearFieldDefs();
+    for (const auto &field : qv::data::layoutOf(shape).fields) {
+        qv::data::FieldDef def = field.def;
+        def.required = def.autoIncrement = def.primaryKey = false;
+        receipt.addFieldDef(def);
+    }
+    receipt.addFieldDef({QStringLiteral("ImporteLetras"), qv::data::FieldType::String, 250});
+    receipt.addFieldDef({QStringLiteral("IBAN"), qv::data::FieldType::String, 42});
+    receipt.addFieldDef({QStringLiteral("Vencimiento"), qv::data::FieldType::DateTime});
+    receipt.createDataSet();
+}
+
+// The account as a reader expects it on paper: an IBAN in groups of four. A domestic account
+// takes its check digits from `paisCode`; what is no valid IBAN is shown as typed.
+QString shownIban(const QString &account, const QString &paisCode)
+{
+    const QString typed = firstLine(account);
+    const QString clean = RemoveEspecialChars(typed).toUpper();
+    const QString iban = qSEPAIBAN(clean, paisCode);
+    if (iban.isEmpty() || !qValidateIBAN(iban))
+        return typed;
+    QStringList groups;
+    for (qsizetype at = 0; at < iban.size(); at += 4)
+        groups << iban.mid(at, 4);
+    return groups.join(QLatin1Char(' '));
+}
+
+// Fills the receipt's own columns of the row being edited from its TOTAL, NumeroCuenta and
+// Fecha; `vencimiento` is the due date when the invoice has instalments.
+void completeReceipt(qv::data::ClientDataSet &receipt, const QString &paisCode, const QDate &vencimiento)
+{
+    const QVariant total = receipt.value(QStringLiteral("TOTAL"));
+    receipt.setValue(QStringLiteral("ImporteLetras"),
+                     total.isNull() ? QVariant() : QVariant(ImporteEnLetras(std::llround(qRound(total.toDouble(), 2) * 100.0))));
+    receipt.setValue(QStringLiteral("IBAN"), shownIban(receipt.value(QStringLiteral("NumeroCuenta")).toString(), paisCode));
+    receipt.setValue(QStringLiteral("Vencimiento"), vencimiento.isValid() ? QVariant(QDateTime(vencimiento, QTime(0, 0)))
+                                                                          : receipt.value(QStringLiteral("Fecha")));
+}
+
+// The country code an account's check digits come from: the invoice's country, else the company's.
+QString receiptCountryCode(const QString &pais)
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    const QString name = pais.trimmed().isEmpty() ? dm.ConfigValue(QStringLiteral("Pais")).toString() : pais;
+    return qv::documents::sepaCountryCode(*dm.Connection, name);
+}
+
+// The first instalment's date of an invoice; invalid when it has none.
+QDate firstInstalment(const QVariant &key)
+{
+    qv::data::Query q(qv::forms::dm().Connection);
+    q.setSQL(QStringLiteral("SELECT Fecha FROM INGRESOS_PLAZOS WHERE ID_INGRESOS = :id AND Fecha IS NOT NULL ORDER BY Fecha"));
+    q.setParam(QStringLiteral("id"), key);
+    q.open();
+    return q.eof() ? QDate() : q.fieldByName(QStringLiteral("Fecha")).asDate();
 }
 
 } // namespace
@@ -359,8 +429,16 @@ void TFormRecibos::cxButtonListaClick()
     for (const QString &key : tickedKeys()) {
         qv::data::Query invoice(dm.Connection);
         prepareReceiptQuery(invoice, key);
+        qv::data::ClientDataSet receipt;
+        receipt.setObjectName(QStringLiteral("ClientDataSetRecibo"));
         try {
             invoice.open();
+            defineReceipt(receipt, invoice);
+            receipt.append();
+            for (int i = 0; i < invoice.fieldCount(); ++i)
+                receipt.field(i)->setValue(invoice.field(i)->value());
+            completeReceipt(receipt, receiptCountryCode(invoice.value(QStringLiteral("Pais")).toString()), firstInstalment(key));
+            receipt.post();
         } catch (const qv::data::DatabaseError &e) {
             qv::ui::Dialogs::error(this, windowTitle(), e.message());
             return;
@@ -368,7 +446,7 @@ void TFormRecibos::cxButtonListaClick()
         // Only the first receipt asks for the printer; the rest follow it. A cancelled print
         // dialog or a receipt that could not be made ends the run.
         if (!dm.qPreview(QStringLiteral("16.fr3"), false, QString(), QString(), cxCheckBoxVistaPrevia->isChecked(),
-                         {dm.QueryConfiguracion, &invoice}, first))
+                         {dm.QueryConfiguracion, &receipt}, first))
             return;
         first = false;
     }
@@ -382,8 +460,7 @@ void TFormRecibos::cxButtonLibreClick()
         qv::data::Query shape(dm.Connection);
         prepareReceiptQuery(shape, QVariant());
         shape.open();
-        ClientDataSetLibre->close();
-        ClientDataSetLibre->copyFrom(shape);
+        defineReceipt(*ClientDataSetLibre, shape);
         ClientDataSetLibre->append();
         // Typed as the grid shows amounts: "1.234,50 €".
         QString typed = EditLibreImporte->text();
@@ -407,6 +484,7 @@ void TFormRecibos::cxButtonLibreClick()
         for (const auto &[name, value] : values)
             if (qv::data::Field *f = ClientDataSetLibre->findField(QString::fromLatin1(name)))
                 f->setValue(value);
+        completeReceipt(*ClientDataSetLibre, receiptCountryCode(QString()), QDate());
         ClientDataSetLibre->post();
     } catch (const qv::data::DatabaseError &e) {
         qv::ui::Dialogs::error(this, windowTitle(), e.message());
@@ -466,9 +544,11 @@ void TFormRecibos::cxButtonSEPA19Click()
     EditOrdenanteNIF->setText(nif);
     if (const QString cuenta = firstLine(dm.ConfigValue(QStringLiteral("NumeroCuenta"))); !cuenta.isEmpty())
         EditCCC->setText(cuenta.toUpper());
-    const QString sufijo = dm.ConfigValue(QStringLiteral("Sufijo")).toString();
-    EditPresentadorSufijo->setText(sufijo);
-    EditOrdenanteSufijo->setText(sufijo);
+    // Without a suffix of its own the company keeps "000", the one a bank uses when it gave none.
+    if (const QString sufijo = dm.ConfigValue(QStringLiteral("Sufijo")).toString().trimmed(); !sufijo.isEmpty()) {
+        EditPresentadorSufijo->setText(sufijo);
+        EditOrdenanteSufijo->setText(sufijo);
+    }
     EditFecha->setText(QDate::currentDate().toString(kDateFormat));
     showSepaTab(true);
     cxPageControl->setCurrentWidget(cxTabSheetSEPA);
@@ -482,21 +562,38 @@ void TFormRecibos::ButtonCancelarClick()
 void TFormRecibos::ButtonAceptarClick()
 {
     TDataModuleMain &dm = qv::forms::dm();
+    // The file types of the save dialog; the one confirmed decides, with "Esquema:", the scheme.
+    static const QStringList types{QStringLiteral("SEPA CORE xml"), QStringLiteral("SEPA COR1 xml"),
+                                   QStringLiteral("SEPA B2B xml"), QStringLiteral("Norma 58")};
+    const QString pattern = QStringLiteral(" (*.xml)");
     const QString esquema = cxComboBoxSchema->currentText();
     const bool norma58 = esquema == QLatin1String("Norma 58");
     const QString suggested = norma58 ? QStringLiteral("AEB58.xml") : QStringLiteral("SEPA19.xml");
-    const QString path = qv::ui::Dialogs::instance().saveFileName(
-        this, localized("Guardar como..."), QDir(dm.sPath).filePath(suggested),
-        QStringLiteral("SEPA CORE xml (*.xml);;SEPA COR1 xml (*.xml);;SEPA B2B xml (*.xml);;Norma 58 (*.xml)"));
+    QString filter = (esquema == QLatin1String("B2B") ? types.at(2) : norma58 ? types.at(3) : types.at(0)) + pattern;
+    const QString path = qv::ui::Dialogs::instance().saveFileNameWithFilter(
+        this, localized("Guardar recibos en archivo"), QDir(dm.sPath).filePath(suggested),
+        QStringList(types).replaceInStrings(QRegularExpression(QStringLiteral("$")), pattern).join(QStringLiteral(";;")),
+        &filter, QStringLiteral("xml"));
     if (path.isEmpty())
         return;
-    if (norma58)
-        cxComboBoxSchema->setCurrentText(QStringLiteral("CORE"));
 
     qv::documents::SepaPresentation p;
     p.esquema = esquema;
-    p.fileType = esquema;
+    p.fileType = filter.endsWith(pattern) ? filter.chopped(pattern.size()) : filter;
+    if (!qv::documents::SepaDirectDebit::schemeFor(p.esquema, p.fileType).prefix.isEmpty())
+        cxComboBoxSchema->setCurrentText(QStringLiteral("CORE"));
     p.seqTp = cxComboBoxTipo->currentText();
+    // A date that was typed but cannot be read is refused: taking another date in its place
+    // would collect on a day nobody chose.
+    for (QLineEdit *edit : {EditFecha, EditFechaCobro}) {
+        if (!edit->text().trimmed().isEmpty() && !qv::documents::typedDate(edit).isValid()) {
+            qv::ui::Dialogs::error(this, windowTitle(),
+                                   qv::i18n::tr("La fecha «%1» de «%2» no es válida: escríbala como día/mes/año (por ejemplo 1/2/2027).")
+                                       .arg(edit->text().trimmed(),
+                                            edit == EditFecha ? QStringLiteral("Fecha Pres.") : QStringLiteral("Fecha cobro")));
+            return;
+        }
+    }
     p.fechaPresentacion = qv::documents::typedDate(EditFecha);
     if (const QDate cobro = qv::documents::typedDate(EditFechaCobro); cobro.isValid())
         p.fechaCobro = cobro;

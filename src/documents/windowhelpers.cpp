@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 
 namespace qv::documents {
@@ -19,7 +20,15 @@ QString localized(const char *text)
 
 QDate typedDate(const QLineEdit *edit)
 {
-    return QDate::fromString(edit->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+    const QString text = edit->text().trimmed();
+    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
+    if (const auto m = dayFirst.match(text); m.hasMatch()) {
+        int year = m.captured(4).toInt();
+        if (m.captured(4).size() == 2)
+            year += 2000;
+        return QDate(year, m.captured(3).toInt(), m.captured(1).toInt());
+    }
+    return QDate::fromString(text, Qt::ISODate);
 }
 
 void addPicker(QLineEdit *edit, std::function<void()> pick)

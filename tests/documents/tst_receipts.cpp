@@ -63,7 +63,10 @@ private slots:
     void eachTickedInvoiceIsOneReceiptRun();
     void cancelledPrintDialogPrintsNothing();
     void freeReceiptPrintsWhatWasTyped();
+    void sepaFileValidates_data() { qv::test::addBackendRows(); }
     void sepaFileValidates();
+    void sepaFileTypeDecidesTheScheme();
+    void sepaRefusalWritesNothing_data();
     void sepaRefusalWritesNothing();
 };
 
@@ -110,7 +113,13 @@ void tst_Receipts::eachTickedInvoiceIsOneReceiptRun()
 {
     FormsFixture f(QStringLiteral("SQLite"));
     addInvoices(f);
-    f.exec(QStringLiteral("UPDATE INGRESOS SET TOTAL = 1234.5 WHERE ID_INGRESOS = '26A000002'"));
+    f.exec(QStringLiteral("UPDATE INGRESOS SET TOTAL = 1234.5, NumeroCuenta = '2100-0418-45-0200051332' "
+                          "WHERE ID_INGRESOS = '26A000002'"));
+    f.exec(QStringLiteral("INSERT INTO INGRESOS_PLAZOS (ID_INGRESOS, Fecha, Importe) VALUES ('26A000002', :a, 600), "
+                          "('26A000002', :b, 634.5)"),
+           {{QStringLiteral("a"), QDateTime(QDate(2026, 5, 15), QTime(0, 0))},
+            {QStringLiteral("b"), QDateTime(QDate(2026, 4, 15), QTime(0, 0))}});
+    f.setConfig({{QStringLiteral("Ciudad"), QStringLiteral("Sevilla")}});
     qv::test::PrintToPdf printed(f, f.dataFolder());
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerExec([](QDialog *) { return int(QDialog::Accepted); });
@@ -127,8 +136,20 @@ void tst_Receipts::eachTickedInvoiceIsOneReceiptRun()
     QCOMPARE(files.size(), 2);
     const QList<QPair<QString, QString>> expected = {{QStringLiteral("26A000001"), QStringLiteral("121,00")},
                                                      {QStringLiteral("26A000002"), QStringLiteral("1.234,50")}};
+    // A Spanish receipt: the amount in words, the due date (the first instalment's, or the
+    // invoice's), the place and date of issue, the account as an IBAN and a place to sign.
+    const QList<QStringList> stated = {
+        {QStringLiteral("Son: ciento veintiún euros"), QStringLiteral("Vencimiento: 01/03/2026"),
+         QStringLiteral("Lugar y fecha de expedición: Sevilla 01/03/2026"), QStringLiteral("IBAN: ES91 2100 0418 4502 0005 1332")},
+        {QStringLiteral("Son: mil doscientos treinta y cuatro euros con cincuenta céntimos"),
+         QStringLiteral("Vencimiento: 15/04/2026"), QStringLiteral("Lugar y fecha de expedición: Sevilla 03/03/2026"),
+         QStringLiteral("IBAN: ES91 2100 0418 4502 0005 1332")}};
     for (int n = 0; n < files.size(); ++n) {
         const QString text = qv::test::pdfText(files.at(n));
+        const QString flat = QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        for (const QString &line : stated.at(n))
+            QVERIFY2(flat.contains(line), qPrintable(line + QLatin1Char('\n') + text));
+        QVERIFY2(flat.contains(QStringLiteral("Firma y sello")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("RECIBO")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("factura ") + expected.at(n).first), qPrintable(text));
         QVERIFY2(text.contains(expected.at(n).second + QStringLiteral(" €")), qPrintable(text));
@@ -186,7 +207,9 @@ void tst_Receipts::freeReceiptPrintsWhatWasTyped()
 
 void tst_Receipts::sepaFileValidates()
 {
-    FormsFixture f(QStringLiteral("SQLite"));
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
     addInvoices(f);
     qv::test::ScriptedDialogs dialogs;
     TFormRecibos w;
@@ -194,34 +217,94 @@ void tst_Receipts::sepaFileValidates()
     QCOMPARE(w.cxPageControl->currentWidget(), w.cxTabSheetSEPA);
     QCOMPARE(w.EditPresentador->text(), QStringLiteral("EMPRESA EJEMPLO SL"));
     QCOMPARE(w.EditCCC->text(), QStringLiteral("ES7620770024003102575766"));
+    QCOMPARE(w.EditPresentadorSufijo->text(), QStringLiteral("000"));
+    // Typed without leading zeros, as a Spanish user does.
+    const QDate cobro = QDate::currentDate().addDays(12);
+    w.EditFechaCobro->setText(cobro.toString(QStringLiteral("d/M/yyyy")));
     const QString path = f.dataFolder() + QStringLiteral("/SEPA19.xml");
     dialogs.answerFile(path);
     w.ButtonAceptarClick();
     QVERIFY2(QFile::exists(path), qPrintable(dialogs.asked().join(QLatin1Char('\n'))));
+    QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Guardar recibos en archivo: save")});
+    QCOMPARE(dialogs.presetFilters(), QStringList{QStringLiteral("SEPA CORE xml (*.xml)")});
     QProcess xmllint;
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(QV_SEPA_SCHEMA), path});
     QVERIFY(xmllint.waitForFinished(30000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    const QByteArray collected = "<ReqdColltnDt>" + cobro.toString(Qt::ISODate).toLatin1() + "</ReqdColltnDt>";
+    QVERIFY2(xml.contains(collected), xml.constData());
     w.ButtonCancelarClick();
     QCOMPARE(w.cxPageControl->indexOf(w.cxTabSheetSEPA), -1);
 }
 
-void tst_Receipts::sepaRefusalWritesNothing()
+void tst_Receipts::sepaFileTypeDecidesTheScheme()
 {
     FormsFixture f(QStringLiteral("SQLite"));
     addInvoices(f);
     qv::test::ScriptedDialogs dialogs;
     TFormRecibos w;
     openSepaTab(w);
+    w.EditFechaCobro->setText(QDate::currentDate().addDays(5).toString(QStringLiteral("dd/MM/yyyy")));
+    w.cxComboBoxSchema->setCurrentText(QStringLiteral("B2B"));
+    const QString path = f.dataFolder() + QStringLiteral("/AEB58.xml");
+    // "B2B" presets its own type; the user picks "Norma 58" in the dialog instead.
+    dialogs.answerSave(path, QStringLiteral("Norma 58 (*.xml)"));
+    w.ButtonAceptarClick();
+    QCOMPARE(dialogs.presetFilters(), QStringList{QStringLiteral("SEPA B2B xml (*.xml)")});
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(dialogs.asked().join(QLatin1Char('\n'))));
+    const QByteArray xml = file.readAll();
+    QVERIFY2(xml.contains("<MsgId>FSDD"), xml.constData());
+    QVERIFY(xml.contains("<Cd>CORE</Cd>") && !xml.contains("<Cd>B2B</Cd>"));
+    QCOMPARE(w.cxComboBoxSchema->currentText(), QStringLiteral("CORE"));
+}
+
+void tst_Receipts::sepaRefusalWritesNothing_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("fechaPres");
+    QTest::addColumn<QString>("fechaCobro");
+    QTest::addColumn<QString>("cuenta");
+    QTest::addColumn<QString>("message");
+    const QString later = QDate::currentDate().addDays(7).toString(QStringLiteral("d/M/yyyy"));
+    const QString iban = QStringLiteral("ES9121000418450200051332");
     // A recurring collection needs the customer's stored mandate.
-    w.cxComboBoxTipo->setCurrentText(QStringLiteral("RCUR"));
+    QTest::newRow("RCUR without mandate") << "RCUR" << "" << later << iban << "26A000001";
+    QTest::newRow("unreadable Fecha cobro") << "OOFF" << "" << "31/2/2027" << iban << "31/2/2027";
+    QTest::newRow("unreadable Fecha Pres.") << "OOFF" << "mañana" << later << iban << "mañana";
+    QTest::newRow("empty Fecha Pres.") << "OOFF" << " " << later << iban << "Fecha Pres.";
+    // Last March's invoice dates, no "Fecha cobro".
+    QTest::newRow("collection date gone") << "OOFF" << "" << "" << iban << "26A000001";
+    QTest::newRow("two accounts") << "OOFF" << "" << later << iban + QStringLiteral("\r\nES7921000813610123456789") << "26A000001";
+}
+
+void tst_Receipts::sepaRefusalWritesNothing()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, fechaPres);
+    QFETCH(QString, fechaCobro);
+    QFETCH(QString, cuenta);
+    QFETCH(QString, message);
+    FormsFixture f(QStringLiteral("SQLite"));
+    addInvoices(f);
+    f.exec(QStringLiteral("UPDATE INGRESOS SET NumeroCuenta = :cuenta"), {{QStringLiteral("cuenta"), cuenta}});
+    qv::test::ScriptedDialogs dialogs;
+    TFormRecibos w;
+    openSepaTab(w);
+    w.cxComboBoxTipo->setCurrentText(tipo);
+    if (!fechaPres.isEmpty())
+        w.EditFecha->setText(fechaPres);
+    w.EditFechaCobro->setText(fechaCobro);
     const QString path = f.dataFolder() + QStringLiteral("/SEPA19.xml");
     dialogs.answerFile(path);
     dialogs.answerMessage(QMessageBox::Ok);
     w.ButtonAceptarClick();
     QVERIFY(!QFile::exists(path));
     QCOMPARE(dialogs.asked().size(), 2);
-    QVERIFY2(dialogs.asked().last().contains(QStringLiteral("26A000001")), qPrintable(dialogs.asked().last()));
+    QVERIFY2(dialogs.asked().last().contains(message), qPrintable(dialogs.asked().last()));
     // A cancelled save dialog does nothing at all.
     dialogs.answerFile(QString());
     w.ButtonAceptarClick();

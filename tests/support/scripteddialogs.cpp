@@ -30,6 +30,11 @@ void ScriptedDialogs::answerFile(const QString &path)
     m_answers.enqueue(std::optional<QString>(path));
 }
 
+void ScriptedDialogs::answerSave(const QString &path, const QString &filter)
+{
+    m_answers.enqueue(SaveAnswer{path, filter});
+}
+
 void ScriptedDialogs::answerExec(std::function<int(QDialog *)> handler)
 {
     m_answers.enqueue(std::move(handler));
@@ -73,6 +78,22 @@ QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QSt
 
 QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &, const QString &)
 {
+    std::optional<QString> path;
+    next(title + QStringLiteral(": save"), path);
+    return path.value_or(QString());
+}
+
+QString ScriptedDialogs::saveFileNameWithFilter(QWidget *, const QString &title, const QString &, const QString &,
+                                                QString *selectedFilter, const QString &)
+{
+    m_presetFilters.append(selectedFilter ? *selectedFilter : QString());
+    if (!m_answers.isEmpty() && std::holds_alternative<SaveAnswer>(m_answers.head())) {
+        m_asked.append(title + QStringLiteral(": save"));
+        const SaveAnswer answer = std::get<SaveAnswer>(m_answers.dequeue());
+        if (selectedFilter)
+            *selectedFilter = answer.filter;
+        return answer.path;
+    }
     std::optional<QString> path;
     next(title + QStringLiteral(": save"), path);
     return path.value_or(QString());

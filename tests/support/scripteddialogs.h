@@ -22,6 +22,8 @@ public:
     void answerMessage(QMessageBox::StandardButton button);
     void answerInput(std::optional<QString> text);
     void answerFile(const QString &path);
+    // A save dialog answered with a file and the file type (one of the dialog's filters) chosen.
+    void answerSave(const QString &path, const QString &filter);
     void answerExec(std::function<int(QDialog *)> handler);
 
     // Every dialog shown so far, as "title: text".
@@ -35,16 +37,27 @@ public:
                                      const QString &text, QLineEdit::EchoMode echo) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
+    // Answered by answerSave(), or by answerFile() keeping the preset type. The preset type is
+    // recorded in presetFilters().
+    QString saveFileNameWithFilter(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                                   QString *selectedFilter, const QString &defaultSuffix) override;
+    QStringList presetFilters() const { return m_presetFilters; }
     QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
     int exec(QDialog *dialog) override;
 
 private:
-    using Answer = std::variant<QMessageBox::StandardButton, std::optional<QString>, std::function<int(QDialog *)>>;
+    struct SaveAnswer
+    {
+        QString path;
+        QString filter;
+    };
+    using Answer = std::variant<QMessageBox::StandardButton, std::optional<QString>, std::function<int(QDialog *)>, SaveAnswer>;
     template<typename T>
     bool next(const QString &what, T &out);
 
     QQueue<Answer> m_answers;
     QStringList m_asked;
+    QStringList m_presetFilters;
 };
 
 } // namespace qv::test

@@ -77,6 +77,27 @@ QString WidgetDialogs::saveFileName(QWidget *parent, const QString &title, const
     return QFileDialog::getSaveFileName(parent, title, dir, filter);
 }
 
+QString Dialogs::saveFileNameWithFilter(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                                       QString *, const QString &)
+{
+    return saveFileName(parent, title, dir, filter);
+}
+
+QString WidgetDialogs::saveFileNameWithFilter(QWidget *parent, const QString &title, const QString &dir,
+                                              const QString &filter, QString *selectedFilter, const QString &defaultSuffix)
+{
+    QFileDialog dialog(parent, title, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
 QString WidgetDialogs::existingDirectory(QWidget *parent, const QString &title, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(parent, title, dir);

@@ -27,6 +27,12 @@ public:
     // Empty when the user cancelled.
     virtual QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) = 0;
+    // The save dialog for callers whose output depends on the file type chosen: `selectedFilter`
+    // presets one of `filter`'s types and receives the one the user confirmed; `defaultSuffix`
+    // is added to a name typed without extension. Asks before overwriting. Empty when cancelled.
+    // The default answers through saveFileName() and leaves the preset type as chosen.
+    virtual QString saveFileNameWithFilter(QWidget *parent, const QString &title, const QString &dir,
+                                           const QString &filter, QString *selectedFilter, const QString &defaultSuffix);
     virtual QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) = 0;
     // Runs one of the program's own modal dialogs and returns its result code.
     virtual int exec(QDialog *dialog) = 0;
@@ -57,6 +63,8 @@ public:
                                      const QString &text, QLineEdit::EchoMode echo) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
+    QString saveFileNameWithFilter(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                                   QString *selectedFilter, const QString &defaultSuffix) override;
     QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
     int exec(QDialog *dialog) override;
 };
