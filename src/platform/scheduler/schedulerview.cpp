@@ -200,7 +200,7 @@ void SchedulerView::fillAgenda()
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Asunto"), QStringLiteral("Ubicación")});
     for (int row = 0; row < all.size(); ++row) {
         const SchedulerEvent &event = m_model->events().at(all[row].event);
-        const QStringList texts = {QLocale().toString(all[row].start, QLocale::ShortFormat), event.caption, event.location};
+        const QStringList texts = {QLocale().toString(all[row].start, QStringLiteral("dd/MM/yyyy HH:mm")), event.caption, event.location};
         for (int c = 0; c < texts.size(); ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             item->setData(Qt::UserRole, all[row].event);

@@ -78,13 +78,15 @@ void AgendaTaskGrid::rebuild()
     }
     setRowCount(int(m_rows.size()));
     const QLocale locale;
+    // Day first, to the minute, as every date of the program reads.
+    const QString dateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm");
     for (int row = 0; row < m_rows.size(); ++row) {
         const SchedulerEvent &e = events.at(m_rows[row]);
         const QStringList texts = {dm().qLocalize(qv::agenda::showTimeAsName(e.state)),
                                    e.caption,
                                    e.location,
-                                   locale.toString(e.start, QLocale::ShortFormat),
-                                   locale.toString(e.finish, QLocale::ShortFormat),
+                                   locale.toString(e.start, dateTimeFormat),
+                                   locale.toString(e.finish, dateTimeFormat),
                                    yesNo(e.reminder()),
                                    yesNo(e.allDay()),
                                    yesNo(e.options & qv::scheduler::Enabled),
