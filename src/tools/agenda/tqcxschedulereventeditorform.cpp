@@ -393,8 +393,10 @@ void TQcxSchedulerEventEditorForm::editRecurrence()
 void TQcxSchedulerEventEditorForm::updateRecurrenceButton()
 {
     ButtonPeriodicidad->setChecked(m_event.type == EventType::Pattern);
-    const auto rule = qv::scheduler::RecurrenceRule::parse(m_event.recurrence);
-    QString text;
+    QString problem;
+    const auto rule = qv::scheduler::RecurrenceRule::parse(m_event.recurrence, &problem);
+    // A refused rule says why the series shows only once.
+    QString text = m_event.type == EventType::Pattern && !rule ? problem : QString();
     if (m_event.type == EventType::Pattern && rule) {
         text = qv::scheduler::usesSpanishSchedulerTexts(dm().sLang)
                    ? qv::scheduler::recurrenceDescription(*rule, EditComienzo->dateTime(), EditFin->dateTime(),

@@ -437,6 +437,16 @@ void tst_TFormScheduler::recurrenceDialogKeepsRulesItDidNotWrite()
     QMetaObject::invokeMethod(changed.findChild<QDialogButtonBox *>(), "accepted");
     QVERIFY(changed.rule() != rule);
     QVERIFY(qv::scheduler::RecurrenceRule::parse(changed.rule()));
+    if (qv::scheduler::RecurrenceRule::parse(rule))
+        return;
+    // The appointment's dialog tells why such a series shows only once.
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::scheduler::SchedulerEvent series = plainEvent();
+    series.type = qv::scheduler::EventType::Pattern;
+    series.recurrence = rule;
+    TQcxSchedulerEventEditorForm editor(series, f.db());
+    QVERIFY2(!editor.LabelPeriodicidad->isHidden(), qPrintable(editor.LabelPeriodicidad->text()));
+    QVERIFY(editor.LabelPeriodicidad->text().startsWith(QStringLiteral("Periodicidad no válida")));
 }
 
 void tst_TFormScheduler::recurrenceDialogWritesMonthlyAndYearlyPatterns_data()
