@@ -1,3 +1,4 @@
+#include "core/localizer.h"
 #include "shell/startup.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
     // The mail composer's browser shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Spanish dates and numbers from the first window on (the login), whatever the system's
+    // locale; the configured interface language replaces it once it is read.
+    qv::core::applyInterfaceLocale(QStringLiteral("Español"));
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
     qv::agenda::registerWindowClasses();

@@ -350,6 +350,7 @@ void TDataModuleMain::SetLocalize(const QString &sLanguage)
 {
     const qv::core::LanguageInfo info = qv::core::LanguageInfo::of(sLanguage);
     sLang = info.name;
+    qv::core::applyInterfaceLocale(sLang);
     QHash<QString, QString> texts;
     for (const auto &[spanish, platformTexts] : qv::core::StandardTextTranslator::sources())
         for (const QString &platform : platformTexts)

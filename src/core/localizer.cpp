@@ -2,6 +2,8 @@
 
 #include "core/translationtable.h"
 
+#include <QHash>
+
 #include <array>
 
 namespace qv::core {
@@ -55,6 +57,25 @@ LanguageInfo LanguageInfo::of(const QString &idioma)
         if (info.name == name)
             return info;
     return {name, QString(), 0};
+}
+
+QLocale interfaceLocale(const QString &idioma)
+{
+    static const QHash<QString, QLocale> byCode{
+        {QStringLiteral("ES"), QLocale(QLocale::Spanish, QLocale::Spain)},
+        {QStringLiteral("EN"), QLocale(QLocale::English, QLocale::UnitedStates)},
+        {QStringLiteral("CA"), QLocale(QLocale::Catalan, QLocale::Spain)},
+        {QStringLiteral("DE"), QLocale(QLocale::German, QLocale::Germany)},
+        {QStringLiteral("FR"), QLocale(QLocale::French, QLocale::France)},
+        {QStringLiteral("CN"), QLocale(QLocale::Chinese, QLocale::China)},
+        {QStringLiteral("JP"), QLocale(QLocale::Japanese, QLocale::Japan)},
+    };
+    return byCode.value(LanguageInfo::of(idioma).code, QLocale(QLocale::Spanish, QLocale::Spain));
+}
+
+void applyInterfaceLocale(const QString &idioma)
+{
+    QLocale::setDefault(interfaceLocale(idioma));
 }
 
 QStringList offeredLanguages(const TranslationTable &table)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,13 @@ struct LanguageInfo
 
     static LanguageInfo of(const QString &idioma);
 };
+
+// The locale of an interface language, for dates, numbers and day and month names: Spain's for
+// Spanish and for a language the program does not know.
+QLocale interfaceLocale(const QString &idioma);
+// Makes it every window's locale (QLocale::setDefault), whatever the system's: called at start
+// with Spanish and again whenever the interface language is set. Widgets made before keep theirs.
+void applyInterfaceLocale(const QString &idioma);
 
 // The interface languages the user may choose, as the configuration row stores them: Spanish,
 // the program's own, and each other language the table holds a text for on every row. A language

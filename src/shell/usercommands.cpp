@@ -40,6 +40,9 @@ void UserCommands::run(const QString &nombre, const QString &caption)
             return;
         command = {row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
                    row.value(4).toBool()};
+        // One row read of a query not run to its end keeps SQLite's read open: this connection
+        // would go on seeing the database as it was, and other statements would wait on it.
+        row.finish();
     } catch (const qv::data::DatabaseError &e) {
         qv::ui::Dialogs::error(m_host.hostWidget(), m_dm.sSoftware, e.message());
         return;

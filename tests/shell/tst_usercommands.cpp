@@ -83,6 +83,17 @@ private slots:
         QCOMPARE(m_f->alertCount(), 0);
     }
 
+    void commandRowLeavesNoReadOpen()
+    {
+        start(u"sqlite"_s);
+        addCommand(u"Tabla"_s, u"Tabla"_s, u"CLIENTES.X.qdb"_s);
+        run(u"Tabla"_s);
+        QVERIFY(m_f->lastAlert().contains(u"no son válidos"_s));
+        // Another user's change is seen here: the command's row was read and let go of.
+        m_f->backend().connect()->execSQL(u"INSERT INTO COMANDOS (Nombre) VALUES ('Otro')"_s);
+        QCOMPARE(m_f->value(u"SELECT COUNT(*) FROM COMANDOS"_s).toInt(), 2);
+    }
+
     void unsafeNamesAreRefusedBeforeAnyPathOrStatement_data()
     {
         QTest::addColumn<QString>("nombre");

@@ -3,6 +3,7 @@
 #include "platform/scheduler/recurrencerule.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qv::scheduler {
 
@@ -26,16 +27,24 @@ void AgendaModel::setFilter(Filter filter)
 QList<Occurrence> AgendaModel::seriesOccurrences(int pattern, const QDateTime &from, const QDateTime &to) const
 {
     const SchedulerEvent &series = m_events.at(pattern);
-    const auto rule = RecurrenceRule::parse(series.recurrence);
-    if (!rule)
-        return {{pattern, series.start, series.finish, -1}};
-    const qint64 length = series.start.secsTo(series.finish);
+    QString problem;
+    const auto rule = RecurrenceRule::parse(series.recurrence, &problem);
+    if (!rule) {
+        // Guessing the dates would show the appointment where its sender never put it: it shows
+        // once, where it began, with the reason.
+        if (series.start < to && (series.finish > from || series.start >= from))
+            return {{pattern, series.start, series.finish, -1, problem}};
+        return {};
+    }
+    // The length on the clock: an hour-long meeting on a clock-change day still ends an hour later.
+    const qint64 length = wallSecondsBetween(series.start, series.finish);
     // Every occurrence from the series' start is numbered, so a changed one keeps its place.
     QList<Occurrence> result;
     int index = 0;
     for (const QDateTime &when : rule->occurrences(series.start, {}, to, 100000)) {
         const int number = index++;
-        if (when.addSecs(length) <= from && length > 0)
+        const QDateTime finish = addWallSeconds(when, length);
+        if (finish <= from && length > 0)
             continue;
         bool replaced = false;
         for (const SchedulerEvent &other : m_events) {
@@ -44,7 +53,7 @@ QList<Occurrence> AgendaModel::seriesOccurrences(int pattern, const QDateTime &f
                 replaced = true;
         }
         if (!replaced)
-            result.append({pattern, when, when.addSecs(length), number});
+            result.append({pattern, when, finish, number, {}});
     }
     return result;
 }
@@ -77,14 +86,24 @@ QList<DueReminder> AgendaModel::dueReminders(const QDateTime &now) const
         QDateTime start = event.start;
         QDateTime dueAt = start.addSecs(-qint64(event.reminderMinutes) * 60);
         if (event.type == EventType::Pattern) {
-            // A snoozed or dismissed series waits for its mark; otherwise the occurrence not over yet.
+            // The latest occurrence whose reminder time has come, however many went by unseen: a
+            // snoozed or dismissed series waits for its mark (set at the next occurrence's time).
             const qint64 lead = qint64(event.reminderMinutes) * 60;
-            const QDateTime after = event.reminderDate.isValid() ? event.reminderDate.addSecs(-lead) : now;
-            const QList<Occurrence> next = seriesOccurrences(i, after, qMax(now, after).addSecs(lead + 1));
-            if (next.isEmpty())
+            if (event.reminderDate.isValid() && event.reminderDate > now)
                 continue;
-            start = next.first().start;
+            std::optional<QDateTime> latest;
+            for (const Occurrence &o : seriesOccurrences(i, now.addYears(-1), now.addSecs(lead + 1))) {
+                if (o.start.addSecs(-lead) <= now)
+                    latest = o.start;
+            }
+            if (!latest)
+                continue;
+            start = *latest;
             dueAt = start.addSecs(-lead);
+            if (event.reminderDate.isValid())
+                dueAt = qMax(dueAt, event.reminderDate);
+            due.append({i, start, dueAt});
+            continue;
         }
         if (event.reminderDate.isValid())
             dueAt = event.reminderDate;

@@ -14,6 +14,9 @@ struct Occurrence {
     int event = -1;               // index in AgendaModel::events()
     QDateTime start, finish;
     int index = -1;               // occurrence number within its series; -1 for a plain appointment
+    // Why a series shows only where it began: "Periodicidad no válida: …" for a rule that cannot
+    // be read exactly. Empty otherwise.
+    QString problem;
 };
 
 // A reminder that is due: the appointment and the occurrence it reminds of.
@@ -45,7 +48,8 @@ public:
 
     // The occurrences overlapping [from, to), by start.
     QList<Occurrence> occurrences(const QDateTime &from, const QDateTime &to) const;
-    // The reminders due at `now`, oldest first (occurrences up to a year back are looked at).
+    // The reminders due at `now`, oldest first. A series that fell due while nobody looked (the
+    // program was closed) reminds once, of its latest occurrence due (up to a year back).
     QList<DueReminder> dueReminders(const QDateTime &now) const;
     // Dismissing moves a series' reminder to its next occurrence and switches a single one off.
     void dismiss(int event, const QDateTime &now);

@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QGridLayout>
+#include <QTextCharFormat>
 
 namespace qv::scheduler {
 
@@ -14,8 +15,22 @@ DateNavigator::DateNavigator(QWidget *parent, int columns, int rows) : QWidget(p
         month->setObjectName(QStringLiteral("Month%1").arg(i));
         month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         month->setGridVisible(false);
-        // Only the first month pages; the others follow it.
-        month->setNavigationBarVisible(i == 0);
+        // Every month shows its name; only the first one pages, the others follow it.
+        if (i > 0) {
+            for (const char *name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+                if (auto *button = month->findChild<QWidget *>(QLatin1String(name)))
+                    button->hide();
+            }
+            for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton", "qt_calendar_yearedit"}) {
+                if (auto *title = month->findChild<QWidget *>(QLatin1String(name)))
+                    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+            }
+        }
+        QTextCharFormat today = month->dateTextFormat(QDate::currentDate());
+        today.setFontWeight(QFont::Bold);
+        today.setFontUnderline(true);
+        today.setForeground(month->palette().color(QPalette::Link));
+        month->setDateTextFormat(QDate::currentDate(), today);
         grid->addWidget(month, i / columns, i % columns);
         connect(month, &QCalendarWidget::clicked, this, [this](const QDate &date) {
             setSelectedDate(date);
@@ -53,6 +68,15 @@ void DateNavigator::showFrom(const QDate &firstMonth)
         const bool here = m_date.year() == shown.year() && m_date.month() == shown.month();
         month->setSelectedDate(here ? m_date : shown);
         month->setCurrentPage(shown.year(), shown.month());
+        // A calendar always holds a selected day: where the chosen day is not, it must not show.
+        if (QWidget *days = month->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview"))) {
+            QPalette palette = month->palette();
+            if (!here) {
+                palette.setColor(QPalette::Highlight, palette.color(QPalette::Base));
+                palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+            }
+            days->setPalette(palette);
+        }
     }
     m_syncing = false;
 }

@@ -44,14 +44,12 @@ bool parseUntil(const QString &text, QDateTime *out)
     }
     const bool utc = text.endsWith(QLatin1Char('Z'));
     const QString local = utc ? text.chopped(1) : text;
-    QDateTime value = QDateTime::fromString(local, QStringLiteral("yyyyMMdd'T'HHmmss"));
-    if (!value.isValid())
+    const QDate date = QDate::fromString(local.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(local.mid(8), QStringLiteral("'T'HHmmss"));
+    if (!date.isValid() || !time.isValid())
         return false;
-    if (utc) {
-        value.setTimeZone(QTimeZone::utc());
-        value = value.toLocalTime();
-    }
-    *out = value;
+    // A wall time in the spring gap still ends the series there.
+    *out = utc ? QDateTime(date, time, Qt::UTC).toLocalTime() : wallTime(date, time, QDateTime(date, QTime(12, 0)));
     return true;
 }
 
@@ -181,6 +179,45 @@ QString RecurrenceRule::toString() const
     return parts.join(QLatin1Char(';'));
 }
 
+QDateTime wallTime(const QDate &date, const QTime &time, const QDateTime &zoneOf)
+{
+    switch (zoneOf.timeSpec()) {
+    case Qt::UTC:
+    case Qt::OffsetFromUTC:
+        return QDateTime(date, time, zoneOf.timeSpec(), zoneOf.offsetFromUtc());
+    case Qt::LocalTime:
+    case Qt::TimeZone:
+        break;
+    }
+    const QTimeZone zone = zoneOf.timeSpec() == Qt::TimeZone ? zoneOf.timeZone() : QTimeZone::systemTimeZone();
+    const qint64 asUtc = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    // The offsets a day either side: a clock change in between makes them differ.
+    const int before = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(asUtc - 86400, Qt::UTC));
+    const int after = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(asUtc + 86400, Qt::UTC));
+    std::optional<qint64> instant;
+    for (const int offset : {before, after}) {
+        const qint64 candidate = asUtc - offset;
+        if (zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(candidate, Qt::UTC)) == offset
+            && (!instant || candidate < *instant))
+            instant = candidate;
+    }
+    // In the gap: read with the offset in force before it, which lands as far past the gap.
+    const qint64 secs = instant ? *instant : asUtc - before;
+    return zoneOf.timeSpec() == Qt::TimeZone ? QDateTime::fromSecsSinceEpoch(secs, zone)
+                                             : QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
+}
+
+qint64 wallSecondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return QDateTime(from.date(), from.time(), Qt::UTC).secsTo(QDateTime(to.date(), to.time(), Qt::UTC));
+}
+
+QDateTime addWallSeconds(const QDateTime &from, qint64 seconds)
+{
+    const QDateTime wall = QDateTime(from.date(), from.time(), Qt::UTC).addSecs(seconds);
+    return wallTime(wall.date(), wall.time(), from);
+}
+
 namespace {
 
 // The rule with the parts a bare FREQ takes from its first date filled in.
@@ -275,8 +312,10 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime &dtstart, const QDa
                                              int maxResults) const
 {
     QList<QDateTime> result;
-    if (!dtstart.isValid())
+    // A start in the spring gap is no valid QDateTime, yet its wall time is the series' time.
+    if (!dtstart.date().isValid() || !dtstart.time().isValid())
         return result;
+    const QDateTime first = wallTime(dtstart.date(), dtstart.time(), dtstart);
     const RecurrenceRule rule = withDefaults(*this, dtstart.date());
     int produced = 0;
     // A rule no date can satisfy (the 31st of February) must not spin for ever.
@@ -288,9 +327,8 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime &dtstart, const QDa
         for (QDate day = period, last = periodEnd(rule, period); day <= last; day = day.addDays(1)) {
             if (!matches(rule, day))
                 continue;
-            QDateTime when = dtstart;
-            when.setDate(day);
-            if (when < dtstart)
+            const QDateTime when = wallTime(day, dtstart.time(), dtstart);
+            if (when < first)
                 continue;
             any = true;
             if ((count > 0 && produced >= count) || (until.isValid() && when > until) || (to.isValid() && when > to))

@@ -46,4 +46,15 @@ struct RecurrenceRule {
     bool operator==(const RecurrenceRule &) const = default;
 };
 
+// The instant a wall-clock time of `date` names in the time zone of `zoneOf` (local time unless it
+// carries a zone or an offset), as RFC 5545 reads it: a time the spring clock change skips is
+// moved forward by the gap (02:30 becomes 03:30), and a time the autumn change repeats is its
+// first instant (summer time).
+QDateTime wallTime(const QDate &date, const QTime &time, const QDateTime &zoneOf);
+// A wall-clock time `seconds` later than `from`'s: the same clock reading whatever the clock
+// changes in between (an hour-long appointment ends an hour later on the clock).
+QDateTime addWallSeconds(const QDateTime &from, qint64 seconds);
+// The wall-clock seconds between two times (an all-day appointment lasts 86400 on a clock-change day).
+qint64 wallSecondsBetween(const QDateTime &from, const QDateTime &to);
+
 }

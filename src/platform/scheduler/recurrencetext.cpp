@@ -83,6 +83,8 @@ QString yearlyText(const RecurrenceRule &rule, const QDate &start, const QLocale
     if (const WeekdayNum *day = positionalDay(rule))
         return QStringLiteral("el %1 %2 de %3")
             .arg(ordinal(day->position), locale.dayName(day->weekday, QLocale::LongFormat), monthName);
+    if (rule.byMonthDay.size() == 1 && rule.byMonthDay.first() == -1)
+        return QStringLiteral("el %1 día de %2").arg(ordinal(-1), monthName);
     const int dayNumber = rule.byMonthDay.isEmpty() ? start.day() : rule.byMonthDay.first();
     return QStringLiteral("cada mes de %1 el día %2").arg(monthName).arg(dayNumber);
 }

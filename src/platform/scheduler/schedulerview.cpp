@@ -2,7 +2,9 @@
 
 #include "platform/scheduler/agendamodel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLocale>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -18,6 +20,8 @@ SchedulerView::SchedulerView(AgendaModel *model, QWidget *parent) : QWidget(pare
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(true);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Row numbers mean nothing in a calendar.
+    m_grid->verticalHeader()->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
@@ -123,6 +127,18 @@ QString occurrenceText(const SchedulerEvent &event, const Occurrence &occurrence
     const QString when = event.allDay() ? QString() : QLocale().toString(occurrence.start.time(), QLocale::ShortFormat) + QLatin1Char(' ');
     return when + event.caption;
 }
+
+// A series whose rule was refused says so where it shows, so that nobody takes it for a single date.
+void markProblem(QTableWidgetItem *item, const Occurrence &occurrence, bool addText)
+{
+    if (occurrence.problem.isEmpty())
+        return;
+    if (addText)
+        item->setText(item->text() + QStringLiteral(" (") + occurrence.problem + QLatin1Char(')'));
+    item->setToolTip(occurrence.problem);
+    item->setForeground(QColor(Qt::darkRed));
+    item->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
 }
 
 // Days laid out in rows of `columns`; each day cell lists its appointments, one item per line of
@@ -155,12 +171,20 @@ void SchedulerView::fillDays(const QDate &first, int days, int columns)
             const int d = week * columns + c;
             auto *heading = new QTableWidgetItem(QLocale().toString(first.addDays(d), QStringLiteral("d MMM")));
             heading->setData(Qt::UserRole + 1, first.addDays(d));
+            if (first.addDays(d) == QDate::currentDate()) {
+                QFont bold = heading->font();
+                bold.setBold(true);
+                heading->setFont(bold);
+                heading->setBackground(m_grid->palette().color(QPalette::Highlight).lighter(170));
+                heading->setToolTip(QStringLiteral("Hoy"));
+            }
             m_grid->setItem(top, c, heading);
             for (int k = 0; k < byDay[d].size(); ++k) {
                 const Occurrence &occurrence = byDay[d].at(k);
                 auto *item = new QTableWidgetItem(occurrenceText(m_model->events().at(occurrence.event), occurrence));
                 item->setData(Qt::UserRole, occurrence.event);
                 item->setData(Qt::UserRole + 1, first.addDays(d));
+                markProblem(item, occurrence, true);
                 m_grid->setItem(top + 1 + k, c, item);
             }
         }
@@ -176,11 +200,12 @@ void SchedulerView::fillAgenda()
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Asunto"), QStringLiteral("Ubicación")});
     for (int row = 0; row < all.size(); ++row) {
         const SchedulerEvent &event = m_model->events().at(all[row].event);
-        const QStringList texts = {QLocale().toString(all[row].start, QLocale::ShortFormat), event.caption, event.location};
+        const QStringList texts = {QLocale().toString(all[row].start, QStringLiteral("dd/MM/yyyy HH:mm")), event.caption, event.location};
         for (int c = 0; c < texts.size(); ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             item->setData(Qt::UserRole, all[row].event);
             item->setData(Qt::UserRole + 1, all[row].start.date());
+            markProblem(item, all[row], c == 1);
             m_grid->setItem(row, c, item);
         }
     }

@@ -22,8 +22,11 @@ QString seriesText(const SchedulerEvent &event)
 {
     if (event.type != EventType::Pattern)
         return {};
-    const auto rule = qv::scheduler::RecurrenceRule::parse(event.recurrence);
-    if (!rule || !qv::scheduler::usesSpanishSchedulerTexts(dm().sLang))
+    QString problem;
+    const auto rule = qv::scheduler::RecurrenceRule::parse(event.recurrence, &problem);
+    if (!rule)
+        return dm().qLocalize(QStringLiteral("Periodicidad no válida")) + QStringLiteral(": ") + event.recurrence;
+    if (!qv::scheduler::usesSpanishSchedulerTexts(dm().sLang))
         return event.recurrence;
     return qv::scheduler::recurrenceDescription(*rule, event.start, event.finish, event.allDay(), false,
                                                 QLocale(QLocale::Spanish, QLocale::Spain));
@@ -40,7 +43,8 @@ AgendaTaskGrid::AgendaTaskGrid(qv::scheduler::AgendaModel *model, QWidget *paren
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     QStringList captions;
-    for (const char *caption : {"Estado", "Asunto", "Ubicación", "Fin", "Comienzo", "Aviso", "Todo el día",
+    // An appointment is read from its start to its end.
+    for (const char *caption : {"Estado", "Asunto", "Ubicación", "Comienzo", "Fin", "Aviso", "Todo el día",
                                 "Habilitado", "Etiqueta", "Periodicidad"})
         captions << dm().qLocalize(QString::fromUtf8(caption));
     setColumnCount(int(captions.size()));
@@ -74,13 +78,15 @@ void AgendaTaskGrid::rebuild()
     }
     setRowCount(int(m_rows.size()));
     const QLocale locale;
+    // Day first, to the minute, as every date of the program reads.
+    const QString dateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm");
     for (int row = 0; row < m_rows.size(); ++row) {
         const SchedulerEvent &e = events.at(m_rows[row]);
         const QStringList texts = {dm().qLocalize(qv::agenda::showTimeAsName(e.state)),
                                    e.caption,
                                    e.location,
-                                   locale.toString(e.finish, QLocale::ShortFormat),
-                                   locale.toString(e.start, QLocale::ShortFormat),
+                                   locale.toString(e.start, dateTimeFormat),
+                                   locale.toString(e.finish, dateTimeFormat),
                                    yesNo(e.reminder()),
                                    yesNo(e.allDay()),
                                    yesNo(e.options & qv::scheduler::Enabled),

@@ -5,7 +5,6 @@
 #include "platform/data/query.h"
 #include "platform/data/transaction.h"
 
-#include <QSqlQuery>
 
 namespace qv::agenda {
 
@@ -118,12 +117,13 @@ void CalendarStore::save(SchedulerEvent &event)
                      bound);
         return;
     }
-    QSqlQuery &q = m_db.execute(QStringLiteral("INSERT INTO CALENDARIO (") + names.join(QLatin1Char(','))
+    // selectValue finishes the statement: an INSERT whose RETURNING row was read but never
+    // stepped to its end keeps SQLite's write open, unseen by other connections and blocking
+    // every later savepoint.
+    event.id = m_db.selectValue(QStringLiteral("INSERT INTO CALENDARIO (") + names.join(QLatin1Char(','))
                                     + QStringLiteral(") VALUES (") + params.join(QLatin1Char(','))
                                     + QStringLiteral(") RETURNING ID_CALENDARIO"),
                                 bound);
-    if (q.next())
-        event.id = q.value(0);
 }
 
 void CalendarStore::remove(const QVariant &id)

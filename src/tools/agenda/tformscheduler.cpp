@@ -165,6 +165,12 @@ void TFormScheduler::applyHeader()
     const int top = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraTop")).toInt());
     LabelCabecera->setContentsMargins(left, top, 0, 0);
     LabelCabecera->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The configured position counts from the panel's edge, not from a layout's margin; and a
+    // configured height too small for the text grows until the text is whole.
+    PanelCabeceras->layout()->setContentsMargins(0, 0, 0, 0);
+    const int needed = PanelCabeceras->layout()->sizeHint().height();
+    if (PanelCabeceras->maximumHeight() < needed)
+        PanelCabeceras->setFixedHeight(needed);
 }
 
 void TFormScheduler::buildCommands()

@@ -105,10 +105,22 @@ void TQcxSchedulerEventEditorForm::buildFields()
     cxComboBoxPara->setInsertPolicy(QComboBox::NoInsert);
     add("Para:", cxComboBoxPara);
     LayoutGroup *times = dxLayoutControl->addGroup(QStringLiteral("GroupTiempos"), QString(), LayoutGroup::Kind::Row);
+    // Appointments are kept to the minute: no seconds to type or to read.
+    const QString format = QStringLiteral("dd/MM/yyyy HH:mm");
     EditComienzo = named(new QDateTimeEdit, "EditComienzo");
+    EditComienzo->setDisplayFormat(format);
+    EditComienzo->setCalendarPopup(true);
     add("Comienzo:", EditComienzo, times);
     EditFin = named(new QDateTimeEdit, "EditFin");
+    EditFin->setDisplayFormat(format);
+    EditFin->setCalendarPopup(true);
     add("Fin:", EditFin, times);
+    // A moved start takes the end with it, keeping the appointment's length, as calendars do.
+    connect(EditComienzo, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &start) {
+        if (m_shownStart.isValid() && start.isValid())
+            EditFin->setDateTime(EditFin->dateTime().addSecs(m_shownStart.secsTo(start)));
+        m_shownStart = start;
+    });
     CheckTodoElDia = named(new QCheckBox(dm().qLocalize(QStringLiteral("Todo el día"))), "CheckTodoElDia");
     add(nullptr, CheckTodoElDia, times);
     LabelPeriodicidad = named(new QLabel, "LabelPeriodicidad");
@@ -209,8 +221,9 @@ QWidget *TQcxSchedulerEventEditorForm::buildCommands()
     };
     connect(button("ButtonGuardar", "Guardar y cerrar"), &QPushButton::clicked, this, &QDialog::accept);
     connect(button("ButtonCerrar", "Cerrar"), &QPushButton::clicked, this, &QDialog::reject);
+    // A new appointment has nothing stored to delete: "Cerrar" drops it.
     QPushButton *remove = button("ButtonEliminar", "Eliminar");
-    remove->setEnabled(m_event.id.isValid());
+    remove->setVisible(m_event.id.isValid());
     connect(remove, &QPushButton::clicked, this, [this] { done(ResultDelete); });
     cxComboBoxCategoria = new QComboBox;
     cxComboBoxCategoria->setObjectName(QStringLiteral("cxComboBoxCategoria"));
@@ -248,8 +261,10 @@ void TQcxSchedulerEventEditorForm::LoadEventValuesIntoControls()
 {
     EditAsunto->setText(m_event.caption);
     cxComboBoxPara->setEditText(m_event.location);
+    m_shownStart = {};
     EditComienzo->setDateTime(m_event.start);
     EditFin->setDateTime(m_event.finish);
+    m_shownStart = EditComienzo->dateTime();
     CheckTodoElDia->setChecked(m_event.allDay());
     MemoMensaje->setPlainText(m_event.message);
     cxComboBoxCategoria->setCurrentIndex(qMax(0, cxComboBoxCategoria->findData(m_event.label)));
@@ -285,7 +300,7 @@ void TQcxSchedulerEventEditorForm::UpdateEventValuesFromControls()
     m_event.location = party;
     m_event.caption = EditAsunto->text();
     m_event.start = EditComienzo->dateTime();
-    m_event.finish = qMax(EditFin->dateTime(), m_event.start);
+    m_event.finish = EditFin->dateTime();
     m_event.setOption(qv::scheduler::AllDay, CheckTodoElDia->isChecked());
     m_event.message = MemoMensaje->toPlainText();
     m_event.label = cxComboBoxCategoria->currentData().toInt();
@@ -311,6 +326,12 @@ void TQcxSchedulerEventEditorForm::UpdateEventValuesFromControls()
 
 void TQcxSchedulerEventEditorForm::accept()
 {
+    if (EditFin->dateTime() < EditComienzo->dateTime()) {
+        qv::ui::Dialogs::warning(this, windowTitle(),
+                                 dm().qLocalize(QStringLiteral("La fecha de fin no puede ser anterior a la de comienzo.")));
+        EditFin->setFocus();
+        return;
+    }
     UpdateEventValuesFromControls();
     QDialog::accept();
 }
@@ -372,8 +393,10 @@ void TQcxSchedulerEventEditorForm::editRecurrence()
 void TQcxSchedulerEventEditorForm::updateRecurrenceButton()
 {
     ButtonPeriodicidad->setChecked(m_event.type == EventType::Pattern);
-    const auto rule = qv::scheduler::RecurrenceRule::parse(m_event.recurrence);
-    QString text;
+    QString problem;
+    const auto rule = qv::scheduler::RecurrenceRule::parse(m_event.recurrence, &problem);
+    // A refused rule says why the series shows only once.
+    QString text = m_event.type == EventType::Pattern && !rule ? problem : QString();
     if (m_event.type == EventType::Pattern && rule) {
         text = qv::scheduler::usesSpanishSchedulerTexts(dm().sLang)
                    ? qv::scheduler::recurrenceDescription(*rule, EditComienzo->dateTime(), EditFin->dateTime(),

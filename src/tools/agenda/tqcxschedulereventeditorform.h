@@ -90,4 +90,5 @@ private:
     qv::data::ClientDataSet *m_camposRow = nullptr;
     qv::data::DataSource *m_camposSource = nullptr;
     bool m_layoutRestored = false;
+    QDateTime m_shownStart;   // the start the end was last moved with
 };

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QTimeZone>
 
 using qv::scheduler::RecurrenceRule;
 
@@ -9,6 +10,7 @@ class tst_RecurrenceRule : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Madrid")); }
     void expansionMatchesReference_data();
     void expansionMatchesReference();
     void parseRoundTrip_data();
@@ -75,6 +77,18 @@ void tst_RecurrenceRule::expansionMatchesReference_data()
                                                   << QStringLiteral("2026-06-10T00:00:00") << "2026-07-15T00:00:00";
     QTest::newRow("window after count runs out") << s << "FREQ=DAILY;COUNT=5"
                                                  << QStringLiteral("2026-01-07T00:00:00") << b;
+    // Madrid's clock changes: 29 March 2026 has no 02:00-03:00, 25 October 2026 has it twice.
+    const QString spring = QStringLiteral("2026-03-27T02:30:00"), autumn = QStringLiteral("2026-10-23T02:30:00");
+    QTest::newRow("daily through the spring gap") << spring << "FREQ=DAILY;COUNT=5" << a << b;
+    QTest::newRow("daily starting in the gap") << QStringLiteral("2026-03-29T02:30:00") << "FREQ=DAILY;COUNT=3" << a << b;
+    QTest::newRow("last sunday of march in the gap") << s.left(11) + QStringLiteral("02:30:00")
+                                                    << "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;COUNT=3" << a << b;
+    QTest::newRow("weekly sunday across both changes") << QStringLiteral("2026-03-22T02:15:00")
+                                                      << "FREQ=WEEKLY;BYDAY=SU;UNTIL=20261101T235959" << a << b;
+    QTest::newRow("daily through the repeated hour") << autumn << "FREQ=DAILY;COUNT=5" << a << b;
+    QTest::newRow("monthly last sunday at 02:59") << QStringLiteral("2026-01-25T02:59:00")
+                                                 << "FREQ=MONTHLY;BYDAY=-1SU;COUNT=12" << a << b;
+    QTest::newRow("until inside the gap") << spring << "FREQ=DAILY;UNTIL=20260329T023000" << a << b;
 }
 
 void tst_RecurrenceRule::expansionMatchesReference()
@@ -87,7 +101,7 @@ void tst_RecurrenceRule::expansionMatchesReference()
     QVERIFY(parsed);
     QStringList ours;
     for (const QDateTime &when : parsed->occurrences(iso(start), iso(from), iso(to), 500))
-        ours << when.toString(Qt::ISODate);
+        ours << when.toUTC().toString(Qt::ISODate);
     QCOMPARE(ours, referenceOccurrences(start, rule, from, to));
 }
 

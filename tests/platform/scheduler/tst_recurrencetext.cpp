@@ -57,6 +57,8 @@ void tst_RecurrenceText::description_data()
                                       << "el último día de cada mes de 10:00 a 11:30";
     QTest::newRow("yearly day") << "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=19" << s << f << false
                                 << "cada mes de marzo el día 19 de 10:00 a 11:30";
+    QTest::newRow("yearly last day") << "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1" << s << f << false
+                                     << "el último día de febrero de 10:00 a 11:30";
     QTest::newRow("yearly ordinal") << "FREQ=YEARLY;BYMONTH=9;BYDAY=1MO" << s << f << false
                                     << "el primer lunes de septiembre de 10:00 a 11:30";
     QTest::newRow("all day of one day") << "FREQ=WEEKLY" << at("2026-01-05T00:00:00") << at("2026-01-06T00:00:00")

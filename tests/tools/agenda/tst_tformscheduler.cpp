@@ -8,6 +8,8 @@
 #include "platform/scheduler/schedulerview.h"
 #include "support/scripteddialogs.h"
 #include "platform/data/query.h"
+#include "platform/data/transaction.h"
+#include "tools/agenda/calendarstore.h"
 #include "tools/agenda/tformscheduler.h"
 #include "tools/agenda/tqcxschedulereventeditorform.h"
 #include "tools/agenda/tqcxschedulerreminderform.h"
@@ -37,6 +39,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QHeaderView>
 
 using qv::test::FormsFixture;
 
@@ -47,6 +52,8 @@ private slots:
     void crearAlarmaStoresOnlyWhenSaved_data();
     void crearAlarmaStoresOnlyWhenSaved();
     void crearAlarmaWithoutAgenda();
+    void savedAppointmentReachesOtherConnections_data();
+    void savedAppointmentReachesOtherConnections();
     void searchAfterTheLastKey_data();
     void searchAfterTheLastKey();
     void partyTypeAhead_data();
@@ -54,6 +61,12 @@ private slots:
     void reminderSwitchedOnChoosesFifteenMinutes();
     void sendAndChatGoToTheParty();
     void seriesFromTheRecurrenceEditor();
+    void endMovesWithTheStart();
+    void recurrenceDialogKeepsRulesItDidNotWrite_data();
+    void recurrenceDialogKeepsRulesItDidNotWrite();
+    void recurrenceDialogWritesMonthlyAndYearlyPatterns_data();
+    void recurrenceDialogWritesMonthlyAndYearlyPatterns();
+    void agendaFitsTheScreenAndReads();
     void ownAppointmentsOnly_data();
     void ownAppointmentsOnly();
     void remindersSnoozedAndDismissed();
@@ -185,6 +198,44 @@ void tst_TFormScheduler::crearAlarmaWithoutAgenda()
     FormsFixture f(QStringLiteral("sqlite"));
     f.dm().TDataModuleMain::CrearAlarma({}, {}, {}, QDate::currentDate(), QStringLiteral("0001"), {}, {});
     QVERIFY(f.lastAlert().contains(QStringLiteral("no disponible")));
+}
+
+void tst_TFormScheduler::savedAppointmentReachesOtherConnections_data()
+{
+    backendRows();
+}
+
+void tst_TFormScheduler::savedAppointmentReachesOtherConnections()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    qv::scheduler::SchedulerEvent event = plainEvent();
+    event.caption = QStringLiteral("Visita a Ana");
+    qv::agenda::CalendarStore(f.db()).save(event);
+    QVERIFY(event.id.isValid());
+    const QVariantMap byCaption{{QStringLiteral("a"), event.caption}};
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM CALENDARIO WHERE Asunto = :a");
+
+    // Another user of the same database sees it at once.
+    QCOMPARE(f.backend().connect()->selectValue(count, byCaption).toInt(), 1);
+    // The next save elsewhere (a record editor's, inside a savepoint) still goes through.
+    {
+        qv::data::Transaction outer(f.db());
+        qv::data::Transaction inner(f.db());
+        f.db().execSQL(QStringLiteral("INSERT INTO COMANDOS (Nombre, Etiqueta) VALUES ('Visitas', 'Visitas')"));
+        inner.commit();
+        outer.commit();
+    }
+    QCOMPARE(f.backend().connect()->selectValue(QStringLiteral("SELECT COUNT(*) FROM COMANDOS")).toInt(), 1);
+    // And it is still there after the program closes its connection and starts again.
+    f.db().close();
+    const auto reopened = f.backend().connect();
+    const QList<qv::scheduler::SchedulerEvent> events = qv::agenda::CalendarStore(*reopened).load();
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().caption, event.caption);
+    QCOMPARE(events.first().id, event.id);
+    QCOMPARE(events.first().start, event.start);
 }
 
 void tst_TFormScheduler::searchAfterTheLastKey_data()
@@ -324,6 +375,152 @@ void tst_TFormScheduler::seriesFromTheRecurrenceEditor()
     editor.accept();
     QCOMPARE(editor.event().recurrence, QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR"));
     QCOMPARE(editor.event().type, qv::scheduler::EventType::Pattern);
+}
+
+void tst_TFormScheduler::endMovesWithTheStart()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::ScriptedDialogs dialogs;
+    qv::scheduler::SchedulerEvent event = plainEvent();   // 4 January 2027, 09:00 for half an hour
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    QVERIFY(!editor.EditComienzo->displayFormat().contains(QLatin1Char('s')));
+    QVERIFY(!editor.EditFin->displayFormat().contains(QLatin1Char('s')));
+    QVERIFY(!editor.findChild<QPushButton *>(QStringLiteral("ButtonEliminar"))->isVisibleTo(&editor));
+    editor.EditComienzo->setDateTime(QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
+    QCOMPARE(editor.EditFin->dateTime(), QDateTime(QDate(2027, 1, 5), QTime(9, 30)));
+    editor.accept();
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(editor.event().start, QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
+    QCOMPARE(editor.event().finish, QDateTime(QDate(2027, 1, 5), QTime(9, 30)));
+
+    // An end typed before the start is refused with a word, never shortened to nothing.
+    event.id = 7;
+    TQcxSchedulerEventEditorForm stored(event, f.db());
+    QVERIFY(stored.findChild<QPushButton *>(QStringLiteral("ButtonEliminar"))->isVisibleTo(&stored));
+    stored.EditFin->setDateTime(QDateTime(QDate(2027, 1, 3), QTime(9, 0)));
+    dialogs.answerMessage(QMessageBox::Ok);
+    stored.accept();
+    QCOMPARE(stored.result(), int(QDialog::Rejected));
+    QCOMPARE(dialogs.asked().size(), 1);
+    QVERIFY(dialogs.asked().first().contains(QStringLiteral("no puede ser anterior")));
+}
+
+void tst_TFormScheduler::recurrenceDialogKeepsRulesItDidNotWrite_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("last day of the month") << "FREQ=MONTHLY;BYMONTHDAY=-1" << true;
+    QTest::newRow("second tuesday") << "FREQ=MONTHLY;BYDAY=2TU" << true;
+    QTest::newRow("yearly last sunday of october") << "FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;COUNT=4" << true;
+    QTest::newRow("week starting on sunday") << "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;WKST=SU" << true;
+    QTest::newRow("until with a time") << "FREQ=DAILY;UNTIL=20270301T093000" << true;
+    QTest::newRow("two months a year") << "FREQ=YEARLY;BYMONTH=3,10;BYDAY=-1SU" << false;
+    QTest::newRow("two month days") << "FREQ=MONTHLY;BYMONTHDAY=1,15" << false;
+    QTest::newRow("refused part") << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1" << false;
+}
+
+void tst_TFormScheduler::recurrenceDialogKeepsRulesItDidNotWrite()
+{
+    QFETCH(QString, rule);
+    QFETCH(bool, shown);
+    TQcxSchedulerRecurrenceEventEditorForm dialog(rule, QDate(2027, 1, 4));
+    QCOMPARE(dialog.showsRule(), shown);
+    QCOMPARE(dialog.LabelAviso->isVisibleTo(&dialog), !shown);
+    if (!shown)
+        QVERIFY(dialog.LabelAviso->text().contains(QStringLiteral("se conserva")));
+    QMetaObject::invokeMethod(dialog.findChild<QDialogButtonBox *>(), "accepted");
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.rule(), rule);
+    // Once the user changes it, the rule is the dialog's (here: every two of whatever it was).
+    TQcxSchedulerRecurrenceEventEditorForm changed(rule, QDate(2027, 1, 4));
+    changed.SpinIntervalo->setValue(changed.SpinIntervalo->value() + 1);
+    QMetaObject::invokeMethod(changed.findChild<QDialogButtonBox *>(), "accepted");
+    QVERIFY(changed.rule() != rule);
+    QVERIFY(qv::scheduler::RecurrenceRule::parse(changed.rule()));
+    if (qv::scheduler::RecurrenceRule::parse(rule))
+        return;
+    // The appointment's dialog tells why such a series shows only once.
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::scheduler::SchedulerEvent series = plainEvent();
+    series.type = qv::scheduler::EventType::Pattern;
+    series.recurrence = rule;
+    TQcxSchedulerEventEditorForm editor(series, f.db());
+    QVERIFY2(!editor.LabelPeriodicidad->isHidden(), qPrintable(editor.LabelPeriodicidad->text()));
+    QVERIFY(editor.LabelPeriodicidad->text().startsWith(QStringLiteral("Periodicidad no válida")));
+}
+
+void tst_TFormScheduler::recurrenceDialogWritesMonthlyAndYearlyPatterns_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("rule");
+    QTest::newRow("monthly day 13") << 2 << "day" << "FREQ=MONTHLY;BYMONTHDAY=13";
+    QTest::newRow("monthly last day") << 2 << "last" << "FREQ=MONTHLY;BYMONTHDAY=-1";
+    QTest::newRow("monthly second tuesday") << 2 << "second tuesday" << "FREQ=MONTHLY;BYDAY=2TU";
+    QTest::newRow("yearly last day of march") << 3 << "last" << "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=3";
+    QTest::newRow("yearly second tuesday of march") << 3 << "second tuesday" << "FREQ=YEARLY;BYDAY=2TU;BYMONTH=3";
+}
+
+void tst_TFormScheduler::recurrenceDialogWritesMonthlyAndYearlyPatterns()
+{
+    QFETCH(int, frequency);
+    QFETCH(QString, pattern);
+    QFETCH(QString, rule);
+    TQcxSchedulerRecurrenceEventEditorForm dialog(QString(), QDate(2027, 1, 13));
+    dialog.ComboFrecuencia->setCurrentIndex(frequency);
+    dialog.ComboMes->setCurrentIndex(2);
+    if (pattern == QLatin1String("last")) {
+        dialog.RadioUltimoDia->setChecked(true);
+    } else if (pattern == QLatin1String("second tuesday")) {
+        dialog.RadioOrdinal->setChecked(true);
+        dialog.ComboOrdinal->setCurrentIndex(1);
+        dialog.ComboDiaSemana->setCurrentIndex(1);
+        QCOMPARE(dialog.ComboDiaSemana->currentText(), QLocale().dayName(2));
+    }
+    QMetaObject::invokeMethod(dialog.findChild<QDialogButtonBox *>(), "accepted");
+    QCOMPARE(dialog.rule(), rule);
+    // And the dialog shows what it wrote.
+    TQcxSchedulerRecurrenceEventEditorForm again(rule, QDate(2027, 1, 13));
+    QVERIFY(again.showsRule());
+    QCOMPARE(again.RadioUltimoDia->isChecked(), pattern == QLatin1String("last"));
+    QCOMPARE(again.RadioOrdinal->isChecked(), pattern == QLatin1String("second tuesday"));
+}
+
+void tst_TFormScheduler::agendaFitsTheScreenAndReads()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    insertAppointment(f, QStringLiteral("Reunión semanal"), QStringLiteral("Pedro"), QStringLiteral("Oficina"));
+    TFormScheduler scheduler;
+    scheduler.resize(1366, 768);
+    scheduler.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scheduler));
+    // The header's text is whole, not cut at the bottom.
+    QVERIFY(scheduler.LabelCabecera->height() >= scheduler.LabelCabecera->sizeHint().height());
+    QVERIFY(scheduler.PanelCabeceras->height() >= scheduler.PanelCabeceras->sizeHint().height());
+    // The list reads from the start to the end.
+    auto *tasks = scheduler.findChild<AgendaTaskGrid *>(QStringLiteral("cxGridTareas"));
+    QCOMPARE(tasks->horizontalHeaderItem(3)->text(), QStringLiteral("Comienzo"));
+    QCOMPARE(tasks->horizontalHeaderItem(4)->text(), QStringLiteral("Fin"));
+    // Every small month has its title; only the month holding the chosen day shows it chosen.
+    const qv::scheduler::DateNavigator *navigator = scheduler.cxDateNavigator;
+    for (QCalendarWidget *month : navigator->months()) {
+        auto *title = month->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(title && title->isVisible());
+        QCOMPARE(title->text(), month->locale().standaloneMonthName(month->monthShown()));
+        const QWidget *days = month->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview"));
+        const bool holdsChoice = month->monthShown() == navigator->selectedDate().month()
+                                 && month->yearShown() == navigator->selectedDate().year();
+        QCOMPARE(days->palette().color(QPalette::Highlight) != days->palette().color(QPalette::Base), holdsChoice);
+    }
+    QVERIFY(navigator->months().first()->dateTextFormat(QDate::currentDate()).font().bold());
+    QVERIFY(scheduler.view()->grid()->verticalHeader()->isHidden());
+    QVERIFY2(scheduler.minimumSizeHint().width() <= 1366 && scheduler.minimumSizeHint().height() <= 768,
+             qPrintable(QStringLiteral("%1x%2").arg(scheduler.minimumSizeHint().width()).arg(scheduler.minimumSizeHint().height())));
+    QVERIFY2(scheduler.size() == QSize(1366, 768),
+             qPrintable(QStringLiteral("%1x%2").arg(scheduler.width()).arg(scheduler.height())));
+    const QString shot = qEnvironmentVariable("QV_AGENDA_SCREENSHOT");
+    if (!shot.isEmpty())
+        scheduler.grab().save(shot);
 }
 
 void tst_TFormScheduler::ownAppointmentsOnly_data()
