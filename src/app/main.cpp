@@ -1,3 +1,4 @@
+#include "shell/guardedapplication.h"
 #include "shell/startup.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
 {
     // The mail composer's browser shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    qv::shell::GuardedApplication app(argc, argv);
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
     qv::agenda::registerWindowClasses();
