@@ -1,4 +1,5 @@
 #include "core/localizer.h"
+#include "shell/guardedapplication.h"
 #include "shell/startup.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
@@ -13,7 +14,7 @@ int main(int argc, char *argv[])
 {
     // The mail composer's browser shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    qv::shell::GuardedApplication app(argc, argv);
     // Spanish dates and numbers from the first window on (the login), whatever the system's
     // locale; the configured interface language replaces it once it is read.
     qv::core::applyInterfaceLocale(QStringLiteral("Español"));

@@ -3,12 +3,18 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The sending lease of another installation lasts 60 seconds; try again just after it.
 constexpr int RetryAfterLeaseMs = 61000;
+// After a failure the retry waits longer each time, from a minute up to an hour: an agency that
+// keeps failing, or records that only the user can mend, never make the program call it in a loop.
+constexpr qint64 FirstBackOffMs = 60000;
+constexpr qint64 MaxBackOffMs = 3600000;
 
 } // namespace
 
@@ -39,9 +45,12 @@ QString VeriFactuEnvio::Enviar(bool bForzar)
     m_enviando = true;
     try {
         result = m_motor.enviar(bForzar);
+    } catch (const std::exception &e) {
+        // A failing database during a send ends as a reported error: the program keeps running
+        // and the records, still pending, go with a later retry.
+        result = u"Error al enviar "_s + u"(%1)-%2"_s.arg(u"DatabaseError"_s, QString::fromUtf8(e.what()));
     } catch (...) {
-        m_enviando = false;
-        throw;
+        result = u"Error al enviar "_s + u"(%1)-%2"_s.arg(u"Error"_s, u"error desconocido"_s);
     }
     m_enviando = false;
     decidir(result);
@@ -54,7 +63,7 @@ void VeriFactuEnvio::decidir(const QString &result)
     if (result.contains(u"tiempo de espera"_s)) {
         if (m_timer->isActive())
             return;
-        armar(m_motor.segundosEspera() * 1000 + 1000);
+        armar(esperaAgencia());
         m_alerta(u"VERI*FACTU » Esperar"_s,
                  u"Hay que esperar unos segundos para volver a enviar. La aplicación gestionará el envío automáticamente"_s, 2,
                  false);
@@ -64,15 +73,44 @@ void VeriFactuEnvio::decidir(const QString &result)
             armar(RetryAfterLeaseMs);
         m_alerta(u"VERI*FACTU » Enviado"_s, u"Otra instalación está gestionando el envío"_s, 3, false);
     } else if (!result.isEmpty()) {
-        m_alerta(u"VERI*FACTU » Error"_s, u"Se han recibido errores, debe consultar las facturas marcadas con error"_s, 1, true);
+        // One pinned alert for a run of failures; the run ends with the next clean submission.
+        if (++m_fallos == 1)
+            m_alerta(u"VERI*FACTU » Error"_s, u"Se han recibido errores, debe consultar las facturas marcadas con error"_s, 1,
+                     true);
+        if (!m_timer->isActive() && quedanPendientes())
+            armar(esperaTrasFallo());
     } else {
+        m_fallos = 0;
         m_alerta(u"VERI*FACTU » Enviado"_s, u"Registros de facturación enviados con éxito"_s, 4, false);
     }
 }
 
-void VeriFactuEnvio::armar(int milisegundos)
+qint64 VeriFactuEnvio::esperaTrasFallo() const
 {
-    m_timer->setInterval(qMax(1000, milisegundos));
+    qint64 ms = FirstBackOffMs;
+    for (int n = 1; n < m_fallos && ms < MaxBackOffMs; ++n)
+        ms *= 2;
+    return qMax(qMin(ms, MaxBackOffMs), esperaAgencia());
+}
+
+qint64 VeriFactuEnvio::esperaAgencia() const
+{
+    return qint64(qMax(0, m_motor.segundosEspera())) * 1000 + 1000;
+}
+
+bool VeriFactuEnvio::quedanPendientes() const
+{
+    try {
+        return m_motor.pendientes() > 0;
+    } catch (const std::exception &) {
+        // The database that failed the send may fail the count too: assume there is still work.
+        return true;
+    }
+}
+
+void VeriFactuEnvio::armar(qint64 milisegundos)
+{
+    m_timer->setInterval(int(qBound<qint64>(1000, milisegundos, MaxBackOffMs)));
     m_timer->start();
 }
 
@@ -80,6 +118,6 @@ void VeriFactuEnvio::TimerVeriFactuTimer()
 {
     m_timer->stop();
     Enviar(false);
-    if (!m_timer->isActive() && m_motor.pendientes() > 0)
-        armar(m_motor.segundosEspera() * 1000 + 1000);
+    if (!m_timer->isActive() && quedanPendientes())
+        armar(m_fallos > 0 ? esperaTrasFallo() : esperaAgencia());
 }

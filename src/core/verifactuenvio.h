@@ -28,6 +28,8 @@ public:
     VeriFactuEnvio(Motor motor, Alerta alerta, QObject *parent = nullptr);
 
     // The engine's result: empty when everything went, nothing was due or the register is off.
+    // Never throws: an error raised by the engine (a failing database) comes back as
+    // "Error al enviar (DatabaseError)-..." and is shown and retried like any failure.
     // A call while a submission runs (from an event processed under its alert) returns empty at
     // once and leaves a retry armed, so the records it was meant for still go.
     QString Enviar(bool bForzar);
@@ -37,11 +39,15 @@ public:
 
 private:
     void TimerVeriFactuTimer();
-    void armar(int milisegundos);
+    void armar(qint64 milisegundos);
     void decidir(const QString &result);
+    qint64 esperaTrasFallo() const;
+    qint64 esperaAgencia() const;
+    bool quedanPendientes() const;
 
     Motor m_motor;
     Alerta m_alerta;
     QTimer *m_timer = nullptr;
     bool m_enviando = false;
+    int m_fallos = 0;   // failed submissions in a row
 };

@@ -47,7 +47,25 @@ TQDBFormMailings::TQDBFormMailings(QWidget *owner)
     TimerSend->setObjectName(QStringLiteral("TimerSend"));
     TimerSend->setInterval(100);
     connect(TimerSend, &QTimer::timeout, this, &TQDBFormMailings::TimerSendTimer);
+    connect(Composer, &TFormHTMLMain::testEmailRequested, this, &TQDBFormMailings::SendTestEmail);
     resize(1000, 700);
+}
+
+void TQDBFormMailings::SendTestEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles)
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    // The test goes to the sender's own address: the test box, which starts with it, or the
+    // mail account's address when the box was emptied.
+    QString to = sTo.trimmed();
+    if (to.isEmpty())
+        to = dm.ConfigValue(QStringLiteral("SMTPEmail")).toString().trimmed();
+    if (to.isEmpty()) {
+        dm.qShowMessage(localized("No hay dirección a la que enviar el email de prueba."));
+        return;
+    }
+    // SendEmail tells the user itself why a mail did not go.
+    if (dm.SendEmail(to, sSubject, sBody, sFiles, false))
+        dm.qShowMessage(localized("Email de prueba enviado a %1").arg(to));
 }
 
 TQDBFormMailings::~TQDBFormMailings() = default;

@@ -33,6 +33,8 @@ public:
     void ButtonAceptarClick();
     void ButtonCancelarClick();
     void TimerSendTimer();
+    // "Enviar email de prueba": the merged preview of the current recipient, to the sender.
+    void SendTestEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles);
     bool running() const { return !m_worker.isNull(); }
 
 signals:

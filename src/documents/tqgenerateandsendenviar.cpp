@@ -112,6 +112,8 @@ void TQGenerateAndSendEnviar::processDocument()
     }
     // Quotes have no corrective column and are never signed.
     if (corrective && m_sign && !dm.PDFSignature(file, file)) {
+        // An invoice meant to go signed is not left behind unsigned for anyone to pick up.
+        QFile::remove(file);
         keep(Kind::SigningFailed, key);
         return;
     }

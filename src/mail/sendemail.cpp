@@ -7,6 +7,8 @@
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -35,6 +37,15 @@ SendOutcome SendEmail(QWidget *parent, const QString &sTo, const QString &sSubje
                       const QString &caption, qv::data::Connection *connection)
 {
     SendOutcome outcome;
+    // A mail never goes without an attachment it was meant to carry.
+    for (const QString &path : sFiles.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QFile file(path.trimmed());
+        if (!file.open(QIODevice::ReadOnly)) {
+            outcome.error = qv::i18n::tr("No se puede leer el adjunto %1: %2").arg(QDir::toNativeSeparators(path.trimmed()),
+                                                                                file.errorString());
+            return outcome;
+        }
+    }
     if (settings.native) {
         const QString refusal = sendThroughMailProgram(sTo, sSubject, sBody, sFiles, bDialog, settings);
         if (refusal.isEmpty()) {

@@ -27,6 +27,18 @@ QDateTime ceroFechaHora()
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
+// Waits and leases are instants: kept as UTC, no clock change lengthens or shortens them.
+QDateTime instante(qv::data::Connection &db)
+{
+    return db.serverInstant().toUTC();
+}
+
+// How an instant is written to a date-time column: its UTC digits, without a zone.
+QDateTime comoColumna(const QDateTime &utc)
+{
+    return QDateTime(utc.date(), utc.time());
+}
+
 QVariantMap filaComoMapa(const qv::data::Query &query)
 {
     QVariantMap row;
@@ -55,17 +67,35 @@ QString estadoDocumento(const QString &estadoRegistro)
 }
 
 // A duplicate (3000) of a record the agency already holds as accepted: this record's state is
-// that one, or it would be sent again and again.
-std::optional<QString> estadoDuplicadoAceptado(const RespuestaExpedidaType &line)
+// that one, or it would be sent again and again; its error is the one the agency gave that
+// record, not the duplicate's own.
+struct Duplicado
+{
+    QString estado;
+    int codigo = 0;
+    QString descripcion;
+};
+
+std::optional<Duplicado> duplicadoAceptado(const RespuestaExpedidaType &line)
 {
     if (line.CodigoErrorRegistro.value_or(0) != 3000 || !line.RegistroDuplicado)
         return std::nullopt;
-    const QString estado = line.RegistroDuplicado->EstadoRegistroDuplicado;
-    if (estado == u"Correcta"_s)
-        return u"Correcto"_s;
-    if (estado == u"AceptadaConErrores"_s)
-        return u"AceptadoConErrores"_s;
-    return std::nullopt;
+    const RegistroDuplicadoType &original = *line.RegistroDuplicado;
+    Duplicado d;
+    if (original.EstadoRegistroDuplicado == u"Correcta"_s)
+        d.estado = u"Correcto"_s;
+    else if (original.EstadoRegistroDuplicado == u"AceptadaConErrores"_s)
+        d.estado = u"AceptadoConErrores"_s;
+    else
+        return std::nullopt;
+    d.codigo = original.CodigoErrorRegistro.value_or(0);
+    d.descripcion = original.DescripcionErrorRegistro.value_or(QString());
+    if (d.estado == u"AceptadoConErrores"_s && d.codigo <= 0) {
+        // Accepted with errors the agency did not repeat: the duplicate's answer is all there is.
+        d.codigo = 3000;
+        d.descripcion = line.DescripcionErrorRegistro.value_or(QString());
+    }
+    return d;
 }
 
 } // namespace
@@ -85,15 +115,16 @@ QDateTime TQVeriFactu::ObtenerFechaEspera() const
 bool TQVeriFactu::EstaEnviando() const
 {
     const QDateTime fin = HoraMuro(d->db->selectValue(u"SELECT VeriFactuEnviando FROM CONFIGURACION"_s));
-    return fin.isValid() && HoraMuro(GetServerDateTime()) < fin;
+    return fin.isValid() && instante(*d->db) < fin;
 }
 
 bool TQVeriFactu::ActualizarEstadoEnviando(bool bEnviando)
 {
     if (bEnviando) {
         // Read and write in one statement: two installations can never both see the lease free.
-        const QDateTime ahora = GetServerDateTime();
-        const QDateTime fin = ahora.addMSecs(LeaseMs);
+        const QDateTime utc = instante(*d->db);
+        const QDateTime ahora = comoColumna(utc);
+        const QDateTime fin = comoColumna(utc.addMSecs(LeaseMs));
         const qint64 taken = d->db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEnviando = :fin "
                                             "WHERE VeriFactuEnviando IS NULL OR VeriFactuEnviando <= :ahora"_s,
                                             {{u"fin"_s, fin}, {u"ahora"_s, ahora}});
@@ -116,7 +147,7 @@ QString TQVeriFactu::EnviarRegistros(bool bForzar)
         return {};
     if (!bForzar) {
         const QDateTime espera = ObtenerFechaEspera();
-        const QDateTime ahora = HoraMuro(GetServerDateTime());
+        const QDateTime ahora = instante(*d->db);
         if (espera.isValid() && espera > ahora) {
             SegundosEspera = int(ahora.msecsTo(espera) / 1000);
             return u"No es posible enviar hasta cumplir con el tiempo de espera de "_s + QString::number(SegundosEspera)
@@ -249,10 +280,10 @@ void TQVeriFactu::ProcesarRespuesta(const RespuestaRegFactuSistemaFacturacion &r
             if (it == envio.filas.cend() || respondidos.contains(id))
                 continue;
             respondidos.insert(id);
-            const std::optional<QString> duplicado = estadoDuplicadoAceptado(line);
-            const QString estado = duplicado.value_or(line.EstadoRegistro);
-            const int codigo = line.CodigoErrorRegistro.value_or(0);
-            const QString descripcion = line.DescripcionErrorRegistro.value_or(QString());
+            const std::optional<Duplicado> duplicado = duplicadoAceptado(line);
+            const QString estado = duplicado ? duplicado->estado : line.EstadoRegistro;
+            const int codigo = duplicado ? duplicado->codigo : line.CodigoErrorRegistro.value_or(0);
+            const QString descripcion = duplicado ? duplicado->descripcion : line.DescripcionErrorRegistro.value_or(QString());
             QString sql = u"UPDATE RF SET EstadoAEAT = :estado, ErrorDetalle = :detalle, "
                           "Estado = CASE WHEN Estado IS NULL OR Estado = '' THEN CAST(:estado2 AS VARCHAR(30)) ELSE Estado END"_s;
             QVariantMap values{{u"estado"_s, estado}, {u"estado2"_s, estado}, {u"detalle"_s, descripcion.left(500)},
@@ -264,7 +295,7 @@ void TQVeriFactu::ProcesarRespuesta(const RespuestaRegFactuSistemaFacturacion &r
             d->db->execSQL(sql + u" WHERE ID_RF = :id"_s, values);
             const QString numero = line.IDFactura.NumSerieFactura.isEmpty() ? texto(*it, u"NumSerieFactura"_s)
                                                                             : line.IDFactura.NumSerieFactura;
-            if (codigo > 0 && !duplicado)
+            if (codigo > 0)
                 errores += numero + u" con error "_s + QString::number(codigo) + u" "_s + descripcion + crlf;
             if (estado == u"Correcto"_s)
                 d->db->execSQL(u"UPDATE RF SET Estado = 'Correcto' WHERE NumSerieFactura = :numero AND ID_RF <> :id"_s,
@@ -298,8 +329,8 @@ void TQVeriFactu::GuardarEspera(const QString &tiempoEsperaEnvio)
     bool ok = false;
     const int segundos = tiempoEsperaEnvio.trimmed().toInt(&ok);
     SegundosEspera = ok ? segundos : 60;
-    FechaHoraEspera = GetServerDateTime().addMSecs(qint64(SegundosEspera) * 1000);
-    d->db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEspera = :espera"_s, {{u"espera"_s, FechaHoraEspera}});
+    FechaHoraEspera = instante(*d->db).addMSecs(qint64(SegundosEspera) * 1000);
+    d->db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEspera = :espera"_s, {{u"espera"_s, comoColumna(FechaHoraEspera)}});
 }
 
 void TQVeriFactu::ActualizarEstadoFacturaTicket(const QString &sID, const QString &sTipoFactura, const QString &sEstado,

@@ -24,6 +24,21 @@ QString productorNIF() { return ajuste(u"ProducerNIF"_s, u"B00000000"_s); }
 
 } // namespace
 
+QString TQVeriFactu::ImpuestoDeEtiqueta(const QString &etiqueta)
+{
+    // The caption is display text: the configuration offers the value-added tax under its other
+    // languages' names, and a stray blank or letter case must not turn a mainland VAT invoice
+    // into "other tax". ITE and free texts are no translation of IVA, IPSI or IGIC: they stay 05.
+    const QString e = etiqueta.trimmed().toUpper();
+    if (e == u"IVA"_s || e == u"VAT"_s || e == u"TVA"_s || e == u"MWST"_s)
+        return u"1"_s;
+    if (e == u"IPSI"_s)
+        return u"2"_s;
+    if (e == u"IGIC"_s)
+        return u"3"_s;
+    return u"5"_s;
+}
+
 TQVeriFactu::TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const QString &sSIFVersion,
                          CertificadoSource *pCrypt, const ConfiguracionSource *pDS, const QString &sPath,
                          qv::data::Connection &pConnection, Entorno entorno)
@@ -44,8 +59,7 @@ TQVeriFactu::TQVeriFactu(const QString &sSIFId, const QString &sSIFNombre, const
         RepresentanteNombreRazon = productorNombre();
         RepresentanteNIF = productorNIF();
     }
-    const QString etiqueta = d->config_(u"EtiquetaIVA"_s).toString().toUpper();
-    m_impuesto = etiqueta == u"IVA"_s ? u"1"_s : etiqueta == u"IPSI"_s ? u"2"_s : etiqueta == u"IGIC"_s ? u"3"_s : u"5"_s;
+    m_impuesto = ImpuestoDeEtiqueta(d->config_(u"EtiquetaIVA"_s).toString());
     FechaHoy = GetServerDateTime();
     m_urlEndPoint = ajuste(u"SubmissionHost"_s, u"https://www1.agenciatributaria.gob.es"_s)
                   + u"/wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP"_s;
@@ -195,12 +209,26 @@ QString TQVeriFactu::ObtenerQR(const QString &sIDFT, const QDateTime &Fecha, dou
 
 QString TQVeriFactu::ValidarNIF(const QString &sNIF, const QString &sNombre)
 {
+    return comprobarNIF(sNIF, sNombre, nullptr);
+}
+
+QString TQVeriFactu::comprobarNIF(const QString &sNIF, const QString &sNombre, bool *sinRespuesta)
+{
+    if (sinRespuesta)
+        *sinRespuesta = false;
     if (!ValidarSintaxisNIF(sNIF))
         return u"NIF erróneo"_s;
     VNifV2Ent request;
     request.items << Contribuyente{verifactu::FormatNIF(sNIF), sNombre};
-    const std::optional<VNifV2Sal> sal = d->consultarNIF(request, *this);
-    if (!sal || sal->items.isEmpty())
+    QString fallo;
+    const std::optional<VNifV2Sal> sal = d->consultarNIF(request, *this, &fallo);
+    if (!sal) {
+        // A service that does not answer says nothing about the NIF: never "NO IDENTIFICADO".
+        if (sinRespuesta)
+            *sinRespuesta = true;
+        return qv::i18n::tr(u"No se ha podido comprobar el NIF: el servicio de la AEAT no responde (%1)"_s).arg(fallo);
+    }
+    if (sal->items.isEmpty())
         return u"NO IDENTIFICADO"_s;
     return sal->items.first().Resultado.toUpper() + crlf + sal->items.first().Nombre.toUpper();
 }

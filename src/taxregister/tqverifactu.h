@@ -75,6 +75,8 @@ public:
     // A null Fecha takes date and amount from the invoice's record.
     QString ObtenerQR(const QString &sIDFT, const QDateTime &Fecha, double Importe, bool bJSON) const;
     bool ValidarSintaxisNIF(const QString &sNIF) const;
+    // "NIF erróneo", the agency's verdict and name, or, when its service does not answer, a
+    // text saying the NIF could not be checked (never a verdict on the NIF).
     QString ValidarNIF(const QString &sNIF, const QString &sNombre);
     QString ValidarListaNIF(const QList<Tercero> &pDS, const QString &sFiltrarResultado, bool bExcluir);
     // Throws TaxRegisterError when the service does not answer.
@@ -107,9 +109,10 @@ public:
     // Takes (true) or releases (false) the sending lease of CONFIGURACION. Taking is one
     // conditional update: false when another installation's lease still runs.
     bool ActualizarEstadoEnviando(bool bEnviando);
-    // True while a lease runs (VeriFactuEnviando later than the server time).
+    // True while a lease runs (VeriFactuEnviando later than the server time). The lease and the
+    // waiting time are kept as UTC instants, so a clock change neither blocks nor frees them.
     bool EstaEnviando() const;
-    // The stored VeriFactuEspera; invalid when none.
+    // The stored VeriFactuEspera as a UTC instant; invalid when none.
     QDateTime ObtenerFechaEspera() const;
     // Writes the invoice state for a record state into INGRESOS (or TPV for F2 and R5), on the
     // invoice, and when sFTR is given also on the corrected invoice and every document correcting it.
@@ -122,6 +125,9 @@ public:
     verifactu::CabeceraType Cabecera() const;
 
     QString Impuesto() const { return m_impuesto; }
+    // The tax declared to the agency ("1" IVA, "2" IPSI, "3" IGIC, "5" other) for the
+    // configuration's caption of the general tax.
+    static QString ImpuestoDeEtiqueta(const QString &etiqueta);
     int MaxIVAs() const { return 3; }
     QString URLEndPoint() const { return m_urlEndPoint; }
     QString URLEndPointQR() const { return m_urlEndPointQR; }
@@ -135,7 +141,7 @@ public:
     int Pendientes = 0;
     std::shared_ptr<const verifactu::SistemaInformaticoType> pSistemaInformatico;
     QDateTime FechaHoy;
-    QDateTime FechaHoraEspera;
+    QDateTime FechaHoraEspera;   // UTC
     int SegundosEspera = 0;
     bool EnvioOk = false;
     QString ErrorDetalle;
@@ -156,6 +162,7 @@ private:
     void GuardarEspera(const QString &tiempoEsperaEnvio);
     QString GuardarRespuesta(const QByteArray &respuesta) const;
     QVariant fechaAbono(const QString &abono) const;
+    QString comprobarNIF(const QString &sNIF, const QString &sNombre, bool *sinRespuesta);
     QString validarRectificativa(const qv::data::DataSet &pDSM, bool ticket, const QString &tabla, QString *advertencia);
 
     struct Private;

@@ -58,17 +58,41 @@ struct TQVeriFactu::Private
         request.timeoutMs = qBound(1000, verifactu::detail::ajuste(QStringLiteral("TimeoutMs"), QStringLiteral("60000")).toInt(),
                                    maxTimeoutMs);
         request.caFile = verifactu::detail::ajuste(QStringLiteral("CAFile"));
+        bool presented = false;
         if (withCertificate && cert) {
             if (std::optional<verifactu::CertificadoCliente> c = cert->certificado()) {
                 request.clientCertPkcs12 = c->pkcs12;
                 request.clientCertPassword = c->password;
+                presented = !c->pkcs12.isEmpty();
             }
         }
-        return qv::net::SoapClient::call(request);
+        qv::net::SoapResponse answer = qv::net::SoapClient::call(request);
+        if (withCertificate && answer.error == qv::net::SoapResponse::Error::Transport
+            && cortadaEnNegociacion(answer.message)) {
+            // The agency ends the secure connection when it does not take the client certificate;
+            // the network library only says how the socket ended.
+            answer.message = (presented ? qv::i18n::tr("La AEAT no ha aceptado el certificado cliente del representante (%1)")
+                                        : qv::i18n::tr("No hay certificado cliente del representante y la AEAT lo exige (%1)"))
+                                 .arg(answer.message);
+        }
+        return answer;
     }
 
-    // Asks the agency's NIF-check service; no value, with the reason shown, when it does not answer.
-    std::optional<verifactu::VNifV2Sal> consultarNIF(const verifactu::VNifV2Ent &request, const TQVeriFactu &engine) const
+    // A secure connection ended by the other side while or right after agreeing on it.
+    static bool cortadaEnNegociacion(const QString &message)
+    {
+        if (message.contains(QLatin1String("SSL certificate problem")))
+            return false;   // the server's own certificate, checked here
+        for (const char *mark : {"alert", "getpeername", "SSL_read", "SSL_write", "Connection reset", "certificate required"})
+            if (message.contains(QLatin1String(mark), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+
+    // Asks the agency's NIF-check service; no value when it does not answer. The reason goes to
+    // fallo when given, else it is shown.
+    std::optional<verifactu::VNifV2Sal> consultarNIF(const verifactu::VNifV2Ent &request, const TQVeriFactu &engine,
+                                                     QString *fallo = nullptr) const
     {
         const QString url = verifactu::detail::ajuste(QStringLiteral("NIFCheckHost"),
                                                       QStringLiteral("https://www1.agenciatributaria.gob.es"))
@@ -78,7 +102,9 @@ struct TQVeriFactu::Private
         QString error = answer.message;
         if (answer.ok())
             sal = verifactu::LeerVNifV2Sal(answer.envelope, &error);
-        if (!sal)
+        if (!sal && fallo)
+            *fallo = error;
+        else if (!sal)
             engine.ShowMsg(qv::i18n::tr("Sin respuesta:") + QStringLiteral(" \n\r") + error);
         return sal;
     }

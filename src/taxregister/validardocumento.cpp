@@ -230,7 +230,12 @@ QString TQVeriFactu::ValidarDocumento(DataSet &pDSM, DataSet &pDSD)
             return u"No pueden existir conceptos con "_s + label + u" para operaciones exentas"_s;
     }
     if (!ticket && !abono && espana) {
-        const QString answer = ValidarNIF(h.text(u"NIF"_s), h.text(u"Nombre"_s));
+        bool sinRespuesta = false;
+        const QString answer = comprobarNIF(h.text(u"NIF"_s), h.text(u"Nombre"_s), &sinRespuesta);
+        // The agency's service being down is no fault of the document: the user is warned and
+        // decides; the agency checks the NIF again when it receives the record.
+        if (sinRespuesta)
+            return (advertencia.isEmpty() ? u"Advertencia: "_s : advertencia + u"\r\n"_s) + answer;
         if (!answer.startsWith(u"IDENTIFICADO"_s))
             return answer;
     }

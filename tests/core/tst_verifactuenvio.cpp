@@ -31,7 +31,10 @@ private slots:
     void otherInstallationArmsRetry();
     void reentryWhileSending();
     void retryTickReArmsWhilePending();
-    void engineErrorPropagates();
+    void engineErrorReportedAndRetried();
+    void failuresBackOff_data();
+    void failuresBackOff();
+    void cleanSendEndsFailureRun();
 
 private:
     std::unique_ptr<VeriFactuEnvio> trigger();
@@ -177,15 +180,84 @@ void tst_VeriFactuEnvio::retryTickReArmsWhilePending()
     QVERIFY(!t->TimerVeriFactu()->isActive());
 }
 
-void tst_VeriFactuEnvio::engineErrorPropagates()
+// A database failing inside the send (a timer tick or a save) ends as a reported error: nothing
+// leaves the event loop, the records are retried later.
+void tst_VeriFactuEnvio::engineErrorReportedAndRetried()
 {
     m_result = u"throw"_s;
+    m_segundos = 0;
+    m_pendientes = 3;
     const auto t = trigger();
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, t->Enviar(false));
-    // Not left busy: the next trigger sends.
-    m_result.clear();
-    QCOMPARE(t->Enviar(false), QString());
+    QString result;
+    QVERIFY_THROWS_NO_EXCEPTION(result = t->Enviar(false));
+    QVERIFY2(result.startsWith(u"Error al enviar (DatabaseError)-database gone"_s), qPrintable(result));
+    QCOMPARE(m_alerts.last().caption, u"VERI*FACTU » Error"_s);
+    QVERIFY(t->TimerVeriFactu()->isActive());
+    QCOMPARE(t->TimerVeriFactu()->interval(), 60000);
+    // The tick of the retry timer does not throw either, and the next trigger sends.
+    t->TimerVeriFactu()->stop();
+    QVERIFY_THROWS_NO_EXCEPTION(emit t->TimerVeriFactu()->timeout({}));
     QCOMPARE(m_calls, 2);
+    m_result.clear();
+    t->TimerVeriFactu()->stop();
+    QCOMPARE(t->Enviar(false), QString());
+    QCOMPARE(m_calls, 3);
+}
+
+void tst_VeriFactuEnvio::failuresBackOff_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::newRow("agency keeps failing") << u"Error al enviar (SoapTransportError)-Connection refused"_s;
+    QTest::newRow("only locally refused records") << u"2600002 no enviada: El país del destinatario \"QQ\" no es un código de la AEAT\r\n"_s;
+}
+
+// An agency that keeps failing (its error stores no waiting time) is asked again after growing
+// waits of a minute up to an hour, with one pinned alert for the whole run.
+void tst_VeriFactuEnvio::failuresBackOff()
+{
+    QFETCH(QString, result);
+    m_result = result;
+    m_segundos = 0;
+    m_pendientes = 1;
+    const auto t = trigger();
+    t->Enviar(false);
+    QList<int> intervals;
+    for (int tick = 0; tick < 12; ++tick) {
+        QVERIFY(t->TimerVeriFactu()->isActive());
+        intervals << t->TimerVeriFactu()->interval();
+        t->TimerVeriFactu()->stop();
+        emit t->TimerVeriFactu()->timeout({});
+    }
+    QCOMPARE(m_calls, 13);
+    QCOMPARE(intervals.mid(0, 8), (QList<int>{60000, 120000, 240000, 480000, 960000, 1920000, 3600000, 3600000}));
+    QCOMPARE(intervals.last(), 3600000);
+    int pinned = 0;
+    for (const Alert &a : std::as_const(m_alerts))
+        pinned += a.pinned ? 1 : 0;
+    QCOMPARE(pinned, 1);
+}
+
+void tst_VeriFactuEnvio::cleanSendEndsFailureRun()
+{
+    m_result = u"Error al enviar (SoapTransportError)-Timeout"_s;
+    m_segundos = 0;
+    m_pendientes = 1;
+    const auto t = trigger();
+    t->Enviar(false);
+    t->TimerVeriFactu()->stop();
+    t->Enviar(false);
+    QCOMPARE(t->TimerVeriFactu()->interval(), 120000);
+    // A clean submission ends the run: the next failure alerts again and waits a minute.
+    m_result.clear();
+    m_segundos = 60;
+    t->TimerVeriFactu()->stop();
+    t->Enviar(false);
+    m_result = u"Error al enviar (SoapTransportError)-Timeout"_s;
+    m_alerts.clear();
+    t->TimerVeriFactu()->stop();
+    t->Enviar(false);
+    QCOMPARE(m_alerts.last().pinned, true);
+    QCOMPARE(t->TimerVeriFactu()->interval(), 61000);
 }
 
 QTEST_GUILESS_MAIN(tst_VeriFactuEnvio)

@@ -126,6 +126,7 @@ private slots:
     void stopEndsAfterTheNextDocument();
     void staleFileIsNeverSent();
     void failingStepEndsTheRunUnlocked();
+    void failedSigningLeavesNoUnsignedPdf();
 };
 
 void tst_BulkSend::invoicesGoSignedWithTheirTemplateAndEachOutcomeIsTold()
@@ -247,6 +248,20 @@ void tst_BulkSend::failingStepEndsTheRunUnlocked()
     QVERIFY(!w.ButtonCancelar->isEnabled());
     QVERIFY(w.cxComboBoxTipo->isEnabled());
     QVERIFY(w.close());
+}
+
+// An invoice whose signing fails is neither mailed nor left unsigned in the data folder.
+void tst_BulkSend::failedSigningLeavesNoUnsignedPdf()
+{
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
+    const auto run = std::make_unique<Run>(m_certificates);
+    auto &[f, tag, ready, dialogs, w] = *run;
+    f.dm().SetConfigValues({{QStringLiteral("FirmaCertificadoPassword"), QStringLiteral("no-es-la-clave")}});
+    QVERIFY(runToEnd(w, dialogs));
+    QVERIFY(f.dm().signings > 0);
+    QVERIFY(kinds(w.lastRun).contains(row(QStringLiteral("26A000001"), Outcome::SigningFailed)));
+    QVERIFY(!QFileInfo::exists(QDir(f.dataFolder()).filePath(QStringLiteral("26A000001.pdf"))));
+    QCOMPARE(qv::test::mailsTagged(tag, 1, 500).size(), 0);
 }
 
 QTEST_MAIN(tst_BulkSend)

@@ -5,11 +5,13 @@
 #include "documents/tqdbformlistmailings.h"
 #include "documents/tqdbformmailings.h"
 #include "mail/tformhtmlmain.h"
+#include "platform/ui/ribbon.h"
 #include "receivedmail.h"
 #include "support/scripteddialogs.h"
 #include "support/services.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QSet>
@@ -93,6 +95,7 @@ private slots:
     void recipientWithoutAddressIsSkippedAndCounted_data() { qv::test::addBackendRows(); }
     void recipientWithoutAddressIsSkippedAndCounted();
     void recipientsRunReadOnly();
+    void testMailGoesToTheSender();
 };
 
 void tst_Newsletters::stoppedRunResumesWithTheNextRecipient()
@@ -184,6 +187,34 @@ void tst_Newsletters::recipientsRunReadOnly()
     QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 0);
     QVERIFY(editor->ButtonAceptar->isEnabled());
     QCOMPARE(dialogs.asked().size(), 1);
+}
+
+// "Enviar email de prueba" sends the current recipient's merged mail to the sender's address.
+void tst_Newsletters::testMailGoesToTheSender()
+{
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
+    SendingFixture f;
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addCustomers(f, 2);
+    addNewsletter(f, tag);
+    f.dm().SetConfigValues({{QStringLiteral("Email"), QStringLiteral("yo@ejemplo.es")}});
+    TQDBFormListMailings list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("0001")));
+    list.DataSetAction(QStringLiteral("UPDATE"));   // its outcome comes when the editor closes
+    TQDBFormMailings *editor = list.editor();
+    QVERIFY(editor->isVisible());
+    // The merged preview of the first recipient is what the test mail carries.
+    editor->Composer->dxRibbon1->setCurrentTab(editor->Composer->dxRibbon1TabPreview);
+    QTRY_VERIFY(editor->Composer->LabelAsunto->text().contains(tag));
+    QAction *test = editor->Composer->findChild<QAction *>(QStringLiteral("ActionEnviarPrueba"));
+    QVERIFY(test && test->isEnabled());
+    test->trigger();
+    const QList<QJsonObject> mails = qv::test::mailsTagged(tag, 1);
+    QCOMPARE(mails.size(), 1);
+    QVERIFY(mails.first().value(QStringLiteral("rcpt_tos")).toArray().contains(QStringLiteral("yo@ejemplo.es")));
+    QTRY_VERIFY(f.lastAlert().startsWith(QStringLiteral("Email de prueba enviado a yo@ejemplo.es")));
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 0);
 }
 
 QTEST_MAIN(tst_Newsletters)

@@ -6,9 +6,11 @@ Listens on 127.0.0.1 on a free port and prints the port on the first line of std
 reads the scenario file (JSON) afresh:
   {"modo": "ok" | "fault" | "hang",        default "ok"
    "espera": "120" | "" | null,            TiempoEsperaEnvio; null leaves the element out
-   "validar": true,                        check each request with xmllint --schema SCHEMA
+   "validar": true,                        check each request with xmllint --schema SCHEMA;
+                                           "despues" keeps each request as peticion-N.xml beside LOG
    "lineas": {"<NumSerieFactura>": {"estado": "Incorrecto", "codigo": 1105, "descripcion": "...",
-                                    "duplicado": "Correcta", "ref": "999"}}}
+                                    "duplicado": "Correcta", "duplicado_codigo": 2004,
+                                    "duplicado_descripcion": "...", "ref": "999"}}}
 A record without an entry is answered "Correcto". Each request appends one JSON line to LOG:
 the header NIF, Incidencia, the records (invoice number and RefExterna) and xmllint's complaints.
 Exits when stdin closes, so it never outlives its test.
@@ -67,7 +69,12 @@ def answer_line(record, entry, nif):
         out += "<sfR:DescripcionErrorRegistro>%s</sfR:DescripcionErrorRegistro>" % escape(entry["descripcion"])
     if "duplicado" in entry:
         out += ("<sfR:RegistroDuplicado><sf:IdPeticionRegistroDuplicado>202601151030</sf:IdPeticionRegistroDuplicado>"
-                "<sf:EstadoRegistroDuplicado>%s</sf:EstadoRegistroDuplicado></sfR:RegistroDuplicado>" % entry["duplicado"])
+                "<sf:EstadoRegistroDuplicado>%s</sf:EstadoRegistroDuplicado>" % entry["duplicado"])
+        if "duplicado_codigo" in entry:
+            out += "<sf:CodigoErrorRegistro>%d</sf:CodigoErrorRegistro>" % entry["duplicado_codigo"]
+        if "duplicado_descripcion" in entry:
+            out += "<sf:DescripcionErrorRegistro>%s</sf:DescripcionErrorRegistro>" % escape(entry["duplicado_descripcion"])
+        out += "</sfR:RegistroDuplicado>"
     return out + "</sfR:RespuestaLinea>"
 
 
@@ -88,7 +95,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         request = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         with open(SCENARIO, encoding="utf-8") as f:
             scenario = json.load(f)
-        complaints = xmllint(request) if scenario.get("validar", True) else ""
+        validar = scenario.get("validar", True)
+        complaints = xmllint(request) if validar is True else ""
+        if validar == "despues":
+            # Kept for one schema check at the end of the test, so the answer is not delayed.
+            with log_lock:
+                kept = os.path.join(os.path.dirname(LOG), "peticion-%d.xml" % len(os.listdir(os.path.dirname(LOG))))
+                with open(kept, "wb") as f:
+                    f.write(request)
         root = ET.fromstring(request)
         records = []
         for alta in root.iter("{%s}RegistroAlta" % SF):

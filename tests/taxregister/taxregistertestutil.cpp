@@ -1,8 +1,10 @@
 #include "taxregistertestutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -170,6 +172,21 @@ QList<QVariantMap> FakeSubmissionAgency::requests() const
             list << QJsonDocument::fromJson(line).object().toVariantMap();
     }
     return list;
+}
+
+QString FakeSubmissionAgency::validateKeptRequests() const
+{
+    const QStringList kept = QDir(m_dir.path()).entryList({u"peticion-*.xml"_s}, QDir::Files);
+    if (kept.isEmpty())
+        return u"no request kept"_s;
+    QStringList args{u"--noout"_s, u"--schema"_s, QStringLiteral(SRCDIR "/schemas/all.xsd")};
+    for (const QString &name : kept)
+        args << m_dir.filePath(name);
+    QProcess xmllint;
+    xmllint.start(u"xmllint"_s, args);
+    if (!xmllint.waitForFinished(120000))
+        return u"xmllint did not run: "_s + xmllint.errorString();
+    return xmllint.exitCode() == 0 ? QString() : QString::fromUtf8(xmllint.readAllStandardError());
 }
 
 } // namespace qv::test

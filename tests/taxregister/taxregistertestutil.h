@@ -113,6 +113,9 @@ public:
     void setScenario(const QVariantMap &scenario);
     // One map per request received: nif, incidencia, registros (num, fecha, ref), xmllint.
     QList<QVariantMap> requests() const;
+    // xmllint's complaints about the requests kept under the scenario "validar": "despues";
+    // empty when every one is valid (and there is at least one).
+    QString validateKeptRequests() const;
 
 private:
     QTemporaryDir m_dir;

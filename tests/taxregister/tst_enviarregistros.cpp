@@ -2,6 +2,7 @@
 #include "taxregister/tqverifactu.h"
 
 #include "platform/data/connection.h"
+#include "platform/data/madridclock.h"
 #include "platform/data/query.h"
 #include "platform/data/transaction.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using namespace verifactu;
@@ -35,6 +37,13 @@ QVariantMap linea(const QString &estado, int codigo = 0, const QString &descripc
     if (!descripcion.isEmpty())
         l.insert(u"descripcion"_s, descripcion);
     return l;
+}
+
+// How the engine keeps an instant given as Madrid wall time: its UTC digits.
+QDateTime enColumna(const QDateTime &madrid)
+{
+    const QDateTime utc = qv::data::madridInstant(madrid);
+    return QDateTime(utc.date(), utc.time());
 }
 
 QStringList refs(const QVariantMap &request)
@@ -83,6 +92,9 @@ private slots:
     void headerCarriesRecordsIssuer();
     void substitutionSendsCreditNoteDate();
     void twoInstallationsSendEachRecordOnce();
+    void waitAndLeaseAcrossAutumnClockChange();
+    void clientCertificateRefusedOrMissing_data();
+    void clientCertificateRefusedOrMissing();
 
 private:
     std::unique_ptr<TQVeriFactu> engine(const QString &folder = {});
@@ -229,7 +241,7 @@ void tst_EnviarRegistros::allCorrect()
     QCOMPARE(QDir(m_dir->filePath(u"respuestas-verifactu"_s)).entryList(QDir::Files).size(), 1);
     QVERIFY(!vf->EstaEnviando());
     QVERIFY(!HoraMuro(config(u"VeriFactuEnviando"_s)).isValid());
-    QCOMPARE(HoraMuro(config(u"VeriFactuEspera"_s)), HoraMuro(m_now.addSecs(60)));
+    QCOMPARE(HoraMuro(config(u"VeriFactuEspera"_s)), HoraMuro(enColumna(m_now.addSecs(60))));
 }
 
 void tst_EnviarRegistros::mixedAnswer()
@@ -276,30 +288,45 @@ void tst_EnviarRegistros::correctiveUpdatesCorrectedInvoice()
 void tst_EnviarRegistros::duplicates_data()
 {
     QTest::addColumn<QString>("stateAtAgency");
+    QTest::addColumn<int>("codeAtAgency");
     QTest::addColumn<QString>("estadoAEAT");
     QTest::addColumn<QString>("estadoFactura");
-    QTest::addColumn<bool>("reported");
-    QTest::newRow("accepted there") << u"Correcta"_s << u"Correcto"_s << u"Aceptada"_s << false;
-    QTest::newRow("accepted with errors there") << u"AceptadaConErrores"_s << u"AceptadoConErrores"_s << u"Aceptada con errores"_s << false;
-    QTest::newRow("cancelled there") << u"Anulada"_s << u"Incorrecto"_s << QString() << true;
+    QTest::addColumn<int>("errorId");
+    QTest::addColumn<QString>("errorDetalle");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("accepted there") << u"Correcta"_s << 0 << u"Correcto"_s << u"Aceptada"_s << 0 << QString() << QString();
+    QTest::newRow("accepted with errors there")
+        << u"AceptadaConErrores"_s << 2004 << u"AceptadoConErrores"_s << u"Aceptada con errores"_s << 2004
+        << u"Fecha de operación incoherente"_s << u"2600001 con error 2004 Fecha de operación incoherente\r\n"_s;
+    QTest::newRow("cancelled there") << u"Anulada"_s << 0 << u"Incorrecto"_s << QString() << 3000
+                                     << u"Registro de facturación duplicado."_s
+                                     << u"2600001 con error 3000 Registro de facturación duplicado.\r\n"_s;
 }
 
-// A record answered as a duplicate is never pending again, so it is never resent in a loop.
+// A record answered as a duplicate is never pending again, so it is never resent in a loop; it
+// keeps the state and the error the agency gave the record it already holds.
 void tst_EnviarRegistros::duplicates()
 {
     QFETCH(QString, stateAtAgency);
+    QFETCH(int, codeAtAgency);
     QFETCH(QString, estadoAEAT);
     QFETCH(QString, estadoFactura);
-    QFETCH(bool, reported);
+    QFETCH(int, errorId);
+    QFETCH(QString, errorDetalle);
+    QFETCH(QString, reported);
     const auto vf = engine();
     issue(*vf, u"2600001"_s);
     QVariantMap l = linea(u"Incorrecto"_s, 3000, u"Registro de facturación duplicado."_s);
     l.insert(u"duplicado"_s, stateAtAgency);
+    if (codeAtAgency) {
+        l.insert(u"duplicado_codigo"_s, codeAtAgency);
+        l.insert(u"duplicado_descripcion"_s, u"Fecha de operación incoherente"_s);
+    }
     m_agency->setScenario({{u"lineas"_s, QVariantMap{{u"2600001"_s, l}}}});
-    const QString result = vf->EnviarRegistros(false);
-    QCOMPARE(result.contains(u"2600001 con error 3000"_s), reported);
+    QCOMPARE(vf->EnviarRegistros(false), reported);
     QCOMPARE(rf(u"2600001"_s).value(u"EstadoAEAT"_s).toString(), estadoAEAT);
-    QCOMPARE(rf(u"2600001"_s).value(u"ErrorID"_s).toInt(), 3000);
+    QCOMPARE(rf(u"2600001"_s).value(u"ErrorID"_s).toInt(), errorId);
+    QCOMPARE(rf(u"2600001"_s).value(u"ErrorDetalle"_s).toString(), errorDetalle);
     QCOMPARE(this->estadoFactura(u"2600001"_s), estadoFactura);
     QCOMPARE(vf->ObtenerPendientes(), 0);
     QCOMPARE(vf->EnviarRegistros(true), QString());
@@ -364,17 +391,18 @@ void tst_EnviarRegistros::waitingTimeFromAnswer()
     QFETCH(int, seconds);
     const auto vf = engine();
     issue(*vf, u"2600001"_s);
-    m_agency->setScenario({{u"espera"_s, espera}, {u"validar"_s, false}});
+    m_agency->setScenario({{u"espera"_s, espera}});
     QCOMPARE(vf->EnviarRegistros(false), QString());
     QCOMPARE(vf->SegundosEspera, seconds);
-    QCOMPARE(HoraMuro(config(u"VeriFactuEspera"_s)), HoraMuro(m_now.addSecs(seconds)));
+    QCOMPARE(HoraMuro(config(u"VeriFactuEspera"_s)), HoraMuro(enColumna(m_now.addSecs(seconds))));
+    expectSchemaValid();
 }
 
 void tst_EnviarRegistros::waitingTimeRefusal()
 {
     const auto vf = engine();
     issue(*vf, u"2600001"_s);
-    m_db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEspera = :t"_s, {{u"t"_s, m_now.addMSecs(30600)}});
+    m_db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEspera = :t"_s, {{u"t"_s, enColumna(m_now.addMSecs(30600))}});
     QCOMPARE(vf->EnviarRegistros(false), u"No es posible enviar hasta cumplir con el tiempo de espera de 30 segundos"_s);
     QCOMPARE(vf->SegundosEspera, 30);
     QCOMPARE(m_agency->requests().size(), 0);
@@ -392,7 +420,7 @@ void tst_EnviarRegistros::leaseHeldElsewhere()
 {
     const auto vf = engine();
     issue(*vf, u"2600001"_s);
-    m_db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEnviando = :t"_s, {{u"t"_s, m_now.addSecs(30)}});
+    m_db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEnviando = :t"_s, {{u"t"_s, enColumna(m_now.addSecs(30))}});
     QVERIFY(vf->EstaEnviando());
     QCOMPARE(vf->EnviarRegistros(false), u"Otra instalación está ya enviando."_s);
     QCOMPARE(vf->EnviarRegistros(true), u"Otra instalación está ya enviando."_s);
@@ -419,7 +447,7 @@ void tst_EnviarRegistros::registerOff()
 {
     m_config.values[u"RRSIF"_s] = u"NO VERI*FACTU"_s;
     const auto vf = engine();
-    m_db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEnviando = :t"_s, {{u"t"_s, m_now.addSecs(30)}});
+    m_db->execSQL(u"UPDATE CONFIGURACION SET VeriFactuEnviando = :t"_s, {{u"t"_s, enColumna(m_now.addSecs(30))}});
     QCOMPARE(vf->EnviarRegistros(false), QString());
 }
 
@@ -440,7 +468,7 @@ void tst_EnviarRegistros::firstThousandByIdRf()
             m_db->execSQL(sql, {{u"n"_s, u"26%1"_s.arg(n, 5, 10, QChar(u'0'))}});
         t.commit();
     }
-    m_agency->setScenario({{u"validar"_s, false}});
+    m_agency->setScenario({{u"validar"_s, u"despues"_s}});
     QCOMPARE(vf->EnviarRegistros(false), QString());
     QCOMPARE(vf->ObtenerPendientes(), 500);
     QStringList expected;
@@ -454,6 +482,8 @@ void tst_EnviarRegistros::firstThousandByIdRf()
     QCOMPARE(vf->EnviarRegistros(false), QString());
     QCOMPARE(refs(m_agency->requests().at(1)).size(), 500);
     QCOMPARE(vf->ObtenerPendientes(), 0);
+    const QString complaints = m_agency->validateKeptRequests();
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints.left(2000)));
 }
 
 void tst_EnviarRegistros::lateRecordsIncidencia_data()
@@ -539,7 +569,7 @@ void tst_EnviarRegistros::twoInstallationsSendEachRecordOnce()
 {
     if (!m_backend->isPostgres())
         QSKIP("Two programs share a database on the server only");
-    m_agency->setScenario({{u"validar"_s, false}, {u"espera"_s, u"0"_s}});
+    m_agency->setScenario({{u"validar"_s, u"despues"_s}, {u"espera"_s, u"0"_s}});
     const qv::data::ConnectionParams params = m_backend->params();
     QStringList failures;
     QMutex mutex;
@@ -594,6 +624,64 @@ void tst_EnviarRegistros::twoInstallationsSendEachRecordOnce()
         last[inst] = chain.value(u"Huella"_s).toString();
     }
     QCOMPARE(last.size(), 2);
+    const QString complaints = m_agency->validateKeptRequests();
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints.left(2000)));
+}
+
+// Waits and leases are instants: the hour that the autumn change repeats neither blocks the
+// next submission for an hour nor keeps a lapsed lease.
+void tst_EnviarRegistros::waitAndLeaseAcrossAutumnClockChange()
+{
+    // 2026-10-25 01:00 UTC: Madrid's summer 03:00 becomes winter 02:00.
+    m_now = QDateTime(QDate(2026, 10, 25), QTime(0, 59, 30), Qt::UTC);
+    const auto vf = engine();
+    issue(*vf, u"2600001"_s);
+    QCOMPARE(vf->EnviarRegistros(false), QString());
+    issue(*vf, u"2600002"_s);
+    m_now = m_now.addSecs(30);   // 02:00:00 winter time, 30 s before the agency's 60 s end
+    QCOMPARE(vf->EnviarRegistros(false), u"No es posible enviar hasta cumplir con el tiempo de espera de 30 segundos"_s);
+    m_now = m_now.addSecs(31);
+    QCOMPARE(vf->EnviarRegistros(false), QString());
+    QCOMPARE(m_agency->requests().size(), 2);
+
+    // An installation takes the lease at 02:59:50 summer time and stops without releasing it.
+    m_now = QDateTime(QDate(2026, 10, 25), QTime(0, 59, 50), Qt::UTC);
+    const auto other = engine();
+    QVERIFY(other->ActualizarEstadoEnviando(true));
+    QVERIFY(vf->EstaEnviando());
+    m_now = m_now.addSecs(61);   // 02:00:51 winter time: the lease lapsed a second ago
+    QVERIFY(!vf->EstaEnviando());
+    issue(*vf, u"2600003"_s);
+    QCOMPARE(vf->EnviarRegistros(true), QString());
+    QCOMPARE(m_agency->requests().size(), 3);
+    expectSchemaValid();
+}
+
+void tst_EnviarRegistros::clientCertificateRefusedOrMissing_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << false << u"Error al enviar (SoapTransportError)-No hay certificado cliente del representante y la AEAT lo exige ("_s;
+    QTest::newRow("from another authority") << true
+                                            << u"Error al enviar (SoapTransportError)-La AEAT no ha aceptado el certificado cliente del representante ("_s;
+}
+
+// The agency refusing the client certificate, or none being there, says so.
+void tst_EnviarRegistros::clientCertificateRefusedOrMissing()
+{
+    QFETCH(bool, present);
+    QFETCH(QString, expected);
+    qv::test::TestCertificates foreign;
+    QVERIFY(foreign.ok());
+    m_cert.pkcs12 = present ? foreign.clientPkcs12() : QByteArray();
+    m_cert.password = foreign.clientPassword();
+    const auto vf = engine();
+    issue(*vf, u"2600001"_s);
+    const QString result = vf->EnviarRegistros(false);
+    m_cert.pkcs12 = m_certs->clientPkcs12();
+    m_cert.password = m_certs->clientPassword();
+    QVERIFY2(result.startsWith(expected), qPrintable(result));
+    QCOMPARE(vf->ObtenerPendientes(), 1);
 }
 
 int main(int argc, char *argv[])

@@ -192,6 +192,12 @@ void tst_TQVeriFactu::construction_data()
     QTest::newRow("empty NIF") << QString() << u"IVA"_s << QString() << u"B00000000"_s << u"1"_s << 6;
     QTest::newRow("IGIC any case") << u"B12345674"_s << u"igic"_s << u"B12345674"_s << u"B00000000"_s << u"3"_s << 8;
     QTest::newRow("IPSI") << u"B12345674"_s << u"Ipsi"_s << u"B12345674"_s << u"B00000000"_s << u"2"_s << 6;
+    QTest::newRow("VAT, offered in English") << u"B12345674"_s << u"VAT"_s << u"B12345674"_s << u"B00000000"_s << u"1"_s << 6;
+    QTest::newRow("TVA") << u"B12345674"_s << u"TVA"_s << u"B12345674"_s << u"B00000000"_s << u"1"_s << 6;
+    QTest::newRow("MwSt") << u"B12345674"_s << u"MwSt"_s << u"B12345674"_s << u"B00000000"_s << u"1"_s << 6;
+    QTest::newRow("IVA with a trailing blank") << u"B12345674"_s << u"IVA "_s << u"B12345674"_s << u"B00000000"_s << u"1"_s << 6;
+    QTest::newRow("IGIC between blanks") << u"B12345674"_s << u" igic "_s << u"B12345674"_s << u"B00000000"_s << u"3"_s << 8;
+    QTest::newRow("ITE is no VAT") << u"B12345674"_s << u"ITE"_s << u"B12345674"_s << u"B00000000"_s << u"5"_s << 6;
     QTest::newRow("other tax, long NIF cut") << u"b-12.345.674-99"_s << u"Otro"_s << u"B12345674"_s << u"B00000000"_s << u"5"_s << 6;
 }
 
@@ -988,18 +994,18 @@ void tst_TQVeriFactu::onlineChecks()
     QCOMPARE(vf->ValidarNIF(u"1234567Z"_s, u"Pérez"_s), u"NIF erróneo"_s);
     QCOMPARE(m_cert.calls, calls);   // no request was prepared
 
-    QCOMPARE(vf->ValidarNIF(u"X1234567L"_s, u"Fallo"_s), u"NO IDENTIFICADO"_s);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY(m_messages.last().startsWith(u"Sin respuesta: \n\r"_s));
-    QVERIFY(m_messages.last().contains(u"4102"_s));
-
-    QCOMPARE(vf->ValidarNIF(u"Y1234567X"_s, u"Cuelga"_s), u"NO IDENTIFICADO"_s);
-    QCOMPARE(m_messages.size(), 2);
-
+    // A service that does not answer gives no verdict on the NIF: the result says the check
+    // could not be made, and why, once (the caller shows it).
+    const QString down = u"No se ha podido comprobar el NIF: el servicio de la AEAT no responde ("_s;
+    QString result = vf->ValidarNIF(u"X1234567L"_s, u"Fallo"_s);
+    QVERIFY2(result.startsWith(down) && result.contains(u"4102"_s), qPrintable(result));
+    result = vf->ValidarNIF(u"Y1234567X"_s, u"Cuelga"_s);
+    QVERIFY2(result.startsWith(down), qPrintable(result));
     m_cert.pkcs12.clear();
-    QCOMPARE(vf->ValidarNIF(u"12345678Z"_s, u"Sin certificado"_s), u"NO IDENTIFICADO"_s);
-    QCOMPARE(m_messages.size(), 3);
+    result = vf->ValidarNIF(u"12345678Z"_s, u"Sin certificado"_s);
+    QVERIFY2(result.startsWith(down + u"No hay certificado cliente del representante y la AEAT lo exige"_s), qPrintable(result));
     m_cert.pkcs12 = certs.clientPkcs12();
+    QVERIFY(m_messages.isEmpty());
 
     const QList<TQVeriFactu::Tercero> terceros{{u"España"_s, u"12345678Z"_s, u"Uno"_s},
                                                {u"ESPAÑA"_s, u"00000000T"_s, u"Dos"_s},

@@ -73,6 +73,7 @@ private slots:
     void checks();
     void cursorsPutBack();
     void requiredFieldsByTable();
+    void nifServiceUnreachable();
 
 private:
     QString m_backendName;
@@ -215,6 +216,15 @@ void tst_ValidarDocumento::checks_data()
     QTest::newRow("Spanish NIF identified") << false << QVariantMap{{u"Pais"_s, u"España"_s}} << one << QString() << QString();
     QTest::newRow("Spanish NIF not identified") << false << QVariantMap{{u"Pais"_s, u"España"_s}, {u"NIF"_s, u"00000000T"_s}} << one
                                                 << QString() << u"NO IDENTIFICADO\r\nCLIENTE NACIONAL SA"_s;
+    QTest::newRow("NIF service answers with a fault")
+        << false << QVariantMap{{u"Pais"_s, u"España"_s}, {u"NIF"_s, u"X1234567L"_s}} << one << QString()
+        << u"Advertencia: No se ha podido comprobar el NIF: el servicio de la AEAT no responde "
+           "(Codigo[4102].El XML no cumple el esquema.)"_s;
+    QTest::newRow("NIF service down after a warning")
+        << false << with(corrective, {{u"ID_INGRESOSRectificacion"_s, u"2500009"_s}, {u"Pais"_s, u"España"_s}, {u"NIF"_s, u"X1234567L"_s}})
+        << one << QString()
+        << u"Advertencia: No existe el número de factura a rectificar\r\nNo se ha podido comprobar el NIF: el servicio de la AEAT "
+           "no responde (Codigo[4102].El XML no cumple el esquema.)"_s;
     QTest::newRow("Spanish NIF wrong") << false << QVariantMap{{u"Pais"_s, u"España"_s}, {u"NIF"_s, u"12345678A"_s}} << one
                                        << QString() << u"NIF erróneo"_s;
 }
@@ -264,6 +274,29 @@ void tst_ValidarDocumento::requiredFieldsByTable()
     h->post();
     QCOMPARE(verifactu::CamposObligatoriosVacios(*h, u"INGRESOS.NIF\nINGRESOS.Ciudad"_s), u"Ciudad es obligatorio"_s);
     QCOMPARE(verifactu::CamposObligatoriosVacios(*h, u"GASTOS.Ciudad"_s), QString());
+}
+
+// No NIF service at all: the document may still be issued once the user accepts the warning.
+void tst_ValidarDocumento::nifServiceUnreachable()
+{
+    qputenv("QUORVEL_TAXREGISTER_NIFCHECKHOST", "https://127.0.0.1:9");
+    TQVeriFactu vf(u"QV"_s, u"Quorvel Cloud"_s, u"2026.1"_s, &m_cert, &m_config, m_dir.path(), *m_db);
+    const auto h = cabecera(false);
+    h->append();
+    const QVariantMap values{{u"ID_INGRESOS"_s, u"Borr0009"_s}, {u"Pais"_s, u"España"_s}, {u"Nombre"_s, u"Cliente Nacional SA"_s},
+                             {u"Direccion"_s, u"Calle Mayor 1"_s}, {u"CodigoPostal"_s, u"28001"_s}, {u"Ciudad"_s, u"Madrid"_s},
+                             {u"Provincia"_s, u"Madrid"_s}, {u"NIF"_s, u"12345678Z"_s}, {u"SinIVA"_s, false},
+                             {u"ConRE"_s, false}, {u"Rectificativa"_s, false}, {u"Fecha"_s, qv::test::wall(2026, 1, 15)},
+                             {u"TOTAL"_s, 121.0}};
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        h->fieldByName(it.key()).setValue(it.value());
+    h->post();
+    const auto l = lineas({u"bien:21"_s});
+    const QString result = vf.ValidarDocumento(*h, *l);
+    qputenv("QUORVEL_TAXREGISTER_NIFCHECKHOST", m_agency->baseUrl().toUtf8());
+    QVERIFY2(result.startsWith(u"Advertencia: No se ha podido comprobar el NIF: el servicio de la AEAT no responde ("_s),
+             qPrintable(result));
+    QVERIFY(!result.contains(u"NO IDENTIFICADO"_s));
 }
 
 int main(int argc, char *argv[])

@@ -76,9 +76,19 @@ QString UnreadableSecretMessage(const QString &column)
 
 QString ProtectSecret(const QString &clearText, bool *ok)
 {
+    if (!clearText.isEmpty() && IsProtectedSecret(clearText)) {
+        if (ok)
+            *ok = true;
+        return clearText;
+    }
+    return ProtectTypedSecret(clearText, ok);
+}
+
+QString ProtectTypedSecret(const QString &clearText, bool *ok)
+{
     if (ok)
         *ok = true;
-    if (clearText.isEmpty() || IsProtectedSecret(clearText))
+    if (clearText.isEmpty())
         return clearText;
     const QByteArray key = protectKey();
     const QByteArray nonce = qv::crypto::AesCipher::randomBytes(NonceSize);

@@ -16,8 +16,12 @@
 // user's configuration folder (readable by the user only).
 // Empty, with `ok` false, when no key can be had (the per-user key cannot be written): the caller
 // must then refuse to store rather than store the secret in clear.
-// A value already in the protected form comes back as it is.
+// A value already in the protected form comes back as it is: for values the program itself
+// moves between rows and tokens, never for what a user types.
 QString ProtectSecret(const QString &clearText, bool *ok = nullptr);
+// What a user typed, always protected, even when it looks like the protected form: a password
+// that happens to start with "qvp1:" is still a password and never stored as it was typed.
+QString ProtectTypedSecret(const QString &clearText, bool *ok = nullptr);
 // The clear secret; a value not in the protected form is clear text already. Nothing when the
 // value is in the protected form but this installation's key does not open it.
 std::optional<QString> UnprotectSecret(const QString &stored);

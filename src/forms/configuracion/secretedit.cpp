@@ -45,7 +45,7 @@ bool SecretEdit::storeSecret(const QString &clearText)
     QVariant stored;
     if (!clearText.isEmpty()) {
         bool ok = false;
-        stored = ProtectSecret(clearText, &ok);
+        stored = ProtectTypedSecret(clearText, &ok);
         if (!ok) {
             qv::forms::dm().qShowMessage(
                 qv::i18n::tr("No se ha podido proteger el valor de %1; no se ha guardado.").arg(m_column));

@@ -3,6 +3,7 @@
 #include "platform/i18n/translate.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -276,6 +277,14 @@ SmtpResult SmtpClient::send(const SmtpSettings &s, const MailMessage &m)
         result.error = qv::i18n::tr("No hay servidor de correo configurado.");
         return result;
     }
+    // A mail never goes without an attachment it was meant to carry.
+    for (const QString &path : m.attachmentFiles) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.error = qv::i18n::tr("No se puede leer el adjunto %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            return result;
+        }
+    }
     CurlSmtp h;
     if (!h.curl) {
         result.error = qv::i18n::tr("No se pudo iniciar la conexión de correo.");
@@ -340,6 +349,9 @@ SmtpResult SmtpClient::send(const SmtpSettings &s, const MailMessage &m)
     password.fill('\0');
     token.fill('\0');
     if (code != CURLE_OK) {
+        long reply = 0;
+        curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &reply);
+        result.replyCode = int(reply);
         result.error = failureText(code, errorBuffer, s);
         return result;
     }

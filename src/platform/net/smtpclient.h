@@ -30,7 +30,7 @@ struct MailMessage
     QString body;
     bool html = false;
     QList<QPair<QByteArray, QString>> extraHeaders; // e.g. X-Priority
-    QStringList attachmentFiles;                    // files that cannot be read are left out
+    QStringList attachmentFiles;                    // a file that cannot be read stops the mail
 };
 
 struct SmtpSettings
@@ -50,6 +50,9 @@ struct SmtpResult
 {
     bool ok = false;
     QString error;
+    int replyCode = 0;   // the server's last reply on failure (5xx: refused for good); 0 without one
+
+    bool permanentRefusal() const { return !ok && replyCode >= 500 && replyCode < 600; }
 };
 
 // Sends one message over SMTP with libcurl. Blocking, bounded by the settings' timeout; every

@@ -22,6 +22,7 @@ private slots:
     void installationKey();
     void noKeyNoClearText();
     void userKeyReadableByOwnerOnly();
+    void typedTextInProtectedFormIsProtected();
 
 private:
     QTemporaryDir configHome;
@@ -143,6 +144,19 @@ void tst_ProtectedSecret::userKeyReadableByOwnerOnly()
     QCOMPARE(QFileInfo(keyFile).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(UnprotectSecret(stored), std::optional<QString>(QStringLiteral("clave")));
+}
+
+// A password the user types that happens to look like the protected form is still protected:
+// what is stored is never the typed text, and opening it gives the typed text back.
+void tst_ProtectedSecret::typedTextInProtectedFormIsProtected()
+{
+    const QString typed = ProtectSecret(QStringLiteral("otra clave"));
+    QVERIFY(IsProtectedSecret(typed));
+    bool ok = false;
+    const QString stored = ProtectTypedSecret(typed, &ok);
+    QVERIFY(ok);
+    QVERIFY(stored != typed);
+    QCOMPARE(UnprotectSecret(stored), std::optional<QString>(typed));
 }
 
 QTEST_GUILESS_MAIN(tst_ProtectedSecret)

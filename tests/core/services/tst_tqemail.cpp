@@ -45,6 +45,7 @@ private slots:
     void sendsWithRowSettings_data();
     void sendsWithRowSettings();
     void recipientsAndHeaders();
+    void unreadableAttachmentStopsTheMail();
     void htmlOnlyWithClosingTag_data();
     void htmlOnlyWithClosingTag();
     void refusalIsReturnedAndLogged_data();
@@ -157,6 +158,22 @@ void tst_TQEmail::recipientsAndHeaders()
     QCOMPARE(received.value(QStringLiteral("notification_to")).toString(), QStringLiteral("facturas@ejemplo.es"));
     QCOMPARE(received.value(QStringLiteral("attachments")).toArray().size(), 1);
     QCOMPARE(received.value(QStringLiteral("auth_user")).toString(), QString());
+}
+
+// A mail whose attachment cannot be read does not go without it: it fails, naming the file.
+void tst_TQEmail::unreadableAttachmentStopsTheMail()
+{
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "SMTP test server");
+    MemoryRow r = row("QV_SMTP_PLAIN_PORT", QString());
+    r.values[QStringLiteral("SMTPPassword")] = QString();
+    QTemporaryDir work;
+    const QString missing = work.filePath(QStringLiteral("26A000001.pdf"));
+    TQEmail mail(&r, dataFolder.path());
+    const QString s = subject(QStringLiteral("Adjunto"));
+    QVERIFY(!mail.SendCKEmail(QStringLiteral("a@ejemplo.es"), s, QStringLiteral("Hola"), missing, {}, {}));
+    QVERIFY2(mail.lastError().contains(QStringLiteral("No se puede leer el adjunto")) && mail.lastError().contains(missing),
+             qPrintable(mail.lastError()));
+    QVERIFY(qv::test::receivedMail(s, 1000).isEmpty());
 }
 
 void tst_TQEmail::htmlOnlyWithClosingTag_data()

@@ -163,7 +163,12 @@ void tst_SmtpClient::attachmentsAndRecipients()
             {QStringLiteral("b@ejemplo.es"), QStringLiteral("b@ejemplo.es")}};
     m.cc = {{QString(), QStringLiteral("c@ejemplo.es")}};
     m.bcc = {{QString(), QStringLiteral("oculto@ejemplo.es")}};
+    // An attachment that cannot be read stops the mail and is named; it never goes without it.
     m.attachmentFiles = {pdf, dir.filePath(QStringLiteral("no-existe.pdf"))};
+    const SmtpResult refused = SmtpClient::send(settings("QV_SMTP_PLAIN_PORT", SmtpSecurity::None), m);
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.error.contains(QStringLiteral("no-existe.pdf")), qPrintable(refused.error));
+    m.attachmentFiles = {pdf};
     const SmtpResult result = SmtpClient::send(settings("QV_SMTP_PLAIN_PORT", SmtpSecurity::None), m);
     QVERIFY2(result.ok, qPrintable(result.error));
 
