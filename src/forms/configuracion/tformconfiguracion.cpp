@@ -190,6 +190,8 @@ QWidget *TFormConfiguracion::buildEmpresa()
     ComboPais = lookup(QStringLiteral("Pais"), dm ? dm->QueryPaises : nullptr);
     form->addRow(QStringLiteral("Provincia:"), ComboProvincia);
     form->addRow(QStringLiteral("País:"), ComboPais);
+    // The provinces offered are those of the company's country, also after choosing another one.
+    connect(ComboPais, &QComboBox::activated, this, &TFormConfiguracion::ShowProvincias);
     DBEditNIF = edit(QStringLiteral("NIF"), box);
     DBEditNIFButton = new QToolButton(box);
     DBEditNIFButton->setObjectName(QStringLiteral("DBEditNIFButton"));

@@ -157,6 +157,7 @@ private:
     bool rowEditing() const;
     void setRow(const QString &field, const QVariant &value);
     void CheckNIF(bool bShowResult);
+    void ShowProvincias();
     void CheckCuentas(bool bFillBIC);
     void ChangePicture(qv::forms::DBImage *image, const QString &field);
     void ClearPicture(qv::forms::DBImage *image, const QString &field);

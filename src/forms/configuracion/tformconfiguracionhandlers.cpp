@@ -111,8 +111,8 @@ void TFormConfiguracion::FormShow()
     for (qv::data::Query *lookup : {dm->QueryPaises, dm->QueryProvincias})
         if (lookup && !lookup->isActive())
             lookup->open();
-    for (DBLookupComboBox *combo : {ComboPais, ComboProvincia})
-        combo->reloadList();
+    ComboPais->reloadList();
+    ShowProvincias();
     FilterStyles();
     dm->SetMainConfig(this, true);
 
@@ -137,6 +137,17 @@ void TFormConfiguracion::FormShow()
 }
 
 // Company and tax data
+
+void TFormConfiguracion::ShowProvincias()
+{
+    // The province list is the detail of the shared countries list: it follows that list's
+    // current row, which must therefore be the company's country.
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const QString pais = rowText(QStringLiteral("Pais")).trimmed();
+    if (dm && dm->QueryPaises && dm->QueryPaises->isActive() && !pais.isEmpty())
+        dm->QueryPaises->locate(QStringLiteral("Nombre"), {pais}, true);
+    ComboProvincia->reloadList();
+}
 
 void TFormConfiguracion::CheckNIF(bool bShowResult)
 {

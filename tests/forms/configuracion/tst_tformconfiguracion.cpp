@@ -128,6 +128,7 @@ private slots:
     void cancelRestoresLookAndLanguage();
     void knownCompanyKeepsItsIdentity();
     void certificateAndPicturesComeFromFiles();
+    void provincesAreThoseOfTheCompanysCountry();
 
 private:
     QTemporaryDir m_dir;
@@ -492,6 +493,30 @@ void tst_TFormConfiguracion::certificateAndPicturesComeFromFiles()
     QCOMPARE(f.value(QStringLiteral("SELECT FirmaCertificadoBlob FROM CONFIGURACION")).toByteArray(), bytes);
     QVERIFY(f.value(QStringLiteral("SELECT ImagenCabecera FROM CONFIGURACION")).isNull());
     QVERIFY(!QImage::fromData(f.value(QStringLiteral("SELECT ImagenFondo FROM CONFIGURACION")).toByteArray()).isNull());
+}
+
+// The province list is that of the company's country, not of whatever country the shared countries
+// list stands on (its first row, with no provinces).
+void tst_TFormConfiguracion::provincesAreThoseOfTheCompanysCountry()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("Pais"), QStringLiteral("España")},
+                 {QStringLiteral("Provincia"), QString()}});
+    f.dm().QueryPaises->close();
+    f.dm().QueryPaises->open();
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    QVERIFY2(d.ComboProvincia->findText(QStringLiteral("Madrid")) >= 0, qPrintable(QString::number(d.ComboProvincia->count())));
+    QCOMPARE(d.ComboProvincia->count(), 52);
+    QVERIFY(choose(d.ComboProvincia, QStringLiteral("Madrid")));
+    // Another country offers its own provinces (none are kept for Portugal).
+    QVERIFY(choose(d.ComboPais, QStringLiteral("Portugal")));
+    QCOMPARE(d.ComboProvincia->findText(QStringLiteral("Madrid")), -1);
+    QVERIFY(choose(d.ComboPais, QStringLiteral("España")));
+    QVERIFY(choose(d.ComboProvincia, QStringLiteral("Madrid")));
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT Provincia FROM CONFIGURACION")).toString(), QStringLiteral("Madrid"));
 }
 
 QV_WEBENGINE_TEST_MAIN(tst_TFormConfiguracion)
