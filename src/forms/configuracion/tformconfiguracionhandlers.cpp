@@ -19,6 +19,7 @@
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
+#include "taxregister/nif.h"
 #include "taxregister/tqverifactu.h"
 
 #include <QApplication>
@@ -155,11 +156,16 @@ void TFormConfiguracion::CheckNIF(bool bShowResult)
     if (rowText(QStringLiteral("Pais")).trimmed().compare(QStringLiteral("España"), Qt::CaseInsensitive) != 0)
         return;
     TDataModuleMain &dm = qv::forms::dm();
-    const QString result = dm.qVeriFactu ? dm.qVeriFactu->ValidarNIF(DBEditNIF->text(), rowText(QStringLiteral("Nombre")))
-                                         : QStringLiteral("NO IDENTIFICADO");
-    setTextColor(DBEditNIF, !result.startsWith(QLatin1String("IDENTIFICADO")));
-    if (bShowResult)
-        dm.qShowMessage(result);
+    if (!dm.qVeriFactu) {
+        setTextColor(DBEditNIF, !verifactu::ValidarSintaxisNIF(DBEditNIF->text()));
+        return;
+    }
+    const TQVeriFactu::ComprobacionNIF check = dm.qVeriFactu->ComprobarNIF(DBEditNIF->text(), rowText(QStringLiteral("Nombre")));
+    setTextColor(DBEditNIF, check.erroneo());
+    // A question the agency could not be asked is said, so that the plain colour is not taken
+    // for the agency's word.
+    if (bShowResult || check.estado == TQVeriFactu::ComprobacionNIF::Estado::SinRespuesta)
+        dm.qShowMessage(check.texto);
 }
 
 void TFormConfiguracion::DBEditNIFExit()

@@ -14,6 +14,7 @@
 #include "forms/configuracion/tformconfiguracion.h"
 #include "mail/tformhtmlmain.h"
 #include "platform/data/query.h"
+#include "taxregister/tqverifactu.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QToolButton>
 #include <QUuid>
 
 using qv::test::FormsFixture;
@@ -129,6 +132,8 @@ private slots:
     void knownCompanyKeepsItsIdentity();
     void certificateAndPicturesComeFromFiles();
     void provincesAreThoseOfTheCompanysCountry();
+    void nifFormCheckedWithoutCertificate_data();
+    void nifFormCheckedWithoutCertificate();
 
 private:
     QTemporaryDir m_dir;
@@ -517,6 +522,72 @@ void tst_TFormConfiguracion::provincesAreThoseOfTheCompanysCountry()
     d.ButtonAceptar->click();
     QVERIFY(!d.isVisible());
     QCOMPARE(f.value(QStringLiteral("SELECT Provincia FROM CONFIGURACION")).toString(), QStringLiteral("Madrid"));
+}
+
+namespace {
+
+class NoCertificate : public verifactu::CertificadoSource
+{
+public:
+    std::optional<verifactu::CertificadoCliente> certificado() override { return std::nullopt; }
+};
+
+class CompanyRow : public verifactu::ConfiguracionSource
+{
+public:
+    QVariant value(const QString &column) const override
+    {
+        return column == QLatin1String("NIF") ? QVariant(QStringLiteral("B12345674")) : QVariant();
+    }
+};
+
+} // namespace
+
+void tst_TFormConfiguracion::nifFormCheckedWithoutCertificate_data()
+{
+    QTest::addColumn<QString>("nif");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("DNI") << QStringLiteral("12345678Z") << false;
+    QTest::newRow("CIF") << QStringLiteral("B12345674") << false;
+    QTest::newRow("wrong letter") << QStringLiteral("12345678A") << true;
+}
+
+// Without the representative's certificate the agency cannot be asked: the NIF's form is checked
+// here, the agency's address hears nothing and the button says why in Spanish.
+void tst_TFormConfiguracion::nifFormCheckedWithoutCertificate()
+{
+    QFETCH(QString, nif);
+    QFETCH(bool, red);
+    QTcpServer agency;
+    QVERIFY(agency.listen(QHostAddress::LocalHost));
+    qputenv("QUORVEL_TAXREGISTER_NIFCHECKHOST", QStringLiteral("https://127.0.0.1:%1").arg(agency.serverPort()).toUtf8());
+    qputenv("QUORVEL_TAXREGISTER_TIMEOUTMS", "2000");
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("Pais"), QStringLiteral("España")},
+                 {QStringLiteral("Nombre"), QString()}, {QStringLiteral("NIF"), QString()}});
+    NoCertificate certificate;
+    CompanyRow row;
+    f.dm().qVeriFactu = std::make_unique<TQVeriFactu>(QStringLiteral("QV"), f.dm().sSoftware, f.dm().sVersion, &certificate,
+                                                      &row, f.dataFolder(), f.db());
+    {
+        OpenDialog open;
+        TFormConfiguracion &d = *open.dialog;
+        type(d.DBEditNIF, nif);
+        QCOMPARE(isRed(d.DBEditNIF), red);
+        QCOMPARE(f.alertCount(), 0);
+        d.DBEditNIFButton->click();
+        QCOMPARE(isRed(d.DBEditNIF), red);
+        QCOMPARE(f.alertCount(), 1);
+        if (red)
+            QCOMPARE(f.lastAlert(), QStringLiteral("NIF erróneo"));
+        else
+            QVERIFY2(f.lastAlert().contains(QStringLiteral("certificado")), qPrintable(f.lastAlert()));
+        QVERIFY(!agency.waitForNewConnection(200));
+        d.ButtonCancelar->click();
+    }
+    f.dm().qVeriFactu.reset();
+    qunsetenv("QUORVEL_TAXREGISTER_NIFCHECKHOST");
+    qunsetenv("QUORVEL_TAXREGISTER_TIMEOUTMS");
 }
 
 QV_WEBENGINE_TEST_MAIN(tst_TFormConfiguracion)
