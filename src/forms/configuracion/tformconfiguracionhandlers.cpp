@@ -16,6 +16,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
@@ -29,6 +30,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -114,6 +116,7 @@ void TFormConfiguracion::FormShow()
             lookup->open();
     ComboPais->reloadList();
     ShowProvincias();
+    ShowVeriFactuState();
     FilterStyles();
     dm->SetMainConfig(this, true);
 
@@ -138,6 +141,39 @@ void TFormConfiguracion::FormShow()
 }
 
 // Company and tax data
+
+void TFormConfiguracion::ShowVeriFactuState()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    EditInstalacion->setText(dm ? dm->sIDInstalacion : QString());
+    const QDateTime activo = DataSourceConfiguracion && DataSourceConfiguracion->dataSet()
+        ? DataSourceConfiguracion->dataSet()->value(QStringLiteral("VeriFactuActivo")).toDateTime()
+        : QDateTime();
+    const QString desde = QLocale().toString(activo, QStringLiteral("dd/MM/yyyy HH:mm"));
+    QString estado;
+    if (rowText(QStringLiteral("RRSIF")) != QLatin1String("VERI*FACTU"))
+        estado = qv::i18n::tr("Desactivado: el sistema no es VERI*FACTU.");
+    else if (!activo.isValid() || activo.date().year() < 1900)
+        estado = qv::i18n::tr("Desactivado: falta la fecha de activación.");
+    else {
+        // The register runs by the database server's clock, as the engine decides it.
+        bool activado = activo <= QDateTime::currentDateTime();
+        if (dm && dm->qVeriFactu) {
+            try {
+                activado = dm->qVeriFactu->VeriFactuActivado();
+            } catch (const std::exception &) {
+            }
+        }
+        estado = activado ? qv::i18n::tr("Activo desde el %1.").arg(desde) : qv::i18n::tr("Se activará el %1.").arg(desde);
+        if (activado && dm && dm->qVeriFactu) {
+            try {
+                estado += u' ' + qv::i18n::tr("Registros pendientes de envío: %1.").arg(dm->qVeriFactu->ObtenerPendientes());
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    LabelEstadoVeriFactu->setText(estado);
+}
 
 void TFormConfiguracion::ShowProvincias()
 {

@@ -16,10 +16,12 @@
 #include "platform/data/query.h"
 #include "taxregister/tqverifactu.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -132,6 +134,9 @@ private slots:
     void knownCompanyKeepsItsIdentity();
     void certificateAndPicturesComeFromFiles();
     void provincesAreThoseOfTheCompanysCountry();
+    void captionsAreSpelledRight();
+    void taxRegisterSettingsShowTheirState_data();
+    void taxRegisterSettingsShowTheirState();
     void nifFormCheckedWithoutCertificate_data();
     void nifFormCheckedWithoutCertificate();
 
@@ -542,6 +547,68 @@ public:
 };
 
 } // namespace
+
+void tst_TFormConfiguracion::taxRegisterSettingsShowTheirState_data()
+{
+    QTest::addColumn<QString>("sistema");
+    QTest::addColumn<QVariant>("activo");
+    QTest::addColumn<QString>("estado");
+    QTest::newRow("off") << QString() << QVariant() << QStringLiteral("Desactivado: el sistema no es VERI*FACTU.");
+    QTest::newRow("no date") << QStringLiteral("VERI*FACTU") << QVariant() << QStringLiteral("Desactivado: falta la fecha de activación.");
+    QTest::newRow("active") << QStringLiteral("VERI*FACTU") << QVariant(QDateTime(QDate(2020, 1, 1), QTime(0, 0)))
+                            << QStringLiteral("Activo desde el 01/01/2020 00:00.");
+    QTest::newRow("later") << QStringLiteral("VERI*FACTU") << QVariant(QDateTime(QDate(2099, 1, 1), QTime(8, 30)))
+                           << QStringLiteral("Se activará el 01/01/2099 08:30.");
+}
+
+// The register's switch, its start and the installation are on "Factura electrónica", with the
+// state they give; switching it on there is stored with the row.
+void tst_TFormConfiguracion::taxRegisterSettingsShowTheirState()
+{
+    QFETCH(QString, sistema);
+    QFETCH(QVariant, activo);
+    QFETCH(QString, estado);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().sIDInstalacion = QStringLiteral("B12345674QVE1736935805");
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("RRSIF"), sistema.isEmpty() ? QVariant() : QVariant(sistema)},
+                 {QStringLiteral("VeriFactuActivo"), activo}});
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    QVERIFY(d.ComboRRSIF && d.EditVeriFactuActivo && d.LabelEstadoVeriFactu);
+    bool onItsPage = false;
+    for (int i = 0; i < d.PageControl->count(); ++i)
+        if (d.PageControl->tabText(i) == QStringLiteral("Factura electrónica"))
+            onItsPage = d.PageControl->widget(i)->isAncestorOf(d.ComboRRSIF);
+    QVERIFY(onItsPage);
+    QCOMPARE(d.ComboRRSIF->currentText(), sistema);
+    // An active register adds how many records wait to be sent.
+    QVERIFY2(d.LabelEstadoVeriFactu->text().startsWith(estado), qPrintable(d.LabelEstadoVeriFactu->text()));
+    QCOMPARE(d.EditInstalacion->text(), QStringLiteral("B12345674QVE1736935805"));
+
+    QVERIFY(choose(d.ComboRRSIF, QStringLiteral("VERI*FACTU")));
+    type(d.EditVeriFactuActivo, QStringLiteral("01/01/2020 00:00:00"));
+    QCOMPARE(d.LabelEstadoVeriFactu->text(), QStringLiteral("Activo desde el 01/01/2020 00:00. Registros pendientes de envío: 0."));
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT RRSIF FROM CONFIGURACION")).toString(), QStringLiteral("VERI*FACTU"));
+    QCOMPARE(f.value(QStringLiteral("SELECT VeriFactuActivo FROM CONFIGURACION")).toDateTime().date(), QDate(2020, 1, 1));
+}
+
+void tst_TFormConfiguracion::captionsAreSpelledRight()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}});
+    OpenDialog open;
+    QStringList captions;
+    for (const QAbstractButton *button : open.dialog->findChildren<QAbstractButton *>())
+        captions << button->text();
+    for (const QLabel *label : open.dialog->findChildren<QLabel *>())
+        captions << label->text();
+    QVERIFY(captions.contains(QStringLiteral("Deseo enviar mediante mi programa de correo,...")));
+    for (const QString &caption : captions)
+        QVERIFY2(!caption.contains(QStringLiteral("Outook")), qPrintable(caption));
+    open.dialog->ButtonCancelar->click();
+}
 
 void tst_TFormConfiguracion::nifFormCheckedWithoutCertificate_data()
 {
