@@ -213,12 +213,10 @@ TQVeriFactu::ComprobacionNIF TQVeriFactu::ComprobarNIF(const QString &sNIF, cons
     VNifV2Ent request;
     request.items << Contribuyente{verifactu::FormatNIF(sNIF), sNombre};
     QString motivo;
-    const bool certificado = d->hayCertificado();
-    const std::optional<VNifV2Sal> sal = certificado ? d->preguntarNIF(request, &motivo) : std::nullopt;
-    if (!certificado)
-        motivo = qv::i18n::tr("No hay certificado configurado para consultar a la Agencia Tributaria.");
+    bool sinCertificado = false;
+    const std::optional<VNifV2Sal> sal = d->preguntarNIF(request, &motivo, &sinCertificado);
     if (!sal)
-        return {certificado ? Estado::SinRespuesta : Estado::SinCertificado,
+        return {sinCertificado ? Estado::SinCertificado : Estado::SinRespuesta,
                 qv::i18n::tr("El NIF tiene un formato válido, pero no se ha podido comprobar en la Agencia Tributaria.")
                     + u'\n' + motivo};
     if (sal->items.isEmpty())

@@ -91,10 +91,13 @@ struct TQVeriFactu::Private
 
     // Asks the agency's NIF-check service; no value when it cannot be asked or does not answer,
     // the reason in *motivo.
-    std::optional<verifactu::VNifV2Sal> preguntarNIF(const verifactu::VNifV2Ent &request, QString *motivo) const
+    std::optional<verifactu::VNifV2Sal> preguntarNIF(const verifactu::VNifV2Ent &request, QString *motivo,
+                                                     bool *sinCertificado = nullptr) const
     {
         if (!hayCertificado()) {
             *motivo = qv::i18n::tr("No hay certificado configurado para consultar a la Agencia Tributaria.");
+            if (sinCertificado)
+                *sinCertificado = true;
             return std::nullopt;
         }
         const QString url = verifactu::detail::ajuste(QStringLiteral("NIFCheckHost"),
