@@ -46,6 +46,8 @@ TFormGenerarArchivos::TFormGenerarArchivos(QWidget *parent)
     });
     try {
         maxDate = dm().GetServerDate().date();
+        // The usual operation date is the day of the invoice: the user changes it only when it differs.
+        DateEditFO->setText(maxDate.toString(QStringLiteral("dd/MM/yyyy")));
     } catch (const qv::data::DatabaseError &e) {
         dm().qShowMessage(e.message());
     }

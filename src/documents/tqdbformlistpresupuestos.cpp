@@ -81,6 +81,7 @@ void TQDBFormListPresupuestos::ActionGenerarExecute()
     }
     ActionRefrescarExecute();
     auditTransfer(transfer.invoice);
+    dm().qShowMessage(dm().qLocalize(QStringLiteral("Se ha creado la factura")) + u' ' + transfer.invoice + u'.');
     dm().qVeriFactuEnviar(false);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/data/query.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/layoutcontrol.h"
+#include "taxregister/nif.h"
 #include "taxregister/tqverifactu.h"
 
 #include <QApplication>
@@ -133,11 +134,16 @@ void TFormTerceros::CheckNIF(bool bShowResult)
     if (recordText(QStringLiteral("Pais")).trimmed().compare(QStringLiteral("España"), Qt::CaseInsensitive) != 0)
         return;
     TDataModuleMain &dm = qv::forms::dm();
-    const QString result = dm.qVeriFactu ? dm.qVeriFactu->ValidarNIF(EditNIF->text(), recordText(QStringLiteral("Nombre")))
-                                         : QStringLiteral("NO IDENTIFICADO");
-    setTextColor(EditNIF, !result.startsWith(QLatin1String("IDENTIFICADO")));
-    if (bShowResult)
-        dm.qShowMessage(result);
+    if (!dm.qVeriFactu) {
+        setTextColor(EditNIF, !verifactu::ValidarSintaxisNIF(EditNIF->text()));
+        return;
+    }
+    const TQVeriFactu::ComprobacionNIF check = dm.qVeriFactu->ComprobarNIF(EditNIF->text(), recordText(QStringLiteral("Nombre")));
+    setTextColor(EditNIF, check.erroneo());
+    // A question the agency could not be asked is said, so that the plain colour is not taken
+    // for the agency's word.
+    if (bShowResult || check.estado == TQVeriFactu::ComprobacionNIF::Estado::SinRespuesta)
+        dm.qShowMessage(check.texto);
 }
 
 void TFormTerceros::CheckCuenta(bool bFill)

@@ -4,6 +4,7 @@
 #include "forms/base/formhelpers.h"
 #include "forms/editorkit.h"
 #include "forms/tformproductos.h"
+#include "platform/data/clientdataset.h"
 
 TQDBFormListProductos::TQDBFormListProductos(QWidget *parent)
     : TQDBFormList(parent)
@@ -20,4 +21,14 @@ TQDBFormListProductos::TQDBFormListProductos(QWidget *parent)
     SetDataSources();
     qv::forms::setColumnCaptions(*this, {{QStringLiteral("ID_PRODUCTOS"), QStringLiteral("Código")},
                                          {QStringLiteral("Descripcion"), QStringLiteral("Descripción")}});
+    // "Asignar IVA por defecto" gives a new product the general rate, as it does a new line.
+    auto newRecord = ClientDataSetMaster->onNewRecord;
+    ClientDataSetMaster->onNewRecord = [newRecord](qv::data::DataSet &set) {
+        if (newRecord)
+            newRecord(set);
+        TDataModuleMain &dm = qv::forms::dm();
+        if (dm.ConfigValue(QStringLiteral("IVAPorDefecto")).toBool() && set.findField(QStringLiteral("IVA"))
+            && set.value(QStringLiteral("IVA")).isNull())
+            set.setValue(QStringLiteral("IVA"), dm.ConfigValue(QStringLiteral("IVAGeneral")));
+    };
 }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -49,8 +50,11 @@ QString qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
     QStringList out;
+    // Captions already show their pattern in brackets ("PDF (*.pdf)"); Qt takes the patterns from
+    // the brackets, so the caption's own ones are replaced rather than followed by a second pair.
+    static const QRegularExpression shownPattern(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + u')';
+        out << QString(parts.at(i)).remove(shownPattern) + QStringLiteral(" (") + parts.at(i + 1) + u')';
     return out.join(QStringLiteral(";;"));
 }
 

@@ -233,6 +233,26 @@ QString TQVeriFactu::comprobarNIF(const QString &sNIF, const QString &sNombre, b
     return sal->items.first().Resultado.toUpper() + crlf + sal->items.first().Nombre.toUpper();
 }
 
+TQVeriFactu::ComprobacionNIF TQVeriFactu::ComprobarNIF(const QString &sNIF, const QString &sNombre)
+{
+    using Estado = ComprobacionNIF::Estado;
+    if (!ValidarSintaxisNIF(sNIF))
+        return {Estado::Erroneo, u"NIF erróneo"_s};
+    VNifV2Ent request;
+    request.items << Contribuyente{verifactu::FormatNIF(sNIF), sNombre};
+    QString motivo;
+    bool sinCertificado = false;
+    const std::optional<VNifV2Sal> sal = d->preguntarNIF(request, &motivo, &sinCertificado);
+    if (!sal)
+        return {sinCertificado ? Estado::SinCertificado : Estado::SinRespuesta,
+                qv::i18n::tr("El NIF tiene un formato válido, pero no se ha podido comprobar en la Agencia Tributaria.")
+                    + u'\n' + motivo};
+    if (sal->items.isEmpty())
+        return {Estado::NoIdentificado, u"NO IDENTIFICADO"_s};
+    const QString texto = sal->items.first().Resultado.toUpper() + crlf + sal->items.first().Nombre.toUpper();
+    return {texto.startsWith(u"IDENTIFICADO"_s) ? Estado::Identificado : Estado::NoIdentificado, texto};
+}
+
 QString TQVeriFactu::ValidarListaNIF(const QList<Tercero> &pDS, const QString &sFiltrarResultado, bool bExcluir)
 {
     VNifV2Ent request;

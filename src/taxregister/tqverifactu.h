@@ -78,6 +78,19 @@ public:
     // "NIF erróneo", the agency's verdict and name, or, when its service does not answer, a
     // text saying the NIF could not be checked (never a verdict on the NIF).
     QString ValidarNIF(const QString &sNIF, const QString &sNombre);
+
+    // The check an editor runs when its NIF field is left or its check button pressed. The form
+    // is checked here; the agency is asked only when a certificate is there to ask it with, and a
+    // question that could not be asked never makes a well-formed NIF wrong. Nothing is shown.
+    struct ComprobacionNIF
+    {
+        // SinCertificado: not asked, there is no certificate; SinRespuesta: asked, no answer came.
+        enum class Estado { Erroneo, Identificado, NoIdentificado, SinCertificado, SinRespuesta };
+        Estado estado = Estado::SinCertificado;
+        QString texto;   // for the user, in Spanish
+        bool erroneo() const { return estado == Estado::Erroneo || estado == Estado::NoIdentificado; }
+    };
+    ComprobacionNIF ComprobarNIF(const QString &sNIF, const QString &sNombre);
     QString ValidarListaNIF(const QList<Tercero> &pDS, const QString &sFiltrarResultado, bool bExcluir);
     // Throws TaxRegisterError when the service does not answer.
     bool ValidarVIES(const QString &sVAT, const QString &sPais);

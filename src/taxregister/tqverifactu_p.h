@@ -89,23 +89,64 @@ struct TQVeriFactu::Private
         return false;
     }
 
-    // Asks the agency's NIF-check service; no value when it does not answer. The reason goes to
-    // fallo when given, else it is shown.
-    std::optional<verifactu::VNifV2Sal> consultarNIF(const verifactu::VNifV2Ent &request, const TQVeriFactu &engine,
-                                                     QString *fallo = nullptr) const
+    // Whether the agency's services can be asked at all: they take no request without the
+    // representative's certificate.
+    bool hayCertificado() const { return cert && cert->certificado().has_value(); }
+
+    // Why a call got no usable answer, in the user's words: the transport's own text is
+    // technical English and is not shown.
+    static QString motivoSinRespuesta(const qv::net::SoapResponse &answer, const QString &lectura)
     {
+        switch (answer.error) {
+        case qv::net::SoapResponse::Error::None:
+            return lectura;
+        case qv::net::SoapResponse::Error::Transport:
+            if (cortadaEnNegociacion(answer.message))
+                return answer.message;   // already says which certificate was refused
+            return qv::i18n::tr("No se ha podido conectar con la Agencia Tributaria (sin conexión a la red o servicio no disponible).");
+        case qv::net::SoapResponse::Error::Http:
+            return qv::i18n::tr("La Agencia Tributaria ha respondido con el error HTTP %1.").arg(answer.httpStatus);
+        case qv::net::SoapResponse::Error::Fault:
+        case qv::net::SoapResponse::Error::Malformed:
+            return answer.message;
+        }
+        return answer.message;
+    }
+
+    // Asks the agency's NIF-check service; no value when it cannot be asked or does not answer,
+    // the reason in *motivo.
+    std::optional<verifactu::VNifV2Sal> preguntarNIF(const verifactu::VNifV2Ent &request, QString *motivo,
+                                                     bool *sinCertificado = nullptr) const
+    {
+        if (!hayCertificado()) {
+            *motivo = qv::i18n::tr("No hay certificado configurado para consultar a la Agencia Tributaria.");
+            if (sinCertificado)
+                *sinCertificado = true;
+            return std::nullopt;
+        }
         const QString url = verifactu::detail::ajuste(QStringLiteral("NIFCheckHost"),
                                                       QStringLiteral("https://www1.agenciatributaria.gob.es"))
             + verifactu::VNifV2Path;
         const qv::net::SoapResponse answer = soap(url, verifactu::EscribirVNifV2Ent(request), true);
         std::optional<verifactu::VNifV2Sal> sal;
-        QString error = answer.message;
+        QString lectura;
         if (answer.ok())
-            sal = verifactu::LeerVNifV2Sal(answer.envelope, &error);
+            sal = verifactu::LeerVNifV2Sal(answer.envelope, &lectura);
+        if (!sal)
+            *motivo = motivoSinRespuesta(answer, lectura);
+        return sal;
+    }
+
+    // As preguntarNIF; the reason goes to fallo when given, else it is shown.
+    std::optional<verifactu::VNifV2Sal> consultarNIF(const verifactu::VNifV2Ent &request, const TQVeriFactu &engine,
+                                                     QString *fallo = nullptr) const
+    {
+        QString motivo;
+        std::optional<verifactu::VNifV2Sal> sal = preguntarNIF(request, &motivo);
         if (!sal && fallo)
-            *fallo = error;
+            *fallo = motivo;
         else if (!sal)
-            engine.ShowMsg(qv::i18n::tr("Sin respuesta:") + QStringLiteral(" \n\r") + error);
+            engine.ShowMsg(qv::i18n::tr("Sin respuesta:") + QStringLiteral(" \n\r") + motivo);
         return sal;
     }
 };

@@ -70,7 +70,9 @@ void tst_QuoteTransfer::transferIssuesOneRegisteredInvoice()
     answerDate(dialogs, QStringLiteral("01/03/2026"));
     list.ActionGenerar->trigger();
     qv::documents::setDocumentValidator({});
-    QVERIFY2(f.lastAlert().isEmpty(), qPrintable(f.lastAlert()));
+    // The only word afterwards is the new invoice's number.
+    QCOMPARE(f.alertCount(), 1);
+    QCOMPARE(f.lastAlert(), QStringLiteral("Se ha creado la factura 26FAB00001."));
     // Series AB read exactly from the quote's key, the server's year and date.
     const QString invoice = QStringLiteral("26FAB00001");
     QCOMPARE(f.value(QStringLiteral("SELECT ID_PRESUPUESTOS FROM INGRESOS WHERE ID_INGRESOS = :n"), {{QStringLiteral("n"), invoice}})
@@ -103,7 +105,7 @@ void tst_QuoteTransfer::operationDateEqualToTodayIsWritten()
     qv::test::ScriptedDialogs dialogs;
     answerDate(dialogs, QStringLiteral("10/03/2026"));
     list.ActionGenerar->trigger();
-    QVERIFY2(f.lastAlert().isEmpty(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.lastAlert(), QStringLiteral("Se ha creado la factura 26F00001."));
     QCOMPARE(f.value(QStringLiteral("SELECT ID_INGRESOS FROM INGRESOS")).toString(), QStringLiteral("26F00001"));
     QCOMPARE(f.value(QStringLiteral("SELECT FechaOperacion FROM INGRESOS")).toDate(), QDate(2026, 3, 10));
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 0);
@@ -169,6 +171,9 @@ void tst_QuoteTransfer::missingDateKeepsTheDialogOpen()
     TFormGenerarArchivos dialog;
     dialog.tag = 1;
     dialog.show();
+    // The server's date is offered.
+    QCOMPARE(dialog.DateEditFO->text(), QStringLiteral("10/03/2026"));
+    QCOMPARE(dialog.date(), QDate(2026, 3, 10));
     dialog.DateEditFO->setText(QStringLiteral("11/03/2026"));   // after the server's date
     QVERIFY(!dialog.date().isValid());
     dialog.ButtonAceptar->click();

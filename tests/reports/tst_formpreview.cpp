@@ -254,6 +254,11 @@ private slots:
         QCOMPARE(window()->qFRPreview(report, false, QString(), QString(), true, sets, false), TFormPreview::Outcome::Done);
         QCOMPARE(dialogs.pending(), 0);
         QVERIFY2(QFile::exists(pdf), qPrintable(dialogs.asked().join(u'\n')));
+        // Each entry names its pattern once: "PDF (*.pdf)".
+        const QStringList entries = dialogs.filters().value(0).split(QStringLiteral(";;"));
+        QCOMPARE(entries.value(0), QStringLiteral("PDF (*.pdf)"));
+        for (const QString &entry : entries)
+            QCOMPARE(entry.count(u'('), 1);
         const auto sig = runTool(QStringLiteral("pdfsig"), {pdf});
         if (signedPdf) {
             QVERIFY2(sig.output.contains("Signature Validation: Signature is Valid."), sig.output.constData());
@@ -298,6 +303,7 @@ private slots:
         m_mails = 0;
         window()->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false);
         QCOMPARE(m_mails, 1);
+        QCOMPARE(dialogs.filters(), QStringList{QStringLiteral("PDF (*.pdf)")});
         QVERIFY(runTool(QStringLiteral("pdfsig"), {pdf}).output.contains("Signature is Valid."));
     }
 

@@ -76,8 +76,9 @@ QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QSt
     return path.value_or(QString());
 }
 
-QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &, const QString &filter)
 {
+    m_filters << filter;
     std::optional<QString> path;
     next(title + QStringLiteral(": save"), path);
     return path.value_or(QString());

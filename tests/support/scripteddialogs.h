@@ -29,6 +29,8 @@ public:
     // Every dialog shown so far, as "title: text".
     QStringList asked() const { return m_asked; }
     int pending() const { return int(m_answers.size()); }
+    // The filter of every file dialog shown so far.
+    QStringList filters() const { return m_filters; }
 
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
@@ -58,6 +60,7 @@ private:
     QQueue<Answer> m_answers;
     QStringList m_asked;
     QStringList m_presetFilters;
+    QStringList m_filters;
 };
 
 } // namespace qv::test

@@ -190,6 +190,8 @@ QWidget *TFormConfiguracion::buildEmpresa()
     ComboPais = lookup(QStringLiteral("Pais"), dm ? dm->QueryPaises : nullptr);
     form->addRow(QStringLiteral("Provincia:"), ComboProvincia);
     form->addRow(QStringLiteral("País:"), ComboPais);
+    // The provinces offered are those of the company's country, also after choosing another one.
+    connect(ComboPais, &QComboBox::activated, this, &TFormConfiguracion::ShowProvincias);
     DBEditNIF = edit(QStringLiteral("NIF"), box);
     DBEditNIFButton = new QToolButton(box);
     DBEditNIFButton->setObjectName(QStringLiteral("DBEditNIFButton"));
@@ -344,6 +346,29 @@ QWidget *TFormConfiguracion::buildFactura()
           {"FirmaContacto", "Contacto:"}, {"FirmaNombre", "Nombre:"}, {"FirmaApellidos", "Apellidos:"}})
         form->addRow(QString::fromUtf8(caption), edit(QString::fromLatin1(field), box));
     layout->addWidget(box);
+
+    // The tax register: switched on by the system "VERI*FACTU" from the given date and time.
+    QGroupBox *registro = group(QStringLiteral("Registro de facturación (VERI*FACTU)"), page, form);
+    registro->setObjectName(QStringLiteral("GroupVeriFactu"));
+    ComboRRSIF = new DBComboBox({QString(), QStringLiteral("VERI*FACTU")}, registro);
+    ComboRRSIF->setObjectName(QStringLiteral("ComboRRSIF"));
+    ComboRRSIF->setBinding(DataSourceConfiguracion, QStringLiteral("RRSIF"));
+    form->addRow(QStringLiteral("Sistema:"), ComboRRSIF);
+    EditVeriFactuActivo = new DBDateEdit(true, registro);
+    EditVeriFactuActivo->setObjectName(QStringLiteral("EditVeriFactuActivo"));
+    EditVeriFactuActivo->setBinding(DataSourceConfiguracion, QStringLiteral("VeriFactuActivo"));
+    form->addRow(QStringLiteral("Activo desde:"), EditVeriFactuActivo);
+    EditInstalacion = new QLineEdit(registro);
+    EditInstalacion->setObjectName(QStringLiteral("EditInstalacion"));
+    EditInstalacion->setReadOnly(true);
+    form->addRow(QStringLiteral("Instalación:"), EditInstalacion);
+    LabelEstadoVeriFactu = new QLabel(registro);
+    LabelEstadoVeriFactu->setObjectName(QStringLiteral("LabelEstadoVeriFactu"));
+    LabelEstadoVeriFactu->setWordWrap(true);
+    form->addRow(QStringLiteral("Estado:"), LabelEstadoVeriFactu);
+    connect(ComboRRSIF, &QComboBox::activated, this, &TFormConfiguracion::ShowVeriFactuState);
+    connect(EditVeriFactuActivo, &QLineEdit::editingFinished, this, &TFormConfiguracion::ShowVeriFactuState);
+    layout->addWidget(registro);
     layout->addStretch();
     return page;
 }
@@ -410,7 +435,7 @@ QWidget *TFormConfiguracion::buildCorreo()
     form->addRow(QStringLiteral("BCC:"), edit(QStringLiteral("SMTPEmailBCC"), box));
     form->addRow(check(QStringLiteral("SMTPConfirmacion"), QStringLiteral("Confirmación de lectura"), box));
     form->addRow(check(QStringLiteral("SMTPPrioridadAlta"), QStringLiteral("Prioridad alta"), box));
-    cxEditSMTPNativo = check(QStringLiteral("SMTPNativo"), QStringLiteral("Deseo enviar mediante Outook,..."), box);
+    cxEditSMTPNativo = check(QStringLiteral("SMTPNativo"), QStringLiteral("Deseo enviar mediante mi programa de correo,..."), box);
     cxEditSMTPNativo->setObjectName(QStringLiteral("cxEditSMTPNativo"));
     connect(cxEditSMTPNativo, &QCheckBox::clicked, this, &TFormConfiguracion::cxEditSMTPNativoClick);
     form->addRow(cxEditSMTPNativo);

@@ -22,6 +22,7 @@ class Query;
 namespace qv::forms {
 class DBCheckBox;
 class DBComboBox;
+class DBDateEdit;
 class DBEdit;
 class DBImage;
 class DBLookupComboBox;
@@ -61,6 +62,11 @@ public:
     qv::forms::DBEdit *DBEditNIF = nullptr;
     QToolButton *DBEditNIFButton = nullptr;
     QLabel *LabelNIF = nullptr;
+    // The tax register's switch, its start and the state they give.
+    qv::forms::DBComboBox *ComboRRSIF = nullptr;
+    qv::forms::DBDateEdit *EditVeriFactuActivo = nullptr;
+    QLineEdit *EditInstalacion = nullptr;
+    QLabel *LabelEstadoVeriFactu = nullptr;
     qv::forms::DBLookupComboBox *ComboPais = nullptr;
     qv::forms::DBLookupComboBox *ComboProvincia = nullptr;
     qv::forms::DBMemo *DBEditNumeroCuenta = nullptr;
@@ -157,6 +163,8 @@ private:
     bool rowEditing() const;
     void setRow(const QString &field, const QVariant &value);
     void CheckNIF(bool bShowResult);
+    void ShowProvincias();
+    void ShowVeriFactuState();
     void CheckCuentas(bool bFillBIC);
     void ChangePicture(qv::forms::DBImage *image, const QString &field);
     void ClearPicture(qv::forms::DBImage *image, const QString &field);

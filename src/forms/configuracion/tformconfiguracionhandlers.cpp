@@ -16,9 +16,11 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
+#include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
+#include "taxregister/nif.h"
 #include "taxregister/tqverifactu.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -111,8 +114,9 @@ void TFormConfiguracion::FormShow()
     for (qv::data::Query *lookup : {dm->QueryPaises, dm->QueryProvincias})
         if (lookup && !lookup->isActive())
             lookup->open();
-    for (DBLookupComboBox *combo : {ComboPais, ComboProvincia})
-        combo->reloadList();
+    ComboPais->reloadList();
+    ShowProvincias();
+    ShowVeriFactuState();
     FilterStyles();
     dm->SetMainConfig(this, true);
 
@@ -138,17 +142,66 @@ void TFormConfiguracion::FormShow()
 
 // Company and tax data
 
+void TFormConfiguracion::ShowVeriFactuState()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    EditInstalacion->setText(dm ? dm->sIDInstalacion : QString());
+    const QDateTime activo = DataSourceConfiguracion && DataSourceConfiguracion->dataSet()
+        ? DataSourceConfiguracion->dataSet()->value(QStringLiteral("VeriFactuActivo")).toDateTime()
+        : QDateTime();
+    const QString desde = QLocale().toString(activo, QStringLiteral("dd/MM/yyyy HH:mm"));
+    QString estado;
+    if (rowText(QStringLiteral("RRSIF")) != QLatin1String("VERI*FACTU"))
+        estado = qv::i18n::tr("Desactivado: el sistema no es VERI*FACTU.");
+    else if (!activo.isValid() || activo.date().year() < 1900)
+        estado = qv::i18n::tr("Desactivado: falta la fecha de activación.");
+    else {
+        // The register runs by the database server's clock, as the engine decides it.
+        bool activado = activo <= QDateTime::currentDateTime();
+        if (dm && dm->qVeriFactu) {
+            try {
+                activado = dm->qVeriFactu->VeriFactuActivado();
+            } catch (const std::exception &) {
+            }
+        }
+        estado = activado ? qv::i18n::tr("Activo desde el %1.").arg(desde) : qv::i18n::tr("Se activará el %1.").arg(desde);
+        if (activado && dm && dm->qVeriFactu) {
+            try {
+                estado += u' ' + qv::i18n::tr("Registros pendientes de envío: %1.").arg(dm->qVeriFactu->ObtenerPendientes());
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    LabelEstadoVeriFactu->setText(estado);
+}
+
+void TFormConfiguracion::ShowProvincias()
+{
+    // The province list is the detail of the shared countries list: it follows that list's
+    // current row, which must therefore be the company's country.
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const QString pais = rowText(QStringLiteral("Pais")).trimmed();
+    if (dm && dm->QueryPaises && dm->QueryPaises->isActive() && !pais.isEmpty())
+        dm->QueryPaises->locate(QStringLiteral("Nombre"), {pais}, true);
+    ComboProvincia->reloadList();
+}
+
 void TFormConfiguracion::CheckNIF(bool bShowResult)
 {
     setTextColor(DBEditNIF, false);
     if (rowText(QStringLiteral("Pais")).trimmed().compare(QStringLiteral("España"), Qt::CaseInsensitive) != 0)
         return;
     TDataModuleMain &dm = qv::forms::dm();
-    const QString result = dm.qVeriFactu ? dm.qVeriFactu->ValidarNIF(DBEditNIF->text(), rowText(QStringLiteral("Nombre")))
-                                         : QStringLiteral("NO IDENTIFICADO");
-    setTextColor(DBEditNIF, !result.startsWith(QLatin1String("IDENTIFICADO")));
-    if (bShowResult)
-        dm.qShowMessage(result);
+    if (!dm.qVeriFactu) {
+        setTextColor(DBEditNIF, !verifactu::ValidarSintaxisNIF(DBEditNIF->text()));
+        return;
+    }
+    const TQVeriFactu::ComprobacionNIF check = dm.qVeriFactu->ComprobarNIF(DBEditNIF->text(), rowText(QStringLiteral("Nombre")));
+    setTextColor(DBEditNIF, check.erroneo());
+    // A question the agency could not be asked is said, so that the plain colour is not taken
+    // for the agency's word.
+    if (bShowResult || check.estado == TQVeriFactu::ComprobacionNIF::Estado::SinRespuesta)
+        dm.qShowMessage(check.texto);
 }
 
 void TFormConfiguracion::DBEditNIFExit()

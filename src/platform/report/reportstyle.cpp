@@ -1,6 +1,8 @@
 #include "platform/report/reportstyle.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <qrencode.h>
 
@@ -24,9 +26,41 @@ const QImage &measureDevice()
 
 } // namespace
 
+QStringList reportFontFamilies(const QString &family)
+{
+    // Templates name the office families. Each is drawn with its metric-compatible free family,
+    // which the program installs with itself, so that text takes the same room and the page
+    // looks the same on every machine whatever else it has installed.
+    static const QHash<QString, QString> compatible{
+        {QStringLiteral("arial"), QString::fromLatin1(kSansFamily)},
+        {QStringLiteral("helvetica"), QString::fromLatin1(kSansFamily)},
+        {QStringLiteral("sans-serif"), QString::fromLatin1(kSansFamily)},
+        {QStringLiteral("times new roman"), QString::fromLatin1(kSerifFamily)},
+        {QStringLiteral("times"), QString::fromLatin1(kSerifFamily)},
+        {QStringLiteral("serif"), QString::fromLatin1(kSerifFamily)},
+        {QStringLiteral("courier new"), QString::fromLatin1(kMonoFamily)},
+        {QStringLiteral("courier"), QString::fromLatin1(kMonoFamily)},
+        {QStringLiteral("monospace"), QString::fromLatin1(kMonoFamily)},
+    };
+    const QString named = family.trimmed();
+    QStringList families;
+    const QString substitute = compatible.value(named.toLower());
+    if (!substitute.isEmpty())
+        families << substitute;
+    // Any other family is used where the machine has it; where it does not, the page falls back
+    // to the installed sans family rather than to whatever the machine would pick.
+    else if (!named.isEmpty() && QFontDatabase::hasFamily(named))
+        families << named;
+    for (const char *fallback : {kSansFamily, kFallbackFamily})
+        if (!families.contains(QString::fromLatin1(fallback)))
+            families << QString::fromLatin1(fallback);
+    return families;
+}
+
 QFont reportFont(const ReportObject &object)
 {
-    QFont font(object.fontFamily);
+    QFont font;
+    font.setFamilies(reportFontFamilies(object.fontFamily));
     font.setPointSizeF(object.fontSize > 0 ? object.fontSize : 10);
     font.setBold(object.bold);
     font.setItalic(object.italic);

@@ -2,16 +2,58 @@
 
 #include "platform/i18n/translate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qv::ui {
+
+namespace {
+
+// A drawn push pin: the emoji some fonts lack would show as an empty box.
+QIcon pinIcon(const QColor &colour)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(16, 16);
+    painter.rotate(45);
+    painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(0, 2), QPointF(0, 14));     // needle
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRect(QRectF(-8, 0, 16, 3));             // plate
+    painter.drawRoundedRect(QRectF(-5, -13, 10, 13), 2, 2); // head
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// The places tried for an alert beside `box`, within `area`: right, left, below, above, then the
+// corners of the area.
+QList<QPoint> placesBeside(const QRect &box, const QSize &size, const QRect &area)
+{
+    return {QPoint(box.right() + 1, box.top()),
+            QPoint(box.left() - size.width(), box.top()),
+            QPoint(box.left(), box.bottom() + 1),
+            QPoint(box.left(), box.top() - size.height()),
+            QPoint(area.right() + 1 - size.width(), area.top()),
+            QPoint(area.left(), area.top()),
+            QPoint(area.right() + 1 - size.width(), area.bottom() + 1 - size.height()),
+            QPoint(area.left(), area.bottom() + 1 - size.height())};
+}
+
+} // namespace
 
 AlertWindow::AlertWindow(const AlertOptions &options, const QString &caption, const QString &text, int image,
                          QWidget *parent)
@@ -30,11 +72,13 @@ AlertWindow::AlertWindow(const AlertOptions &options, const QString &caption, co
     m_pin = new QToolButton(this);
     m_pin->setObjectName(QStringLiteral("Pin"));
     m_pin->setCheckable(true);
-    m_pin->setText(QStringLiteral("📌"));
+    m_pin->setIcon(pinIcon(palette().color(QPalette::WindowText)));
+    m_pin->setToolTip(QStringLiteral("Fijar"));
     m_pin->setAutoRaise(true);
     auto *closeButton = new QToolButton(this);
     closeButton->setObjectName(QStringLiteral("Close"));
-    closeButton->setText(QStringLiteral("✕"));
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeButton->setToolTip(QStringLiteral("Cerrar"));
     closeButton->setAutoRaise(true);
     connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
 
@@ -106,6 +150,45 @@ void AlertWindow::setPinned(bool pinned)
     m_pin->setChecked(pinned);
 }
 
+bool AlertWindow::event(QEvent *event)
+{
+    // A modal dialog opened while the alert is up would block it: it could not be closed until
+    // the dialog closes, and it might cover the dialog's buttons.
+    if (event->type() == QEvent::WindowBlocked)
+        QTimer::singleShot(0, this, &AlertWindow::keepClearOfModalDialog);
+    return QFrame::event(event);
+}
+
+void AlertWindow::keepClearOfModalDialog()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || !isVisible())
+        return;
+    // A window that belongs to the modal dialog is not blocked by it.
+    if (QWindow *own = windowHandle(); own && modal->windowHandle())
+        own->setTransientParent(modal->windowHandle());
+    const QRect box = modal->frameGeometry();
+    QRect area = box;
+    if (QScreen *screen = modal->screen())
+        area = screen->availableGeometry();
+    QRect buttons;
+    for (const QAbstractButton *button : modal->findChildren<QAbstractButton *>())
+        if (button->isVisible())
+            buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QSize size = frameGeometry().size();
+    const QList<QPoint> places = placesBeside(box, size, area);
+    // Beside the dialog when the screen has room; else anywhere its buttons stay visible.
+    for (const QRect &avoid : {box, buttons}) {
+        for (const QPoint &place : places) {
+            const QRect at(place, size);
+            if (area.contains(at) && !at.intersects(avoid)) {
+                move(place);
+                return;
+            }
+        }
+    }
+}
+
 void AlertWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
@@ -117,6 +200,8 @@ void AlertWindow::mousePressEvent(QMouseEvent *event)
 void AlertWindow::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    if (QApplication::activeModalWidget())
+        keepClearOfModalDialog();
     if (m_timer)
         m_timer->start();
 }

@@ -46,10 +46,14 @@ signals:
     void buttonClicked(int index);
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // While a modal dialog is up: stay usable (own buttons, click) and stand clear of the dialog.
+    void keepClearOfModalDialog();
+
     QLabel *m_caption = nullptr;
     QLabel *m_text = nullptr;
     QToolButton *m_pin = nullptr;

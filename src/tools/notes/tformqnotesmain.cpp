@@ -45,10 +45,10 @@ QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const Q
                                                QMessageBox::Yes);
 }
 
-// " Linea: %3d   Columna: %3d" with each number right-aligned in three places.
+// " Línea: %3d   Columna: %3d" with each number right-aligned in three places.
 QString caretText(int line, int column)
 {
-    QString text = qv::i18n::tr(" Linea: %3d   Columna: %3d");
+    QString text = qv::i18n::tr(" Línea: %3d   Columna: %3d");
     for (int value : {line, column}) {
         const qsizetype at = text.indexOf(QLatin1String("%3d"));
         if (at < 0)

@@ -14,14 +14,19 @@
 #include "forms/configuracion/tformconfiguracion.h"
 #include "mail/tformhtmlmain.h"
 #include "platform/data/query.h"
+#include "taxregister/tqverifactu.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QToolButton>
 #include <QUuid>
 
 using qv::test::FormsFixture;
@@ -128,6 +133,12 @@ private slots:
     void cancelRestoresLookAndLanguage();
     void knownCompanyKeepsItsIdentity();
     void certificateAndPicturesComeFromFiles();
+    void provincesAreThoseOfTheCompanysCountry();
+    void captionsAreSpelledRight();
+    void taxRegisterSettingsShowTheirState_data();
+    void taxRegisterSettingsShowTheirState();
+    void nifFormCheckedWithoutCertificate_data();
+    void nifFormCheckedWithoutCertificate();
 
 private:
     QTemporaryDir m_dir;
@@ -492,6 +503,158 @@ void tst_TFormConfiguracion::certificateAndPicturesComeFromFiles()
     QCOMPARE(f.value(QStringLiteral("SELECT FirmaCertificadoBlob FROM CONFIGURACION")).toByteArray(), bytes);
     QVERIFY(f.value(QStringLiteral("SELECT ImagenCabecera FROM CONFIGURACION")).isNull());
     QVERIFY(!QImage::fromData(f.value(QStringLiteral("SELECT ImagenFondo FROM CONFIGURACION")).toByteArray()).isNull());
+}
+
+// The province list is that of the company's country, not of whatever country the shared countries
+// list stands on (its first row, with no provinces).
+void tst_TFormConfiguracion::provincesAreThoseOfTheCompanysCountry()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("Pais"), QStringLiteral("España")},
+                 {QStringLiteral("Provincia"), QString()}});
+    f.dm().QueryPaises->close();
+    f.dm().QueryPaises->open();
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    QVERIFY2(d.ComboProvincia->findText(QStringLiteral("Madrid")) >= 0, qPrintable(QString::number(d.ComboProvincia->count())));
+    QCOMPARE(d.ComboProvincia->count(), 52);
+    QVERIFY(choose(d.ComboProvincia, QStringLiteral("Madrid")));
+    // Another country offers its own provinces (none are kept for Portugal).
+    QVERIFY(choose(d.ComboPais, QStringLiteral("Portugal")));
+    QCOMPARE(d.ComboProvincia->findText(QStringLiteral("Madrid")), -1);
+    QVERIFY(choose(d.ComboPais, QStringLiteral("España")));
+    QVERIFY(choose(d.ComboProvincia, QStringLiteral("Madrid")));
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT Provincia FROM CONFIGURACION")).toString(), QStringLiteral("Madrid"));
+}
+
+namespace {
+
+class NoCertificate : public verifactu::CertificadoSource
+{
+public:
+    std::optional<verifactu::CertificadoCliente> certificado() override { return std::nullopt; }
+};
+
+class CompanyRow : public verifactu::ConfiguracionSource
+{
+public:
+    QVariant value(const QString &column) const override
+    {
+        return column == QLatin1String("NIF") ? QVariant(QStringLiteral("B12345674")) : QVariant();
+    }
+};
+
+} // namespace
+
+void tst_TFormConfiguracion::taxRegisterSettingsShowTheirState_data()
+{
+    QTest::addColumn<QString>("sistema");
+    QTest::addColumn<QVariant>("activo");
+    QTest::addColumn<QString>("estado");
+    QTest::newRow("off") << QString() << QVariant() << QStringLiteral("Desactivado: el sistema no es VERI*FACTU.");
+    QTest::newRow("no date") << QStringLiteral("VERI*FACTU") << QVariant() << QStringLiteral("Desactivado: falta la fecha de activación.");
+    QTest::newRow("active") << QStringLiteral("VERI*FACTU") << QVariant(QDateTime(QDate(2020, 1, 1), QTime(0, 0)))
+                            << QStringLiteral("Activo desde el 01/01/2020 00:00.");
+    QTest::newRow("later") << QStringLiteral("VERI*FACTU") << QVariant(QDateTime(QDate(2099, 1, 1), QTime(8, 30)))
+                           << QStringLiteral("Se activará el 01/01/2099 08:30.");
+}
+
+// The register's switch, its start and the installation are on "Factura electrónica", with the
+// state they give; switching it on there is stored with the row.
+void tst_TFormConfiguracion::taxRegisterSettingsShowTheirState()
+{
+    QFETCH(QString, sistema);
+    QFETCH(QVariant, activo);
+    QFETCH(QString, estado);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().sIDInstalacion = QStringLiteral("B12345674QVE1736935805");
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("RRSIF"), sistema.isEmpty() ? QVariant() : QVariant(sistema)},
+                 {QStringLiteral("VeriFactuActivo"), activo}});
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    QVERIFY(d.ComboRRSIF && d.EditVeriFactuActivo && d.LabelEstadoVeriFactu);
+    bool onItsPage = false;
+    for (int i = 0; i < d.PageControl->count(); ++i)
+        if (d.PageControl->tabText(i) == QStringLiteral("Factura electrónica"))
+            onItsPage = d.PageControl->widget(i)->isAncestorOf(d.ComboRRSIF);
+    QVERIFY(onItsPage);
+    QCOMPARE(d.ComboRRSIF->currentText(), sistema);
+    // An active register adds how many records wait to be sent.
+    QVERIFY2(d.LabelEstadoVeriFactu->text().startsWith(estado), qPrintable(d.LabelEstadoVeriFactu->text()));
+    QCOMPARE(d.EditInstalacion->text(), QStringLiteral("B12345674QVE1736935805"));
+
+    QVERIFY(choose(d.ComboRRSIF, QStringLiteral("VERI*FACTU")));
+    type(d.EditVeriFactuActivo, QStringLiteral("01/01/2020 00:00:00"));
+    QCOMPARE(d.LabelEstadoVeriFactu->text(), QStringLiteral("Activo desde el 01/01/2020 00:00. Registros pendientes de envío: 0."));
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT RRSIF FROM CONFIGURACION")).toString(), QStringLiteral("VERI*FACTU"));
+    QCOMPARE(f.value(QStringLiteral("SELECT VeriFactuActivo FROM CONFIGURACION")).toDateTime().date(), QDate(2020, 1, 1));
+}
+
+void tst_TFormConfiguracion::captionsAreSpelledRight()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}});
+    OpenDialog open;
+    QStringList captions;
+    for (const QAbstractButton *button : open.dialog->findChildren<QAbstractButton *>())
+        captions << button->text();
+    for (const QLabel *label : open.dialog->findChildren<QLabel *>())
+        captions << label->text();
+    QVERIFY(captions.contains(QStringLiteral("Deseo enviar mediante mi programa de correo,...")));
+    for (const QString &caption : captions)
+        QVERIFY2(!caption.contains(QStringLiteral("Outook")), qPrintable(caption));
+    open.dialog->ButtonCancelar->click();
+}
+
+void tst_TFormConfiguracion::nifFormCheckedWithoutCertificate_data()
+{
+    QTest::addColumn<QString>("nif");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("DNI") << QStringLiteral("12345678Z") << false;
+    QTest::newRow("CIF") << QStringLiteral("B12345674") << false;
+    QTest::newRow("wrong letter") << QStringLiteral("12345678A") << true;
+}
+
+// Without the representative's certificate the agency cannot be asked: the NIF's form is checked
+// here, the agency's address hears nothing and the button says why in Spanish.
+void tst_TFormConfiguracion::nifFormCheckedWithoutCertificate()
+{
+    QFETCH(QString, nif);
+    QFETCH(bool, red);
+    QTcpServer agency;
+    QVERIFY(agency.listen(QHostAddress::LocalHost));
+    qputenv("QUORVEL_TAXREGISTER_NIFCHECKHOST", QStringLiteral("https://127.0.0.1:%1").arg(agency.serverPort()).toUtf8());
+    qputenv("QUORVEL_TAXREGISTER_TIMEOUTMS", "2000");
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("Pais"), QStringLiteral("España")},
+                 {QStringLiteral("Nombre"), QString()}, {QStringLiteral("NIF"), QString()}});
+    NoCertificate certificate;
+    CompanyRow row;
+    f.dm().qVeriFactu = std::make_unique<TQVeriFactu>(QStringLiteral("QV"), f.dm().sSoftware, f.dm().sVersion, &certificate,
+                                                      &row, f.dataFolder(), f.db());
+    {
+        OpenDialog open;
+        TFormConfiguracion &d = *open.dialog;
+        type(d.DBEditNIF, nif);
+        QCOMPARE(isRed(d.DBEditNIF), red);
+        QCOMPARE(f.alertCount(), 0);
+        d.DBEditNIFButton->click();
+        QCOMPARE(isRed(d.DBEditNIF), red);
+        QCOMPARE(f.alertCount(), 1);
+        if (red)
+            QCOMPARE(f.lastAlert(), QStringLiteral("NIF erróneo"));
+        else
+            QVERIFY2(f.lastAlert().contains(QStringLiteral("certificado")), qPrintable(f.lastAlert()));
+        QVERIFY(!agency.waitForNewConnection(200));
+        d.ButtonCancelar->click();
+    }
+    f.dm().qVeriFactu.reset();
+    qunsetenv("QUORVEL_TAXREGISTER_NIFCHECKHOST");
+    qunsetenv("QUORVEL_TAXREGISTER_TIMEOUTMS");
 }
 
 QV_WEBENGINE_TEST_MAIN(tst_TFormConfiguracion)

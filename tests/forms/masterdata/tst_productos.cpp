@@ -195,6 +195,32 @@ private slots:
         QCOMPARE(column(f, QStringLiteral("TOTAL"), "001"), 121.0);
     }
 
+    void newProductTakesTheGeneralRate_data()
+    {
+        QTest::addColumn<bool>("porDefecto");
+        QTest::newRow("Asignar IVA por defecto") << true;
+        QTest::newRow("unticked") << false;
+    }
+    void newProductTakesTheGeneralRate()
+    {
+        QFETCH(bool, porDefecto);
+        FormsFixture f(QStringLiteral("sqlite"));
+        f.setConfig({{QStringLiteral("IVAPorDefecto"), porDefecto}, {QStringLiteral("IVAGeneral"), 21}});
+        TQDBFormListProductos list;
+        list.show();
+        list.DataSetInsert1->trigger();
+        const QVariant iva = list.ClientDataSetMaster->value(QStringLiteral("IVA"));
+        if (porDefecto)
+            QCOMPARE(iva.toDouble(), 21.0);
+        else
+            QVERIFY(iva.isNull());
+        QCOMPARE(list.pFormEdit->findChild<QLineEdit *>(QStringLiteral("EditIVA"))->text().isEmpty(), !porDefecto);
+        qv::test::pressAceptar(list);
+        QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+        const QVariant stored = f.value(QStringLiteral("SELECT IVA FROM PRODUCTOS WHERE ID_PRODUCTOS = '001'"));
+        QCOMPARE(stored.isNull(), !porDefecto);
+    }
+
     void documentsPageListsThisProduct()
     {
         FormsFixture f(QStringLiteral("sqlite"));

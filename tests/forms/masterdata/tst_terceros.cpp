@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -35,7 +36,13 @@ namespace {
 class TestCertificate : public verifactu::CertificadoSource
 {
 public:
-    std::optional<verifactu::CertificadoCliente> certificado() override { return verifactu::CertificadoCliente{pkcs12, password}; }
+    std::optional<verifactu::CertificadoCliente> certificado() override
+    {
+        if (!present)
+            return std::nullopt;
+        return verifactu::CertificadoCliente{pkcs12, password};
+    }
+    bool present = true;
     QByteArray pkcs12;
     QString password;
 };
@@ -184,6 +191,69 @@ private slots:
         f.dm().qVeriFactu.reset();
         qunsetenv("QUORVEL_TAXREGISTER_NIFCHECKHOST");
         qunsetenv("QUORVEL_TAXREGISTER_CAFILE");
+        qunsetenv("QUORVEL_TAXREGISTER_TIMEOUTMS");
+    }
+
+    // Without a certificate or without network the agency cannot say a NIF is wrong: its form is
+    // checked here, nobody is called in vain, and a call that got nowhere says so in Spanish.
+    void nifCheckWithoutTheAgency_data()
+    {
+        QTest::addColumn<QString>("nif");
+        QTest::addColumn<bool>("certificate");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("DNI, no certificate") << QStringLiteral("12345678Z") << false << false;
+        QTest::newRow("CIF, no certificate") << QStringLiteral("B12345674") << false << false;
+        QTest::newRow("malformed, no certificate") << QStringLiteral("12345678A") << false << true;
+        QTest::newRow("DNI, no network") << QStringLiteral("12345678Z") << true << false;
+        QTest::newRow("CIF, no network") << QStringLiteral("B12345674") << true << false;
+    }
+    void nifCheckWithoutTheAgency()
+    {
+        QFETCH(QString, nif);
+        QFETCH(bool, certificate);
+        QFETCH(bool, red);
+        // Without a certificate the agency's address listens and must hear nothing; with one, it
+        // is a port where nothing listens.
+        QTcpServer agency;
+        QVERIFY(agency.listen(QHostAddress::LocalHost));
+        const quint16 port = agency.serverPort();
+        if (certificate)
+            agency.close();
+        qputenv("QUORVEL_TAXREGISTER_NIFCHECKHOST", QStringLiteral("https://127.0.0.1:%1").arg(port).toUtf8());
+        qputenv("QUORVEL_TAXREGISTER_TIMEOUTMS", "2000");
+        FormsFixture f(QStringLiteral("sqlite"));
+        TestCertificate cert;
+        cert.present = certificate;
+        cert.pkcs12 = "not used";
+        qv::test::MapaConfiguracion config;
+        config.values = {{QStringLiteral("NIF"), QStringLiteral("B00000000")}, {QStringLiteral("Nombre"), QStringLiteral("Empresa")}};
+        f.dm().qVeriFactu = std::make_unique<TQVeriFactu>(QStringLiteral("QV"), f.dm().sSoftware, f.dm().sVersion, &cert,
+                                                          &config, f.dataFolder(), f.db());
+        openLookups(f);
+        addCustomer(f, QStringLiteral("0001"), {{QStringLiteral("Pais"), QStringLiteral("España")}, {QStringLiteral("NIF"), nif}});
+        TQDBFormListClientes list;
+        TQDBFormClientes *form = editCustomer(list, QStringLiteral("0001"));
+        QVERIFY(form);
+
+        leave(form->EditNIF);
+        QCOMPARE(isRed(form->EditNIF), red);
+        QCOMPARE(f.alertCount(), certificate ? 1 : 0);
+        form->ButtonNIF->click();
+        QCOMPARE(isRed(form->EditNIF), red);
+        QCOMPARE(f.alertCount(), certificate ? 2 : 1);
+        const QString said = f.lastAlert();
+        if (red)
+            QCOMPARE(said, QStringLiteral("NIF erróneo"));
+        else
+            QVERIFY2(said.contains(QStringLiteral("Agencia Tributaria")) && said.contains(certificate ? "conectar" : "certificado"),
+                     qPrintable(said));
+        for (const char *technical : {"Could", "connect to", "Failed", "resolve", "curl"})
+            QVERIFY2(!said.contains(QLatin1String(technical)), qPrintable(said));
+        if (!certificate)
+            QVERIFY(!agency.waitForNewConnection(200));
+        cancelEdit(list);
+        f.dm().qVeriFactu.reset();
+        qunsetenv("QUORVEL_TAXREGISTER_NIFCHECKHOST");
         qunsetenv("QUORVEL_TAXREGISTER_TIMEOUTMS");
     }
 

@@ -1,10 +1,13 @@
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportexport.h"
+#include "platform/report/reportstyle.h"
 #include "reporttestdata.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -268,6 +271,31 @@ private slots:
         QVERIFY(dom.contains(QStringLiteral(">832,50<")));
         QVERIFY(dom.contains(QStringLiteral("data:image/png;base64,")));
         QCOMPARE(dom.contains(QStringLiteral("solid red")), format == int(ExportFormat::Html5));
+    }
+
+    // The page must look the same on every machine: the office families of templates are drawn
+    // with the installed free families of the same metrics, and a family the machine lacks with
+    // the installed sans family rather than with whatever the machine would choose.
+    void templateFontsUseTheInstalledFamilies_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("drawnWith");
+        QTest::newRow("Arial") << QStringLiteral("Arial") << QStringLiteral("Liberation Sans");
+        QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman") << QStringLiteral("Liberation Serif");
+        QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringLiteral("Liberation Mono");
+        QTest::newRow("missing family") << QStringLiteral("Tipografía Inexistente") << QStringLiteral("Liberation Sans");
+        QTest::newRow("no family") << QString() << QStringLiteral("Liberation Sans");
+    }
+    void templateFontsUseTheInstalledFamilies()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, drawnWith);
+        QVERIFY2(QFontDatabase::hasFamily(drawnWith), "the report fonts are missing: run scripts/install-deps");
+        ReportObject object;
+        object.fontFamily = family;
+        object.bold = true;
+        QCOMPARE(QFontInfo(reportFont(object)).family(), drawnWith);
+        QVERIFY(QFontInfo(reportFont(object)).bold());
     }
 
     // A changed total must not pass for the reference, or the comparison would prove nothing.

@@ -259,7 +259,7 @@ void tst_TFormQNotesMain::modifiedMarkerOnBothStatusBars()
     QTest::keyClicks(notes.Editor(), QStringLiteral("cd"));
     for (int bar : {0, 1}) {
         QCOMPARE(notes.statusText(bar, 2), QStringLiteral("Modificado"));
-        QCOMPARE(notes.statusText(bar, 0), QStringLiteral(" Linea:   2   Columna:   3"));
+        QCOMPARE(notes.statusText(bar, 0), QStringLiteral(" Línea:   2   Columna:   3"));
     }
     QVERIFY(notes.dxBarButtonGuardar->isEnabled());
     QVERIFY(notes.dxBarButtonGuardarQA->isEnabled());
