@@ -135,8 +135,10 @@ bool TQDBFormUsuarios::loginNameIsFree(qv::data::DataSet &user)
 {
     // A login name belongs to one user: the login could not tell two of them apart. An empty
     // one is no name at all (that user cannot log in), and many users may be without one.
-    const QString login = user.value(QStringLiteral("NIF")).toString();
     try {
+        // The name as typed, not only as the edit last handed it over.
+        emit DataSourceMaster->updateData();
+        const QString login = user.value(QStringLiteral("NIF")).toString();
         if (login.isEmpty()) {
             if (!user.value(QStringLiteral("NIF")).isNull()) {
                 DataSourceMaster->edit();
@@ -145,17 +147,19 @@ bool TQDBFormUsuarios::loginNameIsFree(qv::data::DataSet &user)
             return true;
         }
         // Changing a user, its own row (under the code it had) is no other user.
-        const QString own = Tag() == 2 ? sOldKeyValue : QString();
-        const QVariant other = dm().Connection->selectValue(
-            QStringLiteral("SELECT MIN(ID_USUARIOS) FROM USUARIOS WHERE NIF = :nif AND ID_USUARIOS <> :own"),
-            {{QStringLiteral("nif"), login}, {QStringLiteral("own"), own}});
+        QString sql = QStringLiteral("SELECT MIN(ID_USUARIOS) FROM USUARIOS WHERE NIF = :nif");
+        QVariantMap values{{QStringLiteral("nif"), login}};
+        if (Tag() == 2) {
+            sql += QStringLiteral(" AND ID_USUARIOS <> :own");
+            values.insert(QStringLiteral("own"), sOldKeyValue);
+        }
+        const QVariant other = dm().Connection->selectValue(sql, values);
         if (other.isNull())
             return true;
+        dm().qShowMessage(dm().qLocalize(QStringLiteral("Error: El nombre de usuario %1 ya lo tiene otro usuario.")).arg(login));
     } catch (const qv::data::DatabaseError &e) {
         dm().qShowMessage(e.message());
-        return false;
     }
-    dm().qShowMessage(dm().qLocalize(QStringLiteral("Error: El nombre de usuario %1 ya lo tiene otro usuario.")).arg(login));
     return false;
 }
 

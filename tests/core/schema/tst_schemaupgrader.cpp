@@ -259,7 +259,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 49);
+    QCOMPARE(oldUpgrader.upgrade().size(), 50);
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
