@@ -353,3 +353,16 @@ $reports
 -- version 67 2026-12-17
 -- Each document list's own stored script, where the database has none of that name.
 $scripts
+
+-- version 68 2026-12-17
+-- Login names are unique. A name several users share stays with one of them (a member of the
+-- administrators' group first, then the lowest code); the others lose it, find it in their notes
+-- and get a new one from an administrator, so nobody is locked out and nothing is lost.
+UPDATE USUARIOS SET
+  Observaciones = COALESCE(Observaciones || ' ', '') || 'Nombre de usuario «' || NIF || '» repetido: retirado al hacer únicos los nombres de usuario; asigne uno nuevo.',
+  NIF = NULL
+WHERE NIF IS NOT NULL AND EXISTS (SELECT 1 FROM USUARIOS O WHERE O.NIF = USUARIOS.NIF AND O.ID_USUARIOS <> USUARIOS.ID_USUARIOS
+  AND (CASE WHEN O.ID_GRUPOS = '01' THEN 0 ELSE 1 END < CASE WHEN USUARIOS.ID_GRUPOS = '01' THEN 0 ELSE 1 END
+    OR (CASE WHEN O.ID_GRUPOS = '01' THEN 0 ELSE 1 END = CASE WHEN USUARIOS.ID_GRUPOS = '01' THEN 0 ELSE 1 END
+      AND O.ID_USUARIOS < USUARIOS.ID_USUARIOS)));
+CREATE UNIQUE INDEX UX_USUARIOS_NIF ON USUARIOS (NIF);

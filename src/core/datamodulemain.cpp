@@ -532,11 +532,11 @@ QByteArray TDataModuleMain::EncodeDecode(const QByteArray &text)
 
 bool TDataModuleMain::qIsDebug()
 {
+    // A /proc file reports no size: read it whole rather than asking whether it is at its end.
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return false;
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("TracerPid:"))
             return line.mid(10).trimmed().toLongLong() != 0;
     }

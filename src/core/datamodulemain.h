@@ -195,6 +195,8 @@ public:
     static QString ErrorMessage(const std::exception &e);
     // The credential scrambler with the deployment's key.
     static QByteArray EncodeDecode(const QByteArray &text);
+    // Whether a tracer (a debugger, strace) is attached to the process. It grants nothing: the
+    // login and the rights apply whatever it says.
     static bool qIsDebug();
     static QString NetEncode(const QString &Str);
 

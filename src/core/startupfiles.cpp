@@ -1,6 +1,7 @@
 #include "core/startupfiles.h"
 
 #include "platform/archive/zipreader.h"
+#include "platform/i18n/translate.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,44 @@ namespace qv::core {
 
 namespace {
 
+// The kinds of file the program itself reads from its data folder: tethering window scripts,
+// report templates and their parameter texts, command icons and images, the help and other
+// documents, mail and notepad texts, styles, spelling dictionaries, layouts and databases. An
+// archive brings nothing else: no program, library, shell or document script, no hidden file.
+bool isProgramFile(const QString &name)
+{
+    static const QStringList extensions = {
+        QStringLiteral("tet"), QStringLiteral("fr3"), QStringLiteral("txt"), QStringLiteral("ico"), QStringLiteral("png"),
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("pdf"),
+        QStringLiteral("rtf"), QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("qss"), QStringLiteral("dic"),
+        QStringLiteral("aff"), QStringLiteral("ini"), QStringLiteral("db")};
+    const QStringList parts = QDir::cleanPath(name).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || std::any_of(parts.cbegin(), parts.cend(), [](const QString &p) { return p.startsWith(QLatin1Char('.')); }))
+        return false;
+    return extensions.contains(QFileInfo(parts.last()).suffix(), Qt::CaseInsensitive);
+}
+
 bool extract(const qv::archive::ZipReader &zip, const QString &dataFolder, QString *error, QStringList keep)
 {
     keep << QStringLiteral("cfg.ini");
-    return zip.extractAll(dataFolder, error, [&keep](const QString &name) {
-        return keep.contains(QDir::cleanPath(name), Qt::CaseInsensitive);
+    QStringList refused;
+    const bool extracted = zip.extractAll(dataFolder, error, [&keep, &refused](const QString &name) {
+        // A folder is made for the files it holds.
+        if (name.endsWith(QLatin1Char('/')))
+            return true;
+        if (keep.contains(QDir::cleanPath(name), Qt::CaseInsensitive))
+            return true;
+        if (!isProgramFile(name)) {
+            refused << name;
+            return true;
+        }
+        return false;
     });
+    if (!extracted || refused.isEmpty())
+        return extracted;
+    if (error)
+        *error = qv::i18n::tr("No se han extraído los ficheros que el programa no usa: %1").arg(refused.join(QStringLiteral(", ")));
+    return false;
 }
 
 } // namespace

@@ -18,6 +18,9 @@ public:
     qv::data::DataSource *DataSourceDetalles = nullptr;
 
     void ClientDataSetMasterAfterOpen(qv::data::DataSet &DataSet);
+    // Why the group may not be deleted (empty when it may): it is the administrators' group
+    // "01", or users belong to it.
+    static QString DeletionRefusal(const QString &group);
 
 protected:
     void FormShow() override;

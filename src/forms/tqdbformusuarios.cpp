@@ -8,6 +8,7 @@
 #include "forms/base/dbeditors.h"
 #include "forms/tqdbformlistusuarios.h"
 #include "platform/crypto/passwordhash.h"
+#include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
@@ -130,6 +131,38 @@ bool TQDBFormUsuarios::askToSave()
     return true;
 }
 
+bool TQDBFormUsuarios::loginNameIsFree(qv::data::DataSet &user)
+{
+    // A login name belongs to one user: the login could not tell two of them apart. An empty
+    // one is no name at all (that user cannot log in), and many users may be without one.
+    try {
+        // The name as typed, not only as the edit last handed it over.
+        emit DataSourceMaster->updateData();
+        const QString login = user.value(QStringLiteral("NIF")).toString();
+        if (login.isEmpty()) {
+            if (!user.value(QStringLiteral("NIF")).isNull()) {
+                DataSourceMaster->edit();
+                user.setValue(QStringLiteral("NIF"), QVariant());
+            }
+            return true;
+        }
+        // Changing a user, its own row (under the code it had) is no other user.
+        QString sql = QStringLiteral("SELECT MIN(ID_USUARIOS) FROM USUARIOS WHERE NIF = :nif");
+        QVariantMap values{{QStringLiteral("nif"), login}};
+        if (Tag() == 2) {
+            sql += QStringLiteral(" AND ID_USUARIOS <> :own");
+            values.insert(QStringLiteral("own"), sOldKeyValue);
+        }
+        const QVariant other = dm().Connection->selectValue(sql, values);
+        if (other.isNull())
+            return true;
+        dm().qShowMessage(dm().qLocalize(QStringLiteral("Error: El nombre de usuario %1 ya lo tiene otro usuario.")).arg(login));
+    } catch (const qv::data::DatabaseError &e) {
+        dm().qShowMessage(e.message());
+    }
+    return false;
+}
+
 bool TQDBFormUsuarios::checkUser()
 {
     qv::data::DataSet *user = DataSourceMaster->dataSet();
@@ -139,6 +172,8 @@ bool TQDBFormUsuarios::checkUser()
         dm().qShowMessage(dm().qLocalize(QStringLiteral("Error: Debe seleccionar un grupo de trabajo para el usuario.")));
         return false;
     }
+    if (!loginNameIsFree(*user))
+        return false;
     const QString password = EditClaveNueva->text();
     if (password.isEmpty())
         return true;

@@ -5,8 +5,9 @@
 class QLineEdit;
 
 namespace qv::data {
+class DataSet;
 class DataSource;
-}
+} // namespace qv::data
 namespace qv::forms {
 class DBLookupComboBox;
 }
@@ -33,6 +34,7 @@ private:
     void createFields();
     void createPasswordGroup();
     // The user's own checks before the save: group chosen, passwords equal, hash written.
+    bool loginNameIsFree(qv::data::DataSet &user);
     bool checkUser();
     // Closing without OK after edits: the question is asked here, so that a "Yes" saves only
     // through the same checks as OK.

@@ -18,9 +18,10 @@ namespace qv::shell {
 
 bool Startup::showAndLogin(TDataModuleMain &dm, TFormMain &formMain)
 {
-    // Under a debugger the program runs as designed, without a login and without rights.
+    // Whatever is attached to the process, an account with users logs in: a tracer is no
+    // credential (any local user can attach one).
     UserLogin login(dm);
-    const bool asksLogin = !TDataModuleMain::qIsDebug() && login.hasUsers();
+    const bool asksLogin = login.hasUsers();
     // Nothing of the ribbon is offered before the user is known.
     formMain.dxRibbon1->setPagesShown(!asksLogin);
     dm.SetMainConfig(&formMain, true);

@@ -61,7 +61,8 @@ bool UserLogin::check(const QString &user, const QString &password)
 
 std::optional<UserLogin::Candidate> UserLogin::findUser(const QString &user, const QString &password) const
 {
-    // NIF is no key: the first user of that login name whose password matches.
+    // Login names are unique (an index since the users' names were made so); a database that
+    // has not been upgraded yet may still hold two: the first whose password matches.
     QList<Candidate> candidates;
     QSqlQuery &rows = m_dm.Connection->execute(
         QStringLiteral("SELECT ID_USUARIOS, Clave FROM USUARIOS WHERE NIF = :nif ORDER BY ID_USUARIOS"),

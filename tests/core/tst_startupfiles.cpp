@@ -68,6 +68,35 @@ private slots:
         QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("cfg.ini"))), QByteArray("[Directory]\nPath=x\n"));
     }
 
+    // The archives fill the data folder with the kinds of file the program reads there, a
+    // tethering script among them; a program, a library, a shell or document script or a hidden
+    // file stays out, and the caller is told which.
+    void archivesBringOnlyTheProgramsFiles()
+    {
+        QTemporaryDir dir;
+        const QByteArray zip = qv::test::makeZipData({{QStringLiteral("CAJA.tet"), "begin end."},
+                                                      {QStringLiteral("INFORMES/12.fr3"), "<a/>"},
+                                                      {QStringLiteral("Logo.PNG"), "png"},
+                                                      {QStringLiteral("evil.sh"), "#!/bin/sh"},
+                                                      {QStringLiteral("libqXades.so"), "ELF"},
+                                                      {QStringLiteral(".bashrc"), "x"},
+                                                      {QStringLiteral("f.25.fs"), "code"},
+                                                      {QStringLiteral("INFORMES/.hidden.fr3"), "<h/>"},
+                                                      {QStringLiteral("bin/tool"), "ELF"}});
+        QString error;
+        QVERIFY(!StartupFiles::extractFileArchive(zip, dir.path(), &error));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("CAJA.tet"))), QByteArray("begin end."));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("INFORMES/12.fr3"))), QByteArray("<a/>"));
+        QCOMPARE(qv::test::readFile(dir.filePath(QStringLiteral("Logo.PNG"))), QByteArray("png"));
+        for (const char *name : {"evil.sh", "libqXades.so", ".bashrc", "f.25.fs", "INFORMES/.hidden.fr3", "bin/tool"}) {
+            QVERIFY2(!QFile::exists(dir.filePath(QString::fromLatin1(name))), name);
+            QVERIFY2(error.contains(QString::fromLatin1(name)), qPrintable(error));
+        }
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES.zip")), zip));
+        QVERIFY(!StartupFiles::extractTemplateArchive(dir.path(), &error));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("evil.sh"))));
+    }
+
     void fileArchiveKeepsTheNamedFiles()
     {
         QTemporaryDir dir;

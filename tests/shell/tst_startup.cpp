@@ -23,6 +23,12 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using qv::shell::Startup;
 
 
@@ -59,6 +65,49 @@ void runAdmin(const QString &database, const QStringList &statements)
     }
     QSqlDatabase::removeDatabase(name);
 }
+
+// A process that traces this one, as a debugger or strace would, while the object lives.
+class Tracer
+{
+public:
+    Tracer()
+    {
+        prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        const pid_t tracee = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            const char ok = ptrace(PTRACE_SEIZE, tracee, nullptr, nullptr) == 0 ? '1' : '0';
+            (void)!write(ready[1], &ok, 1);
+            // A signal stops the tracee until its tracer lets it through.
+            int status = 0;
+            while (waitpid(tracee, &status, __WALL) > 0)
+                if (WIFSTOPPED(status))
+                    ptrace(PTRACE_CONT, tracee, nullptr, reinterpret_cast<void *>(long(WSTOPSIG(status))));
+            _exit(0);
+        }
+        char ok = '0';
+        if (m_pid > 0)
+            (void)!read(ready[0], &ok, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        m_attached = ok == '1';
+    }
+    ~Tracer()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool attached() const { return m_attached; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_attached = false;
+};
 
 } // namespace
 
@@ -215,6 +264,55 @@ private slots:
         QVERIFY(left.leftAtLogin);
         QVERIFY(left.error.isEmpty());
         QCOMPARE(dialogs.pending(), 0);
+    }
+
+    // A tracer attached to the program (a debugger, strace) changes nothing: the login is asked
+    // and the group's rights apply.
+    void loginRunsWhateverTheTracer_data()
+    {
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("untraced") << false;
+        QTest::newRow("traced") << true;
+    }
+
+    void loginRunsWhateverTheTracer()
+    {
+        QFETCH(bool, traced);
+        QTemporaryDir dir;
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("cfg.ini")), "[Directory]\nPath=\n[Server]\nUser=ana\nPass=x\n"));
+        {
+            Startup::Outcome o = Startup::start(dir.path());
+            QVERIFY2(o.formMain, qPrintable(o.error));
+            auto *db = o.dataModule->Connection;
+            db->execSQL(QStringLiteral("INSERT INTO GRUPOS (ID_GRUPOS, Nombre) VALUES ('02', 'Ventas')"));
+            db->execSQL(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Texto, Permitir) "
+                                       "VALUES ('02', 'ActionListClientes', 'Clientes', :p)"),
+                        {{QStringLiteral("p"), false}});
+            db->execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave, ID_GRUPOS) VALUES ('U1', 'ana', 'clara', '02')"));
+        }
+        std::unique_ptr<Tracer> tracer;
+        if (traced) {
+            tracer = std::make_unique<Tracer>();
+            if (!tracer->attached())
+                QSKIP("this machine does not let a process trace its parent");
+        }
+        QCOMPARE(TDataModuleMain::qIsDebug(), traced);
+        qv::test::ScriptedDialogs dialogs;
+        int logins = 0;
+        dialogs.answerExec([&](QDialog *d) {
+            ++logins;
+            d->findChild<QLineEdit *>(QStringLiteral("EditUser"))->setText(QStringLiteral("ana"));
+            d->findChild<QLineEdit *>(QStringLiteral("EditPassword"))->setText(QStringLiteral("clara"));
+            d->accept();
+            return d->result();
+        });
+        Startup::Outcome o = Startup::start(dir.path());
+        tracer.reset();
+        QVERIFY2(o.formMain, qPrintable(o.error));
+        QCOMPARE(logins, 1);
+        QVERIFY(o.dataModule->QueryUsuario->isActive());
+        QCOMPARE(o.dataModule->QueryUsuario->value(QStringLiteral("ID_USUARIOS")).toString(), QStringLiteral("U1"));
+        QVERIFY(!o.formMain->action(QStringLiteral("ActionListClientes"))->isVisible());
     }
 
     void templateImport()

@@ -74,10 +74,13 @@ public:
     // The fields of an executed query, types and sizes as the backend reports them.
     virtual QList<FieldDef> describe(const QSqlQuery &query) const = 0;
 
-    // Runs `work` (statements of this connection) with the session refusing every write, and
-    // cancelling a statement after timeoutMs when that is above 0. Afterwards the session writes
-    // again, also when `work` threw.
-    virtual void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const = 0;
+    // Runs `work` (statements of this connection) with the session refusing every write and
+    // every read of a secret column (isSecretColumn), cancelling a statement after timeoutMs when
+    // that is above 0. PostgreSQL runs it under `readRole`, or, when that is empty, under a role
+    // of its own made and kept up to date for the purpose; SQLite under an authoriser. Afterwards
+    // the session writes again, also when `work` threw.
+    virtual void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
+                             const QString &readRole = {}) const = 0;
 
     // Session set-up right after the connection opens (and after a reconnection).
     virtual void prepareSession(Connection &connection, const ConnectionParams &params) const = 0;

@@ -11,63 +11,105 @@
 
 namespace qv::data {
 
-QString codeOnly(const QString &sql)
+namespace {
+
+// A character that continues a name: a quote or "$" right after one is part of the name's
+// neighbourhood, not the start of a literal (PostgreSQL names may hold "$").
+bool continuesName(QChar c)
 {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Where the quoted text opened at `i` ends (one past its closing quote, or the end): a doubled
+// closing quote stays inside; `backslashEscapes` skips the character after a backslash.
+qsizetype quotedEnd(const QString &sql, qsizetype i, QChar close, bool backslashEscapes)
+{
+    const qsizetype n = sql.size();
+    qsizetype j = i + 1;
+    while (j < n) {
+        const QChar c = sql.at(j);
+        if (backslashEscapes && c == QLatin1Char('\\')) {
+            j += 2;
+            continue;
+        }
+        if (c == close) {
+            if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return n;
+}
+
+// Where the block comment opened at `i` ends: PostgreSQL nests them, SQLite ends at the first
+// "*/"; an open comment runs to the end.
+qsizetype commentEnd(const QString &sql, qsizetype i, bool nests)
+{
+    const qsizetype n = sql.size();
+    int depth = 1;
+    qsizetype j = i + 2;
+    while (j < n) {
+        if (nests && sql.at(j) == QLatin1Char('/') && j + 1 < n && sql.at(j + 1) == QLatin1Char('*')) {
+            ++depth;
+            j += 2;
+        } else if (sql.at(j) == QLatin1Char('*') && j + 1 < n && sql.at(j + 1) == QLatin1Char('/')) {
+            j += 2;
+            if (--depth == 0)
+                return j;
+        } else {
+            ++j;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+QString codeOnly(const QString &sql, Driver driver)
+{
+    const bool postgres = driver == Driver::PostgreSQL;
     QString out;
     out.reserve(sql.size());
     const qsizetype n = sql.size();
     qsizetype i = 0;
     auto blank = [&out](qsizetype count) { out.append(QString(count, QLatin1Char(' '))); };
+    // A quoted text becomes its two quotes and blanks, as long as it was (an unclosed one at
+    // the very end keeps its one character).
+    auto quoted = [&](qsizetype end, const QString &mark) {
+        out.append(mark.left(end - i));
+        blank(end - i - 2);
+        i = end;
+    };
     while (i < n) {
         const QChar c = sql.at(i);
+        const QChar previous = i > 0 ? sql.at(i - 1) : QChar();
         const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            // A doubled quote stays inside; a backslash escapes only in PostgreSQL E'' texts,
-            // where skipping it keeps the literal whole.
-            const bool escapes = c == QLatin1Char('\'') && i > 0 && sql.at(i - 1).toLower() == QLatin1Char('e');
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (escapes && sql.at(j) == QLatin1Char('\\')) {
-                    j += 2;
-                    continue;
-                }
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
-            out.append(c == QLatin1Char('\'') ? QStringLiteral("''") : QStringLiteral("\"\""));
-            blank(j - i - 2);
-            i = j;
+        if (c == QLatin1Char('\'')) {
+            // Backslashes escape only in an E'' text: an "E" standing alone before the quote,
+            // not the last letter of a word such as ELSE.
+            const bool eText = postgres && (previous == QLatin1Char('e') || previous == QLatin1Char('E'))
+                               && (i < 2 || !continuesName(sql.at(i - 2)));
+            quoted(quotedEnd(sql, i, c, eText), QStringLiteral("''"));
+        } else if (c == QLatin1Char('"')) {
+            quoted(quotedEnd(sql, i, c, false), QStringLiteral("\"\""));
+        } else if (!postgres && c == QLatin1Char('`')) {
+            quoted(quotedEnd(sql, i, c, false), QStringLiteral("\"\""));
+        } else if (!postgres && c == QLatin1Char('[')) {
+            quoted(quotedEnd(sql, i, QLatin1Char(']'), false), QStringLiteral("\"\""));
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
             qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
             j = j < 0 ? n : j;
             blank(j - i);
             i = j;
         } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            // PostgreSQL nests block comments.
-            int depth = 0;
-            qsizetype j = i;
-            do {
-                if (sql.mid(j, 2) == QLatin1String("/*")) {
-                    ++depth;
-                    j += 2;
-                } else if (sql.mid(j, 2) == QLatin1String("*/")) {
-                    --depth;
-                    j += 2;
-                } else {
-                    ++j;
-                }
-            } while (depth > 0 && j < n);
+            const qsizetype j = commentEnd(sql, i, postgres);
             blank(j - i);
             i = j;
-        } else if (c == QLatin1Char('$')) {
-            static const QRegularExpression tag(QStringLiteral("\\G\\$([A-Za-z_][A-Za-z0-9_]*)?\\$"));
+        } else if (postgres && c == QLatin1Char('$') && !(i > 0 && continuesName(previous))) {
+            static const QRegularExpression tag(QStringLiteral("\\G\\$([A-Za-z_\\x{80}-\\x{FFFF}][A-Za-z0-9_\\x{80}-\\x{FFFF}]*)?\\$"));
             const auto m = tag.match(sql, i);
             if (!m.hasMatch()) {
                 out.append(c);
@@ -75,16 +117,23 @@ QString codeOnly(const QString &sql)
                 continue;
             }
             const qsizetype end = sql.indexOf(m.captured(0), i + m.capturedLength());
-            const qsizetype j = end < 0 ? n : end + m.capturedLength();
-            out.append(QStringLiteral("''"));
-            blank(j - i - 2);
-            i = j;
+            quoted(end < 0 ? n : end + m.capturedLength(), QStringLiteral("''"));
         } else {
             out.append(c);
             ++i;
         }
     }
     return out;
+}
+
+bool isSecretColumn(const QString &table, const QString &column)
+{
+    static const QStringList anywhere = {QStringLiteral("FirmaCertificadoBlob"), QStringLiteral("FirmaCertificadoPassword"),
+                                         QStringLiteral("SMTPPassword")};
+    if (anywhere.contains(column, Qt::CaseInsensitive))
+        return true;
+    return column.compare(QLatin1String("Clave"), Qt::CaseInsensitive) == 0
+           && table.compare(QLatin1String("USUARIOS"), Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -98,7 +147,12 @@ QString refusal()
 
 bool isSingleSelect(const QString &sql)
 {
-    QString code = codeOnly(sql).trimmed();
+    return isSingleSelect(sql, Driver::SQLite) && isSingleSelect(sql, Driver::PostgreSQL);
+}
+
+bool isSingleSelect(const QString &sql, Driver driver)
+{
+    QString code = codeOnly(sql, driver).trimmed();
     if (code.endsWith(QLatin1Char(';')))
         code.chop(1);
     if (code.contains(QLatin1Char(';')))
@@ -124,12 +178,14 @@ void openReadOnly(Query &query, const ReadOnlyLimits &limits)
     if (!query.connection())
         throw DatabaseError(qv::i18n::tr("La conexión con la base de datos no está abierta."));
     const QString sql = query.sql();
-    if (!isSingleSelect(sql))
+    const Driver driver = query.connection()->driver();
+    if (!isSingleSelect(sql, driver))
         throw DatabaseError(refusal());
     if (limits.rowCap > 0) {
         QString inner = sql.trimmed();
-        if (codeOnly(inner).trimmed().endsWith(QLatin1Char(';')))
-            inner = inner.left(codeOnly(inner).lastIndexOf(QLatin1Char(';')));
+        const QString code = codeOnly(inner, driver);
+        if (code.trimmed().endsWith(QLatin1Char(';')))
+            inner = inner.left(code.lastIndexOf(QLatin1Char(';')));
         query.setSQL(QStringLiteral("SELECT * FROM (\n%1\n) qv_capped").arg(inner)
                      + query.connection()->dialect().limitClause(limits.rowCap));
     }
@@ -137,8 +193,14 @@ void openReadOnly(Query &query, const ReadOnlyLimits &limits)
     QElapsedTimer clock;
     clock.start();
     try {
-        query.connection()->dialect().runReadOnly(*query.connection(), limits.timeoutMs, [&query] { query.open(); });
-    } catch (const DatabaseError &) {
+        query.connection()->dialect().runReadOnly(*query.connection(), limits.timeoutMs, [&query] { query.open(); },
+                                                  limits.readRole);
+    } catch (const DatabaseError &e) {
+        // PostgreSQL's insufficient_privilege: the read role holds no right on what was read.
+        if (e.nativeCode() == QLatin1String("42501"))
+            throw DatabaseError(qv::i18n::tr("La consulta lee columnas reservadas (contraseñas o certificados) o datos sin "
+                                             "permiso de lectura: nombre solo las columnas que necesita."),
+                                e.nativeCode());
         if (limits.timeoutMs > 0 && clock.elapsed() >= limits.timeoutMs)
             throw DatabaseError(qv::i18n::tr("La consulta ha superado el tiempo máximo de %1 ms y se ha cancelado.")
                                     .arg(limits.timeoutMs));

@@ -2,6 +2,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/readonlyselect.h"
 #include "platform/i18n/translate.h"
 
 #include <QDeadlineTimer>
@@ -162,12 +163,21 @@ void installSchemaStamp(Connection &connection, sqlite3 *db)
 }
 
 // Reads only: a statement prepared under it can select, read columns, call functions other
-// than extension loading and recurse; anything else fails to prepare.
-int readOnlyAuthorizer(void *, int action, const char *arg1, const char *, const char *, const char *)
+// than extension loading and recurse; anything else fails to prepare. The server tells the
+// real table of every column read, however the text names it (a quoted or string-literal name,
+// an alias, "*", a view, a WITH part): a secret column reads as NULL, so neither its value nor
+// a comparison with it gets out. The raw pages of the file are not read at all.
+int readOnlyAuthorizer(void *, int action, const char *arg1, const char *arg2, const char *, const char *)
 {
     switch (action) {
+    case SQLITE_READ: {
+        const QString table = QString::fromUtf8(arg1);
+        if (table.compare(QLatin1String("sqlite_dbpage"), Qt::CaseInsensitive) == 0
+            || table.compare(QLatin1String("dbstat"), Qt::CaseInsensitive) == 0)
+            return SQLITE_DENY;
+        return arg2 && isSecretColumn(table, QString::fromUtf8(arg2)) ? SQLITE_IGNORE : SQLITE_OK;
+    }
     case SQLITE_SELECT:
-    case SQLITE_READ:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_FUNCTION:
@@ -184,7 +194,8 @@ int pastDeadline(void *deadline)
 
 } // namespace
 
-void SqliteDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const
+void SqliteDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
+                                const QString &) const
 {
     sqlite3 *db = handleOf(connection);
     if (!db)

@@ -20,7 +20,8 @@ public:
     QVariant toDatabase(const QVariant &value) const override;
     QList<FieldDef> describe(const QSqlQuery &query) const override;
     void prepareSession(Connection &connection, const ConnectionParams &params) const override;
-    void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const override;
+    void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
+                     const QString &readRole = {}) const override;
     QDateTime serverInstant(Connection &connection) const override;
     bool identityIsRowId(Connection &connection, const QString &table, const QString &column) const override;
 };

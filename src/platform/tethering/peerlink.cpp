@@ -4,6 +4,7 @@
 #include "platform/crypto/passwordhash.h"
 
 #include <QJsonDocument>
+#include <QtEndian>
 #include <QMessageAuthenticationCode>
 #include <QTcpSocket>
 #include <QTimer>
@@ -50,14 +51,27 @@ PeerLink::PeerLink(QTcpSocket *socket, Role role, const QString &ownId, const QS
               {QStringLiteral("name"), m_ownText}, {QStringLiteral("nonce"), base64(m_ownNonce)}});
 }
 
-QByteArray PeerLink::proof(const QByteArray &secret, const char *label, const QByteArray &first, const QByteArray &second)
+QByteArray PeerLink::proof(const QByteArray &secret, const char *label, const QString &acceptingId,
+                           const QString &connectingId, const QByteArray &acceptingNonce, const QByteArray &connectingNonce)
 {
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, secret);
-    mac.addData(label);
-    mac.addData("\n", 1);
-    mac.addData(first);
-    mac.addData(second);
+    const auto field = [&mac](const QByteArray &bytes) {
+        const quint32 size = qToBigEndian(quint32(bytes.size()));
+        mac.addData(reinterpret_cast<const char *>(&size), sizeof size);
+        mac.addData(bytes);
+    };
+    field(QByteArray(label));
+    field(acceptingId.toUtf8());
+    field(connectingId.toUtf8());
+    field(acceptingNonce);
+    field(connectingNonce);
     return mac.result();
+}
+
+bool PeerLink::acceptableRemote(const QString &id, const QByteArray &nonce) const
+{
+    return !id.isEmpty() && id != m_ownId && nonce.size() == kNonceBytes && nonce != m_ownNonce
+           && !(m_isOwnNonce && m_isOwnNonce(nonce));
 }
 
 void PeerLink::send(const QJsonObject &message)
@@ -94,25 +108,28 @@ void PeerLink::handle(const QJsonObject &message)
         m_remoteNonce = fromBase64(message.value(QLatin1String("nonce")));
         m_remoteId = message.value(QLatin1String("id")).toString();
         m_remoteText = message.value(QLatin1String("name")).toString();
-        if (m_remoteNonce.size() != kNonceBytes)
+        // The peer we linked to because it announced itself must be the one that challenges.
+        const QVariant announced = property("announcedId");
+        if (!acceptableRemote(m_remoteId, m_remoteNonce) || (announced.isValid() && announced.toString() != m_remoteId))
             return fail();
         send({{QStringLiteral("t"), QStringLiteral("answer")}, {QStringLiteral("id"), m_ownId},
               {QStringLiteral("name"), m_ownText}, {QStringLiteral("nonce"), base64(m_ownNonce)},
-              {QStringLiteral("mac"), base64(proof(m_secret, "answer", m_remoteNonce, m_ownNonce))}});
+              {QStringLiteral("mac"), base64(proof(m_secret, "answer", m_remoteId, m_ownId, m_remoteNonce, m_ownNonce))}});
     } else if (m_role == Role::Accepted && type == QLatin1String("answer")) {
         m_remoteNonce = fromBase64(message.value(QLatin1String("nonce")));
+        const QString remoteId = message.value(QLatin1String("id")).toString();
         const QByteArray mac = fromBase64(message.value(QLatin1String("mac")));
-        if (m_remoteNonce.size() != kNonceBytes
-            || !qv::crypto::PasswordHash::equalBytes(mac, proof(m_secret, "answer", m_ownNonce, m_remoteNonce)))
+        if (!acceptableRemote(remoteId, m_remoteNonce)
+            || !qv::crypto::PasswordHash::equalBytes(mac, proof(m_secret, "answer", m_ownId, remoteId, m_ownNonce, m_remoteNonce)))
             return fail();
-        m_remoteId = message.value(QLatin1String("id")).toString();
+        m_remoteId = remoteId;
         m_remoteText = message.value(QLatin1String("name")).toString();
         send({{QStringLiteral("t"), QStringLiteral("welcome")},
-              {QStringLiteral("mac"), base64(proof(m_secret, "welcome", m_remoteNonce, m_ownNonce))}});
+              {QStringLiteral("mac"), base64(proof(m_secret, "welcome", m_ownId, m_remoteId, m_ownNonce, m_remoteNonce))}});
         m_paired = true;
     } else if (m_role == Role::Connecting && type == QLatin1String("welcome") && !m_remoteNonce.isEmpty()) {
         const QByteArray mac = fromBase64(message.value(QLatin1String("mac")));
-        if (!qv::crypto::PasswordHash::equalBytes(mac, proof(m_secret, "welcome", m_ownNonce, m_remoteNonce)))
+        if (!qv::crypto::PasswordHash::equalBytes(mac, proof(m_secret, "welcome", m_remoteId, m_ownId, m_remoteNonce, m_ownNonce)))
             return fail();
         m_paired = true;
     } else {

@@ -159,6 +159,9 @@ void TetheringManager::acceptLink()
 void TetheringManager::adopt(PeerLink *link)
 {
     m_links.append(link);
+    link->setNonceGuard([this](const QByteArray &nonce) {
+        return std::any_of(m_links.cbegin(), m_links.cend(), [&nonce](const PeerLink *l) { return l->ownNonce() == nonce; });
+    });
     connect(link, &PeerLink::pairedUp, this, &TetheringManager::linkPaired);
     connect(link, &PeerLink::closed, this, &TetheringManager::linkClosed);
     connect(link, &PeerLink::resource, this, [this](const QJsonObject &message) {

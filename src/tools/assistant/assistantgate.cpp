@@ -9,10 +9,7 @@ namespace qv::assistant {
 
 namespace {
 
-const QStringList kSecretColumns = {QStringLiteral("FIRMACERTIFICADOBLOB"), QStringLiteral("FIRMACERTIFICADOPASSWORD"),
-                                    QStringLiteral("SMTPPASSWORD")};
 const QString kUsers = QStringLiteral("USUARIOS");
-const QString kUsersKey = QStringLiteral("CLAVE");
 
 // Server functions and catalogues that read outside the account's tables, run SQL given as
 // text, or change the session.
@@ -115,7 +112,7 @@ QString checkWords(const QList<Token> &tokens)
             return QStringLiteral("Los nombres entre comillas no se admiten.");
         if (!t.word)
             continue;
-        if (kSecretColumns.contains(t.text) || (namesUsers && t.text == kUsersKey))
+        if (qv::data::isSecretColumn(namesUsers ? kUsers : QString(), t.text))
             return QStringLiteral("La consulta nombra una columna reservada.");
         for (const QString &prefix : kForbiddenPrefixes)
             if (t.text.startsWith(prefix))
@@ -193,8 +190,7 @@ QString checkSecretTables(const QList<Token> &tokens, const AccountSchema &accou
 
 bool isSecretColumn(const QString &table, const QString &column)
 {
-    const QString name = column.toUpper();
-    return kSecretColumns.contains(name) || (table.toUpper() == kUsers && name == kUsersKey);
+    return qv::data::isSecretColumn(table, column);
 }
 
 bool isWithheldResultColumn(const QString &column, bool namesUsers)
@@ -204,9 +200,9 @@ bool isWithheldResultColumn(const QString &column, bool namesUsers)
 
 QString refusalReason(const QString &sql, const AccountSchema &account)
 {
-    if (!qv::data::isSingleSelect(sql))
+    if (!qv::data::isSingleSelect(sql, account.driver))
         return QStringLiteral("Solo se admite una única consulta SELECT, que no modifique datos.");
-    const QList<Token> tokens = tokenize(qv::data::codeOnly(sql));
+    const QList<Token> tokens = tokenize(qv::data::codeOnly(sql, account.driver));
     QString reason = checkWords(tokens);
     if (!reason.isEmpty())
         return reason;

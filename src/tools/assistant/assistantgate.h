@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/connectionparams.h"
+
 #include <QSet>
 #include <QString>
 
@@ -9,6 +11,7 @@ namespace qv::assistant {
 // column, all in capitals; `schema` is the account's schema name (empty on SQLite).
 struct AccountSchema
 {
+    qv::data::Driver driver = qv::data::Driver::SQLite; // how the server reads the text
     QString schema;
     QSet<QString> tables;
     QSet<QString> secretTables;

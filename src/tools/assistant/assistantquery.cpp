@@ -4,7 +4,6 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/field.h"
-#include "platform/data/postgresdialect.h"
 #include "platform/data/query.h"
 #include "platform/data/readonlyselect.h"
 #include "platform/ini/deploysettings.h"
@@ -52,10 +51,10 @@ QJsonValue jsonValue(const qv::data::Field &field)
     }
 }
 
-bool mentionsUsers(const QString &sql)
+bool mentionsUsers(const QString &sql, qv::data::Driver driver)
 {
     static const QRegularExpression users(QStringLiteral("\\bUSUARIOS\\b"), QRegularExpression::CaseInsensitiveOption);
-    return users.match(qv::data::codeOnly(sql)).hasMatch();
+    return users.match(qv::data::codeOnly(sql, driver)).hasMatch();
 }
 
 } // namespace
@@ -73,6 +72,7 @@ AssistantQuery::AssistantQuery(qv::data::Connection &connection, QueryLimits lim
     : m_connection(connection), m_limits(std::move(limits))
 {
     const qv::data::Dialect &dialect = connection.dialect();
+    m_account.driver = connection.driver();
     m_account.schema = connection.schema();
     for (const QString &table : dialect.tables(connection)) {
         const QString upper = table.toUpper();
@@ -107,24 +107,10 @@ QString AssistantQuery::SafeQuery(const QString &sql) const
         throw qv::data::DatabaseError(reason);
     qv::data::Query query(&m_connection);
     query.setSQL(sql);
-    const qv::data::ReadOnlyLimits limits{m_limits.rowCap, m_limits.timeoutMs};
-    const bool asRole = !m_limits.readRole.isEmpty() && m_connection.dialect().driver() == qv::data::Driver::PostgreSQL;
-    if (asRole) {
-        // The role's own grants are the last word on what it reads: it holds no write right and
-        // no right on the secret columns.
-        m_connection.startTransaction();
-        try {
-            m_connection.execSQL(QStringLiteral("SET LOCAL ROLE ") + qv::data::PostgresDialect::quotedIdentifier(m_limits.readRole));
-            qv::data::openReadOnly(query, limits);
-        } catch (...) {
-            m_connection.rollback();
-            throw;
-        }
-        m_connection.rollback();
-    } else {
-        qv::data::openReadOnly(query, limits);
-    }
-    const bool namesUsers = mentionsUsers(sql);
+    // On PostgreSQL the role's own grants are the last word on what is read (deploy.ini may name
+    // one the operator keeps; otherwise the program's own read role).
+    qv::data::openReadOnly(query, {m_limits.rowCap, m_limits.timeoutMs, m_limits.readRole});
+    const bool namesUsers = mentionsUsers(sql, m_account.driver);
     return dataSetJson(query, [namesUsers](const QString &column) { return isWithheldResultColumn(column, namesUsers); });
 }
 

@@ -13,9 +13,10 @@ class DataSet;
 
 namespace qv::assistant {
 
-// How the assistant's queries run: a row cap, a time limit and, on PostgreSQL, the role without
-// write rights they run under (deploy.ini, section "Asistente": "FilasMaximas", "TiempoMaximoMs",
-// "RolLectura").
+// How the assistant's queries run: a row cap, a time limit and, on PostgreSQL, a role without
+// write rights or rights on the secret columns kept by the operator (deploy.ini, section
+// "Asistente": "FilasMaximas", "TiempoMaximoMs", "RolLectura"); without one, the program's own
+// read role.
 struct QueryLimits
 {
     int rowCap = 5000;

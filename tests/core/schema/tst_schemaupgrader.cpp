@@ -121,6 +121,8 @@ private slots:
     void configuracionRowSavesThroughItsQuery();
     void registerNumbersWidened_data();
     void registerNumbersWidened();
+    void loginNamesBecomeUnique_data();
+    void loginNamesBecomeUnique();
     void passwordColumnHoldsAHash_data();
     void passwordColumnHoldsAHash();
 
@@ -150,9 +152,9 @@ void tst_SchemaUpgrader::versionRules_data()
 
     for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
         const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s 62 runs 63 to 67", name) << d << 62 << QList<int>{63, 64, 65, 66, 67} << 67;
-        QTest::addRow("%s 58 runs 59 to 67", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67} << 67;
-        for (int v : {67, 0, 12, 17, 68})
+        QTest::addRow("%s 62 runs 63 to 68", name) << d << 62 << QList<int>{63, 64, 65, 66, 67, 68} << 68;
+        QTest::addRow("%s 58 runs 59 to 68", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67, 68} << 68;
+        for (int v : {68, 0, 12, 17, 69})
             QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
     }
 }
@@ -165,8 +167,8 @@ void tst_SchemaUpgrader::versionRules()
     QFETCH(int, after);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    const bool real = stored >= 13 && stored <= 67 && stored != 17;
-    bringTo(db.connection, real ? stored : 67);
+    const bool real = stored >= 13 && stored <= 68 && stored != 17;
+    bringTo(db.connection, real ? stored : 68);
     if (!real)
         db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
     const auto before = catalogueOf(db.connection);
@@ -227,8 +229,8 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
 
     // The next start runs version 63 whole.
     SchemaUpgrader next(db.connection);
-    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67}));
-    QCOMPARE(next.storedVersion(), 67);
+    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67, 68}));
+    QCOMPARE(next.storedVersion(), 68);
     QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
 }
 
@@ -244,8 +246,8 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     TestDatabase fresh(driver);
     SchemaUpgrader freshUpgrader(fresh.connection);
     QVERIFY(!freshUpgrader.hasSchema());
-    QCOMPARE(freshUpgrader.prepareDatabase().size(), 49);
-    QCOMPARE(freshUpgrader.storedVersion(), 67);
+    QCOMPARE(freshUpgrader.prepareDatabase().size(), 50);
+    QCOMPARE(freshUpgrader.storedVersion(), 68);
 
     // A database that lived at version 13 with data of its own.
     TestDatabase old(driver);
@@ -257,7 +259,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 49);
+    QCOMPARE(oldUpgrader.upgrade().size(), 50);
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
@@ -425,7 +427,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
         expected << row.version;
     QCOMPARE(all, expected); // every version once, by one installation or the other
-    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 67);
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 68);
 }
 
 void tst_SchemaUpgrader::registerNumbersWidened_data()
@@ -444,7 +446,7 @@ void tst_SchemaUpgrader::registerNumbersWidened()
     Connection &c = db.connection;
     const QString older(24, u'A');
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, Huella) VALUES (:n, 'H1')"), {{QStringLiteral("n"), older}});
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67, 68}));
 
     const QString number = QString(59, u'9') + u'Z';
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, RectificaFactura, EncaNumSerieFactura, RectificaAbono, HusoGeneracion) "
@@ -454,6 +456,45 @@ void tst_SchemaUpgrader::registerNumbersWidened()
         QCOMPARE(c.selectValue(QStringLiteral("SELECT %1 FROM RF WHERE Huella IS NULL").arg(column)).toString(), number);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT HusoGeneracion FROM RF WHERE Huella IS NULL")).toString(), u"+01:00"_s);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT NumSerieFactura FROM RF WHERE Huella = 'H1'")).toString(), older);
+}
+
+void tst_SchemaUpgrader::loginNamesBecomeUnique_data()
+{
+    addBackends();
+}
+
+// Two users may no longer share a login name. A name already shared stays with one of them
+// (an administrator first, then the lowest code); the others lose it and find it in their notes.
+void tst_SchemaUpgrader::loginNamesBecomeUnique()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 67);
+    Connection &c = db.connection;
+    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave, ID_GRUPOS, Observaciones) VALUES "
+                             "('U1', 'ana', 'a1', '02', NULL), ('U2', 'ana', 'a2', '01', NULL), ('U3', 'ana', 'a3', '02', 'Turno de tarde.'), "
+                             "('U4', 'luis', 'l', '02', NULL), ('U5', NULL, 'x', '02', NULL), ('U6', NULL, 'y', '02', NULL)"));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{68});
+    const auto nif = [&c](const char *id) {
+        return c.selectValue(QStringLiteral("SELECT NIF FROM USUARIOS WHERE ID_USUARIOS = :id"), {{QStringLiteral("id"), QString::fromLatin1(id)}});
+    };
+    const auto notes = [&c](const char *id) {
+        return c.selectValue(QStringLiteral("SELECT Observaciones FROM USUARIOS WHERE ID_USUARIOS = :id"), {{QStringLiteral("id"), QString::fromLatin1(id)}})
+            .toString();
+    };
+    QCOMPARE(nif("U2").toString(), u"ana"_s);
+    QVERIFY(nif("U1").isNull());
+    QVERIFY(nif("U3").isNull());
+    QVERIFY2(notes("U1").contains(u"«ana»"_s), qPrintable(notes("U1")));
+    QVERIFY2(notes("U3").startsWith(u"Turno de tarde. "_s) && notes("U3").contains(u"«ana»"_s), qPrintable(notes("U3")));
+    QCOMPARE(nif("U4").toString(), u"luis"_s);
+    QVERIFY(notes("U4").isEmpty());
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).toInt(), 6);
+    // From now on the database itself refuses a second user of a name; users without one may be many.
+    QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError,
+                             c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('U7', 'luis')")));
+    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('U8', NULL)"));
 }
 
 void tst_SchemaUpgrader::passwordColumnHoldsAHash_data()
@@ -471,7 +512,7 @@ void tst_SchemaUpgrader::passwordColumnHoldsAHash()
     bringTo(db.connection, 64);
     Connection &c = db.connection;
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('01', 'ana', 'clara')"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67, 68}));
 
     const QString hash = u"pbkdf2-sha256$210000$"_s + QString(24, u'S') + u'$' + QString(44, u'H');
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('02', 'luis', :h)"), {{QStringLiteral("h"), hash}});

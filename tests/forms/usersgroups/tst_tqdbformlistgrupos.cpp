@@ -104,6 +104,8 @@ private slots:
     void gridChecksAreSaved_data() { addBackends(); }
     void gridChecksAreSaved();
     void deletingLeavesTheRightsAlone();
+    void groupsInUseAreKept_data();
+    void groupsInUseAreKept();
     void cancelledNewGroupSavesNothing();
 };
 
@@ -222,6 +224,41 @@ void tst_TQDBFormListGrupos::deletingLeavesTheRightsAlone()
     QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM GRUPOS")).toInt(), 0);
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM GRUPOS_DATOS")).toInt(), 0);
+}
+
+void tst_TQDBFormListGrupos::groupsInUseAreKept_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("withUsers");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("administrators") << "01" << false << "El grupo 01 de administradores no se puede eliminar.";
+    QTest::newRow("administrators with users") << "01" << true << "El grupo 01 de administradores no se puede eliminar.";
+    QTest::newRow("group with users") << "04" << true
+                                      << "El grupo 04 no se puede eliminar: lo tienen los usuarios U1, U2. Asígneles otro grupo antes.";
+}
+
+// Deleting a group would lock its users out, and without the administrators' group nobody
+// could mend the rights: both are refused, and nothing is deleted.
+void tst_TQDBFormListGrupos::groupsInUseAreKept()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, withUsers);
+    QFETCH(QString, message);
+    FormsFixture f(QStringLiteral("sqlite"));
+    addGroup(f, group, QStringLiteral("En uso"), {{QStringLiteral("ActionListClientes"), true}});
+    if (withUsers)
+        for (const char *id : {"U2", "U1"})
+            f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, ID_GRUPOS) VALUES (:id, :id, :g)"),
+                   {{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("g"), group}});
+    TQDBFormListGrupos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, group));
+    list.DataSetDelete1->trigger();
+    qv::test::pressAceptar(list);
+    QVERIFY2(f.lastAlert().contains(message), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM GRUPOS")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM GRUPOS_DATOS")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).toInt(), withUsers ? 2 : 0);
 }
 
 void tst_TQDBFormListGrupos::cancelledNewGroupSavesNothing()

@@ -97,6 +97,8 @@ private slots:
     void passwordEditsStartEmpty();
     void newGroupsCanBeChosen();
     void userWithoutGroupCanBeDeleted();
+    void takenLoginNameIsRefused_data() { addBackends(); }
+    void takenLoginNameIsRefused();
 };
 
 void tst_TQDBFormListUsuarios::listNeverReadsTheHashes()
@@ -244,6 +246,40 @@ void tst_TQDBFormListUsuarios::emptyPasswordKeepsTheOldOne()
     QCOMPARE(f.value(QStringLiteral("SELECT ID_GRUPOS FROM USUARIOS WHERE ID_USUARIOS = '01'")).toString(), QStringLiteral("02"));
     QCOMPARE(storedClave(f, QStringLiteral("01")), before);
     QVERIFY(logsIn(f, QStringLiteral("ana"), QStringLiteral("vieja")));
+}
+
+// Two users of one login name could not be told apart at the login: a name already taken is
+// refused with a message, whether a new user or a copy takes it; a user keeps its own.
+void tst_TQDBFormListUsuarios::takenLoginNameIsRefused()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addAccount(f);
+    TQDBFormListUsuarios list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    QVERIFY(list.pFormEdit->isVisible());
+    QTest::keyClicks(edit(list, "EditNIF"), QStringLiteral("ana"));
+    chooseGroup(list, QStringLiteral("Ventas"));
+    typePasswords(list, QStringLiteral("otra"), QStringLiteral("otra"));
+    qv::test::pressAceptar(list);
+    QVERIFY(list.pFormEdit->isVisible());
+    QCOMPARE(f.lastAlert(), QStringLiteral("Error: El nombre de usuario ana ya lo tiene otro usuario."));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).toInt(), 1);
+    edit(list, "EditNIF")->selectAll();
+    QTest::keyClicks(edit(list, "EditNIF"), QStringLiteral("luis"));
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QVERIFY(logsIn(f, QStringLiteral("luis"), QStringLiteral("otra")));
+    QVERIFY(logsIn(f, QStringLiteral("ana"), QStringLiteral("vieja")));
+
+    // A user changed under its own name is no clash.
+    QVERIFY(qv::test::editRecord(list, QStringLiteral("01")));
+    chooseGroup(list, QStringLiteral("Ventas"));
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT ID_GRUPOS FROM USUARIOS WHERE NIF = 'ana'")).toString(), QStringLiteral("02"));
 }
 
 void tst_TQDBFormListUsuarios::passwordEditsStartEmpty()

@@ -2,6 +2,10 @@
 #include "platform/tethering/tetheringmanager.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +24,7 @@ private slots:
     void closedPeerIsUnpaired();
     void nothingStartsWithoutSecret();
     void wrongAnswerIsDropped();
+    void reflectedAnswerDoesNotPair();
 
 private:
     static TetheringSettings settings(const QString &text, const QByteArray &secret, const QString &group = QStringLiteral("MORVANE"));
@@ -151,6 +156,64 @@ void tst_TetheringManager::wrongAnswerIsDropped()
               + "\",\"mac\":\"" + QByteArray(32, 'b').toBase64() + "\"}\n");
     QTRY_COMPARE_WITH_TIMEOUT(raw.state(), QAbstractSocket::UnconnectedState, 3000);
     QVERIFY(a.remoteProfiles().isEmpty());
+}
+
+void tst_TetheringManager::reflectedAnswerDoesNotPair()
+{
+    // An intruder without the secret opens a link to the victim and gets its challenge,
+    // announces itself so that the victim links back, hands the victim its own challenge on
+    // that second link as if it were the intruder's, and replays the victim's answer on the
+    // first one.
+    TetheringManager victim(settings(QStringLiteral("Tienda"), "compartido"));
+    QSignalSpy paired(&victim, &TetheringManager::paired);
+    QSignalSpy strings(&victim, &TetheringManager::stringReceived);
+    QVERIFY(victim.start());
+    auto *server = victim.findChild<QTcpServer *>();
+    QVERIFY(server);
+    const auto line = [](const QJsonObject &o) -> QByteArray { return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'; };
+    const QString intruderId = QStringLiteral("zzzz-intruso"); // above any id the victim has: the victim connects
+
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(first.waitForConnected(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(first.canReadLine(), 2000);
+    const QString victimNonce = QJsonDocument::fromJson(first.readLine()).object().value(QLatin1String("nonce")).toString();
+    QVERIFY(!victimNonce.isEmpty());
+
+    QTcpServer intruder;
+    QVERIFY(intruder.listen(QHostAddress::LocalHost));
+    QUdpSocket udp;
+    const QByteArray announcement = QJsonDocument(QJsonObject{{QStringLiteral("t"), QStringLiteral("tether")},
+                                                              {QStringLiteral("group"), QStringLiteral("MORVANE")},
+                                                              {QStringLiteral("id"), intruderId},
+                                                              {QStringLiteral("port"), int(intruder.serverPort())}})
+                                        .toJson(QJsonDocument::Compact);
+    QTimer announcer;
+    connect(&announcer, &QTimer::timeout, this, [&] {
+        for (int i = 0; i < 4; ++i)
+            udp.writeDatagram(announcement, QHostAddress::LocalHost, quint16(basePort() + i));
+    });
+    announcer.start(50);
+    QTRY_VERIFY_WITH_TIMEOUT(intruder.hasPendingConnections(), 3000);
+    announcer.stop();
+    QTcpSocket *second = intruder.nextPendingConnection();
+    second->write(line({{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("id"), intruderId},
+                        {QStringLiteral("name"), QStringLiteral("Intruso")}, {QStringLiteral("nonce"), victimNonce}}));
+    QTest::qWaitFor([second] { return second->canReadLine() || second->state() != QAbstractSocket::ConnectedState; }, 2000);
+    const QJsonObject answer = QJsonDocument::fromJson(second->canReadLine() ? second->readLine() : QByteArray()).object();
+    if (!answer.isEmpty()) {
+        first.write(line({{QStringLiteral("t"), QStringLiteral("answer")}, {QStringLiteral("id"), intruderId},
+                          {QStringLiteral("name"), QStringLiteral("Intruso")}, {QStringLiteral("nonce"), answer.value(QLatin1String("nonce"))},
+                          {QStringLiteral("mac"), answer.value(QLatin1String("mac"))}}));
+        QTest::qWait(200);
+        first.write(line({{QStringLiteral("t"), QStringLiteral("string")}, {QStringLiteral("description"), QStringLiteral("pedido")},
+                          {QStringLiteral("value"), QStringLiteral("inyectado-por-intruso")}}));
+    }
+    QTest::qWait(400);
+    QCOMPARE(paired.size(), 0);
+    QCOMPARE(strings.size(), 0);
+    QVERIFY(victim.remoteProfiles().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 3000);
 }
 
 QTEST_GUILESS_MAIN(tst_TetheringManager)

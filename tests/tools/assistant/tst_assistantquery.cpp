@@ -21,6 +21,8 @@ class tst_AssistantQuery : public QObject
 private slots:
     void gate_data();
     void gate();
+    void secretsNeverLeave_data();
+    void secretsNeverLeave();
     void schemaLeavesSecretsOut_data() { backends(); }
     void schemaLeavesSecretsOut();
     void serverRefusesWhatSlipsPast();
@@ -47,8 +49,8 @@ void tst_AssistantQuery::createAccount(Connection &c, bool postgres)
     c.execSQL(QStringLiteral("CREATE TABLE EMPRESAS (Id INTEGER PRIMARY KEY, Nombre VARCHAR(40), SMTPPassword VARCHAR(40), "
                              "FirmaCertificadoPassword VARCHAR(40))"));
     c.execSQL(QStringLiteral("INSERT INTO CLIENTES (Id, Nombre) VALUES (1, 'Peña'), (2, 'Núñez 𝄞')"));
-    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (Id, Nombre, Clave) VALUES (1, 'ana', 'secreta')"));
-    c.execSQL(QStringLiteral("INSERT INTO EMPRESAS (Id, Nombre, SMTPPassword, FirmaCertificadoPassword) VALUES (1, 'E', 's', 'f')"));
+    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (Id, Nombre, Clave) VALUES (1, 'ana', 'hash-secreto-ana')"));
+    c.execSQL(QStringLiteral("INSERT INTO EMPRESAS (Id, Nombre, SMTPPassword, FirmaCertificadoPassword) VALUES (1, 'E', 'smtp-secreto', 'firma-secreta')"));
     if (postgres) {
         c.execSQL(QStringLiteral("CREATE SCHEMA otro"));
         c.execSQL(QStringLiteral("CREATE TABLE otro.ajena (Id INTEGER)"));
@@ -117,6 +119,45 @@ void tst_AssistantQuery::gate()
     }
     QCOMPARE(count(*c, QStringLiteral("CLIENTES")), 2);
     QVERIFY(!c->dialect().hasTable(*c, QStringLiteral("COPIA")));
+}
+
+void tst_AssistantQuery::secretsNeverLeave_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    const char *const cases[] = {
+        "SELECT CASE WHEN 1 = 0 THEN 'a' ELSE'\\' END AS n FROM CLIENTES UNION SELECT Clave FROM USUARIOS --'",
+        "SELECT * FROM 'USUARIOS'",
+        "SELECT Clave FROM 'USUARIOS'",
+        "SELECT * FROM 'EMPRESAS'",
+        "SELECT [Clave] FROM [USUARIOS]",
+        "SELECT `Clave` FROM `USUARIOS`",
+        "SELECT Nombre FROM CLIENTES WHERE 'a' = E'\\' UNION SELECT SMTPPassword FROM EMPRESAS --'",
+        "SELECT Nombre FROM CLIENTES /* /* */ UNION SELECT Clave FROM USUARIOS --*/",
+    };
+    for (const QString &b : qv::test::backends())
+        for (const char *sql : cases)
+            QTest::addRow("%s %s", qPrintable(b), sql) << b << QString::fromUtf8(sql);
+}
+
+// The text check may be talked past; the server still keeps every secret in.
+void tst_AssistantQuery::secretsNeverLeave()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createAccount(*c, db.isPostgres());
+    const AssistantQuery assistant(*c, {});
+    QString json;
+    try {
+        json = assistant.SafeQuery(sql);
+    } catch (const DatabaseError &e) {
+        QVERIFY(!e.message().contains(QLatin1String("secret")));
+        return;
+    }
+    QVERIFY2(!json.contains(QLatin1String("secret")), qPrintable(json));
 }
 
 void tst_AssistantQuery::schemaLeavesSecretsOut()
