@@ -353,3 +353,7 @@ $reports
 -- version 67 2026-12-17
 -- Each document list's own stored script, where the database has none of that name.
 $scripts
+
+-- version 68 2026-12-17
+-- The document templates as shipped today, where the database still holds them as shipped before.
+$reportUpdates

@@ -63,13 +63,13 @@ void tst_UpgradeTable::versionsInOrder()
         QVERIFY2(row.fecha.isValid(), qPrintable(QString::number(row.version)));
     }
     QList<int> expected;
-    for (int v = 13; v <= 67; ++v) {
+    for (int v = 13; v <= 68; ++v) {
         if (v != 17 && v != 23 && v != 26 && v != 34 && v != 35)
             expected << v;
     }
     QCOMPARE(versions, expected);
-    QCOMPARE(table.rows().size(), 50);
-    QCOMPARE(table.lastVersion(), 67);
+    QCOMPARE(table.rows().size(), 51);
+    QCOMPARE(table.lastVersion(), 68);
     QCOMPARE(table.rows().first().fecha, QDate(2011, 6, 1));
     QCOMPARE(table.rows().last().fecha, QDate(2026, 12, 17));
 }
@@ -80,15 +80,15 @@ void tst_UpgradeTable::pendingRows_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("13 runs 14 to 67") << 13 << 14 << 49;
-    QTest::newRow("62 runs 63 to 67") << 62 << 63 << 5;
-    QTest::newRow("66 runs only 67") << 66 << 67 << 1;
-    QTest::newRow("16 skips the missing 17") << 16 << 18 << 46;
-    QTest::newRow("67 is the last") << 67 << 0 << 0;
+    QTest::newRow("13 runs 14 to 68") << 13 << 14 << 50;
+    QTest::newRow("62 runs 63 to 68") << 62 << 63 << 6;
+    QTest::newRow("67 runs only 68") << 67 << 68 << 1;
+    QTest::newRow("16 skips the missing 17") << 16 << 18 << 47;
+    QTest::newRow("68 is the last") << 68 << 0 << 0;
     QTest::newRow("0: no version column") << 0 << 0 << 0;
     QTest::newRow("12 is below the table") << 12 << 0 << 0;
     QTest::newRow("17 does not exist") << 17 << 0 << 0;
-    QTest::newRow("68 is above the table") << 68 << 0 << 0;
+    QTest::newRow("69 is above the table") << 69 << 0 << 0;
     QTest::newRow("negative") << -1 << 0 << 0;
 }
 
@@ -102,7 +102,7 @@ void tst_UpgradeTable::pendingRows()
     QCOMPARE(rows.size(), count);
     if (count) {
         QCOMPARE(rows.first().version, first);
-        QCOMPARE(rows.last().version, 67);
+        QCOMPARE(rows.last().version, 68);
         QCOMPARE(table.nextRow(stored)->version, first);
     } else {
         QVERIFY(!table.nextRow(stored));
