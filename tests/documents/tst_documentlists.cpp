@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMimeData>
@@ -743,10 +744,13 @@ void tst_DocumentLists::sendingExportsThePdfInsideTheDataFolder()
     FormsFixture f(QStringLiteral("sqlite"));
     f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre, Email) VALUES ('0001', 'Proveedor SL', 'compras@proveedor.es')"));
     qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("../26G1"), {{1, 1}});
+    // The PDF is really written: only a file the export has just made is ever mailed.
+    f.dm().renderReports = true;
     TQDBFormListGastos list;
     list.show();
     list.ActionEnviar->trigger();
     const QString pdf = f.dataFolder() + QStringLiteral("/___26G1.pdf");
+    QVERIFY(QFileInfo(pdf).size() > 0);
     QCOMPARE(f.dm().calls.size(), 2);
     QCOMPARE(f.dm().calls.at(0), QStringLiteral("qPreview %1/INFORMES/1.fr3 %2 0 1 3").arg(f.dataFolder(), pdf));
     QVERIFY2(f.dm().calls.at(1).startsWith(QStringLiteral("SendEmail compras@proveedor.es|")), qPrintable(f.dm().calls.at(1)));

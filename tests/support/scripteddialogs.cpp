@@ -30,6 +30,11 @@ void ScriptedDialogs::answerFile(const QString &path)
     m_answers.enqueue(std::optional<QString>(path));
 }
 
+void ScriptedDialogs::answerSaveFile(const QString &path, const QString &selectedFilter)
+{
+    m_answers.enqueue(SaveChoice{path, selectedFilter});
+}
+
 void ScriptedDialogs::answerExec(std::function<int(QDialog *)> handler)
 {
     m_answers.enqueue(std::move(handler));
@@ -76,6 +81,16 @@ QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QSt
     std::optional<QString> path;
     next(title + QStringLiteral(": save"), path);
     return path.value_or(QString());
+}
+
+ui::Dialogs::SaveChoice ScriptedDialogs::saveFileChoice(QWidget *parent, const QString &title, const QString &dir,
+                                                       const QString &filter, const QString &initialFilter)
+{
+    if (m_answers.isEmpty() || !std::holds_alternative<SaveChoice>(m_answers.head()))
+        return Dialogs::saveFileChoice(parent, title, dir, filter, initialFilter);
+    SaveChoice choice;
+    next(title + QStringLiteral(": save"), choice);
+    return choice;
 }
 
 QString ScriptedDialogs::existingDirectory(QWidget *, const QString &title, const QString &)

@@ -22,6 +22,9 @@ public:
     void answerMessage(QMessageBox::StandardButton button);
     void answerInput(std::optional<QString> text);
     void answerFile(const QString &path);
+    // Answers a save dialog that tells its chosen entry (saveFileChoice): this name, this entry.
+    // A save dialog answered by answerFile picks its entry from the name.
+    void answerSaveFile(const QString &path, const QString &selectedFilter);
     void answerExec(std::function<int(QDialog *)> handler);
 
     // Every dialog shown so far, as "title: text".
@@ -35,11 +38,13 @@ public:
                                      const QString &text, QLineEdit::EchoMode echo) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
+    SaveChoice saveFileChoice(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                              const QString &initialFilter = QString()) override;
     QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
     int exec(QDialog *dialog) override;
 
 private:
-    using Answer = std::variant<QMessageBox::StandardButton, std::optional<QString>, std::function<int(QDialog *)>>;
+    using Answer = std::variant<QMessageBox::StandardButton, std::optional<QString>, std::function<int(QDialog *)>, SaveChoice>;
     template<typename T>
     bool next(const QString &what, T &out);
 

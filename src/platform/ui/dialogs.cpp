@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QRegularExpression>
 
 namespace qv::ui {
 
@@ -47,6 +49,28 @@ QMessageBox::StandardButton Dialogs::question(QWidget *parent, const QString &ti
     return instance().message(parent, QMessageBox::Question, tr(title), tr(text), buttons, defaultButton);
 }
 
+Dialogs::SaveChoice Dialogs::saveFileChoice(QWidget *parent, const QString &title, const QString &dir,
+                                            const QString &filter, const QString &initialFilter)
+{
+    SaveChoice choice{saveFileName(parent, title, dir, filter), initialFilter};
+    if (choice.fileName.isEmpty())
+        return choice;
+    const QStringList entries = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const QString suffix = QFileInfo(choice.fileName).suffix();
+    static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
+    for (const QString &entry : entries) {
+        for (auto groups = patterns.globalMatch(entry); groups.hasNext();) {
+            const QStringList list = groups.next().captured(1).split(u' ', Qt::SkipEmptyParts);
+            for (const QString &pattern : list)
+                if (!suffix.isEmpty() && pattern.compare(QStringLiteral("*.") + suffix, Qt::CaseInsensitive) == 0)
+                    return {choice.fileName, entry};
+        }
+    }
+    if (choice.selectedFilter.isEmpty())
+        choice.selectedFilter = entries.value(0);
+    return choice;
+}
+
 QMessageBox::StandardButton WidgetDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                                    const QString &text, QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton)
@@ -75,6 +99,14 @@ QString WidgetDialogs::openFileName(QWidget *parent, const QString &title, const
 QString WidgetDialogs::saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
 {
     return QFileDialog::getSaveFileName(parent, title, dir, filter);
+}
+
+Dialogs::SaveChoice WidgetDialogs::saveFileChoice(QWidget *parent, const QString &title, const QString &dir,
+                                                  const QString &filter, const QString &initialFilter)
+{
+    QString selected = initialFilter;
+    const QString fileName = QFileDialog::getSaveFileName(parent, title, dir, filter, &selected);
+    return {fileName, fileName.isEmpty() ? QString() : selected};
 }
 
 QString WidgetDialogs::existingDirectory(QWidget *parent, const QString &title, const QString &dir)

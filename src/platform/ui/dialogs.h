@@ -27,6 +27,17 @@ public:
     // Empty when the user cancelled.
     virtual QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) = 0;
+    // A save dialog that also tells which entry of `filter` (Qt's "Caption (*.ext);;..." form) the
+    // user chose; `initialFilter` is the entry shown first. An empty file name when cancelled.
+    // Without an override of its own the entry is the one whose pattern the name's extension
+    // matches, else `initialFilter`, else the first.
+    struct SaveChoice
+    {
+        QString fileName;
+        QString selectedFilter;
+    };
+    virtual SaveChoice saveFileChoice(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                                      const QString &initialFilter = QString());
     virtual QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) = 0;
     // Runs one of the program's own modal dialogs and returns its result code.
     virtual int exec(QDialog *dialog) = 0;
@@ -57,6 +68,8 @@ public:
                                      const QString &text, QLineEdit::EchoMode echo) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
+    SaveChoice saveFileChoice(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                              const QString &initialFilter = QString()) override;
     QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
     int exec(QDialog *dialog) override;
 };
