@@ -65,7 +65,10 @@ __int128 pow10(int n)
     return p;
 }
 
-// Plain decimal text ("-1234.5", "7", ".25"); nullopt for anything else or beyond 30 digits.
+constexpr int kMaxIntegerDigits = 19; // with kMaxScale decimals, far inside 128 bits
+
+// Plain decimal text ("-1234.5", "7", ".25"); nullopt for anything else or for more than
+// kMaxIntegerDigits digits before the point. Decimals past kMaxScale are dropped.
 std::optional<Decimal> parseDecimal(QStringView text)
 {
     text = text.trimmed();
@@ -77,6 +80,7 @@ std::optional<Decimal> parseDecimal(QStringView text)
     Decimal d;
     bool point = false;
     int digits = 0;
+    int integerDigits = 0;
     for (const QChar c : text) {
         if (c == u'.' && !point) {
             point = true;
@@ -84,9 +88,10 @@ std::optional<Decimal> parseDecimal(QStringView text)
         }
         if (c < u'0' || c > u'9')
             return std::nullopt;
+        ++digits;
         if (point && d.scale == kMaxScale)
             continue; // past what any amount carries
-        if (++digits > 30)
+        if (!point && (d.units != 0 || c != u'0') && ++integerDigits > kMaxIntegerDigits)
             return std::nullopt;
         d.units = d.units * 10 + (c.unicode() - u'0');
         if (point)

@@ -173,6 +173,10 @@ private slots:
         QTest::newRow("decimal text") << QVariant(QStringLiteral("1234567.125")) << "n2" << "1.234.567,13";
         QTest::newRow("no decimals") << QVariant(1234.5) << "n0" << "1.235";
         QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << "n2" << "abc";
+        QTest::newRow("nineteen digits") << QVariant(QStringLiteral("1234567890123456789.005")) << "n2"
+                                         << "1.234.567.890.123.456.789,01";
+        QTest::newRow("beyond any amount") << QVariant(QStringLiteral("12345678901234567890")) << "n2"
+                                           << "12345678901234567890";
     }
     void amountsInSpanishForm()
     {
