@@ -36,6 +36,17 @@ qv::report::PreparedReport prepare(qv::test::InvoiceData &data)
     return report.prepare();
 }
 
+// The shipped sales-invoice template, which evaluates script fields, over the same number of lines.
+qv::report::PreparedReport prepareShipped(qv::test::SalesInvoiceData &data, const QByteArray &xml)
+{
+    qv::report::Report report;
+    report.loadFromData(xml);
+    report.bindDataSet(QStringLiteral("frxDBDataset1"), &data.config);
+    report.bindDataSet(QStringLiteral("frxDBDataset2"), &data.header);
+    report.bindDataSet(QStringLiteral("frxDBDataset3"), &data.lines);
+    return report.prepare();
+}
+
 QString invoiceHtml(qv::test::InvoiceData &data)
 {
     QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'><style>"
@@ -148,9 +159,21 @@ int main(int argc, char **argv)
         qv::report::exportReport(prepare(data), qv::report::ExportFormat::Pdf, enginePdf);
         return t.nsecsElapsed() / 1e6;
     };
+    QFile shippedFile(QStringLiteral(SHIPPED_REPORTS_DIR "/2.fr3"));
+    shippedFile.open(QIODevice::ReadOnly);
+    const QByteArray shippedXml = shippedFile.readAll();
+    qv::test::SalesInvoiceData sales(Lines);
+    const QString shippedPdf = dir.filePath(QStringLiteral("shipped.pdf"));
+    auto shipped = [&] {
+        QElapsedTimer t;
+        t.start();
+        qv::report::exportReport(prepareShipped(sales, shippedXml), qv::report::ExportFormat::Pdf, shippedPdf);
+        return t.nsecsElapsed() / 1e6;
+    };
     engine(); // warm-up: fonts and the PDF writer's first use
+    shipped();
     runSampled(QStringLiteral("chromium"), chromium);
-    std::vector<double> e, c, ratio;
+    std::vector<double> e, c, ratio, s, shippedRatio;
     for (int i = 0; i < rounds; ++i) {
         double a = 0, b = 0;
         if (i % 2 == 0) {
@@ -163,6 +186,8 @@ int main(int argc, char **argv)
         e.push_back(a);
         c.push_back(b);
         ratio.push_back(b / a);
+        s.push_back(shipped());
+        shippedRatio.push_back(b / s.back());
     }
     const Run engineProcess = runSampled(QCoreApplication::applicationFilePath(), {QStringLiteral("--engine-once"), enginePdf});
     const Run chromiumProcess = runSampled(QStringLiteral("chromium"), chromium);
@@ -178,6 +203,8 @@ int main(int argc, char **argv)
         << "speed-up (median of per-round chromium/engine): " << median(ratio) << "x (target >= 10)\n"
         << "peak memory: engine process " << engineProcess.peakKb / 1024 << " MB, chromium " << chromiumProcess.peakKb / 1024
         << " MB, ratio " << double(engineProcess.peakKb) / chromiumProcess.peakKb << " (target <= 0.33)\n"
+        << "shipped template 2.fr3 to PDF: median " << median(s) << " ms, chromium/engine " << median(shippedRatio)
+        << "x (target >= 10)\n"
         << "preview, data to first page shown: " << firstPageMs << " ms (" << page.width() << "x" << page.height() << ")\n";
     return 0;
 }

@@ -355,6 +355,10 @@ $reports
 $scripts
 
 -- version 68 2026-12-17
+-- The document templates as shipped today, where the database still holds them as shipped before.
+$reportUpdates
+
+-- version 69 2026-12-17
 -- Login names are unique. A name several users share stays with one of them (a member of the
 -- administrators' group first, then the lowest code); the others lose it, find it in their notes
 -- and get a new one from an administrator, so nobody is locked out and nothing is lost.

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSplitter>
 #include <QTableView>
@@ -338,7 +339,7 @@ void TQDBFormListFacturacion::ActionPrintNExecute()
         qv::ui::Dialogs::instance().exec(dialog);
 }
 
-void TQDBFormListFacturacion::ImprimirDocumento(const QString &sInforme, const QString &sTablaDoc,
+bool TQDBFormListFacturacion::ImprimirDocumento(const QString &sInforme, const QString &sTablaDoc,
                                                 const QString &sTablaDetalles, const QString &sClaveDoc,
                                                 const QString &sClaveValor, const QString &sTipo,
                                                 const QString &sExportarNombre, const QString &sFiltro)
@@ -349,7 +350,9 @@ void TQDBFormListFacturacion::ImprimirDocumento(const QString &sInforme, const Q
     const QString partyKey = supplier ? QStringLiteral("ID_PROVEEDORES") : QStringLiteral("ID_CLIENTES");
     try {
         qv::data::Query header(dm().Connection);
-        header.setSQL(QStringLiteral("SELECT d.%2 AS Numero, CAST(:tipo AS VARCHAR(40)) AS Tipo, p.Pais AS Pais, d.* "
+        // The payment method prints by its name (FormaPago), not by its code.
+        header.setSQL(QStringLiteral("SELECT d.%2 AS Numero, CAST(:tipo AS VARCHAR(40)) AS Tipo, p.Pais AS Pais, "
+                                     "f.Nombre AS FormaPago, d.* "
                                      "FROM %1 d LEFT JOIN %3 p ON p.%4 = d.%4 "
                                      "LEFT JOIN FORMAS_PAGO f ON f.ID_FORMAS_PAGO = d.ID_FORMAS_PAGO "
                                      "WHERE d.%2 = :clave")
@@ -363,11 +366,40 @@ void TQDBFormListFacturacion::ImprimirDocumento(const QString &sInforme, const Q
         lines.setParam(QStringLiteral("clave"), sClaveValor);
         lines.open();
         const QString report = QDir(dm().sPath).filePath(QStringLiteral("INFORMES/") + QDir(sInforme).dirName());
-        dm().qPreview(report, false, sFiltro, sExportarNombre, !bSinVistaPrevia,
-                      {dm().QueryConfiguracion, &header, &lines});
+        return dm().qPreview(report, false, sFiltro, sExportarNombre, !bSinVistaPrevia,
+                             {dm().QueryConfiguracion, &header, &lines});
     } catch (const qv::data::DatabaseError &e) {
         dm().qShowMessage(e.message());
     }
+    return false;
+}
+
+bool TQDBFormListFacturacion::isSignedReport(const QString &sInforme)
+{
+    const QString name = QFileInfo(sInforme).fileName();
+    return name == QLatin1String("2.fr3") || name == QLatin1String("3.fr3");
+}
+
+TQDBFormListFacturacion::DocumentPdf TQDBFormListFacturacion::ExportarDocumentoPDF(
+    const QString &sInforme, const QString &sTablaDoc, const QString &sTablaDetalles, const QString &sClaveDoc,
+    const QString &sClaveValor, const QString &sTipo, const QString &file)
+{
+    // A file left by an earlier send must never go out as this document.
+    if (QFileInfo::exists(file) && !QFile::remove(file))
+        return {DocumentPdf::NotReplaced, dm().qLocalize(QStringLiteral("No se puede reemplazar el archivo %1.")).arg(file)};
+    const bool printed = ImprimirDocumento(sInforme, sTablaDoc, sTablaDetalles, sClaveDoc, sClaveValor, sTipo, file,
+                                           QStringLiteral("PDF"));
+    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0)
+        return {DocumentPdf::PrintFailed,
+                printed ? dm().qLocalize(QStringLiteral("No se pudo generar el PDF de %1.")).arg(sClaveValor) : QString()};
+    const bool sign = isSignedReport(sInforme) && !dm().ConfigValue(QStringLiteral("FirmaCertificado")).toString().isEmpty()
+                      && !dm().ConfigValue(QStringLiteral("FirmaCertificadoPassword")).toString().isEmpty();
+    if (sign && !dm().PDFSignature(file, file)) {
+        // A document meant to go signed is not left behind unsigned for anyone to pick up.
+        QFile::remove(file);
+        return {DocumentPdf::SigningFailed, QString()};
+    }
+    return {};
 }
 
 void TQDBFormListFacturacion::printFocused()
@@ -405,7 +437,12 @@ void TQDBFormListFacturacion::sendFocused()
             return;
     }
     const QString pdf = exportFileName(key);
-    ImprimirDocumento(sInformeBase, sTabla, linesTable(), sClave, key, QString(), pdf, QStringLiteral("PDF"));
+    if (const DocumentPdf document = ExportarDocumentoPDF(sInformeBase, sTabla, linesTable(), sClave, key, QString(), pdf);
+        !document) {
+        if (!document.detail.isEmpty())
+            dm().qShowMessage(document.detail);
+        return;
+    }
     dm().SendEmail(to, dm().FillVars(query, subject).value_or(subject), dm().FillVars(query, body).value_or(body), pdf,
                    true);
 }

@@ -27,10 +27,29 @@ public:
     QString linesTable() const { return sTabla + QStringLiteral("_DATOS"); }
 
     // Prints, previews (empty sFiltro) or exports as PDF ("PDF": to sExportarNombre) one document
-    // with its lines through the report sInforme of the templates folder.
-    void ImprimirDocumento(const QString &sInforme, const QString &sTabla, const QString &sTablaDetalles,
+    // with its lines through the report sInforme of the templates folder. False when the report
+    // could not be shown, printed or written (the user has been told why).
+    bool ImprimirDocumento(const QString &sInforme, const QString &sTabla, const QString &sTablaDetalles,
                            const QString &sClave, const QString &sClaveValor, const QString &sTipo,
                            const QString &sExportarNombre, const QString &sFiltro);
+
+    // One document written as the PDF `file` that is about to be mailed, the same for a single
+    // send and a sending run: the file an earlier send left is removed first, the export must
+    // have written the file, and sales invoices (reports 2 and 3) are signed when a certificate
+    // and its password are configured. Anything but Ready leaves nothing to mail; `detail` is a
+    // reason the user has not been told yet (the report and the signature tell their own).
+    struct DocumentPdf
+    {
+        enum Result { Ready, NotReplaced, PrintFailed, SigningFailed };
+        Result result = Ready;
+        QString detail;
+        explicit operator bool() const { return result == Ready; }
+    };
+    DocumentPdf ExportarDocumentoPDF(const QString &sInforme, const QString &sTabla, const QString &sTablaDetalles,
+                                     const QString &sClave, const QString &sClaveValor, const QString &sTipo,
+                                     const QString &file);
+    // Whether the report is one whose PDF is signed: the sales invoice and the corrective invoice.
+    static bool isSignedReport(const QString &sInforme);
 
     // Recomputes the lock of the focused document and the state of Modificar, Eliminar, Copiar.
     void DataSetEdit1Update();

@@ -168,10 +168,15 @@ void TQDBFormListIngresos::Imprimir(const QString &sTipo, bool bEnviar)
     const QString pdf = exportFileName(key);
     const QString tipo = qv::documents::isDraftKey(key) ? dm().qLocalize(QStringLiteral("Borrador")) : sTipo;
     const QString report = qGetCurrentValue(QStringLiteral("Rectificativa")).toBool() ? QStringLiteral("3.fr3") : sInformeBase;
-    ImprimirDocumento(report, sTabla, linesTable(), sClave, key, tipo, bEnviar ? pdf : QString(),
-                      bEnviar ? QStringLiteral("PDF") : QString());
-    if (!bEnviar)
+    if (!bEnviar) {
+        ImprimirDocumento(report, sTabla, linesTable(), sClave, key, tipo, QString(), QString());
         return;
+    }
+    if (const DocumentPdf document = ExportarDocumentoPDF(report, sTabla, linesTable(), sClave, key, tipo, pdf); !document) {
+        if (!document.detail.isEmpty())
+            dm().qShowMessage(document.detail);
+        return;
+    }
     dm().SendEmail(to, dm().FillVars(party, subject).value_or(subject), dm().FillVars(party, body).value_or(body), pdf,
                    true);
 }

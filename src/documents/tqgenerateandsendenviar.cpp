@@ -11,10 +11,7 @@
 #include "platform/data/query.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-using qv::documents::localized;
 
 TQGenerateAndSendEnviar::TQGenerateAndSendEnviar(TFormEnviar *form, const QString &sSQL, const QVariantMap &params,
                                                  const QString &sDocID)
@@ -28,8 +25,6 @@ TQGenerateAndSendEnviar::TQGenerateAndSendEnviar(TFormEnviar *form, const QStrin
     m_template = form->sInforme;
     m_subject = dm.ConfigValue(quotes ? QStringLiteral("EmailAsuntoPresupuesto") : QStringLiteral("EmailAsuntoFactura")).toString();
     m_body = dm.ConfigValue(quotes ? QStringLiteral("EmailCuerpoPresupuesto") : QStringLiteral("EmailCuerpoFactura")).toString();
-    m_sign = !dm.ConfigValue(QStringLiteral("FirmaCertificado")).toString().isEmpty()
-             && !dm.ConfigValue(QStringLiteral("FirmaCertificadoPassword")).toString().isEmpty();
     m_timer.setSingleShot(true);
     m_timer.setInterval(form->nPacingMs);
     connect(&m_timer, &QTimer::timeout, this, &TQGenerateAndSendEnviar::IsStop);
@@ -97,24 +92,19 @@ void TQGenerateAndSendEnviar::processDocument()
     const QString key = m_query->value(m_key).toString();
     const QString to = m_query->value(QStringLiteral("Email")).toString().trimmed();
     const QString file = QDir(dm.sPath).filePath(TFormImprimir::fileNameOf(key) + QStringLiteral(".pdf"));
-    // A file left by an earlier run must never go out as this document.
-    if (QFileInfo::exists(file) && !QFile::remove(file)) {
-        keep(Kind::PrintFailed, key, localized("No se puede reemplazar el archivo %1.").arg(file));
-        return;
-    }
     const qv::data::Field *corrective = m_query->findField(QStringLiteral("Rectificativa"));
     const QString report = corrective && m_query->value(QStringLiteral("Rectificativa")).toBool() ? QStringLiteral("3.fr3") : m_template;
-    m_printer->ImprimirDocumento(report, m_table, m_table + QStringLiteral("_DATOS"), m_key, key, QString(), file,
-                                 QStringLiteral("PDF"));
-    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
-        keep(Kind::PrintFailed, key);
+    const TQDBFormListFacturacion::DocumentPdf document =
+        m_printer->ExportarDocumentoPDF(report, m_table, m_table + QStringLiteral("_DATOS"), m_key, key, QString(), file);
+    switch (document.result) {
+    case TQDBFormListFacturacion::DocumentPdf::Ready:
+        break;
+    case TQDBFormListFacturacion::DocumentPdf::SigningFailed:
+        keep(Kind::SigningFailed, key, document.detail);
         return;
-    }
-    // Quotes have no corrective column and are never signed.
-    if (corrective && m_sign && !dm.PDFSignature(file, file)) {
-        // An invoice meant to go signed is not left behind unsigned for anyone to pick up.
-        QFile::remove(file);
-        keep(Kind::SigningFailed, key);
+    case TQDBFormListFacturacion::DocumentPdf::NotReplaced:
+    case TQDBFormListFacturacion::DocumentPdf::PrintFailed:
+        keep(Kind::PrintFailed, key, document.detail);
         return;
     }
     if (to.isEmpty()) {

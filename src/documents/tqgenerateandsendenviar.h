@@ -36,7 +36,6 @@ private:
     std::unique_ptr<TQDBFormListFacturacion> m_printer;
     std::unique_ptr<BulkMailer> m_mailer;
     QString m_table, m_key, m_template, m_subject, m_body;
-    bool m_sign = false;
     bool m_ended = false;
     QList<TFormEnviar::Outcome> m_outcomes;
     QTimer m_timer;

@@ -58,19 +58,6 @@ QString qtFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
-ExportFormat formatForName(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    for (const FormatEntry &f : kFormats)
-        if (QString::fromUtf8(f.caption).endsWith(QStringLiteral("*.") + suffix))
-            return f.format;
-    if (suffix == u"xlsx")
-        return ExportFormat::Spreadsheet;
-    if (suffix == u"rtf")
-        return ExportFormat::Rtf;
-    return ExportFormat::Pdf;
-}
-
 } // namespace
 
 TFormPreview::TFormPreview(QWidget *parent) : QDialog(parent)
@@ -284,13 +271,17 @@ bool TFormPreview::SendEmail(const QString &sTo, const QString &sSubject, const 
 
 void TFormPreview::ActionExportarExecute(int format)
 {
-    QString fileName = qv::ui::Dialogs::instance().saveFileName(this, i18n::tr("Guardar como..."), sPath,
-                                                               qtFilter(exportFilter()));
-    if (fileName.isEmpty())
+    const QStringList entries = qtFilter(exportFilter()).split(QStringLiteral(";;"));
+    const QString preselected = format > 0 && format <= entries.size() ? entries.at(format - 1) : QString();
+    QString selected = preselected;
+    const QString typed = qv::ui::Dialogs::instance().saveFileNameWithFilter(
+        this, i18n::tr("Guardar como..."), sPath, entries.join(QStringLiteral(";;")), &selected, QString());
+    if (typed.isEmpty())
         return;
-    ExportFormat chosen = format > 0 ? ExportFormat(format) : formatForName(fileName);
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
+    // The file type chosen in the dialog decides the content, whatever the typed name says.
+    const qsizetype entry = entries.indexOf(selected);
+    const ExportFormat chosen = entry >= 0 ? kFormats[entry].format : format > 0 ? ExportFormat(format) : ExportFormat::Pdf;
+    const QString fileName = qv::report::savedFileName(chosen, typed);
     if (chosen == ExportFormat::Csv && !prepare(true))
         return qv::ui::Dialogs::error(this, i18n::tr("Exportar"), m_error);
     const auto written = exportReport(chosen, fileName);
@@ -304,12 +295,12 @@ void TFormPreview::ActionExportarExecute(int format)
 
 void TFormPreview::ActionSendExecute()
 {
-    QString fileName = qv::ui::Dialogs::instance().saveFileName(this, i18n::tr("Guardar como..."), sPath,
-                                                               qtFilter(QStringLiteral("PDF (*.pdf)|*.pdf")));
-    if (fileName.isEmpty())
+    const QString typed = qv::ui::Dialogs::instance().saveFileName(this, i18n::tr("Guardar como..."), sPath,
+                                                                  qtFilter(QStringLiteral("PDF (*.pdf)|*.pdf")));
+    if (typed.isEmpty())
         return;
-    if (!fileName.toUpper().contains(QStringLiteral(".PDF")))
-        fileName += QStringLiteral(".pdf");
+    // A PDF is sent under a PDF's name: "ENVIO.PDF" stays, "factura" and "factura.docx" get ".pdf".
+    const QString fileName = qv::report::savedFileName(ExportFormat::Pdf, typed);
     if (!exportReport(ExportFormat::Pdf, fileName))
         return qv::ui::Dialogs::error(this, i18n::tr("Enviar"), m_error);
     // An invoice that should be signed and could not be is never mailed as if it were.

@@ -2,6 +2,7 @@
 #include "documentstestkit.h"
 
 #include "documents/tformenviar.h"
+#include "documents/tqdbformlistingresos.h"
 #include "receivedmail.h"
 #include "signingtestkit.h"
 #include "support/scripteddialogs.h"
@@ -127,6 +128,8 @@ private slots:
     void staleFileIsNeverSent();
     void failingStepEndsTheRunUnlocked();
     void failedSigningLeavesNoUnsignedPdf();
+    void singleSendDoesWhatBulkSendingDoes_data();
+    void singleSendDoesWhatBulkSendingDoes();
 };
 
 void tst_BulkSend::invoicesGoSignedWithTheirTemplateAndEachOutcomeIsTold()
@@ -262,6 +265,60 @@ void tst_BulkSend::failedSigningLeavesNoUnsignedPdf()
     QVERIFY(kinds(w.lastRun).contains(row(QStringLiteral("26A000001"), Outcome::SigningFailed)));
     QVERIFY(!QFileInfo::exists(QDir(f.dataFolder()).filePath(QStringLiteral("26A000001.pdf"))));
     QCOMPARE(qv::test::mailsTagged(tag, 1, 500).size(), 0);
+}
+
+void tst_BulkSend::singleSendDoesWhatBulkSendingDoes_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("mailed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("signed and mailed") << "" << true << "";
+    QTest::newRow("template missing") << "template" << false << "No se encuentra el informe 2.fr3.";
+    QTest::newRow("signature fails") << "signature" << false << "";
+}
+
+// "Enviar" on one invoice of the list: never the PDF an earlier send left, signed like a run's.
+void tst_BulkSend::singleSendDoesWhatBulkSendingDoes()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, mailed);
+    QFETCH(QString, told);
+    SendingFixture f;
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Email) VALUES ('0001', 'Ana Peña', 'ana@ejemplo.es')"));
+    f.exec(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, Fecha, ID_CLIENTES, Nombre, NIF, TOTAL, Rectificativa) "
+                          "VALUES ('26A000001', :f, '0001', 'Ana Peña', 'A12345674', 121, :r)"),
+           {{QStringLiteral("f"), QDateTime(QDate::currentDate(), QTime(0, 0))}, {QStringLiteral("r"), false}});
+    f.exec(QStringLiteral("INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Posicion, Descripcion, Cantidad, Precio, IVA) "
+                          "VALUES ('26A000001', 1, 'Tornillos', 10, 10, 21)"));
+    configure(f, QStringLiteral("individual"), m_certificates);
+    if (fault == u"template")
+        f.exec(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = '2.fr3'"));
+    if (fault == u"signature")
+        f.dm().SetConfigValues({{QStringLiteral("FirmaCertificadoPassword"), QStringLiteral("otra")}});
+    const QString pdf = QDir(f.dataFolder()).filePath(QStringLiteral("26A000001.pdf"));
+    const QByteArray stale = "%PDF-1.4 de otra factura\n";
+    QVERIFY(qv::test::writeAll(pdf, stale));
+    QList<TDataModuleMain::MailRequest> mails;
+    f.dm().setMailComposer([&mails](const TDataModuleMain::MailRequest &mail) {
+        mails << mail;
+        return true;
+    });
+    TQDBFormListIngresos list;
+    list.show();
+    list.Imprimir(QString(), true);
+
+    QCOMPARE(mails.size(), mailed ? 1 : 0);
+    QVERIFY(!QFile::exists(pdf) || qv::test::readAll(pdf) != stale);
+    QCOMPARE(f.dm().signings, fault == u"template" ? 0 : 1);
+    if (mailed) {
+        QCOMPARE(mails.first().to, QStringLiteral("ana@ejemplo.es"));
+        QCOMPARE(mails.first().attachments, pdf);
+        const QString signature = pdfsig(pdf);
+        QVERIFY2(signature.contains(QStringLiteral("Signature is Valid.")) && signature.contains(QStringLiteral("SHA-256")),
+                 qPrintable(signature));
+    }
+    if (!told.isEmpty())
+        QVERIFY2(f.lastAlert().contains(told), qPrintable(f.lastAlert()));
 }
 
 QTEST_MAIN(tst_BulkSend)

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMimeData>
@@ -101,6 +102,7 @@ private slots:
     void printCopyTypes();
     void sendingWithoutAddressSendsNothing();
     void sendingExportsThePdfInsideTheDataFolder();
+    void printedInvoiceNamesItsPaymentMethod();
     void newTemplateDefaultsAndAllMonths();
     void printButtonPrintsAfterTheSave();
     void numberTypedByHand();
@@ -743,14 +745,34 @@ void tst_DocumentLists::sendingExportsThePdfInsideTheDataFolder()
     FormsFixture f(QStringLiteral("sqlite"));
     f.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID_PROVEEDORES, Nombre, Email) VALUES ('0001', 'Proveedor SL', 'compras@proveedor.es')"));
     qv::test::addDocument(f, QStringLiteral("GASTOS"), QStringLiteral("../26G1"), {{1, 1}});
+    // The PDF is really written: only a file the export has just made is ever mailed.
+    f.dm().renderReports = true;
     TQDBFormListGastos list;
     list.show();
     list.ActionEnviar->trigger();
     const QString pdf = f.dataFolder() + QStringLiteral("/___26G1.pdf");
+    QVERIFY(QFileInfo(pdf).size() > 0);
     QCOMPARE(f.dm().calls.size(), 2);
     QCOMPARE(f.dm().calls.at(0), QStringLiteral("qPreview %1/INFORMES/1.fr3 %2 0 1 3").arg(f.dataFolder(), pdf));
     QVERIFY2(f.dm().calls.at(1).startsWith(QStringLiteral("SendEmail compras@proveedor.es|")), qPrintable(f.dm().calls.at(1)));
     QVERIFY(f.dm().calls.at(1).endsWith(QLatin1Char('|') + pdf));
+}
+
+// The document's header as the report reads it carries the payment method's name.
+void tst_DocumentLists::printedInvoiceNamesItsPaymentMethod()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET ID_FORMAS_PAGO = '0002'"));
+    f.dm().renderReports = true;
+    TQDBFormListIngresos list;
+    const QString pdf = f.dataFolder() + QStringLiteral("/26F00001.pdf");
+    QVERIFY(list.ImprimirDocumento(QStringLiteral("2.fr3"), QStringLiteral("INGRESOS"), QStringLiteral("INGRESOS_DATOS"),
+                                   QStringLiteral("ID_INGRESOS"), QStringLiteral("26F00001"), QString(), pdf,
+                                   QStringLiteral("PDF")));
+    const QString text = qv::test::pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Forma de pago: Transferencia bancaria")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Retención")));
 }
 
 void tst_DocumentLists::newTemplateDefaultsAndAllMonths()

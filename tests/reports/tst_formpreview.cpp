@@ -268,6 +268,44 @@ private slots:
         }
     }
 
+    void exportWritesTheChosenType_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("docx typed, PDF chosen") << "informe.docx" << 1 << "informe.docx.pdf" << QByteArray("%PDF");
+        QTest::newRow("png typed, PDF chosen") << "informe.png" << 1 << "informe.png.pdf" << QByteArray("%PDF");
+        QTest::newRow("no extension, XLS chosen") << "informe" << 6 << "informe.xlsx" << QByteArray("PK\x03\x04");
+        QTest::newRow("xls typed, XLS chosen") << "hoja.xls" << 6 << "hoja.xlsx" << QByteArray("PK\x03\x04");
+        QTest::newRow("pdf typed, Word chosen") << "carta.pdf" << 11 << "carta.pdf.rtf" << QByteArray("{\\rtf");
+        QTest::newRow("PDF typed, PDF chosen") << "FACTURA.PDF" << 1 << "FACTURA.PDF" << QByteArray("%PDF");
+        QTest::newRow("no extension, SVG chosen") << "dibujo" << 10 << "dibujo.svg" << QByteArray("<?xml");
+    }
+    // The file type chosen in the save dialog decides what is written; the name follows it.
+    void exportWritesTheChosenType()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, format);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, start);
+        openInvoice(kKey);
+        QTemporaryDir folder;
+        const QStringList parts = TFormPreview::exportFilter().split(u'|');
+        const QString entry = parts.at(2 * (format - 1)) + QStringLiteral(" (") + parts.at(2 * (format - 1) + 1) + u')';
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *d) {
+            static_cast<TFormPreview *>(d)->findChild<QAction *>(QStringLiteral("ActionExportar"))->trigger();
+            return 0;
+        });
+        dialogs.answerSave(folder.filePath(typed), entry);
+        QCOMPARE(window()->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        QVERIFY2(dialogs.pending() == 0, qPrintable(dialogs.asked().join(u'\n')));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+        QVERIFY(qv::test::readAll(folder.filePath(written)).startsWith(start));
+    }
+
     void failedSignatureIsReportedAndNothingIsMailed()
     {
         openInvoice(kKey);

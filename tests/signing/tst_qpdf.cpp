@@ -98,6 +98,7 @@ private slots:
     void signatureDictionary();
     void emptyTexts();
     void secondSignatureKeepsFirst();
+    void olderSha1SignatureStaysValid();
     void generatedFieldNameIsUnused();
     void crossReferenceStreams();
     void handWritten();
@@ -114,7 +115,8 @@ private:
                      const QString &reason = QStringLiteral("Conformidad"),
                      const QString &location = QStringLiteral("Madrid"),
                      const QString &signer = QStringLiteral("Juan Pérez"));
-    void checkValid(const QString &path, int signatures);
+    // `olderSha1` of the signatures were made with SHA-1 before it was retired.
+    void checkValid(const QString &path, int signatures, int olderSha1 = 0);
     void checkPrefix(const QString &original, const QString &signedFile);
 
     TestCertificates m_certificates;
@@ -158,12 +160,13 @@ int32_t tst_QPdf::signFile(const QString &certificate, const QString &password, 
                       utf16(signer).c_str());
 }
 
-void tst_QPdf::checkValid(const QString &path, int signatures)
+void tst_QPdf::checkValid(const QString &path, int signatures, int olderSha1)
 {
     const ToolRun pdfsig = runTool(QStringLiteral(PDFSIG_TOOL), {path});
     QVERIFY2(pdfsig.output.count("Signature Validation: Signature is Valid.") == signatures, pdfsig.output.constData());
     QCOMPARE(pdfsig.output.count("Signature Type: adbe.pkcs7.detached"), signatures);
-    QCOMPARE(pdfsig.output.count("Signing Hash Algorithm: SHA1"), signatures);
+    QCOMPARE(pdfsig.output.count("Signing Hash Algorithm: SHA-256"), signatures - olderSha1);
+    QCOMPARE(pdfsig.output.count("Signing Hash Algorithm: SHA1"), olderSha1);
     const ToolRun check = runTool(QStringLiteral(QPDF_TOOL), {"--check", path});
     QVERIFY2(check.exitCode == 0, check.output.constData());
 }
@@ -240,6 +243,25 @@ void tst_QPdf::secondSignatureKeepsFirst()
     checkValid(m_pdf, 2);
     checkPrefix(firstRevision, m_pdf);
     QCOMPARE(fieldNames(runTool(QStringLiteral(PDFSIG_TOOL), {m_pdf}).output), (QStringList{"Primera", "Segunda"}));
+}
+
+void tst_QPdf::olderSha1SignatureStaysValid()
+{
+    // An invoice signed with SHA-1 by an earlier version, signed again today.
+    const QString older = QStringLiteral(SIGNING_FIXTURES "/sha1-signed.pdf");
+    QFile::remove(m_pdf);
+    QVERIFY(QFile::copy(older, m_pdf));
+    QFile::setPermissions(m_pdf, QFile::ReadOwner | QFile::WriteOwner);
+    checkValid(m_pdf, 1, 1);
+    QCOMPARE(signFile(m_certificates.pkcs12(), QString::fromUtf8(TestCertificates::password), m_pdf, "Nueva"), 1);
+    checkValid(m_pdf, 2, 1);
+    checkPrefix(older, m_pdf);
+    const QByteArray report = runTool(QStringLiteral(PDFSIG_TOOL), {m_pdf}).output;
+    QCOMPARE(fieldNames(report), (QStringList{"FirmaAnterior", "Nueva"}));
+    // The new signature, the last in the report, covers the whole file.
+    const QByteArray newest = report.mid(report.indexOf("Signature #2"));
+    QVERIFY2(newest.contains("Signing Hash Algorithm: SHA-256") && newest.contains("Total document signed"),
+             newest.constData());
 }
 
 void tst_QPdf::generatedFieldNameIsUnused()

@@ -77,18 +77,32 @@ QList<QStringList> shippedScripts()
     return rows;
 }
 
-QList<QVariantList> shippedReports()
+namespace {
+
+QList<QVariantList> embeddedFiles(const QString &folder)
 {
     initSchemaResources();
     QList<QVariantList> rows;
-    const QStringList names = QDir(QStringLiteral(":/reports")).entryList(QDir::Files, QDir::Name);
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     for (const QString &name : names) {
-        QFile file(QStringLiteral(":/reports/") + name);
+        QFile file(folder + u'/' + name);
         if (!file.open(QIODevice::ReadOnly))
             qFatal("embedded report %s is missing", qPrintable(name));
         rows << QVariantList{name, file.readAll()};
     }
     return rows;
+}
+
+} // namespace
+
+QList<QVariantList> shippedReports()
+{
+    return embeddedFiles(QStringLiteral(":/reports"));
+}
+
+QList<QVariantList> earlierShippedReports()
+{
+    return embeddedFiles(QStringLiteral(":/reports-earlier"));
 }
 
 QString insertStatements(const QString &table, const QStringList &columns, const QList<QVariantList> &rows, Backend backend)

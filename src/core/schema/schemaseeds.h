@@ -26,6 +26,9 @@ QList<QStringList> seedRows(SeedList list);
 QList<QStringList> shippedScripts();
 // The report templates and parameter files the program ships (Nombre, Informe bytes).
 QList<QVariantList> shippedReports();
+// Shipped templates as an earlier version shipped them (Nombre, Informe bytes): a database row
+// that still holds these bytes was never changed by its users and may take today's template.
+QList<QVariantList> earlierShippedReports();
 
 // One INSERT statement per row, one per line, each ending with ";".
 QString insertStatements(const QString &table, const QStringList &columns, const QList<QVariantList> &rows, Backend backend);

@@ -4,6 +4,7 @@
 #include "core/schema/schemaseeds.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace qv::schema {
@@ -39,6 +40,25 @@ QString reportSeeds(Backend backend)
                              shippedReports(), backend);
 }
 
+// Today's shipped template in place of an earlier shipped one, only in rows that still hold the
+// earlier bytes exactly: a template the users changed (or a model of their own) is never replaced.
+QString reportUpdates(Backend backend)
+{
+    QHash<QString, QByteArray> current;
+    for (const QVariantList &row : shippedReports())
+        current.insert(row.at(0).toString(), row.at(1).toByteArray());
+    QStringList statements;
+    for (const QVariantList &row : earlierShippedReports()) {
+        const QString name = row.at(0).toString();
+        if (!current.contains(name) || current.value(name) == row.at(1).toByteArray())
+            continue;
+        statements << QStringLiteral("UPDATE INFORMES SET Informe = %1 WHERE Nombre = %2 AND Informe = %3;")
+                          .arg(sqlLiteral(current.value(name), backend), sqlLiteral(name, backend),
+                               sqlLiteral(row.at(1), backend));
+    }
+    return statements.join(QLatin1Char('\n'));
+}
+
 // Script texts never hold "$": the type tokens expanded afterwards would change them.
 QString scriptSeeds(Backend backend)
 {
@@ -49,7 +69,8 @@ QString scriptSeeds(Backend backend)
                              backend);
 }
 
-// Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts and $reports.
+// Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts, $reports and
+// $reportUpdates.
 QString expandMacros(const QString &text, Backend backend)
 {
     static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
@@ -67,6 +88,8 @@ QString expandMacros(const QString &text, Backend backend)
             out << scriptSeeds(backend);
         } else if (line == u"$reports") {
             out << reportSeeds(backend);
+        } else if (line == u"$reportUpdates") {
+            out << reportUpdates(backend);
         } else {
             out << line;
         }

@@ -134,9 +134,11 @@ QImage PreparedReport::pageImage(int index, qreal dpi) const
 
 QList<QList<const LaidItem *>> PreparedReport::rows(int pageIndex) const
 {
+    // Blank texts (a hidden zero, an empty field) stay in their row: the exports number a row's
+    // cells by position, so dropping one would move every cell after it into the wrong column.
     QList<const LaidItem *> items;
     for (const LaidItem &item : pages.at(pageIndex).items)
-        if (isText(item) && !item.text.isEmpty() && item.style->rotation == 0)
+        if (isText(item) && item.style->rotation == 0)
             items << &item;
     std::stable_sort(items.begin(), items.end(), [](const LaidItem *a, const LaidItem *b) {
         return a->rect.top() < b->rect.top();
@@ -150,6 +152,10 @@ QList<QList<const LaidItem *>> PreparedReport::rows(int pageIndex) const
         }
         rows.last() << item;
     }
+    // A row with nothing written in it is no line of the page.
+    rows.removeIf([](const QList<const LaidItem *> &row) {
+        return std::all_of(row.cbegin(), row.cend(), [](const LaidItem *item) { return item->text.isEmpty(); });
+    });
     for (auto &row : rows)
         std::stable_sort(row.begin(), row.end(), [](const LaidItem *a, const LaidItem *b) {
             return a->rect.left() < b->rect.left();

@@ -49,7 +49,8 @@ public:
     QString plainText() const;
     // An item's text without markup (rich text as plain text).
     static QString itemText(const LaidItem &item);
-    // The items of a page grouped in rows (tops within half a millimetre), each row left to right.
+    // The text items of a page grouped in rows (tops within half a millimetre), each row left to
+    // right; blank items keep their place in a row, rows with nothing written are left out.
     QList<QList<const LaidItem *>> rows(int pageIndex) const;
 };
 

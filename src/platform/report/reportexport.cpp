@@ -2,6 +2,7 @@
 
 #include "platform/i18n/translate.h"
 #include "platform/report/reporterror.h"
+#include "platform/report/reportexpression.h"
 #include "platform/report/reportstyle.h"
 #include "platform/richtext/rtfwriter.h"
 
@@ -287,6 +288,25 @@ void writeRtf(const PreparedReport &report, const QString &fileName)
     writeFile(fileName, [&](QSaveFile &file) { file.write(rtf); });
 }
 
+// A blank cell stays blank (a hidden zero is no 0); numbers stay numbers, an amount the one printed.
+void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const LaidItem &item, lxw_format *decimals)
+{
+    if (item.text.isEmpty())
+        return;
+    const auto type = item.value.metaType().id();
+    if (type != QMetaType::Double && type != QMetaType::Int && type != QMetaType::LongLong) {
+        worksheet_write_string(sheet, row, col, PreparedReport::itemText(item).toUtf8().constData(), nullptr);
+        return;
+    }
+    const QString &format = item.style->format;
+    if (!format.startsWith(u'n')) {
+        worksheet_write_number(sheet, row, col, item.value.toDouble(), nullptr);
+        return;
+    }
+    const double amount = roundedAmount(item.value, format.mid(1).toInt()).value_or(item.value.toDouble());
+    worksheet_write_number(sheet, row, col, amount, decimals);
+}
+
 void writeSpreadsheet(const PreparedReport &report, const QString &fileName)
 {
     // The library writes the file by name: it writes a temporary beside the target, renamed when done.
@@ -310,15 +330,8 @@ void writeSpreadsheet(const PreparedReport &report, const QString &fileName)
         }
         for (const auto &cells : report.rows(p)) {
             lxw_col_t col = 0;
-            for (const LaidItem *item : cells) {
-                const auto type = item->value.metaType().id();
-                if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
-                    worksheet_write_number(sheet, row, col, item->value.toDouble(),
-                                           item->style->format.startsWith(u'n') ? decimals : nullptr);
-                else
-                    worksheet_write_string(sheet, row, col, PreparedReport::itemText(*item).toUtf8().constData(), nullptr);
-                ++col;
-            }
+            for (const LaidItem *item : cells)
+                writeCell(sheet, row, col++, *item, decimals);
             ++row;
         }
     }
@@ -366,6 +379,34 @@ QString exportFileName(ExportFormat format, const QString &fileName)
     if (format == ExportFormat::Word)
         return withSuffix(QStringLiteral("rtf"));
     return fileName;
+}
+
+QStringList formatSuffixes(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Pdf: return {QStringLiteral("pdf")};
+    case ExportFormat::Jpeg: return {QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    case ExportFormat::Bmp: return {QStringLiteral("bmp")};
+    case ExportFormat::Html: return {QStringLiteral("htm"), QStringLiteral("html")};
+    case ExportFormat::Csv: return {QStringLiteral("csv")};
+    case ExportFormat::Spreadsheet: return {QStringLiteral("xlsx"), QStringLiteral("xls")};
+    case ExportFormat::Text: return {QStringLiteral("txt")};
+    case ExportFormat::Xml: return {QStringLiteral("xml")};
+    case ExportFormat::Html5: return {QStringLiteral("html"), QStringLiteral("htm")};
+    case ExportFormat::Svg: return {QStringLiteral("svg")};
+    case ExportFormat::Word: return {QStringLiteral("rtf"), QStringLiteral("doc")};
+    case ExportFormat::Rtf: return {QStringLiteral("rtf")};
+    }
+    return {};
+}
+
+QString savedFileName(ExportFormat format, const QString &typedName)
+{
+    const QStringList suffixes = formatSuffixes(format);
+    const QString suffix = QFileInfo(typedName).suffix();
+    if (suffixes.isEmpty() || suffixes.contains(suffix, Qt::CaseInsensitive))
+        return exportFileName(format, typedName);
+    return typedName + u'.' + suffixes.first();
 }
 
 QString exportReport(const PreparedReport &report, ExportFormat format, const QString &fileName)

@@ -3,6 +3,7 @@
 #include "platform/report/preparedreport.h"
 
 #include <QString>
+#include <QStringList>
 
 class QPagedPaintDevice;
 
@@ -36,5 +37,13 @@ QString exportReport(const PreparedReport &report, ExportFormat format, const QS
 
 // The name a format's file really gets.
 QString exportFileName(ExportFormat format, const QString &fileName);
+
+// The extensions that name a format's content, the one it is written with first.
+QStringList formatSuffixes(ExportFormat format);
+// The file a name typed for `format` becomes: the chosen format decides the content and the
+// extension follows it. A name with one of the format's extensions is kept (".xls" and ".doc"
+// still become ".xlsx" and ".rtf"); any other name, with no extension or with one that names
+// something else ("informe.docx" saved as PDF), gets the format's extension added.
+QString savedFileName(ExportFormat format, const QString &typedName);
 
 } // namespace qv::report

@@ -12,6 +12,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <optional>
+
 namespace qv::report {
 
 namespace {
@@ -44,27 +47,155 @@ int closingBracket(const QString &text, int open)
     return -1;
 }
 
-QString spanishNumber(double v, int decimals, bool grouped)
+// A decimal number held exactly: units × 10^-scale. Report amounts are read from their shortest
+// decimal text, so a stored 2.675 is 2.675 and not the binary value just below it.
+struct Decimal
 {
-    QLocale locale(QLocale::Spanish, QLocale::Spain);
-    // Spanish groups four-digit numbers too on invoices; the locale leaves them ungrouped.
-    locale.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString text = locale.toString(v, 'f', decimals);
-    if (grouped && std::abs(v) >= 1000 && std::abs(v) < 10000) {
-        const int comma = text.indexOf(u',');
-        const int intEnd = comma < 0 ? text.size() : comma;
-        if (!text.left(intEnd).contains(u'.'))
-            text.insert(intEnd - 3, u'.');
+    __int128 units = 0;
+    int scale = 0;
+};
+
+constexpr int kMaxScale = 18;
+
+__int128 pow10(int n)
+{
+    __int128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+constexpr int kMaxIntegerDigits = 19; // with kMaxScale decimals, far inside 128 bits
+
+// Plain decimal text ("-1234.5", "7", ".25"); nullopt for anything else or for more than
+// kMaxIntegerDigits digits before the point. Decimals past kMaxScale are dropped.
+std::optional<Decimal> parseDecimal(QStringView text)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text = text.mid(1);
     }
+    Decimal d;
+    bool point = false;
+    int digits = 0;
+    int integerDigits = 0;
+    for (const QChar c : text) {
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        ++digits;
+        if (point && d.scale == kMaxScale)
+            continue; // past what any amount carries
+        if (!point && (d.units != 0 || c != u'0') && ++integerDigits > kMaxIntegerDigits)
+            return std::nullopt;
+        d.units = d.units * 10 + (c.unicode() - u'0');
+        if (point)
+            ++d.scale;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (negative)
+        d.units = -d.units;
+    return d;
+}
+
+std::optional<Decimal> decimalOf(double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return parseDecimal(QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest));
+}
+
+Decimal rescaled(Decimal d, int scale)
+{
+    if (scale >= d.scale)
+        return {d.units * pow10(scale - d.scale), scale};
+    // Halves away from zero.
+    const __int128 divisor = pow10(d.scale - scale);
+    const __int128 magnitude = d.units < 0 ? -d.units : d.units;
+    __int128 rounded = magnitude / divisor;
+    if ((magnitude % divisor) * 2 >= divisor)
+        ++rounded;
+    return {d.units < 0 ? -rounded : rounded, scale};
+}
+
+// Spanish form: "." between groups of three digits (four-digit amounts too, as invoices print
+// them), "," before the decimals.
+QString spanishText(const Decimal &d, int decimals, bool grouped)
+{
+    const Decimal r = rescaled(d, decimals);
+    __int128 magnitude = r.units < 0 ? -r.units : r.units;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (digits.size() <= decimals)
+        digits.prepend(QString(decimals + 1 - digits.size(), u'0'));
+    QString integer = digits.left(digits.size() - decimals);
+    if (grouped)
+        for (qsizetype i = integer.size() - 3; i > 0; i -= 3)
+            integer.insert(i, u'.');
+    QString text = r.units < 0 ? u'-' + integer : integer;
+    if (decimals > 0)
+        text += u',' + digits.right(decimals);
     return text;
+}
+
+double toDouble(const Decimal &d)
+{
+    return QLocale::c().toDouble(spanishText(d, d.scale, false).replace(u',', u'.'));
+}
+
+// A number as an exact decimal: decimal text as it stands, binary numbers by their shortest text.
+std::optional<Decimal> decimalOf(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString)
+        return parseDecimal(value.toString());
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return ok ? decimalOf(v) : std::nullopt;
+}
+
+// The sum of the values as exact decimals; values that are no number count as 0.
+double exactSum(const QList<QVariant> &values)
+{
+    Decimal total;
+    for (const QVariant &v : values) {
+        const std::optional<Decimal> d = decimalOf(v);
+        if (!d)
+            continue;
+        const int scale = qMax(total.scale, d->scale);
+        total = {rescaled(total, scale).units + rescaled(*d, scale).units, scale};
+    }
+    return toDouble(total);
 }
 
 } // namespace
 
+QString formatAmount(const QVariant &value, int decimals)
+{
+    const std::optional<Decimal> d = decimalOf(value);
+    return d ? spanishText(*d, qBound(0, decimals, kMaxScale), true) : QString();
+}
+
+std::optional<double> roundedAmount(const QVariant &value, int decimals)
+{
+    const std::optional<Decimal> d = decimalOf(value);
+    return d ? std::optional<double>(toDouble(rescaled(*d, qBound(0, decimals, kMaxScale)))) : std::nullopt;
+}
+
 ExpressionEvaluator::ExpressionEvaluator(const QHash<QString, qv::data::DataSet *> &dataSets)
 {
-    for (auto it = dataSets.cbegin(); it != dataSets.cend(); ++it)
+    for (auto it = dataSets.cbegin(); it != dataSets.cend(); ++it) {
         m_dataSets.insert(it.key().toLower(), it.value());
+        m_bindings.insert(it.key().toLower(), it.key());
+    }
 }
 
 ExpressionEvaluator::~ExpressionEvaluator() = default;
@@ -94,19 +225,26 @@ QVariant ExpressionEvaluator::sum(const QString &dataSetName, const QString &fie
     if (!f)
         throw ReportError(i18n::tr("El informe usa el campo %1, que no existe en %2.").arg(field, dataSetName));
     const int saved = ds->recNo();
-    double total = 0;
+    QList<QVariant> values;
+    values.reserve(ds->recordCount());
     for (ds->first(); !ds->eof(); ds->next())
-        total += f->value().toDouble();
+        values << f->value();
     ds->setRecNo(saved);
-    return total;
+    return exactSum(values);
 }
 
 QVariant ExpressionEvaluator::script(const QString &expression)
 {
     if (!m_engine) {
         m_engine = std::make_unique<qv::script::ScriptEngine>();
+        // Templates name a data set by its binding ("frxDBDataset1"), whatever the program calls it
+        // ("QueryConfiguracion"); its own name reaches it too.
+        for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it) {
+            if (!it.value()->objectName().isEmpty())
+                m_engine->addObject(it.value()->objectName(), it.value());
+        }
         for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
-            m_engine->addObject(it.value()->objectName().isEmpty() ? it.key() : it.value()->objectName(), it.value());
+            m_engine->addObject(m_bindings.value(it.key(), it.key()), it.value());
     }
     QString function = m_compiled.value(expression);
     try {
@@ -190,9 +328,12 @@ QString ExpressionEvaluator::display(const QVariant &value, const QString &forma
                          || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong;
     if (format.startsWith(u'n') && format.size() > 1) {
         bool ok = false;
-        const double v = numeric ? value.toDouble() : QLocale::c().toDouble(value.toString(), &ok);
-        if (numeric || ok)
-            return spanishNumber(v, format.mid(1).toInt(), true);
+        const int decimals = format.mid(1).toInt(&ok);
+        if (ok && (numeric || type == QMetaType::QString)) {
+            const QString text = formatAmount(value, decimals);
+            if (!text.isEmpty())
+                return text;
+        }
     }
     if (format == u"d" || format == u"dt") {
         const QDateTime dt = value.toDateTime();

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace qv::data {
 class DataSet;
@@ -18,6 +19,13 @@ namespace qv::report {
 // The markers that stand for the page number and the page count until the pages are known.
 inline constexpr QChar kPageMarker = QChar(0xE000);
 inline constexpr QChar kTotalPagesMarker = QChar(0xE001);
+
+// An amount in Spanish form with `decimals` decimals: "." between every group of three digits,
+// "," before the decimals, rounded half away from zero on its exact decimal value (a double by
+// its shortest text, decimal text as it stands). Empty when the value is no number.
+QString formatAmount(const QVariant &value, int decimals);
+// The amount rounded as formatAmount prints it; nullopt when the value is no number.
+std::optional<double> roundedAmount(const QVariant &value, int decimals);
 
 // Evaluates the [expression] fields of a template's texts. "Dataset.Field" (or Dataset."Field")
 // reads the field of the data set's current record, "SUM(Dataset.Field)" adds the field over the
@@ -49,6 +57,7 @@ private:
     QVariant script(const QString &expression);
 
     QHash<QString, qv::data::DataSet *> m_dataSets; // keys in lower case
+    QHash<QString, QString> m_bindings;             // lower case -> the binding name as given
     std::unique_ptr<qv::script::ScriptEngine> m_engine;
     QHash<QString, QString> m_compiled; // expression -> its function's name
     int m_line = 0;

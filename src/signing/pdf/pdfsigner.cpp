@@ -48,13 +48,15 @@ PdfString signingTime()
     return PdfString((QStringLiteral("D:") + stamp + QStringLiteral("+00'00'")).toLatin1().constData());
 }
 
+// SHA-256: SHA-1 is no longer fit for new signatures (its collisions can be made). Signatures made
+// earlier with SHA-1 stay as they are: a new one is appended and leaves their bytes untouched.
 QByteArray detachedPkcs7(const QByteArray &content, const Credentials &credentials)
 {
     std::unique_ptr<BIO, BioFree> input(BIO_new_mem_buf(content.constData(), int(content.size())));
     const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP;
     std::unique_ptr<CMS_ContentInfo, CmsFree> cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
     if (!input || !cms
-        || !CMS_add1_signer(cms.get(), credentials.certificate.get(), credentials.key.get(), EVP_sha1(), flags)
+        || !CMS_add1_signer(cms.get(), credentials.certificate.get(), credentials.key.get(), EVP_sha256(), flags)
         || CMS_final(cms.get(), input.get(), nullptr, flags) != 1)
         return {};
     unsigned char *der = nullptr;

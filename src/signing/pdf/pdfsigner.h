@@ -15,7 +15,7 @@ struct PdfSignatureInfo {
     QString signerName;
 };
 
-// Adds an invisible approval signature (PKCS#7 detached, SHA-1) to a PDF as an incremental update.
+// Adds an invisible approval signature (PKCS#7 detached, SHA-256) to a PDF as an incremental update.
 class PdfSigner
 {
 public:

@@ -1,5 +1,6 @@
 #include "core/schema/configuracioncolumns.h"
 #include "core/schema/schemacatalogue.h"
+#include "core/schema/schemaseeds.h"
 #include "core/schema/schemaupgrader.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -121,6 +122,8 @@ private slots:
     void configuracionRowSavesThroughItsQuery();
     void registerNumbersWidened_data();
     void registerNumbersWidened();
+    void shippedTemplatesReachUntouchedRowsOnly_data();
+    void shippedTemplatesReachUntouchedRowsOnly();
     void loginNamesBecomeUnique_data();
     void loginNamesBecomeUnique();
     void passwordColumnHoldsAHash_data();
@@ -152,9 +155,9 @@ void tst_SchemaUpgrader::versionRules_data()
 
     for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
         const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s 62 runs 63 to 68", name) << d << 62 << QList<int>{63, 64, 65, 66, 67, 68} << 68;
-        QTest::addRow("%s 58 runs 59 to 68", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67, 68} << 68;
-        for (int v : {68, 0, 12, 17, 69})
+        QTest::addRow("%s 62 runs 63 to 69", name) << d << 62 << QList<int>{63, 64, 65, 66, 67, 68, 69} << 69;
+        QTest::addRow("%s 58 runs 59 to 69", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69} << 69;
+        for (int v : {69, 0, 12, 17, 70})
             QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
     }
 }
@@ -167,8 +170,8 @@ void tst_SchemaUpgrader::versionRules()
     QFETCH(int, after);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    const bool real = stored >= 13 && stored <= 68 && stored != 17;
-    bringTo(db.connection, real ? stored : 68);
+    const bool real = stored >= 13 && stored <= 69 && stored != 17;
+    bringTo(db.connection, real ? stored : 69);
     if (!real)
         db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
     const auto before = catalogueOf(db.connection);
@@ -229,8 +232,8 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
 
     // The next start runs version 63 whole.
     SchemaUpgrader next(db.connection);
-    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67, 68}));
-    QCOMPARE(next.storedVersion(), 68);
+    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67, 68, 69}));
+    QCOMPARE(next.storedVersion(), 69);
     QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
 }
 
@@ -246,8 +249,8 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     TestDatabase fresh(driver);
     SchemaUpgrader freshUpgrader(fresh.connection);
     QVERIFY(!freshUpgrader.hasSchema());
-    QCOMPARE(freshUpgrader.prepareDatabase().size(), 50);
-    QCOMPARE(freshUpgrader.storedVersion(), 68);
+    QCOMPARE(freshUpgrader.prepareDatabase().size(), 51);
+    QCOMPARE(freshUpgrader.storedVersion(), 69);
 
     // A database that lived at version 13 with data of its own.
     TestDatabase old(driver);
@@ -259,7 +262,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 50);
+    QCOMPARE(oldUpgrader.upgrade().size(), 51);
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
@@ -427,7 +430,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
         expected << row.version;
     QCOMPARE(all, expected); // every version once, by one installation or the other
-    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 68);
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 69);
 }
 
 void tst_SchemaUpgrader::registerNumbersWidened_data()
@@ -446,7 +449,7 @@ void tst_SchemaUpgrader::registerNumbersWidened()
     Connection &c = db.connection;
     const QString older(24, u'A');
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, Huella) VALUES (:n, 'H1')"), {{QStringLiteral("n"), older}});
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67, 68}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67, 68, 69}));
 
     const QString number = QString(59, u'9') + u'Z';
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, RectificaFactura, EncaNumSerieFactura, RectificaAbono, HusoGeneracion) "
@@ -456,6 +459,46 @@ void tst_SchemaUpgrader::registerNumbersWidened()
         QCOMPARE(c.selectValue(QStringLiteral("SELECT %1 FROM RF WHERE Huella IS NULL").arg(column)).toString(), number);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT HusoGeneracion FROM RF WHERE Huella IS NULL")).toString(), u"+01:00"_s);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT NumSerieFactura FROM RF WHERE Huella = 'H1'")).toString(), older);
+}
+
+void tst_SchemaUpgrader::shippedTemplatesReachUntouchedRowsOnly_data()
+{
+    addBackends();
+}
+
+// A database seeded with the earlier invoice templates takes today's ones where its users left
+// them as shipped; a template the users changed, and their own models, stay theirs.
+void tst_SchemaUpgrader::shippedTemplatesReachUntouchedRowsOnly()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 67);
+    Connection &c = db.connection;
+    QHash<QString, QByteArray> earlier, today;
+    for (const QVariantList &row : earlierShippedReports())
+        earlier.insert(row.at(0).toString(), row.at(1).toByteArray());
+    for (const QVariantList &row : shippedReports())
+        today.insert(row.at(0).toString(), row.at(1).toByteArray());
+    QVERIFY(earlier.contains(u"2.fr3"_s) && earlier.value(u"2.fr3"_s) != today.value(u"2.fr3"_s));
+    const QString setTemplate = QStringLiteral("UPDATE INFORMES SET Informe = :b WHERE Nombre = :n");
+    for (const QString &name : earlier.keys())
+        c.execSQL(setTemplate, {{QStringLiteral("b"), earlier.value(name)}, {QStringLiteral("n"), name}});
+    QByteArray changed = earlier.value(u"3.fr3"_s);
+    changed.replace("FACTURA", "FACTURA RECTIFICATIVA PROPIA");
+    c.execSQL(setTemplate, {{QStringLiteral("b"), changed}, {QStringLiteral("n"), u"3.fr3"_s}});
+    c.execSQL(QStringLiteral("INSERT INTO INFORMES (Idioma, Nombre, Informe) VALUES ('Español', '2.Clasico.fr3', :b)"),
+              {{QStringLiteral("b"), earlier.value(u"2.fr3"_s)}});
+
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{68, 69}));
+
+    const QString read = QStringLiteral("SELECT Informe FROM INFORMES WHERE Nombre = :n");
+    for (const char *name : {"1.fr3", "2.fr3", "10.fr3"})
+        QVERIFY2(c.selectValue(read, {{QStringLiteral("n"), QString::fromLatin1(name)}}).toByteArray()
+                     == today.value(QString::fromLatin1(name)),
+                 name);
+    QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"3.fr3"_s}}).toByteArray(), changed);
+    QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"2.Clasico.fr3"_s}}).toByteArray(), earlier.value(u"2.fr3"_s));
 }
 
 void tst_SchemaUpgrader::loginNamesBecomeUnique_data()
@@ -470,12 +513,12 @@ void tst_SchemaUpgrader::loginNamesBecomeUnique()
     QFETCH(Driver, driver);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    bringTo(db.connection, 67);
+    bringTo(db.connection, 68);
     Connection &c = db.connection;
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave, ID_GRUPOS, Observaciones) VALUES "
                              "('U1', 'ana', 'a1', '02', NULL), ('U2', 'ana', 'a2', '01', NULL), ('U3', 'ana', 'a3', '02', 'Turno de tarde.'), "
                              "('U4', 'luis', 'l', '02', NULL), ('U5', NULL, 'x', '02', NULL), ('U6', NULL, 'y', '02', NULL)"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{68});
+    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{69});
     const auto nif = [&c](const char *id) {
         return c.selectValue(QStringLiteral("SELECT NIF FROM USUARIOS WHERE ID_USUARIOS = :id"), {{QStringLiteral("id"), QString::fromLatin1(id)}});
     };
@@ -512,7 +555,7 @@ void tst_SchemaUpgrader::passwordColumnHoldsAHash()
     bringTo(db.connection, 64);
     Connection &c = db.connection;
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('01', 'ana', 'clara')"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67, 68}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67, 68, 69}));
 
     const QString hash = u"pbkdf2-sha256$210000$"_s + QString(24, u'S') + u'$' + QString(44, u'H');
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('02', 'luis', :h)"), {{QStringLiteral("h"), hash}});

@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+using namespace Qt::StringLiterals;
+
 namespace qv::test {
 
 namespace {
@@ -55,6 +57,77 @@ InvoiceData::InvoiceData(int lines)
     header.post();
     header.first();
     detail.first();
+}
+
+namespace {
+
+void addFields(qv::data::MemTable &table, const QStringList &texts, const QStringList &numbers)
+{
+    using qv::data::FieldType;
+    for (const QString &name : texts)
+        table.addFieldDef(def(name.toLatin1().constData(), FieldType::String, 255));
+    for (const QString &name : numbers)
+        table.addFieldDef(def(name.toLatin1().constData(), FieldType::Float));
+}
+
+} // namespace
+
+SalesInvoiceData::SalesInvoiceData(int count)
+{
+    config.setObjectName(QStringLiteral("QueryConfiguracion"));
+    addFields(config, {u"Nombre"_s, u"EtiquetaNIF"_s, u"NIF"_s, u"Direccion"_s, u"CodigoPostal"_s, u"Ciudad"_s,
+                       u"Provincia"_s, u"Telefono"_s, u"Email"_s, u"EtiquetaIRPF"_s, u"RegistroMercantil"_s},
+              {});
+    config.createDataSet();
+    config.append();
+    config.setValue(QStringLiteral("Nombre"), QStringLiteral("Ferretería Núñez, S.L."));
+    config.setValue(QStringLiteral("EtiquetaNIF"), QStringLiteral("NIF"));
+    config.setValue(QStringLiteral("EtiquetaIRPF"), QStringLiteral("IRPF"));
+    config.post();
+
+    addFields(header, {u"ID_INGRESOS"_s, u"Nombre"_s, u"NIF"_s, u"Direccion"_s, u"CodigoPostal"_s, u"Ciudad"_s,
+                       u"Provincia"_s, u"Pais"_s, u"ID_FORMAS_PAGO"_s, u"FormaPago"_s, u"NumeroCuenta"_s,
+                       u"Observaciones"_s},
+              {u"BaseImponible1"_s, u"IVA1"_s, u"TotalIVA1"_s, u"RE1"_s, u"TotalRE1"_s, u"BaseImponible2"_s, u"IVA2"_s,
+               u"TotalIVA2"_s, u"RE2"_s, u"TotalRE2"_s, u"BaseImponible3"_s, u"IVA3"_s, u"TotalIVA3"_s, u"RE3"_s,
+               u"TotalRE3"_s, u"IRPF"_s, u"TotalIRPF"_s, u"TOTAL"_s});
+    header.addFieldDef(def("Fecha", qv::data::FieldType::Date));
+    header.createDataSet();
+
+    addFields(lines, {u"ID_PRODUCTOS"_s, u"Descripcion"_s}, {u"Cantidad"_s, u"Precio"_s, u"Descuento"_s, u"IVA"_s, u"Importe"_s});
+    lines.createDataSet();
+    qint64 cents = 0;
+    for (int i = 1; i <= count; ++i) {
+        const qint64 price = i == 1 ? 123456750 : 1000 + i * 25; // cents
+        const int discount = i % 2 ? 5 : 0;
+        const qint64 amount = (price * (100 - discount) + 50) / 100;
+        lines.append();
+        lines.setValue(QStringLiteral("ID_PRODUCTOS"), QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')));
+        lines.setValue(QStringLiteral("Descripcion"), i % 3 == 0 ? QString() : QStringLiteral("Artículo %1").arg(i));
+        lines.setValue(QStringLiteral("Cantidad"), 1.0);
+        lines.setValue(QStringLiteral("Precio"), price / 100.0);
+        lines.setValue(QStringLiteral("Descuento"), double(discount));
+        lines.setValue(QStringLiteral("IVA"), 21.0);
+        lines.setValue(QStringLiteral("Importe"), amount / 100.0);
+        lines.post();
+        cents += amount;
+    }
+    const qint64 vat = (cents * 21 + 50) / 100;
+    total = (cents + vat) / 100.0;
+    header.append();
+    header.setValue(QStringLiteral("ID_INGRESOS"), QStringLiteral("F26-000900"));
+    header.setValue(QStringLiteral("Nombre"), QStringLiteral("Cliente Ejemplo, S.A."));
+    header.setValue(QStringLiteral("Fecha"), QDate(2026, 3, 14));
+    header.setValue(QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("0003"));
+    header.setValue(QStringLiteral("FormaPago"), QStringLiteral("Transferencia bancaria"));
+    header.setValue(QStringLiteral("BaseImponible1"), cents / 100.0);
+    header.setValue(QStringLiteral("IVA1"), 21.0);
+    header.setValue(QStringLiteral("TotalIVA1"), vat / 100.0);
+    header.setValue(QStringLiteral("TOTAL"), total);
+    header.post();
+    config.first();
+    header.first();
+    lines.first();
 }
 
 QByteArray invoiceTemplate()

@@ -18,6 +18,17 @@ struct InvoiceData
     double total = 0;
 };
 
+// The data the shipped sales-invoice template "2.fr3" reads: the configuration row (bound as
+// "frxDBDataset1" although the program calls it QueryConfiguracion), the invoice header and its
+// lines. Every odd line has a 5 % discount, every even one none (a hidden zero), every third
+// line no description; the first line's amount runs into millions.
+struct SalesInvoiceData
+{
+    explicit SalesInvoiceData(int lines);
+    qv::data::MemTable config, header, lines;
+    double total = 0;
+};
+
 // A sales-invoice-like template over "frxDBDataset1" (header) and "frxDBDataset2" (lines):
 // title, page header with the page number, repeated column heading, lines, totals footer.
 QByteArray invoiceTemplate();

@@ -1,6 +1,7 @@
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportexport.h"
+#include "platform/report/reportexpression.h"
 #include "platform/report/reportstyle.h"
 #include "reporttestdata.h"
 
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 using namespace qv::report;
+using namespace Qt::StringLiterals;
 using qv::test::runTool;
 
 class tst_Report : public QObject
@@ -26,6 +28,20 @@ private:
         report.loadFromData(xml);
         report.bindDataSet(QStringLiteral("frxDBDataset1"), &data.header);
         report.bindDataSet(QStringLiteral("frxDBDataset2"), &data.detail);
+        return report.prepare();
+    }
+
+    // The shipped sales-invoice template over `data`, as the program binds it.
+    PreparedReport prepareSalesInvoice(qv::test::SalesInvoiceData &data)
+    {
+        QFile file(QStringLiteral(SHIPPED_REPORTS_DIR "/2.fr3"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        Report report;
+        report.loadFromData(file.readAll());
+        report.bindDataSet(QStringLiteral("frxDBDataset1"), &data.config);
+        report.bindDataSet(QStringLiteral("frxDBDataset2"), &data.header);
+        report.bindDataSet(QStringLiteral("frxDBDataset3"), &data.lines);
         return report.prepare();
     }
 
@@ -139,6 +155,145 @@ private slots:
         QByteArray broken = qv::test::invoiceTemplate();
         broken.replace("[frxDBDataset1.Nombre]", "[frxDBDataset1.Nombre +* ]");
         QVERIFY_THROWS_EXCEPTION(ReportError, prepareInvoice(data, broken));
+    }
+
+    void amountsInSpanishForm_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("hundreds") << QVariant(999.5) << "n2" << "999,50";
+        QTest::newRow("thousands") << QVariant(1234.5) << "n2" << "1.234,50";
+        QTest::newRow("millions") << QVariant(1234567.5) << "n2" << "1.234.567,50";
+        QTest::newRow("tens of millions") << QVariant(12345678.5) << "n2" << "12.345.678,50";
+        QTest::newRow("negative millions") << QVariant(-1234567.5) << "n2" << "-1.234.567,50";
+        QTest::newRow("thousands of millions") << QVariant(1234567890.5) << "n2" << "1.234.567.890,50";
+        QTest::newRow("VAT base of a large invoice") << QVariant(3006573.17) << "n2" << "3.006.573,17";
+        QTest::newRow("half a cent up") << QVariant(2.675) << "n2" << "2,68";
+        QTest::newRow("half a cent away from zero") << QVariant(-1.005) << "n2" << "-1,01";
+        QTest::newRow("rounds to zero without sign") << QVariant(-0.004) << "n2" << "0,00";
+        QTest::newRow("integer") << QVariant(qlonglong(1000000)) << "n2" << "1.000.000,00";
+        QTest::newRow("decimal text") << QVariant(QStringLiteral("1234567.125")) << "n2" << "1.234.567,13";
+        QTest::newRow("no decimals") << QVariant(1234.5) << "n0" << "1.235";
+        QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << "n2" << "abc";
+        QTest::newRow("nineteen digits") << QVariant(QStringLiteral("1234567890123456789.005")) << "n2"
+                                         << "1.234.567.890.123.456.789,01";
+        QTest::newRow("beyond any amount") << QVariant(QStringLiteral("12345678901234567890")) << "n2"
+                                           << "12345678901234567890";
+    }
+    void amountsInSpanishForm()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(ExpressionEvaluator::display(value, format), expected);
+    }
+
+    void sumsAreExact()
+    {
+        // 2.675 + 0.34 in binary is 3.0149999...: the printed total must still be 3,02.
+        qv::test::InvoiceData data(2);
+        data.detail.first();
+        for (const double amount : {2.675, 0.34}) {
+            data.detail.edit();
+            data.detail.setValue(QStringLiteral("Importe"), amount);
+            data.detail.post();
+            data.detail.next();
+        }
+        data.header.first();
+        ExpressionEvaluator eval({{QStringLiteral("frxDBDataset2"), &data.detail}});
+        QCOMPARE(eval.expand(QStringLiteral("[SUM(frxDBDataset2.Importe)]"), QStringLiteral("n2")), QStringLiteral("3,02"));
+    }
+
+    void scriptsSeeDataSetsByTheirBinding()
+    {
+        // The program's data sets have names of their own ("QueryConfiguracion"); templates use the binding.
+        qv::test::SalesInvoiceData data(1);
+        ExpressionEvaluator eval({{QStringLiteral("frxDBDataset1"), &data.config}});
+        QCOMPARE(eval.expand(QStringLiteral("[frxDBDataset1.FieldByName(\"EtiquetaIRPF\").AsString]"), QString()),
+                 QStringLiteral("IRPF"));
+        QCOMPARE(eval.expand(QStringLiteral("[QueryConfiguracion.FieldByName(\"EtiquetaNIF\").AsString]"), QString()),
+                 QStringLiteral("NIF"));
+    }
+
+    void exportsKeepEachCellInItsColumn_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reader");
+        // Each reader prints, per invoice line, its code, discount, VAT rate and amount as read from
+        // the columns the heading names; then the sum of the amount column.
+        QTest::newRow("spreadsheet") << int(ExportFormat::Spreadsheet) << "f.xlsx"
+                                     << "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                        "rows=[['' if c.value is None else c.value for c in r] for r in ws.iter_rows()]";
+        QTest::newRow("csv") << int(ExportFormat::Csv) << "f.csv"
+                             << "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter=';'))";
+        QTest::newRow("rtf") << int(ExportFormat::Rtf) << "f.rtf"
+                             // unrtf's page: a "<br>" ends each paragraph, a line break each tab-separated cell
+                             << "import subprocess,sys,re,html\n"
+                                "out=subprocess.run(['unrtf','--html',sys.argv[1]],capture_output=True,check=True).stdout.decode('latin-1')\n"
+                                "body=out[out.index('<body'):]\n"
+                                "rows=[[html.unescape(re.sub('<[^>]*>','',c)).replace('\\xa0',' ').strip() for c in r.strip('\\n').split('\\n')]"
+                                " for r in body.split('<br>')]";
+    }
+    void exportsKeepEachCellInItsColumn()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(QString, reader);
+        qv::test::SalesInvoiceData data(60);
+        const PreparedReport prepared = prepareSalesInvoice(data);
+        QVERIFY(prepared.pages.size() >= 2);
+        const QString path = exportReport(prepared, ExportFormat(format), m_dir.filePath(name));
+        const QString check = reader + QStringLiteral(
+            "\nnum=lambda v: float(v) if isinstance(v,(int,float)) else (float(v.replace('.','').replace(',','.')) if v.strip() else 0.0)\n"
+            "head=[r for r in rows if 'Dto. %' in [str(c).strip() for c in r]][0]\n"
+            "h=[str(c).strip() for c in head]\n"
+            "d,i,a=h.index('Dto. %'),h.index('IVA %'),h.index('Importe')\n"
+            "lines=[r for r in rows if str(r[0]).startswith('L') and len(r)>a]\n"
+            "print(len(lines), len(set(len(r) for r in lines)))\n"
+            "print(sorted(set((num(r[d]), num(r[i])) for r in lines)))\n"
+            "print('%.2f' % sum(num(r[a]) for r in lines))");
+        const auto r = runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), check, path});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        double lines = 0;
+        for (data.lines.first(); !data.lines.eof(); data.lines.next())
+            lines += data.lines.value(QStringLiteral("Importe")).toDouble();
+        QCOMPARE(QString::fromUtf8(r.out),
+                 QStringLiteral("60 1\n[(0.0, 21.0), (5.0, 21.0)]\n%1\n").arg(QString::number(lines, 'f', 2)));
+    }
+
+    void invoiceTemplatePrintsWhatTheCustomerNeeds_data()
+    {
+        QTest::addColumn<double>("withholding");
+        QTest::addColumn<QString>("paymentName");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("no withholding") << 0.0 << "Transferencia bancaria"
+                                        << QStringList{u"Forma de pago: Transferencia bancaria"_s}
+                                        << QStringList{u"Retención"_s, u"0003"_s};
+        QTest::newRow("withholding") << 15.0 << "Transferencia bancaria"
+                                     << QStringList{u"Retención IRPF (15 %)\t-45,00"_s} << QStringList{};
+        QTest::newRow("unknown payment method") << 0.0 << ""
+                                                << QStringList{u"Forma de pago: 0003"_s} << QStringList{};
+    }
+    void invoiceTemplatePrintsWhatTheCustomerNeeds()
+    {
+        QFETCH(double, withholding);
+        QFETCH(QString, paymentName);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        qv::test::SalesInvoiceData data(2);
+        data.header.edit();
+        data.header.setValue(QStringLiteral("IRPF"), withholding);
+        data.header.setValue(QStringLiteral("TotalIRPF"), withholding ? -45.0 : 0.0);
+        data.header.setValue(QStringLiteral("FormaPago"), paymentName.isEmpty() ? QVariant() : QVariant(paymentName));
+        data.header.post();
+        const QString text = prepareSalesInvoice(data).plainText();
+        for (const QString &expected : shown)
+            QVERIFY2(text.contains(expected), qPrintable(expected + u'\n' + text));
+        for (const QString &unexpected : absent)
+            QVERIFY2(!text.contains(unexpected), qPrintable(unexpected));
     }
 
     void pdfReadsBackInReferenceTools()
