@@ -1,5 +1,7 @@
 #include "documents/datasettablemodel.h"
 
+#include "forms/base/columnpresentation.h"
+
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
@@ -65,7 +67,7 @@ int DataSetTableModel::columnOf(const QString &name) const
 QVariant DataSetTableModel::data(const QModelIndex &index, int role) const
 {
     const DataSet *set = dataSet();
-    if (!set || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!set || !index.isValid())
         return {};
     // The record being edited shows its edit buffer; the others their stored values.
     const bool current = index.row() == set->recNo() - 1;
@@ -73,23 +75,24 @@ QVariant DataSetTableModel::data(const QModelIndex &index, int role) const
     if (!row || index.column() >= row->values.size())
         return {};
     const QVariant value = row->values.at(index.column());
-    if (role == Qt::EditRole || value.isNull())
+    if (role == Qt::EditRole)
         return value;
-    if (value.typeId() == QMetaType::Double)
-        return QLocale(QLocale::Spanish, QLocale::Spain).toString(value.toDouble(), 'f', 2);
-    return value;
+    const Field *f = set->field(index.column());
+    return qv::forms::cellData(f->fieldName(), f->dataType(), value, role);
 }
 
 bool DataSetTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     DataSet *set = dataSet();
-    if (!set || m_readOnly || role != Qt::EditRole || !index.isValid())
+    if (!set || m_readOnly || (role != Qt::EditRole && role != Qt::CheckStateRole) || !index.isValid())
         return false;
     try {
         set->setRecNo(index.row() + 1);
         Field *f = set->field(index.column());
         set->edit();
-        if (value.typeId() == QMetaType::QString)
+        if (role == Qt::CheckStateRole)
+            f->setValue(value.toInt() == Qt::Checked);
+        else if (value.typeId() == QMetaType::QString)
             f->setAsString(value.toString());
         else
             f->setValue(value);
@@ -107,7 +110,8 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !set || section >= set->fieldCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     const Field *f = set->field(section);
-    return f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel;
+    return f->displayLabel.isEmpty() ? qv::forms::columnCaption(qv::forms::keyTable(set->field(0)->fieldName()), f->fieldName())
+                                     : f->displayLabel;
 }
 
 Qt::ItemFlags DataSetTableModel::flags(const QModelIndex &index) const
@@ -115,6 +119,7 @@ Qt::ItemFlags DataSetTableModel::flags(const QModelIndex &index) const
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     const DataSet *set = dataSet();
     if (index.isValid() && set && !m_readOnly && !set->readOnly() && !set->field(index.column())->readOnly)
-        flags |= Qt::ItemIsEditable;
+        flags |= set->field(index.column())->dataType() == qv::data::FieldType::Boolean ? Qt::ItemIsUserCheckable
+                                                                                      : Qt::ItemIsEditable;
     return flags;
 }

@@ -9,6 +9,7 @@
 #include "documents/richdescriptiondelegate.h"
 #include "documents/documentvalidation.h"
 #include "documents/tqdbformlistfacturacion.h"
+#include "forms/base/columnpresentation.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
@@ -21,6 +22,7 @@
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "platform/richtext/rtfreader.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
 #include "taxregister/tqverifactu.h"
 
@@ -33,12 +35,16 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QDrag>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
@@ -95,7 +101,7 @@ TFormFacturacion::TFormFacturacion(QWidget *owner)
     dxLayoutControlGroup1->setObjectName(QStringLiteral("dxLayoutControlGroup1"));
     auto *data = new QVBoxLayout(dxLayoutControlGroup1);
     data->setContentsMargins(0, 0, 0, 0);
-    data->addWidget(dxLayoutControl);
+    data->addWidget(dxLayoutScroll);
     static_cast<QVBoxLayout *>(layout())->addWidget(dxLayoutControlGroup1, 1);
     createHeader();
     createLines();
@@ -106,63 +112,77 @@ TFormFacturacion::TFormFacturacion(QWidget *owner)
 
 void TFormFacturacion::createHeader()
 {
+    using Kind = qv::ui::LayoutGroup::Kind;
     qv::ui::LayoutGroup *page = qv::forms::addPage(*this, kGeneralPage, QStringLiteral("Datos generales"));
-    auto *general = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupGeneral"), QString(),
-                                              qv::ui::LayoutGroup::Kind::Box, page);
+    // One row across the top: the document's number and date, the party, the conditions.
+    auto *general = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupGeneral"), QString(), Kind::Row, page);
+    auto *document = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupDocumento"), QStringLiteral("Documento"),
+                                               Kind::Box, general);
+    auto *party = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTercero"), QStringLiteral("Datos fiscales"),
+                                            Kind::Row, general);
+    auto *partyLeft = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTerceroNombre"), QString(), Kind::Plain, party);
+    auto *partyRight = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTerceroDireccion"), QString(), Kind::Plain, party);
+    auto *conditions = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupCondiciones"), QStringLiteral("Condiciones"),
+                                                 Kind::Box, general);
+
     DBEditFecha = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFecha"), QStringLiteral("Fecha"));
-    dxLayoutControl->addItem(QStringLiteral("LayoutFecha"), QStringLiteral("Fecha"), DBEditFecha, general);
+    dxLayoutControl->addItem(QStringLiteral("LayoutFecha"), QStringLiteral("Fecha:"), DBEditFecha, document);
     DBEditNumero = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditNumero"), QString());
     DBEditNumero->setReadOnly(true);
     DBEditNumero->installEventFilter(this);
-    dxLayoutControl->addItem(QStringLiteral("LayoutNumero"), QStringLiteral("Número:"), DBEditNumero, general);
+    dxLayoutControl->addItem(QStringLiteral("LayoutNumero"), QStringLiteral("Número:"), DBEditNumero, document);
     cxComboBoxSerie = new QComboBox(this);
     cxComboBoxSerie->setObjectName(QStringLiteral("cxComboBoxSerie"));
     connect(cxComboBoxSerie, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_settingSerie)
             cxComboBoxSeriePropertiesEditValueChanged();
     });
-    dxLayoutControl->addItem(QStringLiteral("LayoutSerie"), QStringLiteral("Serie:"), cxComboBoxSerie, general);
+    dxLayoutControl->addItem(QStringLiteral("LayoutSerie"), QStringLiteral("Serie:"), cxComboBoxSerie, document);
 
     cxDBLookupComboBoxNombre = boundEdit(this, DataSourceMaster, QStringLiteral("cxDBLookupComboBoxNombre"),
                                          QStringLiteral("Nombre"));
-    auto *party = new QWidget(this);
-    auto *partyRow = new QHBoxLayout(party);
-    partyRow->setContentsMargins(0, 0, 0, 0);
-    partyRow->addWidget(cxDBLookupComboBoxNombre, 1);
-    auto *pick = new QToolButton(party);
+    auto *name = new QWidget(this);
+    auto *nameRow = new QHBoxLayout(name);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->addWidget(cxDBLookupComboBoxNombre, 1);
+    auto *pick = new QToolButton(name);
     pick->setObjectName(QStringLiteral("ButtonSeleccionarTercero"));
     pick->setText(QStringLiteral("..."));
     connect(pick, &QToolButton::clicked, this, [this] { OnButtonClickProperties(1); });
-    partyRow->addWidget(pick);
-    dxLayoutControl->addItem(QStringLiteral("LayoutNombre"), QStringLiteral("Nombre fiscal:"), party, general);
+    nameRow->addWidget(pick);
+    dxLayoutControl->addItem(QStringLiteral("LayoutNombre"), QStringLiteral("Nombre fiscal:"), name, partyLeft);
     watchPartyTyping();
     cxDBTextEditId = boundEdit(this, DataSourceMaster, QStringLiteral("cxDBTextEditId"), QStringLiteral("ID_CLIENTES"));
-    dxLayoutControl->addItem(QStringLiteral("LayoutId"), QStringLiteral("Código:"), cxDBTextEditId, general);
-    const QList<QPair<QString, QString>> partyFields = {
-        {QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:")},
-        {QStringLiteral("Direccion"), QStringLiteral("Dirección:")},
-        {QStringLiteral("CodigoPostal"), QStringLiteral("CP y Ciudad:")},
-        {QStringLiteral("Ciudad"), QString()},
-        {QStringLiteral("Provincia"), QStringLiteral("Provincia:")},
-        {QStringLiteral("NIF"), QStringLiteral("NIF:")}};
-    for (const auto &[field, caption] : partyFields)
+    dxLayoutControl->addItem(QStringLiteral("LayoutId"), QStringLiteral("Código:"), cxDBTextEditId, partyLeft);
+    const auto partyField = [this](const QString &field, const QString &caption, qv::ui::LayoutGroup *column) {
         dxLayoutControl->addItem(QStringLiteral("Layout") + field, caption,
-                                 boundEdit(this, DataSourceMaster, QStringLiteral("DBEdit") + field, field), general);
+                                 boundEdit(this, DataSourceMaster, QStringLiteral("DBEdit") + field, field), column,
+                                 caption.isEmpty() ? qv::ui::CaptionPosition::Hidden : qv::ui::CaptionPosition::Left);
+    };
+    partyField(QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:"), partyLeft);
+    partyField(QStringLiteral("NIF"), QStringLiteral("NIF:"), partyLeft);
+    partyField(QStringLiteral("Direccion"), QStringLiteral("Dirección:"), partyRight);
+    // Postcode and town share a line under one caption.
+    auto *town = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupCiudad"), QString(), Kind::Row, partyRight);
+    partyField(QStringLiteral("CodigoPostal"), QStringLiteral("CP y Ciudad:"), town);
+    partyField(QStringLiteral("Ciudad"), QString(), town);
+    partyField(QStringLiteral("Provincia"), QStringLiteral("Provincia:"), partyRight);
 
-    auto *conditions = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupCondiciones"), QStringLiteral("Condiciones"),
-                                                 qv::ui::LayoutGroup::Kind::Row);
     const QList<QStringList> checks = {{QStringLiteral("DBCheckBoxSinIVA"), QStringLiteral("Sin IVA"), QStringLiteral("SinIVA")},
                                        {QStringLiteral("DBCheckBoxPagado"), QStringLiteral("Pagado"), QStringLiteral("Pagado")},
                                        {QStringLiteral("DBCheckBoxConRetencion"), QStringLiteral("IRPF"), QStringLiteral("ConIRPF")},
                                        {QStringLiteral("DBCheckBoxRE"), QStringLiteral("RE"), QStringLiteral("ConRE")}};
-    for (const QStringList &c : checks)
+    for (const QStringList &c : checks) {
         dxLayoutControl->addItem(QStringLiteral("Layout") + c.at(0), QString(),
-                                 boundCheck(this, DataSourceMaster, c.at(0), c.at(1), c.at(2)), conditions);
+                                 boundCheck(this, DataSourceMaster, c.at(0), c.at(1), c.at(2)), conditions,
+                                 qv::ui::CaptionPosition::Hidden);
+    }
     cxButtonAvanzado = new QPushButton(QStringLiteral("Avanzado.."), this);
     cxButtonAvanzado->setObjectName(QStringLiteral("cxButtonAvanzado"));
     connect(cxButtonAvanzado, &QPushButton::clicked, this,
             [] { dm().reportNotAvailable(QStringLiteral("Avanzado..")); });
-    dxLayoutControl->addItem(QStringLiteral("LayoutAvanzado"), QString(), cxButtonAvanzado, conditions);
+    dxLayoutControl->addItem(QStringLiteral("LayoutAvanzado"), QString(), cxButtonAvanzado, conditions,
+                             qv::ui::CaptionPosition::Hidden);
     connect(DataSourceMaster, &qv::data::DataSource::dataChange, this, [this](Field *field) {
         if (!field || field->fieldName() == QLatin1String("ConIRPF") || field->fieldName() == QLatin1String("ConRE"))
             followTaxOptions();
@@ -176,9 +196,18 @@ void TFormFacturacion::createLines()
     auto *bar = new QHBoxLayout(LinesBar);
     bar->setContentsMargins(0, 0, 0, 0);
     const auto button = [this, bar](const char *name, const QString &caption, std::function<void()> handler) {
+        static const QHash<QString, QString> pictures = {
+            {QStringLiteral("dxBarDBNavInsert1"), QStringLiteral("list-add")},
+            {QStringLiteral("dxBarDBNavDelete1"), QStringLiteral("list-remove")},
+            {QStringLiteral("dxBarButtonUp"), QStringLiteral("go-up")},
+            {QStringLiteral("dxBarButtonDown"), QStringLiteral("go-down")},
+            {QStringLiteral("dxBarButtonInvertir"), QStringLiteral("object-flip-vertical")},
+            {QStringLiteral("dxBarButtonImportar"), QStringLiteral("document-open")}};
         auto *b = new QToolButton(LinesBar);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
+        b->setIcon(qv::ui::commandIcon(pictures.value(QString::fromLatin1(name))));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         connect(b, &QToolButton::clicked, this, std::move(handler));
         bar->addWidget(b);
         return b;
@@ -206,6 +235,8 @@ void TFormFacturacion::createLines()
     cxGrid1DBTableView1 = new QTableView(this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setModel(LinesModel);
+    cxGrid1DBTableView1->verticalHeader()->hide();
+    connect(LinesModel, &QAbstractItemModel::modelReset, this, [this] { showLineColumns(); });
     qApp->installEventFilter(this);
     // Lines are dragged by hand (lineDragEvent): the view's own drag would move model rows,
     // while a drop here renumbers positions.
@@ -227,35 +258,81 @@ void TFormFacturacion::createLines()
 
 void TFormFacturacion::createTotals()
 {
-    auto *totals = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTotales"), QStringLiteral("Totales"),
-                                             qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
-    dxLayoutControl->addItem(QStringLiteral("LayoutDescuento"), QStringLiteral("Descuento:"),
-                             boundEdit(this, DataSourceMaster, QStringLiteral("DBEditDescuento"), QStringLiteral("Descuento")),
-                             totals);
-    dxLayoutControl->addItem(QStringLiteral("LayoutIRPF"), QStringLiteral("IRPF:"),
-                             boundEdit(this, DataSourceMaster, QStringLiteral("DBEditIRPF"), QStringLiteral("IRPF")), totals);
-    QStringList computed;
-    for (int n = 1; n <= 3; ++n)
-        for (const char *column : {"BaseImponible", "IVA", "TotalIVA", "RE", "TotalRE"})
-            computed << QString::fromLatin1(column) + QString::number(n);
-    computed << QStringLiteral("TotalIRPF") << QStringLiteral("OtrasCantidades") << QStringLiteral("TOTAL");
-    for (const QString &field : computed) {
+    // The totals read as one small table: a line per VAT rate (base, rate, tax, surcharge rate,
+    // surcharge), and beside it the discount, the withholding, other amounts and the total.
+    auto *totals = new QWidget(this);
+    totals->setObjectName(QStringLiteral("PanelTotales"));
+    auto *grid = new QGridLayout(totals);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    const auto title = [this, grid](const QString &name, const QString &text, int row, int column) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setAlignment(column == 7 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
+        grid->addWidget(label, row, column);
+        return label;
+    };
+    const auto amount = [this, grid](const QString &field, int row, int column, bool editable = false) {
         auto *edit = boundEdit(this, DataSourceMaster, QStringLiteral("DBEdit") + field, field);
-        edit->setEnabled(false);
-        dxLayoutControl->addItem(QStringLiteral("Layout") + field, field == QLatin1String("TOTAL") ? QStringLiteral("Total")
-                                                                                                   : field,
-                                 edit, totals);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setEnabled(editable);
+        edit->setMinimumWidth(editable ? 60 : 90);
+        grid->addWidget(edit, row, column);
+        return edit;
+    };
+    title(QStringLiteral("LabelBaseImponible"), QStringLiteral("Base Imponible"), 0, 1);
+    title(QStringLiteral("LabelPorcentajeIVA"), QStringLiteral("% IVA"), 0, 2);
+    title(QStringLiteral("LabelIVA"), QStringLiteral("IVA"), 0, 3);
+    m_surchargeWidgets << title(QStringLiteral("LabelPorcentajeRE"), QStringLiteral("% RE"), 0, 4)
+                       << title(QStringLiteral("LabelRE"), QStringLiteral("RE"), 0, 5);
+    for (int n = 1; n <= 3; ++n) {
+        const QString rate = QString::number(n);
+        amount(QStringLiteral("BaseImponible") + rate, n, 1);
+        amount(QStringLiteral("IVA") + rate, n, 2);
+        amount(QStringLiteral("TotalIVA") + rate, n, 3);
+        m_surchargeWidgets << amount(QStringLiteral("RE") + rate, n, 4) << amount(QStringLiteral("TotalRE") + rate, n, 5);
     }
+    grid->setColumnMinimumWidth(6, 12);
+    title(QStringLiteral("LabelDescuento"), QStringLiteral("Descuento:"), 0, 7);
+    amount(QStringLiteral("Descuento"), 0, 8, true);
+    m_withholdingWidgets << title(QStringLiteral("LabelIRPF"), QStringLiteral("IRPF:"), 1, 7)
+                         << amount(QStringLiteral("IRPF"), 1, 8, true) << amount(QStringLiteral("TotalIRPF"), 1, 9);
+    title(QStringLiteral("LabelOtrasCantidades"), QStringLiteral("Otras cantidades:"), 2, 7);
+    amount(QStringLiteral("OtrasCantidades"), 2, 9);
+    title(QStringLiteral("LabelTotal"), QStringLiteral("Total:"), 3, 7);
+    QLineEdit *total = amount(QStringLiteral("TOTAL"), 3, 9);
+    QFont bold = total->font();
+    bold.setBold(true);
+    total->setFont(bold);
+    grid->setColumnStretch(6, 1);
+
+    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupTotales"), QStringLiteral("Totales"),
+                                            qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
+    dxLayoutControl->addItem(QStringLiteral("LayoutTotales"), QString(), totals, group, qv::ui::CaptionPosition::Hidden);
+
     qv::ui::LayoutGroup *more = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupAdicionales"), QStringLiteral("Datos adicionales"));
+    auto *payment = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupFormaPago"), QStringLiteral("Forma de pago"),
+                                              qv::ui::LayoutGroup::Kind::Box, more);
     dxLayoutControl->addItem(QStringLiteral("LayoutFormaPago"), QStringLiteral("Modo:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFormaPago"), QStringLiteral("ID_FORMAS_PAGO")),
-                             more);
+                             payment);
     dxLayoutControl->addItem(QStringLiteral("LayoutNumeroCuenta"), QStringLiteral("IBAN / BIC:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBComboBoxNumeroCuenta"), QStringLiteral("NumeroCuenta")),
-                             more);
-    dxLayoutControl->addItem(QStringLiteral("LayoutObservaciones"), QStringLiteral("Observaciones"),
+                             payment);
+    dxLayoutControl->addItem(QStringLiteral("LayoutObservaciones"), QStringLiteral("Observaciones:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBMemoObservaciones"), QStringLiteral("Observaciones")),
                              more);
+}
+
+qv::ui::LayoutGroup *TFormFacturacion::generalPage() const
+{
+    return dxLayoutControl->group(kGeneralPage);
+}
+
+qv::ui::LayoutGroup *TFormFacturacion::additionalPage() const
+{
+    return dxLayoutControl->group(QStringLiteral("dxLayoutGroupAdicionales"));
 }
 
 void TFormFacturacion::createButtons()
@@ -280,6 +357,25 @@ void TFormFacturacion::createButtons()
     connect(cxButtonExpedir, &QPushButton::clicked, this, [this] { cxButtonExpedirClick(); });
     connect(ButtonImprimir, &QPushButton::clicked, this, [this] { ButtonImprimirClick(); });
     static_cast<QVBoxLayout *>(layout())->addLayout(row);
+}
+
+void TFormFacturacion::showLineColumns()
+{
+    const QString linesTable = sTabla + QStringLiteral("_DATOS");
+    const bool lote = !dm().ConfigValue(QStringLiteral("EtiquetaLote")).toString().isEmpty();
+    // Rich-text descriptions are edited in their own column.
+    const bool rich = dm().ConfigValue(QStringLiteral("UsarRTF")).toBool();
+    QHeaderView *columns = cxGrid1DBTableView1->horizontalHeader();
+    for (int c = 0; c < LinesModel->columnCount(); ++c) {
+        const QString field = LinesModel->fieldName(c);
+        const bool richColumn = field.compare(QLatin1String("DescripcionRTF"), Qt::CaseInsensitive) == 0;
+        const bool hidden = (qv::forms::isHiddenLineColumn(linesTable, field) && !(rich && richColumn))
+                            || (!lote && field.compare(QLatin1String("Lote"), Qt::CaseInsensitive) == 0);
+        cxGrid1DBTableView1->setColumnHidden(c, hidden);
+    }
+    // The description takes the width the other columns leave.
+    if (const int description = LinesModel->columnOf(QStringLiteral("Descripcion")); description >= 0)
+        columns->setSectionResizeMode(description, QHeaderView::Stretch);
 }
 
 DataSet *TFormFacturacion::header() const
@@ -449,12 +545,10 @@ void TFormFacturacion::followTaxOptions()
     const DataSet *h = header();
     const bool irpf = h && h->isActive() && h->findField(QStringLiteral("ConIRPF")) && h->value(QStringLiteral("ConIRPF")).toBool();
     const bool re = h && h->isActive() && h->findField(QStringLiteral("ConRE")) && h->value(QStringLiteral("ConRE")).toBool();
-    for (const char *name : {"LayoutIRPF", "LayoutTotalIRPF"})
-        if (auto *item = dxLayoutControl->item(QString::fromLatin1(name)))
-            dxLayoutControl->setItemShown(item->name(), irpf);
-    for (int n = 1; n <= 3; ++n)
-        for (const char *name : {"LayoutRE", "LayoutTotalRE"})
-            dxLayoutControl->setItemShown(QString::fromLatin1(name) + QString::number(n), re);
+    for (QWidget *w : std::as_const(m_withholdingWidgets))
+        w->setVisible(irpf);
+    for (QWidget *w : std::as_const(m_surchargeWidgets))
+        w->setVisible(re);
 }
 
 // ---- Lines ----

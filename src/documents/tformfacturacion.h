@@ -17,6 +17,9 @@ namespace qv::data {
 class DataSet;
 class DataSource;
 } // namespace qv::data
+namespace qv::ui {
+class LayoutGroup;
+}
 namespace qv::forms {
 class DBCheckBox;
 class DBEdit;
@@ -103,6 +106,10 @@ public:
     void ButtonImprimirClick();
 
 protected:
+    // The pages descendants put their own groups on.
+    qv::ui::LayoutGroup *generalPage() const;
+    qv::ui::LayoutGroup *additionalPage() const;
+
     void FormShow() override;
     void FormCloseQuery(bool &canClose) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -120,6 +127,8 @@ private:
     void newDocumentDefaults();
     void showSeriesOfKey();
     void followTaxOptions();
+    // Keys, positions and the rich-text twin of the description stay out of the lines grid.
+    void showLineColumns();
     void followDocumentsPage();
     // Dragging a line and dropping it on another one of the grid (DropLine); true when consumed.
     bool lineDragEvent(QEvent *event);
@@ -144,4 +153,7 @@ private:
     bool m_partyTyped = false;
     bool m_settingSerie = false;
     QPoint m_dragStart{-1, -1};
+    // The totals' surcharge and withholding cells, shown while "RE" and "IRPF" are checked.
+    QList<QWidget *> m_surchargeWidgets;
+    QList<QWidget *> m_withholdingWidgets;
 };

@@ -9,7 +9,8 @@ TFormGastos::TFormGastos(QWidget *owner)
     setObjectName(QStringLiteral("FormGastos"));
     sTabla = QStringLiteral("GASTOS");
     sClave = QStringLiteral("ID_GASTOS");
-    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupComercial"), QStringLiteral("Comercial"));
+    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupComercial"), QStringLiteral("Comercial"),
+                                            qv::ui::LayoutGroup::Kind::Box, additionalPage());
     const QList<QStringList> fields = {{QStringLiteral("FacturaProveedor"), QStringLiteral("Factura:")},
                                        {QStringLiteral("Deducible"), QStringLiteral("Gasto deducible:")},
                                        {QStringLiteral("CuotaDeducible"), QStringLiteral("Cuota deducible:")},

@@ -56,8 +56,10 @@ TFormIngresos::TFormIngresos(QWidget *owner)
     invert->setObjectName(QStringLiteral("dxBarButtonInvertirRectificativa"));
     connect(invert, &QPushButton::clicked, this, [this] { dxBarButtonInvertirClick(); });
     form->addRow(invert);
-    dxLayoutControl->addItem(QStringLiteral("LayoutGrupoRectificativa"), QString(), group);
-    auto *commercial = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupComercial"), QStringLiteral("Comercial"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutGrupoRectificativa"), QString(), group, generalPage(),
+                             qv::ui::CaptionPosition::Hidden);
+    auto *commercial = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupComercial"), QStringLiteral("Comercial"),
+                                                 qv::ui::LayoutGroup::Kind::Box, additionalPage());
     auto *operation = new qv::forms::DBEdit(this);
     operation->setObjectName(QStringLiteral("DBEditFechaOperacion"));
     operation->setBinding(DataSourceMaster, QStringLiteral("FechaOperacion"));

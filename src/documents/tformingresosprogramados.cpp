@@ -17,7 +17,8 @@ TFormIngresosProgramados::TFormIngresosProgramados(QWidget *owner)
     sTabla = QStringLiteral("INGRESOS_PROGRAMADOS");
     sClave = QStringLiteral("ID_INGRESOS_PROGRAMADOS");
     dxLayoutControl->setItemShown(QStringLiteral("LayoutFecha"), false);
-    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupPeriodicidad"), QStringLiteral("Periodicidad"));
+    auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupPeriodicidad"), QStringLiteral("Periodicidad"),
+                                            qv::ui::LayoutGroup::Kind::Box, additionalPage());
     auto *day = new qv::forms::DBEdit(this);
     day->setObjectName(QStringLiteral("cxDBSpinEditDia"));
     day->setBinding(DataSourceMaster, QStringLiteral("DiaEmision"));

@@ -6,6 +6,7 @@
 #include "documents/documentrules.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/tformgenericquery.h"
+#include "platform/ui/commandicons.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -107,14 +108,14 @@ void TQDBFormListFacturacion::setDocumentTable(const QString &table)
 
 void TQDBFormListFacturacion::createDetailGrid()
 {
-    ActionPrintN = new QAction(QStringLiteral("Impresión múltiple..."), this);
+    ActionPrintN = new QAction(qv::ui::commandIcon(QStringLiteral("document-print")), QStringLiteral("Impresión múltiple..."), this);
     ActionPrintN->setObjectName(QStringLiteral("ActionPrintN"));
     connect(ActionPrintN, &QAction::triggered, this, [this] { ActionPrintNExecute(); });
-    ActionVerDetalles = new QAction(QStringLiteral("Ver detalles"), this);
+    ActionVerDetalles = new QAction(qv::ui::commandIcon(QStringLiteral("view-restore")), QStringLiteral("Ver detalles"), this);
     ActionVerDetalles->setObjectName(QStringLiteral("ActionVerDetalles"));
     ActionVerDetalles->setCheckable(true);
     connect(ActionVerDetalles, &QAction::triggered, this, [this] { ActionVerDetallesExecute(); });
-    ActionBuscarContenido = new QAction(QStringLiteral("Buscar en el contenido..."), this);
+    ActionBuscarContenido = new QAction(qv::ui::commandIcon(QStringLiteral("edit-find-replace")), QStringLiteral("Buscar en el contenido..."), this);
     ActionBuscarContenido->setObjectName(QStringLiteral("ActionBuscarContenido"));
     connect(ActionBuscarContenido, &QAction::triggered, this, [this] { ActionBuscarContenidoExecute(); });
     for (QAction *a : {ActionPrintN, ActionVerDetalles, ActionBuscarContenido})

@@ -1,5 +1,7 @@
 #include "forms/datasetgridmodel.h"
 
+#include "forms/base/columnpresentation.h"
+
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
@@ -14,8 +16,9 @@ DataSetGridModel::DataSetGridModel(qv::data::DataSource *source, const QStringLi
     : QAbstractTableModel(parent)
     , m_source(source)
     , m_fields(fieldNames)
-    , m_captions(fieldNames)
 {
+    for (const QString &name : fieldNames)
+        m_captions << columnCaption(QString(), name);
     connect(source, &qv::data::DataSource::dataChange, this, &DataSetGridModel::followDataSet);
     m_rows = dataSet() ? dataSet()->recordCount() : 0;
 }
@@ -107,9 +110,10 @@ QVariant DataSetGridModel::data(const QModelIndex &index, int role) const
             return value.toBool() ? Qt::Checked : Qt::Unchecked;
         return role == Qt::EditRole ? QVariant(value.toBool()) : QVariant();
     }
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::EditRole)
         return value;
-    return {};
+    const Field *f = fieldOf(index.column());
+    return f ? cellData(f->fieldName(), f->dataType(), value, role) : QVariant();
 }
 
 Qt::ItemFlags DataSetGridModel::flags(const QModelIndex &index) const

@@ -12,12 +12,14 @@
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
 #include "platform/ini/inifile.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QTextBlock>
 #include <QTextList>
+#include <QHash>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,8 +59,11 @@ TFormProductos::TFormProductos(QWidget *owner)
     dxLayoutControl->addItem(QStringLiteral("LayoutPanelContent"), QString(), PanelContent,
                              dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupDescripcion"), QStringLiteral("Descripción"),
                                                        qv::ui::LayoutGroup::Kind::Box, page));
-    qv::ui::LayoutGroup *venta = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupVenta"), QStringLiteral("Datos de venta"),
-                                                           qv::ui::LayoutGroup::Kind::Box, page);
+    // Price, VAT, discount and retail price on one line.
+    qv::ui::LayoutGroup *venta = dxLayoutControl->addGroup(
+        QStringLiteral("dxLayoutGroupVentaLinea"), QString(), qv::ui::LayoutGroup::Kind::Row,
+        dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupVenta"), QStringLiteral("Datos de venta"),
+                                  qv::ui::LayoutGroup::Kind::Box, page));
     qv::forms::addEdit(*this, QStringLiteral("Precio"), QStringLiteral("Precio:"), venta);
     qv::forms::addEdit(*this, QStringLiteral("IVA"), QStringLiteral("IVA:"), venta);
     qv::forms::addEdit(*this, QStringLiteral("Descuento"), QStringLiteral("Descuento:"), venta);
@@ -87,6 +92,16 @@ QToolButton *TFormProductos::addFormatButton(QToolBar *bar, const QString &name,
     button->setObjectName(name);
     button->setText(caption);
     button->setToolTip(caption);
+    static const QHash<QString, QString> pictures = {
+        {QStringLiteral("Negrita"), QStringLiteral("format-text-bold")},
+        {QStringLiteral("Cursiva"), QStringLiteral("format-text-italic")},
+        {QStringLiteral("Subrayado"), QStringLiteral("format-text-underline")},
+        {QStringLiteral("Izquierda"), QStringLiteral("format-justify-left")},
+        {QStringLiteral("Centro"), QStringLiteral("format-justify-center")},
+        {QStringLiteral("Derecha"), QStringLiteral("format-justify-right")},
+        {QStringLiteral("Viñetas"), QStringLiteral("format-indent-more")}};
+    if (const QIcon picture = qv::ui::commandIcon(pictures.value(caption)); !picture.isNull())
+        button->setIcon(picture);
     button->setCheckable(true);
     bar->addWidget(button);
     return button;

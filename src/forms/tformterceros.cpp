@@ -61,9 +61,16 @@ TFormTerceros::TFormTerceros(QWidget *owner, const QString &keyField, bool nifUp
     qv::forms::addMasterSource(*this);
     TDataModuleMain &dm = qv::forms::dm();
     pageGeneral = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupGeneral"), QStringLiteral("Datos generales"));
-    qv::forms::addEdit(*this, keyField, QStringLiteral("Código:"), pageGeneral);
-    qv::forms::addEdit(*this, QStringLiteral("Nombre"), QStringLiteral("Nombre fiscal:"), pageGeneral);
-    qv::forms::addEdit(*this, QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:"), pageGeneral);
+    // Two columns: who the party is and where, then how to reach it and how it is invoiced.
+    auto *columns = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupColumnas"), QString(),
+                                              qv::ui::LayoutGroup::Kind::Row, pageGeneral);
+    auto *identity = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupIdentidad"), QString(),
+                                               qv::ui::LayoutGroup::Kind::Plain, columns);
+    auto *contact = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupContacto"), QString(),
+                                              qv::ui::LayoutGroup::Kind::Plain, columns);
+    qv::forms::addEdit(*this, keyField, QStringLiteral("Código:"), identity);
+    qv::forms::addEdit(*this, QStringLiteral("Nombre"), QStringLiteral("Nombre fiscal:"), identity);
+    qv::forms::addEdit(*this, QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:"), identity);
 
     auto *nifBox = new QWidget;
     auto *nifRow = new QHBoxLayout(nifBox);
@@ -77,26 +84,26 @@ TFormTerceros::TFormTerceros(QWidget *owner, const QString &keyField, bool nifUp
     ButtonNIF->setObjectName(QStringLiteral("ButtonNIF"));
     nifRow->addWidget(EditNIF, 1);
     nifRow->addWidget(ButtonNIF);
-    dxLayoutControl->addItem(QStringLiteral("LayoutEditNIF"), QStringLiteral("NIF:"), nifBox, pageGeneral);
+    dxLayoutControl->addItem(QStringLiteral("LayoutEditNIF"), QStringLiteral("NIF:"), nifBox, identity);
     connect(EditNIF, &QLineEdit::editingFinished, this, [this] { CheckNIF(false); });
     connect(ButtonNIF, &QPushButton::clicked, this, [this] { CheckNIF(true); });
 
-    qv::forms::addEdit(*this, QStringLiteral("Direccion"), QStringLiteral("Dirección:"), pageGeneral);
-    qv::forms::addEdit(*this, QStringLiteral("CodigoPostal"), QStringLiteral("CP:"), pageGeneral);
-    qv::forms::addEdit(*this, QStringLiteral("Ciudad"), QStringLiteral("Ciudad:"), pageGeneral);
+    qv::forms::addEdit(*this, QStringLiteral("Direccion"), QStringLiteral("Dirección:"), identity);
+    qv::forms::addEdit(*this, QStringLiteral("CodigoPostal"), QStringLiteral("CP:"), identity);
+    qv::forms::addEdit(*this, QStringLiteral("Ciudad"), QStringLiteral("Ciudad:"), identity);
     ComboProvincia = qv::forms::addLookup(*this, QStringLiteral("Provincia"), QStringLiteral("Prov.:"), dm.QueryProvincias,
-                                          QStringLiteral("Nombre"), QStringLiteral("Nombre"), pageGeneral);
+                                          QStringLiteral("Nombre"), QStringLiteral("Nombre"), identity);
     ComboPais = qv::forms::addLookup(*this, QStringLiteral("Pais"), QStringLiteral("País:"), dm.QueryPaises,
-                                     QStringLiteral("Nombre"), QStringLiteral("Nombre"), pageGeneral);
+                                     QStringLiteral("Nombre"), QStringLiteral("Nombre"), identity);
     ComboPais->setMovesLookup(true);
     for (const auto &[field, caption] : {std::pair{"Telefono", "Teléfono:"}, std::pair{"Movil", "Móvil:"}, std::pair{"Fax", "Fax:"}})
-        qv::forms::addEdit(*this, QString::fromLatin1(field), QString::fromUtf8(caption), pageGeneral);
-    qv::forms::addMailEdit(*this, QStringLiteral("Email"), QStringLiteral("Email:"), pageGeneral);
-    qv::forms::addMailEdit(*this, QStringLiteral("Web"), QStringLiteral("Web:"), pageGeneral);
-    qv::forms::addEdit(*this, QStringLiteral("Contacto"), QStringLiteral("Contacto:"), pageGeneral);
+        qv::forms::addEdit(*this, QString::fromLatin1(field), QString::fromUtf8(caption), contact);
+    qv::forms::addMailEdit(*this, QStringLiteral("Email"), QStringLiteral("Email:"), contact);
+    qv::forms::addMailEdit(*this, QStringLiteral("Web"), QStringLiteral("Web:"), contact);
+    qv::forms::addEdit(*this, QStringLiteral("Contacto"), QStringLiteral("Contacto:"), contact);
 
     groupFacturacion = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupFacturacion"), QStringLiteral("Condiciones de facturación"),
-                                                 qv::ui::LayoutGroup::Kind::Box, pageGeneral);
+                                                 qv::ui::LayoutGroup::Kind::Box, contact);
     qv::forms::addLookup(*this, QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Forma de pago:"), dm.QueryFormasPago,
                          QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Nombre"), groupFacturacion);
     qv::forms::addEdit(*this, QStringLiteral("Entidad"), QStringLiteral("Banco:"), groupFacturacion);

@@ -9,6 +9,7 @@
 #include "core/startupwork.h"
 #include "core/updatecheck.h"
 #include "forms/rightscatalogue.h"
+#include "forms/base/configheader.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
@@ -32,6 +33,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMdiArea>
+#include <QHBoxLayout>
+#include <QFrame>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QShowEvent>
@@ -92,14 +95,71 @@ void TFormMain::createTabHost()
     m_background->setObjectName(QStringLiteral("ImageFondo"));
     m_background->setAlignment(Qt::AlignCenter);
     m_background->setScaledContents(true);
+    // Without a background picture the area shows the company's header instead: its logo and
+    // name on the header colours, as the lists' headers show them.
+    m_header = new QFrame(m_tabHost->viewport());
+    m_header->setObjectName(QStringLiteral("PanelCabeceraPrincipal"));
+    m_header->setFrameShape(QFrame::StyledPanel);
+    m_header->setAutoFillBackground(true);
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(24, 16, 24, 16);
+    headerRow->setSpacing(24);
+    m_headerLogo = new QLabel(m_header);
+    m_headerLogo->setObjectName(QStringLiteral("ImageLogoPrincipal"));
+    m_headerLabel = new QLabel(m_header);
+    m_headerLabel->setObjectName(QStringLiteral("LabelEmpresa"));
+    m_headerLabel->setWordWrap(true);
+    headerRow->addWidget(m_headerLogo);
+    headerRow->addWidget(m_headerLabel, 1);
+    m_header->hide();
     m_tabHost->viewport()->installEventFilter(this);
     connect(m_tabHost, &QMdiArea::subWindowActivated, this, &TFormMain::showOnlyActiveCloseButton);
+    // The header belongs to the empty area: the lists cover it, closing the last one shows it again.
+    connect(m_tabHost, &QMdiArea::subWindowActivated, this, [this] {
+        if (m_shown)
+            showConfiguredHeader();
+    });
+}
+
+void TFormMain::showConfiguredHeader()
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    const bool picture = !m_background->pixmap().isNull();
+    if (picture || !dm || !connectionOpen() || !m_tabHost->subWindowList().isEmpty()) {
+        m_header->hide();
+        return;
+    }
+    QString name = dm->ConfigValue(QStringLiteral("NombreComercial")).toString().trimmed();
+    if (name.isEmpty())
+        name = dm->ConfigValue(QStringLiteral("Nombre")).toString().trimmed();
+    if (name.isEmpty())
+        name = dm->sSoftware;
+    m_headerLabel->setText(name);
+    QFont font = m_headerLabel->font();
+    font.setPointSize(std::max(font.pointSize(), 11) * 2);
+    m_headerLabel->setFont(font);
+    qv::forms::applyConfiguredHeader(m_header, m_headerLogo, m_headerLabel);
+    // The panel keeps its own height from the configuration only when it is tall enough for the name.
+    m_header->setMinimumHeight(0);
+    m_header->setMaximumHeight(QWIDGETSIZE_MAX);
+    placeHeader();
+    m_header->show();
+}
+
+void TFormMain::placeHeader()
+{
+    const QRect area = m_tabHost->viewport()->rect();
+    const int width = std::min(area.width() - 40, 900);
+    const int height = std::max(m_header->sizeHint().height(), 120);
+    m_header->setGeometry(area.center().x() - width / 2, area.center().y() - height / 2, width, height);
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_tabHost->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_tabHost->viewport() && event->type() == QEvent::Resize) {
         m_background->setGeometry(m_tabHost->viewport()->rect());
+        placeHeader();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -350,6 +410,7 @@ void TFormMain::showEvent(QShowEvent *event)
     m_shown = true;
     setWindowState(windowState() | Qt::WindowMaximized);
     FormShow();
+    showConfiguredHeader();
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -425,6 +486,7 @@ bool TFormMain::SetBackgroundPicture(const QByteArray &jpeg)
     if (!picture.loadFromData(jpeg, "JPEG"))
         return false;
     m_background->setPixmap(picture);
+    m_header->hide();
     return true;
 }
 

@@ -13,6 +13,7 @@ class Query;
 namespace qv::forms {
 struct RightItem;
 }
+class QFrame;
 class QMdiArea;
 class QMdiSubWindow;
 class QTableView;
@@ -59,6 +60,9 @@ public:
     // bytes are no JPEG picture, and the area stays as it was.
     bool SetBackgroundPicture(const QByteArray &jpeg) override;
     QLabel *backgroundPicture() const { return m_background; }
+    // The company's header shown in the empty area while there is no background picture.
+    QFrame *configuredHeader() const { return m_header; }
+    void showConfiguredHeader();
 
     // Shows the about box modally.
     void ShowAbout();
@@ -114,6 +118,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeHeader();
     void createActions();
     void createTimers();
     bool connectionOpen() const;
@@ -150,6 +155,9 @@ private:
 
     QLabel *m_panels[4] = {};
     QLabel *m_background = nullptr;
+    QFrame *m_header = nullptr;
+    QLabel *m_headerLogo = nullptr;
+    QLabel *m_headerLabel = nullptr;
     QMdiArea *m_tabHost = nullptr;
     bool m_debugConsole = false;
     bool m_shown = false;

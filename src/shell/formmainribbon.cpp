@@ -3,6 +3,7 @@
 
 #include "core/datamodulemain.h"
 #include "core/reportcommands.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/ribbon.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@ struct ActionRow
     QKeySequence shortcut;
     bool rights;            // governed by the user group's rights
     const char *listClass;  // the list window it opens; nullptr for other commands
-    QStyle::StandardPixmap icon;
+    const char *icon;       // the picture's icon name (qv::ui::commandIcon)
 };
 
 // The report commands that ask for the report's parameters before the report runs.
@@ -34,50 +35,50 @@ const QHash<QString, QString> kParameterReports = {
 };
 
 const ActionRow kActions[] = {
-    {"ActionEmpresas", "Configuración general...", {}, true, nullptr, QStyle::SP_FileDialogInfoView},
-    {"ActionCopiar", "Copiar", QKeySequence(Qt::CTRL | Qt::Key_C), false, nullptr, QStyle::SP_FileIcon},
-    {"ActionSalir", "Salir", {}, false, nullptr, QStyle::SP_DialogCloseButton},
-    {"ActionCalculadora", "Calculadora", {}, false, nullptr, QStyle::SP_ComputerIcon},
-    {"ActionCalendario", "Calendario", {}, false, nullptr, QStyle::SP_FileDialogContentsView},
-    {"ActionAyuda", "Ayuda (F1)", QKeySequence(Qt::Key_F1), false, nullptr, QStyle::SP_DialogHelpButton},
-    {"ActionAcercaDe", "Acerca de...", {}, false, nullptr, QStyle::SP_MessageBoxInformation},
-    {"ActionListClientes", "Clientes", QKeySequence(Qt::Key_F5), true, "TQDBFormListClientes", QStyle::SP_DirHomeIcon},
-    {"ActionListIngresos", "Facturas de venta", QKeySequence(Qt::Key_F6), true, "TQDBFormListIngresos", QStyle::SP_FileDialogDetailedView},
-    {"ActionListGastos", "Facturas de compra", QKeySequence(Qt::Key_F4), true, "TQDBFormListGastos", QStyle::SP_FileDialogDetailedView},
-    {"ActionListProductos", "Productos", QKeySequence(Qt::Key_F2), true, "TQDBFormListProductos", QStyle::SP_DriveHDIcon},
-    {"ActionListProveedores", "Proveedores", QKeySequence(Qt::Key_F3), true, "TQDBFormListProveedores", QStyle::SP_DirIcon},
-    {"ActionListProvincias", "Provincias", {}, true, "TQDBFormListProvincias", QStyle::SP_DirLinkIcon},
-    {"ActionListFormasPago", "Formas de pago", {}, true, "TQDBFormListFormasPago", QStyle::SP_DialogApplyButton},
-    {"ActionListPresupuestos", "Presupuestos", {}, true, "TQDBFormListPresupuestos", QStyle::SP_FileDialogListView},
-    {"ActionListPaises", "Países", {}, true, "TQDBFormListPaises", QStyle::SP_DirLinkIcon},
-    {"ActionListIngresosProgramados", "Facturas automáticas", {}, true, "TQDBFormListIngresosProgramados", QStyle::SP_BrowserReload},
-    {"ActionListUsuarios", "Usuarios", {}, true, "TQDBFormListUsuarios", QStyle::SP_DirHomeIcon},
-    {"ActionListGrupos", "Grupos de usuarios", {}, true, "TQDBFormListGrupos", QStyle::SP_DirOpenIcon},
-    {"ActionListMailings", "Envío de noticias", {}, true, "TQDBFormListMailings", QStyle::SP_ArrowForward},
-    {"ActionListDocumentos", "Gestión documental", {}, true, "TQDBFormListDocumentos", QStyle::SP_DirClosedIcon},
-    {"ActionListAgenda", "Agenda y avisos", {}, true, "TFormScheduler", QStyle::SP_FileDialogContentsView},
+    {"ActionEmpresas", "Configuración general...", {}, true, nullptr, "preferences-system"},
+    {"ActionCopiar", "Copiar", QKeySequence(Qt::CTRL | Qt::Key_C), false, nullptr, "edit-copy"},
+    {"ActionSalir", "Salir", {}, false, nullptr, "application-exit"},
+    {"ActionCalculadora", "Calculadora", {}, false, nullptr, "accessories-calculator"},
+    {"ActionCalendario", "Calendario", {}, false, nullptr, "x-office-calendar"},
+    {"ActionAyuda", "Ayuda (F1)", QKeySequence(Qt::Key_F1), false, nullptr, "help-browser"},
+    {"ActionAcercaDe", "Acerca de...", {}, false, nullptr, "help-about"},
+    {"ActionListClientes", "Clientes", QKeySequence(Qt::Key_F5), true, "TQDBFormListClientes", "x-office-address-book"},
+    {"ActionListIngresos", "Facturas de venta", QKeySequence(Qt::Key_F6), true, "TQDBFormListIngresos", "x-office-document"},
+    {"ActionListGastos", "Facturas de compra", QKeySequence(Qt::Key_F4), true, "TQDBFormListGastos", "document-open"},
+    {"ActionListProductos", "Productos", QKeySequence(Qt::Key_F2), true, "TQDBFormListProductos", "package-x-generic"},
+    {"ActionListProveedores", "Proveedores", QKeySequence(Qt::Key_F3), true, "TQDBFormListProveedores", "network-workgroup"},
+    {"ActionListProvincias", "Provincias", {}, true, "TQDBFormListProvincias", "mark-location"},
+    {"ActionListFormasPago", "Formas de pago", {}, true, "TQDBFormListFormasPago", "x-office-spreadsheet"},
+    {"ActionListPresupuestos", "Presupuestos", {}, true, "TQDBFormListPresupuestos", "document-new"},
+    {"ActionListPaises", "Países", {}, true, "TQDBFormListPaises", "preferences-desktop-locale"},
+    {"ActionListIngresosProgramados", "Facturas automáticas", {}, true, "TQDBFormListIngresosProgramados", "appointment-soon"},
+    {"ActionListUsuarios", "Usuarios", {}, true, "TQDBFormListUsuarios", "user-info"},
+    {"ActionListGrupos", "Grupos de usuarios", {}, true, "TQDBFormListGrupos", "system-users"},
+    {"ActionListMailings", "Envío de noticias", {}, true, "TQDBFormListMailings", "mail-send"},
+    {"ActionListDocumentos", "Gestión documental", {}, true, "TQDBFormListDocumentos", "folder-documents"},
+    {"ActionListAgenda", "Agenda y avisos", {}, true, "TFormScheduler", "appointment-new"},
     // Not on the ribbon: the right to change and delete stored report templates, read by the report window.
-    {"ActionDisenarInformes", "Diseñar informes", {}, true, nullptr, QStyle::SP_FileDialogDetailedView},
-    {"ActionInformeBeneficio", "Gráfico del beneficio", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
-    {"ActionInformeLibroIngresos", "Documentos de venta", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
-    {"ActionInformeClientes", "Lista de clientes", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
-    {"ActionInformeProductos", "Lista de productos", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
-    {"ActionInformeProveedores", "Lista de proveedores", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
-    {"ActionInformeLibroGastos", "Documentos de compra", {}, true, nullptr, QStyle::SP_FileDialogContentsView},
-    {"ActionInformeActualizarPrecios", "Actualizar precios de productos", {}, true, nullptr, QStyle::SP_BrowserReload},
-    {"ActionInformeActualizarIVA", "Actualizar IVA de productos", {}, true, nullptr, QStyle::SP_BrowserReload},
-    {"ActionInformeImprimirN", "Impresión de documentos ", {}, true, "TFormImprimir", QStyle::SP_FileDialogListView},
-    {"ActionInformeRecibos", "Impresión de recibos", {}, true, "TFormRecibos", QStyle::SP_FileDialogListView},
-    {"ActionEnviarN", "Envío de documentos", {}, true, "TFormEnviar", QStyle::SP_ArrowForward},
-    {"ActionCrearCopia", "Copias de seguridad", {}, true, nullptr, QStyle::SP_DriveFDIcon},
-    {"ActionNotas", "Bloc de notas", {}, false, nullptr, QStyle::SP_FileIcon},
-    {"ActionQEplorer", "Explorador de internet", {}, false, nullptr, QStyle::SP_DriveNetIcon},
-    {"ActionIAChat", "IA Chat", {}, false, nullptr, QStyle::SP_MessageBoxQuestion},
-    {"ActionEmail", "Enviar un correo electrónico...", {}, false, nullptr, QStyle::SP_ArrowForward},
-    {"ActionBuzon", "Buzón de sugerencias", {}, false, nullptr, QStyle::SP_DialogSaveButton},
-    {"ActionSoporteRemoto", "Soporte remoto...", {}, false, nullptr, QStyle::SP_DriveNetIcon},
-    {"ActionCustomBars", "ActionCustomBars", QKeySequence(Qt::CTRL | Qt::Key_F2), false, nullptr, QStyle::SP_TitleBarMenuButton},
-    {"ActionSQL", "SQL admin", {}, false, nullptr, QStyle::SP_ComputerIcon},
+    {"ActionDisenarInformes", "Diseñar informes", {}, true, nullptr, "document-page-setup"},
+    {"ActionInformeBeneficio", "Gráfico del beneficio", {}, true, nullptr, "x-office-presentation"},
+    {"ActionInformeLibroIngresos", "Documentos de venta", {}, true, nullptr, "document-print-preview"},
+    {"ActionInformeClientes", "Lista de clientes", {}, true, nullptr, "x-office-address-book"},
+    {"ActionInformeProductos", "Lista de productos", {}, true, nullptr, "text-x-generic"},
+    {"ActionInformeProveedores", "Lista de proveedores", {}, true, nullptr, "x-office-address-book"},
+    {"ActionInformeLibroGastos", "Documentos de compra", {}, true, nullptr, "document-print-preview"},
+    {"ActionInformeActualizarPrecios", "Actualizar precios de productos", {}, true, nullptr, "view-refresh"},
+    {"ActionInformeActualizarIVA", "Actualizar IVA de productos", {}, true, nullptr, "software-update-available"},
+    {"ActionInformeImprimirN", "Impresión de documentos ", {}, true, "TFormImprimir", "document-print"},
+    {"ActionInformeRecibos", "Impresión de recibos", {}, true, "TFormRecibos", "printer-printing"},
+    {"ActionEnviarN", "Envío de documentos", {}, true, "TFormEnviar", "document-send"},
+    {"ActionCrearCopia", "Copias de seguridad", {}, true, nullptr, "drive-harddisk"},
+    {"ActionNotas", "Bloc de notas", {}, false, nullptr, "accessories-text-editor"},
+    {"ActionQEplorer", "Explorador de internet", {}, false, nullptr, "web-browser"},
+    {"ActionIAChat", "IA Chat", {}, false, nullptr, "help-faq"},
+    {"ActionEmail", "Enviar un correo electrónico...", {}, false, nullptr, "mail-message-new"},
+    {"ActionBuzon", "Buzón de sugerencias", {}, false, nullptr, "mail-send-receive"},
+    {"ActionSoporteRemoto", "Soporte remoto...", {}, false, nullptr, "preferences-desktop-remote-desktop"},
+    {"ActionCustomBars", "ActionCustomBars", QKeySequence(Qt::CTRL | Qt::Key_F2), false, nullptr, "preferences-desktop"},
+    {"ActionSQL", "SQL admin", {}, false, nullptr, "utilities-terminal"},
 };
 
 // Tools that open as windows of their own beside the main window, never as tabs.
@@ -144,7 +145,7 @@ const QList<TabRow> &ribbonTabs()
 void TFormMain::createActions()
 {
     for (const ActionRow &row : kActions) {
-        auto *a = new QAction(style()->standardIcon(row.icon), QString::fromUtf8(row.caption), this);
+        auto *a = new QAction(qv::ui::commandIcon(QString::fromLatin1(row.icon)), QString::fromUtf8(row.caption), this);
         const QString name = QString::fromLatin1(row.name);
         a->setObjectName(name);
         a->setShortcut(row.shortcut);

@@ -159,6 +159,17 @@ void TFormVeriFactuClaves::FormShow()
             LabelInfo->setText(qv::i18n::tr(u"Define la operación habitual para las facturas emitidas a este cliente."_s));
     }
     mostrarCodigos();
+    ajustarAlTexto();
+}
+
+void TFormVeriFactuClaves::ajustarAlTexto()
+{
+    // Wrapped texts need more lines than the window was sized for before they were set: the
+    // window grows to the height its width needs, so no line is cut off.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void TFormVeriFactuClaves::cxCBOperacionPropertiesCloseUp()
@@ -244,4 +255,6 @@ void TFormVeriFactuClaves::validar()
         LabelError->setText(messages.trimmed());
     }
     LabelError->setPalette(palette);
+    if (m_shown)
+        ajustarAlTexto();
 }

@@ -45,6 +45,8 @@ private:
     void DataSourceMasterDataChange(qv::data::Field *field);
     void elegirCodigo(QComboBox *box, const QString &column);
     void mostrarCodigos();
+    // Grows the window to the height its wrapped texts need at its width.
+    void ajustarAlTexto();
     void validar();
     void llenar(QComboBox *box, const verifactu::TablaCodigos &tabla);
     bool m_shown = false;

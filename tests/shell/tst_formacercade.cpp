@@ -3,6 +3,7 @@
 #include "shell/formsplash.h"
 #include "core/translationtable.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +37,22 @@ private slots:
         m_dm.sIDInstalacion = QStringLiteral("B12345674QVE1736935805");
         QString error;
         QVERIFY2(m_dm.OpenTranslations(&error), qPrintable(error));
+    }
+
+    void logoShowsTheWholeName()
+    {
+        TFormAcercaDe box;
+        const auto *logo = box.findChild<QLabel *>(QStringLiteral("ImageLogo"));
+        QVERIFY(logo);
+        const QImage image = logo->pixmap().toImage();
+        // The name ends before the logo's margin instead of running into it cut off.
+        int rightmost = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 100)
+                    rightmost = x;
+        QVERIFY(rightmost > image.width() / 2);
+        QVERIFY2(rightmost < image.width() - 8 - 2, qPrintable(QString::number(rightmost)));
     }
 
     void builtInNoticeWithoutEula()

@@ -32,6 +32,7 @@ private slots:
     void codeListsAndVerdict();
     void igicLastOperation();
     void infoByRecordKind();
+    void textsAreNotCutOff();
 
 private:
     void show(const QString &keyColumn = u"ID_CLIENTES"_s);
@@ -179,6 +180,18 @@ void tst_FormVeriFactuClaves::infoByRecordKind()
     show(u"ID_CLIENTES"_s);
     QCOMPARE(m_form->LabelInfo->text(), u"Define la operación habitual para las facturas emitidas a este cliente."_s);
     QCOMPARE(m_form->windowTitle(), u"Asistente de codificación"_s);
+}
+
+void tst_FormVeriFactuClaves::textsAreNotCutOff()
+{
+    show(u"ImagenCabecera"_s);
+    choose(u"Con inversión sujeto pasivo"_s);
+    QCoreApplication::processEvents();
+    for (const QLabel *label : {m_form->LabelInfo, m_form->LabelError}) {
+        QVERIFY(!label->text().isEmpty());
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(u"%1: %2 < %3"_s.arg(label->objectName()).arg(label->height()).arg(label->heightForWidth(label->width()))));
+    }
 }
 
 QTEST_MAIN(tst_FormVeriFactuClaves)

@@ -1,5 +1,7 @@
 #include "forms/base/datasettablemodel.h"
 
+#include "forms/base/columnpresentation.h"
+
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
@@ -60,9 +62,8 @@ QVariant DataSetTableModel::data(const QModelIndex &index, int role) const
     const QVariant value = rawValue(index.row(), index.column());
     if (role == Qt::EditRole)
         return value;
-    if (role == Qt::DisplayRole)
-        return qv::data::displayText(set->field(index.column())->dataType(), value);
-    return {};
+    const qv::data::Field *f = set->field(index.column());
+    return cellData(f->fieldName(), f->dataType(), value, role);
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -70,7 +71,9 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
     const qv::data::DataSet *set = dataSet();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !set || section >= set->fieldCount())
         return QAbstractTableModel::headerData(section, orientation, role);
-    return m_captions.value(section, set->field(section)->fieldName());
+    if (const auto it = m_captions.constFind(section); it != m_captions.constEnd())
+        return *it;
+    return columnCaption(keyTable(set->field(0)->fieldName()), set->field(section)->fieldName());
 }
 
 bool DataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
@@ -85,15 +88,16 @@ bool DataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, 
 bool DataSetTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     qv::data::DataSet *set = dataSet();
-    if (!set || !index.isValid() || role != Qt::EditRole)
+    if (!set || !index.isValid() || (role != Qt::EditRole && role != Qt::CheckStateRole))
         return false;
+    const QVariant written = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
     try {
         const bool onInsertedRow = set->state() == qv::data::DataSetState::Insert && index.row() == set->recordCount();
         if (!onInsertedRow && set->recNo() != index.row() + 1)
             set->setRecNo(index.row() + 1);
         if (!onInsertedRow)
             set->edit();
-        set->field(index.column())->setValue(value);
+        set->field(index.column())->setValue(written);
         set->post();
         return true;
     } catch (const qv::data::DatabaseError &) {
@@ -108,7 +112,8 @@ Qt::ItemFlags DataSetTableModel::flags(const QModelIndex &index) const
     const qv::data::DataSet *set = dataSet();
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (set && index.isValid() && !set->readOnly() && !set->field(index.column())->readOnly)
-        flags |= Qt::ItemIsEditable;
+        flags |= set->field(index.column())->dataType() == qv::data::FieldType::Boolean ? Qt::ItemIsUserCheckable
+                                                                                      : Qt::ItemIsEditable;
     return flags;
 }
 

@@ -1,5 +1,7 @@
 #include "forms/base/dbcontrols.h"
 
+#include "forms/base/columnpresentation.h"
+
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
@@ -62,7 +64,7 @@ DBEdit::DBEdit(QWidget *parent)
     connect(this, &QLineEdit::editingFinished, this, [this] {
         qv::data::Field *f = field();
         if (!f || f->dataType() == qv::data::FieldType::String || f->dataType() == qv::data::FieldType::Memo
-            || text().isEmpty() || text() == f->asString())
+            || text().isEmpty() || text() == shownText(*f))
             return;
         try {
             dataSource()->edit();
@@ -73,10 +75,15 @@ DBEdit::DBEdit(QWidget *parent)
     });
 }
 
+QString DBEdit::shownText(const qv::data::Field &f)
+{
+    return editorText(f.fieldName(), f.dataType(), f.value());
+}
+
 void DBEdit::showValue()
 {
     const qv::data::Field *f = field();
-    setText(f ? f->asString() : QString());
+    setText(f ? shownText(*f) : QString());
 }
 
 DBCheckBox::DBCheckBox(QWidget *parent)

@@ -50,6 +50,10 @@ public:
 
 protected:
     void showValue() override;
+
+private:
+    // The field's value as the box shows it: amounts with their decimals ("544,50").
+    static QString shownText(const qv::data::Field &f);
 };
 
 // A check box bound to a Boolean field.

@@ -1,6 +1,7 @@
 #include "forms/base/tqdbform.h"
 
 #include "core/datamodulemain.h"
+#include "forms/base/columnpresentation.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/tqdbformlist.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/gridlayoutstore.h"
 #include "platform/ui/layoutcontrol.h"
+#include "platform/ui/windowsizes.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,6 +21,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 using qv::data::ClientDataSet;
@@ -42,8 +47,15 @@ TQDBForm::TQDBForm(QWidget *owner)
     setObjectName(QStringLiteral("QDBForm"));
     dxLayoutControl = new qv::ui::LayoutControl(this, QStringLiteral("dxLayoutControlGroup_Root"));
     dxLayoutControl->setObjectName(QStringLiteral("dxLayoutControl"));
+    // The fields scroll when the screen is too small for them; the buttons below stay in view.
+    dxLayoutScroll = new QScrollArea(this);
+    dxLayoutScroll->setObjectName(QStringLiteral("dxLayoutScroll"));
+    dxLayoutScroll->setWidgetResizable(true);
+    dxLayoutScroll->setFrameShape(QFrame::NoFrame);
+    dxLayoutScroll->setWidget(dxLayoutControl);
+    dxLayoutControl->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(dxLayoutControl);
+    layout->addWidget(dxLayoutScroll, 1);
 
     ActionLayout = new QAction(QStringLiteral("Layout"), this);
     ActionLayout->setObjectName(QStringLiteral("ActionLayout"));
@@ -70,8 +82,52 @@ DataSource *TQDBForm::dataSourceMaster() const
     return findChild<DataSource *>(QStringLiteral("DataSourceMaster"), Qt::FindDirectChildrenOnly);
 }
 
+bool TQDBForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window that hides its fields (a list) hides their scroll area with them.
+    if (watched == dxLayoutControl && dxLayoutScroll && dxLayoutScroll->widget() == dxLayoutControl) {
+        if (event->type() == QEvent::HideToParent)
+            dxLayoutScroll->hide();
+        else if (event->type() == QEvent::ShowToParent)
+            dxLayoutScroll->show();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TQDBForm::sizeKey() const
+{
+    const QString className = qv::forms::className(this);
+    return className == QLatin1String("TQDBForm") ? objectName() : className;
+}
+
+void TQDBForm::fitToScreen()
+{
+    if (m_sized || !isWindow() || qobject_cast<TQDBFormList *>(this))
+        return;
+    m_sized = true;
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Room for the window's frame and title bar, which the window manager adds.
+    const QRect available = screen->availableGeometry();
+    const QSize room(available.width() - 16, available.height() - 48);
+    QSize size = qv::ui::WindowSizes::stored(sizeKey());
+    if (!size.isValid()) {
+        // The fields' whole height and width, not the few lines a scroll area asks for.
+        dxLayoutControl->ensureBuilt();
+        const QSize hint = sizeHint();
+        const QSize content = dxLayoutControl->sizeHint();
+        const QSize scroll = dxLayoutScroll->isHidden() ? QSize(0, 0) : dxLayoutScroll->sizeHint();
+        size = QSize(std::max({hint.width(), content.width() + 40, 720}),
+                     std::max(hint.height() + std::max(0, content.height() - scroll.height()), 480));
+    }
+    resize(size.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+    move(available.center() - QPoint(width() / 2, height() / 2));
+}
+
 void TQDBForm::showEvent(QShowEvent *event)
 {
+    fitToScreen();
     QWidget::showEvent(event);
     if (!event->spontaneous())
         FormShow();
@@ -226,6 +282,8 @@ void TQDBForm::FormCloseQuery(bool &canClose)
 
 void TQDBForm::FormClose()
 {
+    if (m_sized && !isMaximized())
+        qv::ui::WindowSizes::store(sizeKey(), size());
     if (dm())
         dm()->qShowAnimate(modalResult() == mrOk);
     bOnActivate = false;
@@ -333,7 +391,9 @@ void TQDBForm::AddFieldControls(DataSource *source)
         const TQDBFormList *list = ownerList();
         if (list && dxLayoutControl->item(QStringLiteral("Layout") + list->sTabla + f->fieldName()))
             continue;
-        const QString caption = f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel;
+        const QString caption = f->displayLabel.isEmpty()
+                                    ? qv::forms::columnCaption(qv::forms::keyTable(data->field(0)->fieldName()), f->fieldName())
+                                    : f->displayLabel;
         if (f->dataType() == qv::data::FieldType::Boolean) {
             auto *box = new qv::forms::DBCheckBox(dxLayoutControl);
             box->setObjectName(QStringLiteral("Edit") + f->fieldName());

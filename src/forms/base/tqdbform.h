@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAction;
+class QScrollArea;
 class QTableView;
 class TQDBFormList;
 
@@ -59,6 +60,8 @@ public:
     void setModalResult(int result) { m_modalResult = result; }
 
     qv::ui::LayoutControl *dxLayoutControl = nullptr;
+    // Holds dxLayoutControl: the fields scroll, the window's buttons below them do not.
+    QScrollArea *dxLayoutScroll = nullptr;
     QAction *ActionLayout = nullptr;
     QAction *ActionClose = nullptr;
 
@@ -99,6 +102,7 @@ protected:
     virtual void FormClose();
 
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -106,9 +110,14 @@ private:
     void followFieldRights();
     bool hasPendingChanges() const;
     QString layoutFileName() const;
+    // An editor opens at the size it had when last closed (or its fields' size), never larger
+    // than the screen, centred.
+    void fitToScreen();
+    QString sizeKey() const;
 
     int m_tag = 0;
     int m_modalResult = mrNone;
     bool m_buttonsBound = false;
+    bool m_sized = false;
     QPointer<QWidget> m_owner;   // the list
 };

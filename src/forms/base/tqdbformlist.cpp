@@ -1,5 +1,7 @@
 #include "forms/base/tqdbformlist.h"
 
+#include "forms/base/columnpresentation.h"
+
 #include "core/datamodulemain.h"
 #include "core/script/tqscript.h"
 #include "forms/base/configheader.h"
@@ -13,6 +15,7 @@
 #include "platform/data/datasource.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/layoutcontrol.h"
 
@@ -20,6 +23,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,7 +186,23 @@ void TQDBFormList::createActions()
     dxBarManager1Bar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     const auto make = [this](const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
                              std::function<void()> handler) {
-        auto *a = new QAction(caption, this);
+        static const QHash<QString, QString> pictures = {
+            {QStringLiteral("DataSetInsert1"), QStringLiteral("document-new")},
+            {QStringLiteral("DataSetEdit1"), QStringLiteral("document-properties")},
+            {QStringLiteral("DataSetDelete1"), QStringLiteral("edit-delete")},
+            {QStringLiteral("DataSetCopy"), QStringLiteral("edit-copy")},
+            {QStringLiteral("ActionBuscar"), QStringLiteral("edit-find")},
+            {QStringLiteral("ActionRefrescar"), QStringLiteral("view-refresh")},
+            {QStringLiteral("ActionSeleccionar"), QStringLiteral("emblem-default")},
+            {QStringLiteral("ActionConsultarRegistros"), QStringLiteral("dialog-information")},
+            {QStringLiteral("ActionAjustarGrid"), QStringLiteral("zoom-fit-best")},
+            {QStringLiteral("ActionPrintGrid"), QStringLiteral("document-print")},
+            {QStringLiteral("ActionReminder"), QStringLiteral("appointment-new")},
+            {QStringLiteral("ActionExcel"), QStringLiteral("x-office-spreadsheet")},
+            {QStringLiteral("ActionEnviar"), QStringLiteral("mail-send")},
+            {QStringLiteral("ActionImprimir"), QStringLiteral("document-print")},
+            {QStringLiteral("ActionWhatsapp"), QStringLiteral("call-start")}};
+        auto *a = new QAction(qv::ui::commandIcon(pictures.value(QString::fromLatin1(name))), caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint.isEmpty() ? caption : hint);
         a->setShortcut(key);
@@ -252,6 +272,8 @@ void TQDBFormList::createGrid()
     dxServerModeFireDACDataSource1->setObjectName(QStringLiteral("dxServerModeFireDACDataSource1"));
     connect(dxServerModeFireDACDataSource1, &qv::data::PagedTableModel::fetchFailed, this,
             [](const QString &message) { dm().qShowMessage(message); });
+    dxServerModeFireDACDataSource1->setPresenters(&qv::forms::cellData,
+                                                  [this](const QString &field) { return qv::forms::columnCaption(sTabla, field); });
     cxGrid1ServerModeTableView1 = new QTableView(this);
     cxGrid1ServerModeTableView1->setObjectName(QStringLiteral("cxGrid1ServerModeTableView1"));
     cxGrid1ServerModeTableView1->setModel(dxServerModeFireDACDataSource1);

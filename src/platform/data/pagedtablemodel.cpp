@@ -317,7 +317,8 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows || index.column() >= m_fields.size())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    const bool presented = m_cellPresenter && (role == Qt::CheckStateRole || role == Qt::TextAlignmentRole);
+    if (role != Qt::DisplayRole && role != Qt::EditRole && !presented)
         return {};
     const int pageIndex = index.row() / m_pageSize;
     const Page *p = pageIndex == m_lastPage ? m_lastPagePointer : page(pageIndex);
@@ -325,7 +326,20 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
     if (!p || at >= p->rows)
         return {};
     const QVariant &v = p->values[size_t(at) * m_fields.size() + index.column()];
-    return role == Qt::EditRole ? v : QVariant(displayText(m_fields[index.column()].type, v));
+    if (role == Qt::EditRole)
+        return v;
+    const FieldDef &f = m_fields[index.column()];
+    if (m_cellPresenter)
+        return m_cellPresenter(f.name, f.type, v, role);
+    return displayText(f.type, v);
+}
+
+void PagedTableModel::setPresenters(CellPresenter cells, CaptionPresenter captions)
+{
+    m_cellPresenter = std::move(cells);
+    m_captionPresenter = std::move(captions);
+    if (!m_fields.empty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_fields.size()) - 1);
 }
 
 QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -336,7 +350,9 @@ QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, i
         return m_fields[section].name;
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return m_labels.value(section, m_fields[section].name);
+    if (const auto it = m_labels.constFind(section); it != m_labels.constEnd())
+        return *it;
+    return m_captionPresenter ? m_captionPresenter(m_fields[section].name) : m_fields[section].name;
 }
 
 bool PagedTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)

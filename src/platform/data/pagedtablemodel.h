@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -56,6 +57,12 @@ public:
     // current SQL and filter do not show it.
     int locateKey(const QVariantList &keyValues);
 
+    // How cells and headers read: `cells` answers the display, check-state and alignment roles of a
+    // value of a field; `captions` a column's header unless setHeaderData gave one.
+    using CellPresenter = std::function<QVariant(const QString &field, FieldType type, const QVariant &value, int role)>;
+    using CaptionPresenter = std::function<QString(const QString &field)>;
+    void setPresenters(CellPresenter cells, CaptionPresenter captions);
+
     QStringList fieldNames() const;
     FieldType fieldType(int column) const;
     int columnOf(const QString &fieldName) const;
@@ -97,6 +104,8 @@ private:
     void forgetLastPage() const;
     void reload();
 
+    CellPresenter m_cellPresenter;
+    CaptionPresenter m_captionPresenter;
     QPointer<Connection> m_connection;
     QString m_sql;
     QVariantMap m_values;

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv::ui {
 
 namespace {
@@ -118,11 +120,16 @@ LayoutGroup *LayoutControl::addGroup(const QString &name, const QString &caption
     return added;
 }
 
-LayoutItem *LayoutControl::addItem(const QString &name, const QString &caption, QWidget *editor, LayoutGroup *group)
+LayoutItem *LayoutControl::addItem(const QString &name, const QString &caption, QWidget *editor, LayoutGroup *group,
+                                   CaptionPosition position)
 {
     Q_ASSERT(!node(name) && editor);
     auto i = std::unique_ptr<LayoutItem>(new LayoutItem(name, caption, editor));
     LayoutItem *added = i.get();
+    if (position != CaptionPosition::Left) {
+        added->m_position = added->m_designedPosition = position;
+        added->arrange();
+    }
     m_nodes.push_back(std::move(i));
     added->m_parent = group ? group : m_root;
     added->m_parent->m_members << added;
@@ -404,6 +411,21 @@ void LayoutControl::changed()
     emit arrangementChanged();
 }
 
+namespace {
+
+// A grid, tabs or a group holding them, that takes any height given; a memo kept to a few lines
+// by its maximum height does not.
+bool growsInHeight(const QWidget *w)
+{
+    const QLayout *layout = w->layout();
+    const bool expands = (w->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)
+                         || (layout && (layout->expandingDirections() & Qt::Vertical));
+    const int maximum = layout ? std::min(layout->maximumSize().height(), w->maximumHeight()) : w->maximumHeight();
+    return expands && maximum >= QWIDGETSIZE_MAX / 2;
+}
+
+} // namespace
+
 QWidget *LayoutControl::widgetFor(LayoutNode *n)
 {
     if (auto *g = dynamic_cast<LayoutGroup *>(n))
@@ -433,14 +455,36 @@ QWidget *LayoutControl::widgetFor(LayoutGroup *g)
                                                              : new QVBoxLayout(w);
     if (g->m_kind == LayoutGroup::Kind::Plain)
         layout->setContentsMargins(0, 0, 0, 0);
+    int captionWidth = 0;
+    QList<QLabel *> captions;
+    bool grows = false;
     for (LayoutNode *m : g->m_members) {
         auto *i = dynamic_cast<LayoutItem *>(m);
-        if (!i || i->m_shown)
-            layout->addWidget(widgetFor(m));
+        if (!i || i->m_shown) {
+            QWidget *member = widgetFor(m);
+            layout->addWidget(member);
+            grows = grows || growsInHeight(member);
+        }
+        if (i && i->m_shown && i->m_position == CaptionPosition::Left && !i->m_caption->text().isEmpty()) {
+            i->m_caption->setMinimumWidth(0);
+            captionWidth = std::max(captionWidth, i->m_caption->sizeHint().width());
+            captions << i->m_caption;
+        }
     }
-    if (g == m_root)
+    // Captions beside their fields line up in a column, so the fields start at one edge.
+    if (g->m_kind != LayoutGroup::Kind::Row)
+        for (QLabel *caption : captions)
+            caption->setMinimumWidth(captionWidth);
+    // Fields keep to the top; a grid or tabs among them take the height instead.
+    if (g->m_kind != LayoutGroup::Kind::Row && !grows)
         layout->addStretch(1);
     return w;
+}
+
+void LayoutControl::ensureBuilt()
+{
+    if (!m_built)
+        rebuild();
 }
 
 void LayoutControl::showEvent(QShowEvent *event)
@@ -461,6 +505,9 @@ void LayoutControl::rebuild()
     delete m_content;
     m_content = widgetFor(m_root);
     m_layout->addWidget(m_content);
+    // Shown at once, not when the event loop next runs, so the design can be measured before
+    // the window first shows.
+    m_content->show();
     m_built = true;
 }
 

@@ -107,14 +107,18 @@ public:
     // parent null: the root group. Names are unique in the control.
     LayoutGroup *addGroup(const QString &name, const QString &caption, LayoutGroup::Kind kind = LayoutGroup::Kind::Box,
                           LayoutGroup *parent = nullptr);
-    // The control takes the editor. group null: the root group.
-    LayoutItem *addItem(const QString &name, const QString &caption, QWidget *editor, LayoutGroup *group = nullptr);
+    // The control takes the editor. group null: the root group. The caption's designed place is
+    // beside the editor unless said otherwise.
+    LayoutItem *addItem(const QString &name, const QString &caption, QWidget *editor, LayoutGroup *group = nullptr,
+                        CaptionPosition position = CaptionPosition::Left);
     LayoutItem *item(const QString &name) const;
     LayoutGroup *group(const QString &name) const;
     // Every item, in the order of the arrangement.
     QList<LayoutItem *> items() const;
     // The first shown item of the arrangement (nullptr when none), for first focus.
     LayoutItem *firstItem() const;
+    // Lays the design out now rather than when first shown, so its size can be measured.
+    void ensureBuilt();
     // Brings the first item's tab to the front and focuses its editor.
     void focusFirstItem();
 

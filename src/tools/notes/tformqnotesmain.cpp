@@ -7,10 +7,12 @@
 #include "platform/i18n/translate.h"
 #include "platform/richtext/rtfreader.h"
 #include "platform/richtext/rtfwriter.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
 
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -144,7 +146,18 @@ TFormQNotesMain *TFormQNotesMain::showStartupNotes(QWidget *parent)
 
 QAction *TFormQNotesMain::command(const char *name, const QString &caption, const QKeySequence &key)
 {
-    auto *a = new QAction(caption, this);
+    // The same picture for a command and its quick-access twin ("...QA").
+    static const QHash<QString, QString> pictures = {
+        {QStringLiteral("Nuevo"), QStringLiteral("document-new")},       {QStringLiteral("Abrir"), QStringLiteral("document-open")},
+        {QStringLiteral("Guardar"), QStringLiteral("document-save")},    {QStringLiteral("Imprimir"), QStringLiteral("document-print")},
+        {QStringLiteral("Pegar"), QStringLiteral("edit-paste")},         {QStringLiteral("Cortar"), QStringLiteral("edit-cut")},
+        {QStringLiteral("Copiar"), QStringLiteral("edit-copy")},         {QStringLiteral("SeleccionarTodo"), QStringLiteral("edit-select-all")},
+        {QStringLiteral("Eliminar"), QStringLiteral("edit-delete")},     {QStringLiteral("Deshacer"), QStringLiteral("edit-undo")},
+        {QStringLiteral("Salir"), QStringLiteral("application-exit")}};
+    QString command = QString::fromLatin1(name).remove(QStringLiteral("dxBarButton"));
+    if (command.endsWith(QLatin1String("QA")))
+        command.chop(2);
+    auto *a = new QAction(qv::ui::commandIcon(pictures.value(command)), caption, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);

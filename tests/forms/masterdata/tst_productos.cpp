@@ -189,7 +189,7 @@ private slots:
             edit->setText(QString::fromLatin1(text));
             emit edit->editingFinished();
         }
-        QCOMPARE(list.pFormEdit->findChild<QLineEdit *>(QStringLiteral("EditTOTAL"))->text(), QStringLiteral("121"));
+        QCOMPARE(list.pFormEdit->findChild<QLineEdit *>(QStringLiteral("EditTOTAL"))->text(), QStringLiteral("121,00")); // money with its decimals
         qv::test::pressAceptar(list);
         QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
         QCOMPARE(column(f, QStringLiteral("TOTAL"), "001"), 121.0);

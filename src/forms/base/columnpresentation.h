@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/data/fieldtype.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace qv::forms {
+
+// How a column of the database is shown in grids and editors: the caption a user reads instead
+// of the column's name, and its values in Spanish notation with the decimals of their kind
+// (money "544,50", rates "21", dates "31/12/2026", Booleans as check marks). Every grid model and
+// bound editor asks here, so a column looks the same in lists, line grids and editors.
+
+// The caption of `field` of `table` (table may be empty), translated into the interface
+// language. The table's own key ("ID_" + table) is its "Código".
+QString columnCaption(const QString &table, const QString &field);
+// The table whose own key is `firstField` ("ID_CLIENTES" gives CLIENTES): datasets name their
+// key first. Empty when the field is no "ID_" key.
+QString keyTable(const QString &firstField);
+// Whether the catalogue knows a caption for the field (the test of raw names shown uses it).
+bool hasCaption(const QString &field);
+
+// Columns a lines grid never shows: the line's own key, the header's key, the position that
+// orders the lines and the rich-text twin of the description.
+bool isHiddenLineColumn(const QString &linesTable, const QString &field);
+
+// The text a grid cell shows for a value of that field (money and rates with their decimals,
+// thousands grouped; dates dd/MM/yyyy); an empty text for NULL and for Booleans, which show as
+// check marks (cellCheckState).
+QString cellText(const QString &field, qv::data::FieldType type, const QVariant &value);
+// The text an editor box shows for the value: as cellText, without thousands separators, so
+// what the user reads is what the box parses back.
+QString editorText(const QString &field, qv::data::FieldType type, const QVariant &value);
+// The role data of a read-only cell: DisplayRole text, CheckStateRole for Booleans,
+// TextAlignmentRole right for numbers; an invalid QVariant for other roles.
+QVariant cellData(const QString &field, qv::data::FieldType type, const QVariant &value, int role);
+
+} // namespace qv::forms

@@ -1,0 +1,147 @@
+#include "formstestkit.h"
+
+#include "forms/base/columnpresentation.h"
+#include "forms/base/datasettablemodel.h"
+#include "forms/base/dbcontrols.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/datasource.h"
+#include "platform/data/pagedtablemodel.h"
+
+#include <QDateTime>
+#include <QTest>
+
+using qv::data::FieldType;
+using qv::test::FormsFixture;
+
+// Grids and editors show captions instead of column names, and values in Spanish notation with
+// the decimals of their kind.
+class tst_ColumnPresentation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cellText_data();
+    void cellText();
+    void captions_data();
+    void captions();
+    void listShowsCaptionsAndCheckMarks();
+    void lineGridShowsCaptionsAndCheckMarks();
+    void editorShowsAmountsWithTheirDecimals();
+};
+
+void tst_ColumnPresentation::cellText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("money keeps two decimals") << "TOTAL" << FieldType::Float << QVariant(544.5) << "544,50";
+    QTest::newRow("money grouped in thousands") << "Importe" << FieldType::Float << QVariant(1234567.891) << "1.234.567,89";
+    QTest::newRow("rate without trailing zeros") << "IVA" << FieldType::Float << QVariant(21.0) << "21";
+    QTest::newRow("rate with its decimals") << "Descuento" << FieldType::Float << QVariant(10.5) << "10,5";
+    QTest::newRow("quantity as typed") << "Cantidad" << FieldType::Float << QVariant(2.125) << "2,125";
+    QTest::newRow("negative money") << "Precio" << FieldType::Float << QVariant(-3.1) << "-3,10";
+    QTest::newRow("date day first") << "Fecha" << FieldType::DateTime << QVariant(QDateTime(QDate(2026, 12, 31), QTime(0, 0)))
+                                    << "31/12/2026";
+    QTest::newRow("Boolean shows no text") << "ConRE" << FieldType::Boolean << QVariant(true) << "";
+    QTest::newRow("null shows nothing") << "TOTAL" << FieldType::Float << QVariant() << "";
+    QTest::newRow("text as it is") << "Nombre" << FieldType::String << QVariant(QStringLiteral("Ana")) << "Ana";
+}
+
+void tst_ColumnPresentation::cellText()
+{
+    QFETCH(QString, field);
+    QFETCH(FieldType, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(qv::forms::cellText(field, type, value), text);
+}
+
+void tst_ColumnPresentation::captions_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("own key") << "CLIENTES" << "ID_CLIENTES" << "Código";
+    QTest::newRow("party key of a document") << "INGRESOS" << "ID_CLIENTES" << "Cód. cliente";
+    QTest::newRow("accent") << "CLIENTES" << "Direccion" << "Dirección";
+    QTest::newRow("two words") << "CLIENTES" << "ConRE" << "Con RE";
+    QTest::newRow("owner user") << "PRODUCTOS" << "IdUsuario" << "Usuario";
+    QTest::newRow("total") << "INGRESOS" << "TOTAL" << "Total";
+    QTest::newRow("unknown column keeps its name") << "CLIENTES" << "MiCampo" << "MiCampo";
+}
+
+void tst_ColumnPresentation::captions()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    QCOMPARE(qv::forms::columnCaption(table, field), caption);
+}
+
+void tst_ColumnPresentation::listShowsCaptionsAndCheckMarks()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, ConRE, Descuento) VALUES ('0001', 'Ana', :re, 7.5)"),
+           {{QStringLiteral("re"), true}});
+    qv::test::TListaClientes list;
+    list.show();
+    qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+    const auto header = [model](const QString &field) {
+        return model->headerData(model->columnOf(field), Qt::Horizontal, Qt::DisplayRole).toString();
+    };
+    QCOMPARE(header(QStringLiteral("ID_CLIENTES")), QStringLiteral("Código"));
+    QCOMPARE(header(QStringLiteral("Direccion")), QStringLiteral("Dirección"));
+    QCOMPARE(header(QStringLiteral("ConRE")), QStringLiteral("Con RE"));
+    const QModelIndex re = model->index(0, model->columnOf(QStringLiteral("ConRE")));
+    QCOMPARE(re.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(re.data(Qt::DisplayRole).toString(), QString());
+    QCOMPARE(model->index(0, model->columnOf(QStringLiteral("Descuento"))).data().toString(), QStringLiteral("7,5"));
+}
+
+void tst_ColumnPresentation::lineGridShowsCaptionsAndCheckMarks()
+{
+    qv::data::ClientDataSet set;
+    set.addFieldDef({QStringLiteral("ID_INGRESOS_DATOS"), FieldType::Integer});
+    set.addFieldDef({QStringLiteral("Descripcion"), FieldType::String, 50});
+    set.addFieldDef({QStringLiteral("Importe"), FieldType::Float});
+    set.addFieldDef({QStringLiteral("Pagado"), FieldType::Boolean});
+    set.createDataSet();
+    set.append();
+    set.fieldByName(QStringLiteral("ID_INGRESOS_DATOS")).setValue(1);
+    set.fieldByName(QStringLiteral("Importe")).setValue(544.5);
+    set.fieldByName(QStringLiteral("Pagado")).setValue(true);
+    set.post();
+    qv::data::DataSource source;
+    source.setDataSet(&set);
+    qv::forms::DataSetTableModel model(&source);
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Descripción"));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("544,50"));
+    QCOMPARE(model.index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(model.index(0, 3).data().toString(), QString());
+    // A check mark is ticked off as a check box is.
+    QVERIFY(model.flags(model.index(0, 3)) & Qt::ItemIsUserCheckable);
+    QVERIFY(model.setData(model.index(0, 3), Qt::Unchecked, Qt::CheckStateRole));
+    QCOMPARE(set.fieldByName(QStringLiteral("Pagado")).asBoolean(), false);
+}
+
+void tst_ColumnPresentation::editorShowsAmountsWithTheirDecimals()
+{
+    qv::data::ClientDataSet set;
+    set.addFieldDef({QStringLiteral("TOTAL"), FieldType::Float});
+    set.createDataSet();
+    set.append();
+    set.fieldByName(QStringLiteral("TOTAL")).setValue(1544.5);
+    set.post();
+    qv::data::DataSource source;
+    source.setDataSet(&set);
+    qv::forms::DBEdit edit;
+    edit.setBinding(&source, QStringLiteral("TOTAL"));
+    QCOMPARE(edit.text(), QStringLiteral("1544,50"));
+    // Leaving the box unchanged writes nothing back.
+    emit edit.editingFinished();
+    QCOMPARE(set.state(), qv::data::DataSetState::Browse);
+    QCOMPARE(set.fieldByName(QStringLiteral("TOTAL")).value().toDouble(), 1544.5);
+}
+
+QTEST_MAIN(tst_ColumnPresentation)
+#include "tst_columnpresentation.moc"
