@@ -1,6 +1,7 @@
 #include "documents/descriptiondelegate.h"
 
 #include <QCompleter>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringListModel>
@@ -34,6 +35,8 @@ void DescriptionDelegate::offer(QLineEdit *edit) const
 {
     auto *model = static_cast<QStringListModel *>(edit->completer()->model());
     model->setStringList(m_offers(edit->text()));
+    // The offers open at least 200 pixels high, whatever the row's height.
+    edit->completer()->popup()->setMinimumHeight(200);
     if (model->rowCount() > 0 && edit->hasFocus())
         edit->completer()->complete();
 }

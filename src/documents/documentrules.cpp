@@ -1,5 +1,9 @@
 #include "documents/documentrules.h"
 
+#include "platform/i18n/translate.h"
+
+#include <QLocale>
+
 #include <algorithm>
 
 namespace qv::documents {
@@ -54,6 +58,23 @@ bool documentLocked(const QString &table, const QString &key, bool traspasado, c
         lock = pagadoBloquea.toBool();
     // The register chain cannot be edited away: a registered document stays as it was issued.
     return lock || registered;
+}
+
+QString vatRatesRefusal(const QList<double> &rates)
+{
+    QList<double> distinct;
+    for (double rate : rates)
+        if (!distinct.contains(rate))
+            distinct << rate;
+    if (distinct.size() <= 3)
+        return {};
+    QStringList shown;
+    for (double rate : distinct)
+        shown << QLocale().toString(rate) + QStringLiteral(" %");
+    return qv::i18n::tr("Un documento admite como máximo tres tipos de IVA distintos (el 0 % cuenta como uno) y éste "
+                        "tiene %1: %2. Reparta las líneas en otro documento.")
+        .arg(distinct.size())
+        .arg(shown.join(QStringLiteral(", ")));
 }
 
 } // namespace qv::documents

@@ -31,4 +31,10 @@ QList<TRowInfo> dropLine(QList<TRowInfo> rows, const QVariant &dragged, const QV
 bool documentLocked(const QString &table, const QString &key, bool traspasado, const QVariant &pagadoBloquea,
                     bool registered);
 
+// A document states at most three distinct VAT rates, one per base of its header (0 % is a rate
+// like any other; a document without VAT has only that one); lines of other amounts (with a
+// class) take none. Given the rates of the lines that count: empty when they fit, else the
+// message that refuses the document.
+QString vatRatesRefusal(const QList<double> &rates);
+
 } // namespace qv::documents

@@ -42,6 +42,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -78,6 +81,57 @@ qv::forms::DBCheckBox *boundCheck(QWidget *parent, qv::data::DataSource *source,
     box->setBinding(source, field);
     return box;
 }
+
+// A cell edited as text whose value goes to `commit` with its row instead of straight into the
+// field, saying whether Enter ended the edit. A memo editor for long texts (Enter breaks a line).
+class TextCellDelegate : public qv::forms::FocusCellDelegate
+{
+public:
+    using Commit = std::function<void(int row, const QString &text, bool enter)>;
+    TextCellDelegate(const QString &editorName, bool memo, Commit commit, QObject *parent)
+        : FocusCellDelegate(parent), m_editorName(editorName), m_memo(memo), m_commit(std::move(commit))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        QWidget *editor = m_memo ? static_cast<QWidget *>(new QPlainTextEdit(parent)) : new QLineEdit(parent);
+        editor->setObjectName(m_editorName);
+        m_enter = false;
+        return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
+            memo->setPlainText(index.data(Qt::EditRole).toString());
+        else
+            static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        const auto *memo = qobject_cast<QPlainTextEdit *>(editor);
+        const QString text = memo ? memo->toPlainText() : static_cast<QLineEdit *>(editor)->text();
+        const bool enter = std::exchange(m_enter, false);
+        if (text != index.data(Qt::EditRole).toString() || enter)
+            m_commit(index.row(), text, enter);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && !m_memo) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            m_enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        }
+        return FocusCellDelegate::eventFilter(object, event);
+    }
+
+private:
+    QString m_editorName;
+    bool m_memo;
+    Commit m_commit;
+    mutable bool m_enter = false;
+};
 
 void putValue(DataSet &set, const QString &field, const QVariant &value)
 {
@@ -179,8 +233,7 @@ void TFormFacturacion::createHeader()
     }
     cxButtonAvanzado = new QPushButton(QStringLiteral("Avanzado.."), this);
     cxButtonAvanzado->setObjectName(QStringLiteral("cxButtonAvanzado"));
-    connect(cxButtonAvanzado, &QPushButton::clicked, this,
-            [] { dm().reportNotAvailable(QStringLiteral("Avanzado..")); });
+    connect(cxButtonAvanzado, &QPushButton::clicked, this, [this] { cxButtonAvanzadoClick(); });
     dxLayoutControl->addItem(QStringLiteral("LayoutAvanzado"), QString(), cxButtonAvanzado, conditions,
                              qv::ui::CaptionPosition::Hidden);
     connect(DataSourceMaster, &qv::data::DataSource::dataChange, this, [this](Field *field) {
@@ -216,7 +269,6 @@ void TFormFacturacion::createLines()
     button("dxBarDBNavDelete1", QStringLiteral("Eliminar"), [this] { dxBarDBNavDelete1Click(); });
     button("dxBarButtonUp", QStringLiteral("Subir"), [this] { dxBarButtonUpClick(); });
     button("dxBarButtonDown", QStringLiteral("Bajar"), [this] { dxBarButtonDownClick(); });
-    button("dxBarButtonInvertir", QStringLiteral("Invertir valores"), [this] { dxBarButtonInvertirClick(); });
     dxBarButtonImportar = button("dxBarButtonImportar", QStringLiteral("Importar"), [] {});
     auto *menu = new QMenu(dxBarButtonImportar);
     const QList<QPair<QString, QString>> sources = {{QStringLiteral("PRESUPUESTOS"), QStringLiteral("Presupuestos")},
@@ -417,12 +469,44 @@ QString TFormFacturacion::chosenSerie() const
 QString TFormFacturacion::newNumber(const QString &serie)
 {
     const QString series = isSalesTable() ? kDraft + serie : sSerie + serie;
-    return dm().GetInvoicingID(sTabla, sClave, series, QDateTime::currentDateTime());
+    const QString number = dm().GetInvoicingID(sTabla, sClave, series, QDateTime::currentDateTime());
+    noteNumbering(number, series, QDateTime(), false);
+    return number;
+}
+
+void TFormFacturacion::noteNumbering(const QString &key, const QString &series, const QDateTime &date, bool issue)
+{
+    m_numbering = KeyNumbering{key, series, date, issue};
+}
+
+std::optional<TFormFacturacion::KeyNumbering> TFormFacturacion::keyNumbering() const
+{
+    const DataSet *h = header();
+    const Field *key = h && h->isActive() ? h->findField(sClave) : nullptr;
+    // A number typed by hand over the given one is the user's: kept as typed.
+    if (!m_numbering || !key || key->asString() != m_numbering->key)
+        return std::nullopt;
+    return m_numbering;
+}
+
+void TFormFacturacion::numberTaken(const QString &key)
+{
+    if (m_numbering)
+        m_numbering->key = key;
+}
+
+void TFormFacturacion::cxButtonAvanzadoClick()
+{
+    DataSet *h = header();
+    if (!h || viewMode() || !h->findField(QStringLiteral("ClaveRegimen")))
+        return;
+    dm().qVeriFactuAsistenteClaves(h);
 }
 
 void TFormFacturacion::FormShow()
 {
     DataSet *h = header();
+    m_numbering.reset();
     if (sTabla == QLatin1String("PRESUPUESTOS"))
         sSerie = QStringLiteral("P");
     else if (sTabla == QLatin1String("INGRESOS"))
@@ -593,8 +677,12 @@ void TFormFacturacion::writePositions(const QList<TRowInfo> &rows)
 void TFormFacturacion::dxBarDBNavInsert1Click()
 {
     if (DataSet *set = lines(); set && !viewMode()) {
+        // The grid shows saved rows only: the new line is kept at once, and remembered as the
+        // line being inserted until its code is typed.
         set->append();
-        cxGrid1DBTableView1->setFocus();
+        set->post();
+        m_newLine = set->value(sClave + QStringLiteral("_DATOS"));
+        editCodeOfCurrentLine();
     }
 }
 
@@ -784,8 +872,10 @@ void TFormFacturacion::fillParty(const QVariant &key)
     if (party.isEmpty())
         return;
     h->edit();
+    // The party's operation keys go with it: the register declares the document's own keys.
     for (const char *column : {"Nombre", "NombreComercial", "Direccion", "CodigoPostal", "Ciudad", "Provincia", "NIF",
-                               "Pais", "ID_FORMAS_PAGO", "NumeroCuenta", "BIC", "ConRE", "ConIRPF", "SinIVA"}) {
+                               "Pais", "ID_FORMAS_PAGO", "NumeroCuenta", "BIC", "ConRE", "ConIRPF", "SinIVA",
+                               "ClaveRegimen", "CalificacionOperacion", "OperacionExenta"}) {
         const QString name = QString::fromLatin1(column);
         if (party.findField(name) && h->findField(name))
             h->setValue(name, party.value(name));
@@ -802,7 +892,7 @@ void TFormFacturacion::pickProduct()
         fillProduct(picked);
 }
 
-void TFormFacturacion::fillProduct(const QVariant &key)
+bool TFormFacturacion::fillProduct(const QVariant &key)
 {
     DataSet *set = lines();
     qv::data::Query product(dm().Connection);
@@ -810,7 +900,7 @@ void TFormFacturacion::fillProduct(const QVariant &key)
     product.setParam(QStringLiteral("clave"), key);
     product.open();
     if (product.isEmpty())
-        return;
+        return false;
     if (set->isEmpty())
         set->append();
     set->edit();
@@ -821,16 +911,89 @@ void TFormFacturacion::fillProduct(const QVariant &key)
         if (product.findField(QString::fromLatin1(column)) && set->findField(QString::fromLatin1(column)))
             set->setValue(QString::fromLatin1(column), product.value(QString::fromLatin1(column)));
     set->post();
+    return true;
+}
+
+void TFormFacturacion::ProductCodeTyped(int row, const QString &code, bool enter)
+{
+    DataSet *set = lines();
+    if (!set || viewMode() || row < 0 || row >= set->recordCount())
+        return;
+    const QVariant lineKey = set->rowSet().rows.at(std::size_t(row))->values.value(
+        int(set->fieldNames().indexOf(set->fieldByName(sClave + QStringLiteral("_DATOS")).fieldName())));
+    const bool inserting = m_newLine.isValid() && lineKey == m_newLine;
+    m_newLine = QVariant();
+    qv::data::Query *shared = dm().Query;
+    bool nextLine = false;
+    try {
+        if (set->recNo() != row + 1)
+            set->setRecNo(row + 1);
+        set->edit();
+        set->setValue(QStringLiteral("ID_PRODUCTOS"), code.isEmpty() ? QVariant() : QVariant(code));
+        if (shared)
+            shared->setTag(0);
+        // The script fills the line from the product and sets the shared query's Tag to 1 when
+        // the editor is to start the next line; without a script the product fills it here.
+        TQDBFormListFacturacion *list = documentList();
+        if (list && list->qScript && list->qScript->isCompiled()) {
+            list->ScriptEvent(QStringLiteral("DataChange"),
+                              QStringLiteral("DataSet=ClientDataSetDetalles, Field=ID_PRODUCTOS\r\n"));
+            set->checkBrowseMode();
+        } else if (!code.isEmpty() && fillProduct(code) && shared) {
+            shared->setTag(1);
+        }
+        set->checkBrowseMode();
+        nextLine = enter && inserting && shared && shared->tag() == 1;
+    } catch (const qv::data::DatabaseError &e) {
+        set->cancel();
+        dm().qShowMessage(e.message());
+    }
+    if (shared)
+        shared->setTag(0);
+    // After the cell editor has closed: a new line, its code cell open for the next product.
+    if (nextLine)
+        QTimer::singleShot(0, this, [this] { dxBarDBNavInsert1Click(); });
+}
+
+void TFormFacturacion::editCodeOfCurrentLine()
+{
+    DataSet *set = lines();
+    const int column = LinesModel->columnOf(QStringLiteral("ID_PRODUCTOS"));
+    if (!set || column < 0 || set->recNo() < 1)
+        return;
+    const QModelIndex index = LinesModel->index(set->recNo() - 1, column);
+    cxGrid1DBTableView1->setFocus();
+    cxGrid1DBTableView1->setCurrentIndex(index);
+    cxGrid1DBTableView1->edit(index);
 }
 
 // ---- Type-ahead ----
 
 void TFormFacturacion::setLineEditors()
 {
+    if (const int code = LinesModel->columnOf(QStringLiteral("ID_PRODUCTOS")); code >= 0) {
+        if (!m_codeDelegate)
+            m_codeDelegate = new TextCellDelegate(QStringLiteral("CodigoEditor"), false,
+                                                  [this](int row, const QString &text, bool enter) {
+                                                      ProductCodeTyped(row, text, enter);
+                                                  },
+                                                  this);
+        cxGrid1DBTableView1->setItemDelegateForColumn(code, m_codeDelegate);
+    }
     const int description = LinesModel->columnOf(QStringLiteral("Descripcion"));
     if (description < 0)
         return;
-    if (!m_descriptionDelegate) {
+    // Without the product list the description is a memo, and rows grow to their text.
+    const bool memo = dm().ConfigValue(QStringLiteral("NoListaProductos")).toBool();
+    cxGrid1DBTableView1->verticalHeader()->setSectionResizeMode(memo ? QHeaderView::ResizeToContents
+                                                                     : QHeaderView::Interactive);
+    if (memo) {
+        if (!m_memoDelegate)
+            m_memoDelegate = new TextCellDelegate(QStringLiteral("DescripcionMemo"), true,
+                                                  [this](int row, const QString &text, bool) { DescriptionTyped(row, text); },
+                                                  this);
+        cxGrid1DBTableView1->setItemDelegateForColumn(description, m_memoDelegate);
+    } else if (!m_descriptionDelegate) {
         m_descriptionDelegate = new DescriptionDelegate(
             [](const QString &typed) {
                 QStringList names;
@@ -840,7 +1003,8 @@ void TFormFacturacion::setLineEditors()
             },
             [this](int row, const QString &text) { ProductTyped(row, text); }, this);
     }
-    cxGrid1DBTableView1->setItemDelegateForColumn(description, m_descriptionDelegate);
+    if (!memo)
+        cxGrid1DBTableView1->setItemDelegateForColumn(description, m_descriptionDelegate);
     const int rich = LinesModel->columnOf(QStringLiteral("DescripcionRTF"));
     if (rich < 0)
         return;
@@ -852,6 +1016,22 @@ void TFormFacturacion::setLineEditors()
         m_richDescriptionDelegate = new RichDescriptionDelegate(
             [this](int row, const QVariant &rtf) { DescripcionRTFEdited(row, rtf); }, this);
     cxGrid1DBTableView1->setItemDelegateForColumn(rich, m_richDescriptionDelegate);
+}
+
+void TFormFacturacion::DescriptionTyped(int row, const QString &text)
+{
+    DataSet *set = lines();
+    if (!set || viewMode() || row < 0 || row >= set->recordCount())
+        return;
+    try {
+        set->setRecNo(row + 1);
+        set->edit();
+        set->setValue(QStringLiteral("Descripcion"), text.isEmpty() ? QVariant() : QVariant(text));
+        set->post();
+    } catch (const qv::data::DatabaseError &e) {
+        set->cancel();
+        dm().qShowMessage(e.message());
+    }
 }
 
 void TFormFacturacion::DescripcionRTFEdited(int row, const QVariant &rtf)
@@ -976,6 +1156,7 @@ void TFormFacturacion::cxComboBoxSeriePropertiesEditValueChanged()
     if (!sClaveValor.isEmpty()
         && qv::documents::serieOfKey(sClaveValor, series, qv::documents::keyPrefixes(sTabla)) == serie) {
         h->setValue(sClave, sClaveValor);
+        m_numbering.reset();
         Documentos->FormShow();
         followDocumentsPage();
         return;
@@ -983,7 +1164,9 @@ void TFormFacturacion::cxComboBoxSeriePropertiesEditValueChanged()
     const QString key = h->fieldByName(sClave).asString();
     const QString text = isSalesTable() && key.startsWith(kDraft) ? kDraft + serie : sSerie + serie;
     try {
-        h->setValue(sClave, dm().GetInvoicingID(sTabla, sClave, text, QDateTime::currentDateTime()));
+        const QString number = dm().GetInvoicingID(sTabla, sClave, text, QDateTime::currentDateTime());
+        h->setValue(sClave, number);
+        noteNumbering(number, text, QDateTime(), false);
     } catch (const qv::data::DatabaseError &e) {
         dm().qShowMessage(e.message());
     }
@@ -1040,6 +1223,8 @@ bool TFormFacturacion::cxButtonExpedirClick()
     h->edit();
     h->setValue(sClave, number);
     h->setValue(QStringLiteral("Fecha"), serverDate);
+    // The number shown is the one free now; the save takes it again inside its transaction.
+    noteNumbering(number, series, serverDate, true);
     cxButtonExpedir->setEnabled(false);
     cxComboBoxSerie->setEnabled(false);
     DBEditFecha->setEnabled(false);

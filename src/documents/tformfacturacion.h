@@ -3,6 +3,10 @@
 #include "documents/documentrules.h"
 #include "forms/base/tqdbform.h"
 
+#include <QDateTime>
+
+#include <optional>
+
 class DataSetTableModel;
 class QComboBox;
 class QCompleter;
@@ -94,6 +98,11 @@ public:
     // the configuration's `UsarRTF` is set): the RTF goes to `DescripcionRTF`, its text without
     // markup to `Descripcion`, in one save of the line.
     void DescripcionRTFEdited(int row, const QVariant &rtf);
+    // A product code typed in "Código" of line `row`: the script fills the line from the product;
+    // Enter (`enter`) on a line being inserted then starts the next line when the script asks.
+    void ProductCodeTyped(int row, const QString &code, bool enter);
+    // A description typed in the memo cell (configuration's NoListaProductos): the text as it is.
+    void DescriptionTyped(int row, const QString &text);
 
     // Numbering and issue.
     QString chosenSerie() const;
@@ -104,6 +113,22 @@ public:
     // the validation refuses it or the number cannot be had.
     bool cxButtonExpedirClick();
     void ButtonImprimirClick();
+
+    // How the editor numbered the key it gave the document: the series text, and for an issue
+    // ("Expedir") the server's date; the save takes the number again inside its transaction.
+    // No value when the key was not given here (an existing document's, or typed by hand).
+    struct KeyNumbering
+    {
+        QString key;         // the key given
+        QString series;      // series text for GetInvoicingID
+        QDateTime date;      // numbering date; invalid: the local clock at the save
+        bool issue = false;  // "Expedir": the number is always taken at the save
+    };
+    std::optional<KeyNumbering> keyNumbering() const;
+    // The save took `key` with the same series.
+    void numberTaken(const QString &key);
+    // "Avanzado..": the operation-key assistant on the header.
+    void cxButtonAvanzadoClick();
 
 protected:
     // The pages descendants put their own groups on.
@@ -140,12 +165,16 @@ private:
     void pickParty();
     void pickProduct();
     void fillParty(const QVariant &key);
-    void fillProduct(const QVariant &key);
+    bool fillProduct(const QVariant &key);
+    // Focuses the current line's "Código" cell and opens its editor.
+    void editCodeOfCurrentLine();
     void watchPartyTyping();
     // The lines' description cells offer products as the user types.
     void setLineEditors();
     QStyledItemDelegate *m_descriptionDelegate = nullptr;
     QStyledItemDelegate *m_richDescriptionDelegate = nullptr;
+    QStyledItemDelegate *m_codeDelegate = nullptr;
+    QStyledItemDelegate *m_memoDelegate = nullptr;
     void searchParties();
     bool partyIsSupplier() const;
     QCompleter *m_partyCompleter = nullptr;
@@ -156,4 +185,7 @@ private:
     // The totals' surcharge and withholding cells, shown while "RE" and "IRPF" are checked.
     QList<QWidget *> m_surchargeWidgets;
     QList<QWidget *> m_withholdingWidgets;
+    std::optional<KeyNumbering> m_numbering;
+    QVariant m_newLine; // key of the line "Crear" or Enter just started, until its code is typed
+    void noteNumbering(const QString &key, const QString &series, const QDateTime &date, bool issue);
 };

@@ -4,6 +4,7 @@
 #include "core/datamodulemain.h"
 #include "core/script/tqscript.h"
 #include "documents/documentrules.h"
+#include "documents/tformfacturacion.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/tformgenericquery.h"
 #include "platform/ui/commandicons.h"
@@ -14,6 +15,7 @@
 #include "platform/data/datasource.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
+#include "platform/script/scripterror.h"
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
@@ -220,17 +222,10 @@ void TQDBFormListFacturacion::loadSharedScript()
     } catch (const qv::data::DatabaseError &e) {
         dm().qShowMessage(e.message());
     }
-    if (!source) {
-        // No stored row: the copy an earlier run left in the data folder, when there is one.
-        QFile file(QDir(dm().sPath).filePath(kSharedScript));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        source = QString::fromUtf8(file.readAll());
-    } else if (name == kSharedScript) {
-        QFile file(QDir(dm().sPath).filePath(kSharedScript));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(source->toUtf8());
-    }
+    // Scripts come from the database only: a file of that name in the data folder, which anyone
+    // may have left there, is neither run nor written.
+    if (!source)
+        return;
     qScript = std::make_unique<TQScript>();
     qScript->ClearScript();
     QList<ClientDataSet *> datasets = findChildren<ClientDataSet *>(Qt::FindDirectChildrenOnly);
@@ -243,6 +238,63 @@ void TQDBFormListFacturacion::loadSharedScript()
     if (dm().QueryConfiguracion)
         qScript->AddObject(QStringLiteral("QueryConfiguracion"), dm().QueryConfiguracion);
     qScript->CompileScript(name, *source);
+}
+
+bool TQDBFormListFacturacion::beforeSave()
+{
+    // A locked document keeps the amounts it was issued with; only a document being written is checked.
+    if (!ClientDataSetDetalles || !ClientDataSetDetalles->isActive() || (Tag() == 2 && bLock))
+        return true;
+    ClientDataSetDetalles->checkBrowseMode();
+    QList<double> rates;
+    const bool sinIVA = ClientDataSetMaster->findField(QStringLiteral("SinIVA"))
+                        && ClientDataSetMaster->value(QStringLiteral("SinIVA")).toBool();
+    const auto column = [this](const QString &name) {
+        const Field *f = ClientDataSetDetalles->findField(name);
+        return f ? int(ClientDataSetDetalles->fieldNames().indexOf(f->fieldName())) : -1;
+    };
+    const int rate = column(QStringLiteral("IVA"));
+    const int klassColumn = column(QStringLiteral("Clase"));
+    for (const auto &row : ClientDataSetDetalles->rowSet().rows) {
+        if (klassColumn >= 0 && klassColumn < row->values.size() && !row->values.at(klassColumn).toString().isEmpty())
+            continue;
+        rates << (sinIVA || rate < 0 || rate >= row->values.size() ? 0.0 : row->values.at(rate).toDouble());
+    }
+    if (const QString refusal = qv::documents::vatRatesRefusal(rates); !refusal.isEmpty()) {
+        dm().qShowMessage(refusal);
+        return false;
+    }
+    // The totals are worked out once more as they are saved: a script that fails leaves nothing
+    // half computed in the database.
+    if (qScript && qScript->isCompiled() && qScript->hasFunction(QStringLiteral("DataChange"))) {
+        try {
+            qScript->ExecScript(QStringLiteral("DataChange"),
+                                QStringLiteral("DataSet=ClientDataSetDetalles, Field=Cantidad\r\n"));
+        } catch (const qv::script::ScriptError &e) {
+            dm().qShowMessage(dm().qLocalize(QStringLiteral("No se ha guardado el documento: ")) + e.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TQDBFormListFacturacion::takeNumberInSave(int attempt)
+{
+    auto *editor = qobject_cast<TFormFacturacion *>(pFormEdit);
+    const std::optional<TFormFacturacion::KeyNumbering> numbering = editor ? editor->keyNumbering() : std::nullopt;
+    if (!numbering || (Tag() != 1 && !numbering->issue))
+        return false;
+    // A new document keeps the number it showed while that number is free; an issue always
+    // takes the number now, inside the transaction that writes it.
+    if (!numbering->issue && attempt == 1 && !keyTaken(numbering->key))
+        return true;
+    const QDateTime date = numbering->date.isValid() ? numbering->date : QDateTime::currentDateTime();
+    const QString number = dm().GetInvoicingID(sTabla, sClave, numbering->series, date);
+    ClientDataSetMaster->edit();
+    ClientDataSetMaster->fieldByName(sClave).setValue(number);
+    ClientDataSetMaster->post();
+    editor->numberTaken(number);
+    return true;
 }
 
 void TQDBFormListFacturacion::DataSetEdit1Update()

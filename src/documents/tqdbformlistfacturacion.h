@@ -79,6 +79,10 @@ public:
 
 protected:
     void FormShow() override;
+    // Refuses a document with more VAT rates than its header holds, or whose totals script fails.
+    bool beforeSave() override;
+    // Numbers given by the editor are taken again inside the save's transaction.
+    bool takeNumberInSave(int attempt) override;
     // Print, send and reminder of the focused document.
     virtual void printFocused();
     virtual void sendFocused();

@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "documents/tformgastos.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 
 TQDBFormListGastos::TQDBFormListGastos(QWidget *parent)
     : TQDBFormListFacturacion(parent)
@@ -17,4 +18,9 @@ TQDBFormListGastos::TQDBFormListGastos(QWidget *parent)
     sInformeBase = QStringLiteral("1.fr3");
     pFormEdit = new TFormGastos(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("FacturaProveedor"), QStringLiteral("Factura")},
+                                         {QStringLiteral("FechaOperacion"), QStringLiteral("Fecha Operación")},
+                                         {QStringLiteral("ConceptoGasto"), QStringLiteral("Tipo de gasto")},
+                                         {QStringLiteral("Deducible"), QStringLiteral("Gasto deducible")},
+                                         {QStringLiteral("CuotaDeducible"), QStringLiteral("Cuota deducible")}});
 }

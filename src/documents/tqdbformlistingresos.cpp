@@ -5,6 +5,7 @@
 #include "documents/estadodelegate.h"
 #include "documents/tformingresos.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
@@ -47,6 +48,8 @@ TQDBFormListIngresos::TQDBFormListIngresos(QWidget *parent)
     ActionAbonarUpdate();
     pFormEdit = new TFormIngresos(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("FechaOperacion"), QStringLiteral("Fecha operación")},
+                                         {QStringLiteral("TipoRectificativa"), QStringLiteral("TR")}});
 }
 
 void TQDBFormListIngresos::showEstadoAsImages()

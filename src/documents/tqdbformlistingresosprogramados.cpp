@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "documents/tformingresosprogramados.h"
 #include "forms/base/formhelpers.h"
+#include "forms/editorkit.h"
 
 #include <QAction>
 
@@ -19,4 +20,6 @@ TQDBFormListIngresosProgramados::TQDBFormListIngresosProgramados(QWidget *parent
         a->setVisible(false);
     pFormEdit = new TFormIngresosProgramados(this);
     SetDataSources();
+    qv::forms::setColumnCaptions(*this, {{QStringLiteral("Fecha"), QStringLiteral("Próxima fecha")},
+                                         {QStringLiteral("DiaEmision"), QStringLiteral("Día")}});
 }

@@ -69,11 +69,11 @@ void TQDBFormListPresupuestos::ActionGenerarExecute()
         const QString serie = qv::documents::serieOfKey(
             k, qv::documents::seriesLines(dm().ConfigValue(QStringLiteral("Series")).toString()), {QStringLiteral("P")});
         transfer.issueDate = dm().GetServerDate();
-        transfer.invoice = dm().GetInvoicingID(QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"),
-                                               QStringLiteral("F") + serie, transfer.issueDate);
+        // The number is taken inside the transaction that writes the invoice.
+        transfer.series = QStringLiteral("F") + serie;
         if (!validQuote(k))
             return;
-        qv::documents::transferQuote(*dm().Connection, dm().qVeriFactu.get(), transfer);
+        transfer.invoice = qv::documents::transferQuote(*dm().Connection, dm().qVeriFactu.get(), transfer);
     } catch (const std::exception &e) {
         dm().qShowMessage(dm().qLocalize(QStringLiteral("Error al generar la factura del presupuesto ")) + k
                           + QStringLiteral(": ") + TDataModuleMain::ErrorMessage(e));

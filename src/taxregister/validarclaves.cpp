@@ -41,7 +41,9 @@ bool oneOf(const QString &value, const QStringList &list)
 
 void reglaClave01(const Claves &k, const QString &pais, const QString &nif, Mensajes &m)
 {
-    m.addIf(k.exenta != u"E1"_s && !oneOf(k.calificacion, {u"S1"_s, u"S2"_s}),
+    // An exempt operation carries no qualification (both at once are refused above), so any
+    // exemption stands in for it: an intra-EU delivery is 01 with E5, as rules 01 and 02 ask.
+    m.addIf(k.exenta.isEmpty() && !oneOf(k.calificacion, {u"S1"_s, u"S2"_s}),
             u"ClaveRegimen 01 requiere CalificaciónOperacion S1 o S2."_s);
     if (!k.intracomunitaria)
         return;

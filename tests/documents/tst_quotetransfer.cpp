@@ -3,6 +3,8 @@
 #include "documents/documentvalidation.h"
 #include "documents/quotetransfer.h"
 #include "documents/tformgenerararchivos.h"
+#include "documents/tformingresos.h"
+#include "documents/tqdbformlistingresos.h"
 #include "documents/tqdbformlistpresupuestos.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <mutex>
 #include <thread>
 
 using qv::test::FormsFixture;
@@ -49,6 +52,7 @@ private slots:
     void missingDateKeepsTheDialogOpen();
     void oneOfTwoInstallationsWins_data();
     void oneOfTwoInstallationsWins();
+    void issuingAndTransferringAtOnce();
 };
 
 void tst_QuoteTransfer::transferIssuesOneRegisteredInvoice()
@@ -191,6 +195,73 @@ void tst_QuoteTransfer::oneOfTwoInstallationsWins_data()
     QTest::newRow("one number") << false;
 }
 
+void tst_QuoteTransfer::issuingAndTransferringAtOnce()
+{
+    QV_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+    FormsFixture f(QStringLiteral("postgresql"));
+    qv::documents::setDocumentValidator([](const qv::data::DataSet &, const qv::data::DataSet &) { return QString(); });
+    const int quotes = 20, drafts = 10;
+    for (int i = 1; i <= quotes; ++i)
+        qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P%1").arg(i, 5, 10, QLatin1Char('0')), {{1, 1}});
+    for (int i = 1; i <= drafts; ++i)
+        qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-ISS%1").arg(i, 2, 10, QLatin1Char('0')), {{1, 1}});
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    QStringList failures;
+    std::mutex failed;
+    // Another installation turns quotes into invoices of the same series while this one issues.
+    const qv::data::ConnectionParams params = f.backend().params();
+    std::thread transfers([&] {
+        qv::data::Connection db;
+        db.open(params);
+        for (int i = 1; i <= quotes; ++i) {
+            try {
+                qv::documents::transferQuote(db, nullptr,
+                                             {QStringLiteral("26P%1").arg(i, 5, 10, QLatin1Char('0')), QString(), today,
+                                              today.date(), QStringLiteral("F")});
+            } catch (const qv::data::DatabaseError &e) {
+                const std::lock_guard<std::mutex> lock(failed);
+                failures << e.message();
+            }
+        }
+        db.close();
+    });
+    TQDBFormListIngresos list;
+    list.show();
+    qv::test::ScriptedDialogs dialogs;
+    for (int i = 1; i <= drafts; ++i) {
+        const QString draft = QStringLiteral("Borr-ISS%1").arg(i, 2, 10, QLatin1Char('0'));
+        // The other installation's invoices arrive in the list meanwhile: look again once.
+        if (!qv::test::focusKey(list, draft))
+            list.ActionRefrescarExecute();
+        if (!qv::test::focusKey(list, draft)) {
+            failures << QStringLiteral("no ") + draft;
+            continue;
+        }
+        list.DataSetEdit1->trigger();
+        if (!static_cast<TFormIngresos *>(list.pFormEdit)->cxButtonExpedirClick())
+            failures << f.lastAlert();
+        qv::test::pressAceptar(list);
+        if (list.pFormEdit->isVisible()) {
+            failures << f.lastAlert();
+            dialogs.answerMessage(QMessageBox::No);
+            qv::test::pressCancelar(list);
+        }
+    }
+    transfers.join();
+    qv::documents::setDocumentValidator({});
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(" | "))));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS LIKE 'Borr%'")).toInt(), 0);
+    // One number each, from 00001 on without a gap.
+    const QString prefix = today.toString(QStringLiteral("yy")) + QStringLiteral("F");
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS LIKE :p"),
+                     {{QStringLiteral("p"), QString(prefix + QLatin1Char('%'))}})
+                 .toInt(),
+             quotes + drafts);
+    QCOMPARE(f.value(QStringLiteral("SELECT MAX(ID_INGRESOS) FROM INGRESOS")).toString(),
+             prefix + QStringLiteral("%1").arg(quotes + drafts, 5, 10, QLatin1Char('0')));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), quotes + drafts);
+}
+
 void tst_QuoteTransfer::oneOfTwoInstallationsWins()
 {
     QFETCH(bool, sameQuote);
@@ -202,7 +273,7 @@ void tst_QuoteTransfer::oneOfTwoInstallationsWins()
     // The first installation has written its invoice and not committed yet.
     std::unique_ptr<qv::data::Connection> first = f.backend().connect();
     auto pending = std::make_unique<qv::data::Transaction>(*first);
-    qv::documents::transferQuote(*first, nullptr, {QStringLiteral("26P00001"), QStringLiteral("26F00001"), today, today.date()});
+    qv::documents::transferQuote(*first, nullptr, {QStringLiteral("26P00001"), QStringLiteral("26F00001"), today, today.date(), QString()});
     // The second one, at the same time, on the same quote or with the same number.
     QString failure;
     const qv::data::ConnectionParams params = f.backend().params();
@@ -210,10 +281,10 @@ void tst_QuoteTransfer::oneOfTwoInstallationsWins()
         qv::data::Connection db;
         db.open(params);
         try {
+            // Numbered inside its transaction: the number the first one holds is taken again.
             qv::documents::transferQuote(db, nullptr,
-                                         {sameQuote ? QStringLiteral("26P00001") : QStringLiteral("26P00002"),
-                                          sameQuote ? QStringLiteral("26F00002") : QStringLiteral("26F00001"), today,
-                                          today.date()});
+                                         {sameQuote ? QStringLiteral("26P00001") : QStringLiteral("26P00002"), QString(),
+                                          today, today.date(), QStringLiteral("F")});
         } catch (const qv::data::DatabaseError &e) {
             failure = e.message();
         }
@@ -222,9 +293,15 @@ void tst_QuoteTransfer::oneOfTwoInstallationsWins()
     QTest::qWait(500);
     pending->commit();
     second.join();
-    QVERIFY(!failure.isEmpty());
-    if (sameQuote)
-        QCOMPARE(failure, QStringLiteral("Este presupuesto ya ha sido traspasado."));
+    if (!sameQuote) {
+        // Both quotes are invoiced, the second with the next number.
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(f.value(QStringLiteral("SELECT ID_INGRESOS FROM INGRESOS WHERE ID_PRESUPUESTOS = '26P00002'")).toString(),
+                 QStringLiteral("26F00002"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 2);
+        return;
+    }
+    QCOMPARE(failure, QStringLiteral("Este presupuesto ya ha sido traspasado."));
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 1);
     QCOMPARE(f.value(QStringLiteral("SELECT ID_PRESUPUESTOS FROM INGRESOS")).toString(), QStringLiteral("26P00001"));
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 1);

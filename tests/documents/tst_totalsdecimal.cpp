@@ -1,4 +1,5 @@
 #include "core/schema/schemaseeds.h"
+#include "core/script/scriptlibrary.h"
 #include "core/script/tqscript.h"
 #include "core/services/texthelpers.h"
 #include "platform/script/globalunit.h"
@@ -34,8 +35,7 @@ private:
 void tst_TotalsDecimal::initTestCase()
 {
     qv::script::GlobalUnit::instance().clear();
-    qv::script::GlobalUnit::instance().registerFunction(QStringLiteral("function qRound(dValue: double; nDigits: integer = -1): double"),
-        [](const QVariantList &a) { return QVariant(qRound(a[0].toDouble(), a[1].toInt(), 2)); });
+    qv::script::registerMoneyFunctions(qv::script::GlobalUnit::instance(), [] { return 2; });
     for (const QStringList &row : qv::schema::shippedScripts())
         m_scripts.insert(row.at(0), row.at(1));
     QCOMPARE(m_scripts.size(), 5);

@@ -31,7 +31,16 @@ void tst_ValidarClaves::rules_data()
     QTest::newRow("habitual") << u"01"_s << u"S1"_s << e << u"F1"_s << e << e << 0.0 << 0.0 << QStringList{};
     QTest::newRow("housing rent 01/E1") << u"01"_s << e << u"E1"_s << u"F1"_s << e << e << 0.0 << 0.0 << QStringList{};
     QTest::newRow("01/E5 without qualification") << u"01"_s << e << u"E5"_s << u"F1"_s << e << e << 0.0 << 0.0
-        << QStringList{u"ClaveRegimen 01 requiere CalificaciónOperacion S1 o S2."_s};
+        << QStringList{};
+    // The keys rule 02 recommends for an intra-EU delivery pass rule 01.
+    QTest::newRow("01/E5 intra-community delivery") << u"01"_s << e << u"E5"_s << u"F1"_s << u"FR"_s << u"FR12345678901"_s
+        << 0.0 << 0.0 << QStringList{};
+    QTest::newRow("01/S1/E5 intra-community delivery") << u"01"_s << u"S1"_s << u"E5"_s << u"F1"_s << u"FR"_s
+        << u"FR12345678901"_s << 0.0 << 0.0
+        << QStringList{u"No debe informarse simultáneamente la Calificación de la Operación y la Operación Exenta."_s};
+    QTest::newRow("01 without qualification or exemption") << u"01"_s << e << e << u"F1"_s << e << e << 0.0 << 0.0
+        << QStringList{u"Debe informarse la Calificación de la Operación o la Operación Exenta."_s,
+                       u"ClaveRegimen 01 requiere CalificaciónOperacion S1 o S2."_s};
     QTest::newRow("key alone") << u"11"_s << e << e << u"F1"_s << e << e << 0.0 << 0.0
         << QStringList{u"Debe informarse la Calificación de la Operación o la Operación Exenta."_s};
     QTest::newRow("qualification and exemption") << u"01"_s << u"S1"_s << u"E1"_s << u"F1"_s << e << e << 0.0 << 0.0

@@ -6,6 +6,7 @@
 #include "core/script/scripthost.h"
 #include "core/script/urlreads.h"
 #include "core/services/bankhelpers.h"
+#include "core/services/money.h"
 #include "core/services/texthelpers.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
@@ -200,9 +201,7 @@ void registerTextFunctions(ScriptHost &host, GlobalUnit &unit)
         return QVariant(QCoreApplication::applicationDirPath() + u'/');
     });
     unit.registerFunction(QStringLiteral("function qIncDate(dValue: TDateTime; sInterval: string; nUnits: integer): TDateTime"), incDate);
-    unit.registerFunction(QStringLiteral("function qRound(dValue: double; nDigits: integer = -1): double"), [&host](const Args &a) {
-        return QVariant(qRound(a[0].toDouble(), a[1].toInt(), host.totalDecimals()));
-    });
+    registerMoneyFunctions(unit, [&host] { return host.totalDecimals(); });
     unit.registerFunction(QStringLiteral("function qReplace(s, t, r: string): string"), [](const Args &a) {
         return QVariant(ReplaceAll(a[0].toString(), a[1].toString(), a[2].toString()));
     });
@@ -358,6 +357,27 @@ void registerRestAndLogFunctions(ScriptHost &host, GlobalUnit &unit)
 }
 
 } // namespace
+
+void registerMoneyFunctions(GlobalUnit &unit, std::function<int()> totalDecimals)
+{
+    // Amounts are exact: a document's arithmetic goes through these, never through sums of doubles.
+    const auto digits = [totalDecimals](const QVariant &v) {
+        const int n = v.toInt();
+        return n == -1 ? totalDecimals() : n;
+    };
+    unit.registerFunction(QStringLiteral("function qRound(dValue: double; nDigits: integer = -1): double"),
+                          [totalDecimals](const Args &a) { return QVariant(qRound(a[0].toDouble(), a[1].toInt(), totalDecimals())); });
+    unit.registerFunction(QStringLiteral("function qImporte(dCantidad, dPrecio, dDescuento: double; nDigits: integer = -1): double"),
+                          [digits](const Args &a) {
+                              return QVariant(qv::money::lineAmount(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), digits(a[3])));
+                          });
+    unit.registerFunction(QStringLiteral("function qPorcentaje(dBase, dPorcentaje: double; nDigits: integer = -1): double"),
+                          [digits](const Args &a) {
+                              return QVariant(qv::money::percentOf(a[0].toDouble(), a[1].toDouble(), digits(a[2])));
+                          });
+    unit.registerFunction(QStringLiteral("function qSumar(dA, dB: double): double"),
+                          [](const Args &a) { return QVariant(qv::money::add(a[0].toDouble(), a[1].toDouble())); });
+}
 
 void registerScriptLibrary(ScriptHost &host, GlobalUnit &unit)
 {

@@ -97,6 +97,10 @@ QString GetInvoicingID(qv::data::Connection &db, const QString &sTabla, const QS
         return newDraftNumber(db, table, field, sSerie, date);
 
     const QString prefix = twoDigitYear(date) + sSerie;
+    // Inside the transaction that writes the number, the series is held until the commit: another
+    // installation numbering in it waits, then sees this number.
+    if (db.inTransaction())
+        db.dialect().holdUntilTransactionEnds(db, table.toUpper() + QLatin1Char('|') + prefix);
     // Only numbers whose counter follows the series directly: series "A" must not take "31AB00001".
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 %3 :p ESCAPE '\\' AND SUBSTR(%1, %4, 1) "
                                        "BETWEEN '0' AND '9' ORDER BY LENGTH(%1) DESC, %1 DESC")

@@ -1,5 +1,7 @@
 #include "core/services/texthelpers.h"
 
+#include "core/services/money.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -98,15 +100,9 @@ std::optional<int> HexToTColor(const QString &sColor)
 
 double qRound(double dValue, int ndigits, int configuredDecimals)
 {
-    if (!std::isfinite(dValue))
-        return dValue;
     if (ndigits == -1)
         ndigits = configuredDecimals;
-    constexpr double tolerance = 2.2204460493e-16 * 1.234375 * 2;
-    const double scale = std::pow(10.0, ndigits);
-    const double magnitude = std::fabs(dValue) * scale;
-    const double rounded = std::round(magnitude + magnitude * tolerance) / scale;
-    return std::signbit(dValue) ? -rounded : rounded;
+    return qv::money::roundHalfAway(dValue, ndigits);
 }
 
 std::optional<QString> FillVars(const FieldTexts &fields, const QString &sText, const QString &companyEmail,

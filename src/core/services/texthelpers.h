@@ -31,8 +31,9 @@ QString ChatPhoneNumber(const QString &sMovil, const QString &sPais);
 // Six hexadecimal digits RRGGBB as red + green × 256 + blue × 65,536; no value for anything else.
 std::optional<int> HexToTColor(const QString &sColor);
 
-// `dValue` rounded to `ndigits` decimals, halves away from zero, with a relative tolerance that
-// makes 2.675 round to 2.68. −1 means the configured total decimals `configuredDecimals`.
+// `dValue` rounded to `ndigits` decimals, halves away from zero, exactly on the decimal the double
+// stands for (2.675 gives 2.68, however many sums made it). −1 means the configured total
+// decimals `configuredDecimals`.
 double qRound(double dValue, int ndigits, int configuredDecimals = 2);
 
 using FieldTexts = QList<QPair<QString, QString>>; // column name and its text, in column order

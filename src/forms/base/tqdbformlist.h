@@ -137,6 +137,20 @@ public:
 protected:
     void FormShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Before the save's transaction opens, for an edit closed with OK (not a delete): false
+    // refuses the save, which keeps the editor open with the edit (the hook says why).
+    virtual bool beforeSave() { return true; }
+    // Inside the save's transaction, before each try at writing the record (`attempt` from 1):
+    // a list whose record takes its number at the save writes it into the key and says so; a
+    // write then refused because another installation took that key is tried again. Otherwise
+    // a new record's key that is already taken moves on (AvoidKeyViolation).
+    virtual bool takeNumberInSave(int attempt)
+    {
+        Q_UNUSED(attempt)
+        return false;
+    }
+    bool keyTaken(const QString &key);
+    QString recordKey() const;
     // A list closes without questions: its edits are saved or dropped by its editor.
     void FormCloseQuery(bool &canClose) override { Q_UNUSED(canClose) }
 
@@ -165,8 +179,6 @@ private:
     void beginDelete();
     void beginCopy();
     void stampOwner();
-    bool keyTaken(const QString &key);
-    QString recordKey() const;
     void runSave(qv::data::ClientDataSet &audit, QString &oper, QString &text, bool &registered);
     void applyWithKeyRetry();
     bool registerInvoice();

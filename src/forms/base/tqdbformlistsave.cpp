@@ -237,8 +237,10 @@ bool TQDBFormList::qApplyUpdates()
         endEdit();
         return false;
     }
-    bMrOK = true;
     const bool deleting = Tag() == 3;
+    if (!deleting && !beforeSave())
+        return false;
+    bMrOK = true;
     ClientDataSet audit;
     QString oper;
     QString text;
@@ -301,7 +303,7 @@ void TQDBFormList::runSave(ClientDataSet &audit, QString &oper, QString &text, b
                 ClientDataSetMaster->post();
             }
             if (!ClientDataSetMaster->readOnly())
-                ClientDataSetMaster->applyUpdates();
+                applyWithKeyRetry();
             registered = registerInvoice();
         }
         const QString key = recordKey();
@@ -357,13 +359,20 @@ void TQDBFormList::applyWithKeyRetry()
     // Another installation may take the key between the look-up and the write: the write then
     // fails on the key and the next free key is tried, a few times.
     for (int attempt = 1;; ++attempt) {
-        AvoidKeyViolation();
+        const bool numbered = takeNumberInSave(attempt);
+        if (!numbered)
+            AvoidKeyViolation();
         try {
             ClientDataSetMaster->applyUpdates();
             return;
         } catch (const qv::data::DatabaseError &) {
-            if (attempt >= nMaxTry || !keyTaken(recordKey()))
+            if ((!numbered && Tag() != 1) || !keyTaken(recordKey()))
                 throw;
+            // The database's own words on a taken key mean nothing to the user.
+            if (attempt >= nMaxTry)
+                throw qv::data::DatabaseError(dm().qLocalize(
+                    QStringLiteral("No se ha podido dar un número libre al registro: otros puestos están guardando a la "
+                                   "vez. Vuelva a intentarlo.")));
         }
     }
 }

@@ -94,6 +94,11 @@ public:
     {
     }
 
+    // Inside a transaction: waits while another transaction holds `name`, then holds it until this
+    // one ends, so work that reads the greatest value and writes the next (document numbers) runs
+    // one installation at a time. SQLite needs nothing: its transactions write one at a time.
+    virtual void holdUntilTransactionEnds(Connection &, const QString & /*name*/) const {}
+
     // Whether the value the database gave an identity column on the last INSERT of the
     // connection can be read as its last row id instead of returned by the statement.
     virtual bool identityIsRowId(Connection &, const QString & /*table*/, const QString & /*column*/) const

@@ -400,4 +400,11 @@ void PostgresDialect::identityValueGiven(Connection &connection, const QString &
                                .arg(sequence));
 }
 
+void PostgresDialect::holdUntilTransactionEnds(Connection &connection, const QString &name) const
+{
+    // A transaction-level advisory lock: released by the commit or rollback, never by hand.
+    connection.selectValue(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(:name))) q"),
+                           {{QStringLiteral("name"), name}});
+}
+
 } // namespace qv::data

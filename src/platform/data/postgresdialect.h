@@ -24,6 +24,7 @@ public:
     QDateTime serverInstant(Connection &connection) const override;
     void identityValueGiven(Connection &connection, const QString &table, const QString &column,
                             qlonglong value) const override;
+    void holdUntilTransactionEnds(Connection &connection, const QString &name) const override;
 
     // The schema name quoted, so an account name with any character stays one identifier.
     static QString quotedIdentifier(const QString &name);

@@ -1,6 +1,7 @@
 #include "core/schema/schemaupgrader.h"
 #include "core/services/texthelpers.h"
 #include "core/script/entrypoints.h"
+#include "core/script/scriptlibrary.h"
 #include "core/script/tqscript.h"
 #include "databackend.h"
 #include "platform/data/clientdataset.h"
@@ -63,9 +64,8 @@ private:
 void tst_DocumentTotals::initTestCase()
 {
     qv::script::GlobalUnit::instance().clear();
-    // The script rounds through the library's qRound, two decimals configured.
-    qv::script::GlobalUnit::instance().registerFunction(QStringLiteral("function qRound(dValue: double; nDigits: integer = -1): double"),
-        [](const QVariantList &a) { return QVariant(qRound(a[0].toDouble(), a[1].toInt(), 2)); });
+    // The script works its amounts out through the library's exact money functions, two decimals configured.
+    qv::script::registerMoneyFunctions(qv::script::GlobalUnit::instance(), [] { return 2; });
     m_source = QString::fromUtf8(qv::test::readFile(kScriptFile));
     QVERIFY(!m_source.isEmpty());
 }

@@ -92,6 +92,8 @@ private slots:
     void incDate_data();
     void incDate();
     void roundUsesConfiguredDecimals();
+    void moneyIsExact_data();
+    void moneyIsExact();
     void msg();
     void components();
     void inputBoxCancelled();
@@ -167,12 +169,12 @@ QVariant tst_ScriptLibrary::run(const QString &body)
 void tst_ScriptLibrary::catalogueHoldsEveryFunction()
 {
     const QStringList catalogue = qv::script::GlobalUnit::instance().catalogue();
-    QCOMPARE(catalogue.size(), 38);
+    QCOMPARE(catalogue.size(), 41);
     QStringList names;
     for (const auto &f : qv::script::GlobalUnit::instance().functions())
         names << f.declaration.name;
     names.removeDuplicates();
-    QCOMPARE(names.size(), 38);
+    QCOMPARE(names.size(), 41);
     QVERIFY(catalogue.contains(QStringLiteral("function qSendMail(sTo, sSubject, sBody, sFiles: string; bDialog : boolean = true): integer")));
     for (const QString &name : names)
         QCOMPARE(run(QStringLiteral("return typeof %1;").arg(name)).toString(), QStringLiteral("function"));
@@ -241,6 +243,39 @@ void tst_ScriptLibrary::roundUsesConfiguredDecimals()
     QCOMPARE(run(QStringLiteral("return qRound(1.23456);")).toDouble(), 1.235);
     QCOMPARE(run(QStringLiteral("return qLocalize('Cliente', 'EN') + '|' + qLocalize('Cliente');")).toString(),
              QStringLiteral("EN:Cliente|:Cliente"));
+}
+
+void tst_ScriptLibrary::moneyIsExact_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("exact");
+    // Binary doubles leave these just below the half cent; the library works on the decimals.
+    QTest::newRow("30 sums of 0.70") << QStringLiteral("var s = 0; for (var i = 0; i < 30; i++) s = qSumar(s, 0.7);"
+                                                       " return qImporte(1, s, 12.5, 2);")
+                                     << QStringLiteral("18.38");
+    QTest::newRow("101 sums of 0.10") << QStringLiteral("var s = 0; for (var i = 0; i < 101; i++) s = qSumar(s, 0.1);"
+                                                        " return qImporte(1, s, 5, 2);")
+                                      << QStringLiteral("9.60");
+    QTest::newRow("line of 0.70 at 12.5 %") << QStringLiteral("return qImporte(1, 0.7, 12.5, 2);") << QStringLiteral("0.61");
+    QTest::newRow("line of 3 × 1.115") << QStringLiteral("return qImporte(3, 1.115, 0, 2);") << QStringLiteral("3.35");
+    QTest::newRow("negative line") << QStringLiteral("return qImporte(-3, 1.115, 0, 2);") << QStringLiteral("-3.35");
+    QTest::newRow("VAT of 10.05 at 10 %") << QStringLiteral("return qPorcentaje(10.05, 10, 2);") << QStringLiteral("1.01");
+    QTest::newRow("VAT of -10.05 at 10 %") << QStringLiteral("return qPorcentaje(-10.05, 10, 2);") << QStringLiteral("-1.01");
+    QTest::newRow("surcharge at 5.2 %") << QStringLiteral("return qPorcentaje(126.66, 5.2, 2);") << QStringLiteral("6.59");
+    QTest::newRow("three decimals asked") << QStringLiteral("return qPorcentaje(1.0005, 50, 3);") << QStringLiteral("0.500");
+    QTest::newRow("configured decimals") << QStringLiteral("return qPorcentaje(10.05, 10);") << QStringLiteral("1.005");
+    QTest::newRow("sum without rounding") << QStringLiteral("return qSumar(0.1, 0.2);") << QStringLiteral("0.30");
+}
+
+void tst_ScriptLibrary::moneyIsExact()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, exact);
+    const int decimals = int(exact.size() - exact.indexOf(u'.') - 1);
+    const double value = run(expression).toDouble();
+    QCOMPARE(QString::number(value, 'f', decimals), exact);
+    // The double is the one the decimal text reads as: sums of it stay exact.
+    QCOMPARE(value, exact.toDouble());
 }
 
 void tst_ScriptLibrary::msg()

@@ -1,3 +1,4 @@
+#include "core/services/money.h"
 #include "core/services/texthelpers.h"
 
 #include <QTest>
@@ -20,6 +21,9 @@ private slots:
     void round_data();
     void round();
     void roundKeepsSpecialValues();
+    void exactMoney_data();
+    void exactMoney();
+    void exactSumsOfManyLines();
     void fillVars();
     void fillVarsPaymentLink();
     void chatPhoneNumber_data();
@@ -108,6 +112,63 @@ void tst_TextHelpers::round_data()
     QTest::newRow("configured decimals") << 10.0049 << -1 << 10.0;
     QTest::newRow("tens") << 1234.5 << -2 << 1200.0;
     QTest::newRow("tens half") << 1250.0 << -2 << 1300.0;
+    // 30 binary additions of 0.70 taken off 12.5 %: the double sits far below the half cent
+    // only through the sums' drift; the decimal it stands for is 18.375.
+    QTest::newRow("drifted half") << 18.37499999999999 << 2 << 18.38;
+    QTest::newRow("negative drifted half") << -18.37499999999999 << 2 << -18.38;
+}
+
+void tst_TextHelpers::exactMoney_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("c");
+    QTest::addColumn<double>("exact");
+    QTest::newRow("line 0.70 at 12.5 %") << QStringLiteral("line") << 1.0 << 0.7 << 12.5 << 0.61;
+    QTest::newRow("line 3 × 1.115") << QStringLiteral("line") << 3.0 << 1.115 << 0.0 << 3.35;
+    QTest::newRow("credit line -3 × 1.115") << QStringLiteral("line") << -3.0 << 1.115 << 0.0 << -3.35;
+    QTest::newRow("base 21.00 at 12.5 % off") << QStringLiteral("line") << 1.0 << 21.0 << 12.5 << 18.38;
+    QTest::newRow("base 10.10 at 5 % off") << QStringLiteral("line") << 1.0 << 10.1 << 5.0 << 9.6;
+    QTest::newRow("VAT 10.05 at 10 %") << QStringLiteral("percent") << 10.05 << 10.0 << 0.0 << 1.01;
+    QTest::newRow("VAT -10.05 at 10 %") << QStringLiteral("percent") << -10.05 << 10.0 << 0.0 << -1.01;
+    QTest::newRow("surcharge 0.5 %") << QStringLiteral("percent") << 1.0 << 0.5 << 0.0 << 0.01;
+    QTest::newRow("sum 0.1 + 0.2") << QStringLiteral("sum") << 0.1 << 0.2 << 0.0 << 0.3;
+    QTest::newRow("sum to zero") << QStringLiteral("sum") << 0.3 << -0.3 << 0.0 << 0.0;
+    QTest::newRow("huge and tiny") << QStringLiteral("line") << 1e30 << 1e-30 << 0.0 << 1.0;
+}
+
+void tst_TextHelpers::exactMoney()
+{
+    QFETCH(QString, operation);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, c);
+    QFETCH(double, exact);
+    double result = 0;
+    if (operation == QLatin1String("line"))
+        result = qv::money::lineAmount(a, b, c, 2);
+    else if (operation == QLatin1String("percent"))
+        result = qv::money::percentOf(a, b, 2);
+    else
+        result = qv::money::add(a, b);
+    QCOMPARE(result, exact);
+    QVERIFY(!std::signbit(result) || result != 0);
+}
+
+void tst_TextHelpers::exactSumsOfManyLines()
+{
+    // 1,000 amounts of 0.01 to 99.99 added one by one stay the exact cents.
+    double sum = 0;
+    qint64 cents = 0;
+    for (int i = 1; i <= 1000; ++i) {
+        const qint64 c = (i * 7919) % 9999 + 1;
+        cents += c;
+        sum = qv::money::add(sum, double(c) / 100);
+    }
+    QCOMPARE(QString::number(sum, 'f', 2), QString::number(cents / 100) + QLatin1Char('.')
+                                                + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0')));
+    QCOMPARE(sum, double(cents) / 100);
 }
 
 void tst_TextHelpers::round()

@@ -1,0 +1,401 @@
+#include "documentstestkit.h"
+
+#include "core/script/tqscript.h"
+#include "documents/datasettablemodel.h"
+#include "documents/documentvalidation.h"
+#include "documents/tformingresos.h"
+#include "documents/tqdbformlistgastos.h"
+#include "documents/tqdbformlistingresos.h"
+#include "documents/tqdbformlistingresosprogramados.h"
+#include "documents/tqdbformlistpresupuestos.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/pagedtablemodel.h"
+#include "platform/data/transaction.h"
+#include "support/scripteddialogs.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using qv::test::FormsFixture;
+
+namespace {
+
+TFormFacturacion &editorOf(TQDBFormListFacturacion &list)
+{
+    return *static_cast<TFormFacturacion *>(list.pFormEdit);
+}
+
+void addLine(qv::data::DataSet &lines, double cantidad, double precio, double iva)
+{
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), cantidad);
+    lines.setValue(QStringLiteral("Precio"), precio);
+    lines.setValue(QStringLiteral("IVA"), iva);
+    lines.post();
+}
+
+// The register's pre-issue check passes while it lives.
+struct PassingValidation
+{
+    PassingValidation()
+    {
+        qv::documents::setDocumentValidator([](const qv::data::DataSet &, const qv::data::DataSet &) { return QString(); });
+    }
+    ~PassingValidation() { qv::documents::setDocumentValidator({}); }
+};
+
+QString headerCaption(TQDBFormList &list, const QString &column)
+{
+    qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+    const int section = model->columnOf(column);
+    return section < 0 ? QString() : model->headerData(section, Qt::Horizontal).toString();
+}
+
+} // namespace
+
+// The document editor's save, lines and operation keys as a user meets them.
+class tst_DocumentEditing : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fourVatRatesAreRefusedBeforeSaving_data() { qv::test::addBackendRows(); }
+    void fourVatRatesAreRefusedBeforeSaving();
+    void failingScriptStopsTheSave();
+    void strayScriptFileIsNeitherRunNorWritten();
+    void issueTakesTheNumberInsideTheSave_data();
+    void issueTakesTheNumberInsideTheSave();
+    void avanzadoOpensTheKeyAssistant();
+    void rebuCustomerInvoiceIsRegisteredWithItsRegime_data() { qv::test::addBackendRows(); }
+    void rebuCustomerInvoiceIsRegisteredWithItsRegime();
+    void productCodeFillsTheLineAndEnterOpensTheNext();
+    void withoutProductListTheDescriptionIsAMemo();
+    void invertOnlyInTheSalesInvoiceEditor();
+    void listsShowCaptions();
+};
+
+void tst_DocumentEditing::fourVatRatesAreRefusedBeforeSaving()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    for (double rate : {21.0, 10.0, 4.0})
+        addLine(lines, 1, 10, rate);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 33.5);
+    addLine(lines, 1, 10, 0);
+    qv::test::pressAceptar(list);
+    // Refused with the editor open and every line kept, nothing written.
+    QVERIFY(list.pFormEdit->isVisible());
+    QVERIFY2(f.lastAlert().contains(QStringLiteral("como máximo tres tipos de IVA")), qPrintable(f.lastAlert()));
+    QVERIFY2(f.lastAlert().contains(QStringLiteral("0 %")), qPrintable(f.lastAlert()));
+    QCOMPARE(lines.recordCount(), 4);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 0);
+    // Three rates and a line of other amounts fit.
+    lines.last();
+    lines.edit();
+    lines.setValue(QStringLiteral("Clase"), QStringLiteral("Suplido"));
+    lines.post();
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM INGRESOS")).toDouble(), 43.5);
+}
+
+void tst_DocumentEditing::failingScriptStopsTheSave()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    // An installation's script that fails on every change.
+    f.exec(QStringLiteral("UPDATE SCRIPTS SET Script = :s WHERE Nombre = 'QDBFormListPresupuestos.fs'"),
+           {{QStringLiteral("s"), QStringLiteral("function DataChange(arg) {\n"
+                                                 "  ClientDataSetMaster.FieldByName('TOTAL').AsFloat = 1;\n"
+                                                 "  throw new Error('sin tarifa');\n"
+                                                 "}\n")}});
+    TQDBFormListPresupuestos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
+    list.DataSetEdit1->trigger();
+    list.ClientDataSetMaster->setValue(QStringLiteral("Observaciones"), QStringLiteral("Entrega en marzo"));
+    qv::test::pressAceptar(list);
+    QVERIFY(list.pFormEdit->isVisible());
+    QVERIFY2(f.lastAlert().contains(QStringLiteral("sin tarifa")), qPrintable(f.lastAlert()));
+    QVERIFY2(f.lastAlert().startsWith(QStringLiteral("No se ha guardado el documento")), qPrintable(f.lastAlert()));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Observaciones")).toString(), QStringLiteral("Entrega en marzo"));
+    QVERIFY(f.value(QStringLiteral("SELECT Observaciones FROM PRESUPUESTOS")).isNull());
+    QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM PRESUPUESTOS")).toDouble(), 0.0);
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentEditing::strayScriptFileIsNeitherRunNorWritten()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const QString stray = f.dataFolder() + QStringLiteral("/f.25.fs");
+    {
+        // With the shipped rows, the shared script is not copied into the data folder.
+        TQDBFormListIngresos list;
+        list.show();
+        QVERIFY(list.qScript && list.qScript->isCompiled());
+        QVERIFY(!QFile::exists(stray));
+    }
+    f.exec(QStringLiteral("DELETE FROM SCRIPTS"));
+    QFile file(stray);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("function DataChange(arg) { ClientDataSetMaster.FieldByName('Nombre').AsString = 'intruso'; }\n");
+    file.close();
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(!list.qScript || !list.qScript->isCompiled());
+    list.DataSetInsert1->trigger();
+    addLine(*list.ClientDataSetDetalles, 1, 10, 21);
+    QVERIFY(list.ClientDataSetMaster->value(QStringLiteral("Nombre")).toString() != QLatin1String("intruso"));
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentEditing::issueTakesTheNumberInsideTheSave_data()
+{
+    QTest::addColumn<bool>("issue");
+    QTest::newRow("Expedir") << true;
+    QTest::newRow("new purchase invoice") << false;
+}
+
+void tst_DocumentEditing::issueTakesTheNumberInsideTheSave()
+{
+    QFETCH(bool, issue);
+    QV_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+    FormsFixture f(QStringLiteral("postgresql"));
+    const PassingValidation passes;
+    const QString year = QString::number(QDate::currentDate().year()).mid(2);
+    const QString table = issue ? QStringLiteral("INGRESOS") : QStringLiteral("GASTOS");
+    const QString letter = issue ? QStringLiteral("F") : QStringLiteral("GA");
+    if (issue) {
+        qv::test::addDocument(f, table, QStringLiteral("Borr-HHHHH"), {{1, 1}});
+    } else {
+        // A longer series beginning with the same letter must not lend its numbers.
+        f.setConfig({{QStringLiteral("Series"), QStringLiteral("A\nAB")}});
+        qv::test::addDocument(f, table, year + QStringLiteral("GAB00007"), {{1, 1}});
+    }
+    std::unique_ptr<TQDBFormListFacturacion> list;
+    if (issue)
+        list = std::make_unique<TQDBFormListIngresos>();
+    else
+        list = std::make_unique<TQDBFormListGastos>();
+    list->show();
+    if (issue) {
+        QVERIFY(qv::test::focusKey(*list, QStringLiteral("Borr-HHHHH")));
+        list->DataSetEdit1->trigger();
+        QVERIFY(editorOf(*list).cxButtonExpedirClick());
+    } else {
+        list->DataSetInsert1->trigger();
+        addLine(*list->ClientDataSetDetalles, 1, 5, 21);
+    }
+    const QString shown = year + letter + QStringLiteral("00001");
+    QCOMPARE(list->ClientDataSetMaster->value(QStringLiteral("ID_") + table).toString(), shown);
+    // Another installation writes that very number and commits while this save waits on it.
+    const qv::data::ConnectionParams params = f.backend().params();
+    std::atomic<bool> written = false;
+    QString otherFailure;
+    std::thread other([&] {
+        qv::data::Connection db;
+        db.open(params);
+        try {
+            qv::data::Transaction pending(db);
+            db.execSQL(QStringLiteral("INSERT INTO %1 (ID_%1, Fecha, TOTAL) VALUES (:k, :f, 0)").arg(table),
+                       {{QStringLiteral("k"), shown}, {QStringLiteral("f"), QDateTime(QDate::currentDate(), QTime(0, 0))}});
+            written = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            pending.commit();
+        } catch (const qv::data::DatabaseError &e) {
+            otherFailure = e.message();
+            written = true;
+        }
+        db.close();
+    });
+    QTRY_VERIFY(written);
+    qv::test::pressAceptar(*list);
+    other.join();
+    QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
+    QVERIFY2(!list->pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_%1 = :k").arg(table),
+                     {{QStringLiteral("k"), QString(year + letter + QStringLiteral("00002"))}})
+                 .toInt(),
+             1);
+    QCOMPARE(qv::test::lineValues(f, table, year + letter + QStringLiteral("00002"), QStringLiteral("Cantidad")).size(), 1);
+}
+
+void tst_DocumentEditing::avanzadoOpensTheKeyAssistant()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(editor.cxButtonAvanzado->isVisible());
+    QVERIFY(editor.cxButtonAvanzado->isEnabled());
+    editor.cxButtonAvanzado->click();
+    QCOMPARE(f.dm().calls, QStringList{QStringLiteral("qVeriFactuAsistenteClaves ") + list.ClientDataSetMaster->objectName()});
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+    // Documents without keys (purchase invoices) have no assistant.
+    TQDBFormListGastos purchases;
+    purchases.show();
+    purchases.DataSetInsert1->trigger();
+    QVERIFY(!editorOf(purchases).cxButtonAvanzado->isVisible());
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(purchases);
+}
+
+void tst_DocumentEditing::rebuCustomerInvoiceIsRegisteredWithItsRegime()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.switchRegisterOn();
+    const PassingValidation passes;
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, NIF, Pais, ClaveRegimen, CalificacionOperacion) "
+                          "VALUES ('0007', 'Antigüedades Rastro SL', 'B12345674', 'España', '03', 'S1')"));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    editor.PartyTyped(QStringLiteral("Antigüedades Rastro SL"));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0007"));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("ClaveRegimen")).toString(), QStringLiteral("03"));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("CalificacionOperacion")).toString(), QStringLiteral("S1"));
+    addLine(*list.ClientDataSetDetalles, 1, 300, 21);
+    QVERIFY(editor.cxButtonExpedirClick());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM RF")).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Clave1 FROM RF")).toString(), QStringLiteral("03"));
+    QCOMPARE(f.value(QStringLiteral("SELECT CalificacionOperacion1 FROM RF")).toString(), QStringLiteral("S1"));
+}
+
+void tst_DocumentEditing::productCodeFillsTheLineAndEnterOpensTheNext()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO PRODUCTOS (ID_PRODUCTOS, Nombre, Precio, IVA) VALUES ('P001', 'Tornillo de acero', 2.5, 10)"));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.dxBarDBNavInsert1Click();
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    QCOMPARE(lines.recordCount(), 1);
+    auto *code = editor.cxGrid1DBTableView1->findChild<QLineEdit *>(QStringLiteral("CodigoEditor"));
+    QVERIFY2(code, "the new line's code cell is not open");
+    QTest::keyClicks(code, QStringLiteral("P001"));
+    QTest::keyClick(code, Qt::Key_Return);
+    // A new line waits for its code (the closed cell editor goes later: the open one is visible).
+    QTRY_COMPARE(lines.recordCount(), 2);
+    const auto openCode = [&editor]() -> QLineEdit * {
+        for (QLineEdit *e : editor.cxGrid1DBTableView1->findChildren<QLineEdit *>(QStringLiteral("CodigoEditor")))
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    QTRY_VERIFY(openCode());
+    // An unknown code leaves the line as typed and opens no other.
+    QLineEdit *next = openCode();
+    QTest::keyClicks(next, QStringLiteral("NADA"));
+    QTest::keyClick(next, Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(lines.recordCount(), 2);
+    // The first line comes from the product, and the totals follow.
+    lines.first();
+    QCOMPARE(lines.value(QStringLiteral("ID_PRODUCTOS")).toString(), QStringLiteral("P001"));
+    QCOMPARE(lines.value(QStringLiteral("Descripcion")).toString(), QStringLiteral("Tornillo de acero"));
+    QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 2.5);
+    QCOMPARE(lines.value(QStringLiteral("IVA")).toDouble(), 10.0);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 2.75);
+    lines.last();
+    QCOMPARE(lines.value(QStringLiteral("ID_PRODUCTOS")).toString(), QStringLiteral("NADA"));
+    QVERIFY(lines.value(QStringLiteral("Descripcion")).isNull());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentEditing::withoutProductListTheDescriptionIsAMemo()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("NoListaProductos"), true}});
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    TQDBFormListPresupuestos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(editor.cxGrid1DBTableView1->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    const int column = editor.LinesModel->columnOf(QStringLiteral("Descripcion"));
+    const QModelIndex cell = editor.LinesModel->index(0, column);
+    editor.cxGrid1DBTableView1->setCurrentIndex(cell);
+    editor.cxGrid1DBTableView1->edit(cell);
+    auto *memo = editor.cxGrid1DBTableView1->findChild<QPlainTextEdit *>(QStringLiteral("DescripcionMemo"));
+    QVERIFY(memo);
+    memo->setPlainText(QStringLiteral("Primera línea\nSegunda línea"));
+    editor.cxGrid1DBTableView1->setCurrentIndex(editor.LinesModel->index(0, column == 0 ? 1 : 0));
+    QTRY_COMPARE(list.ClientDataSetDetalles->value(QStringLiteral("Descripcion")).toString(),
+                 QStringLiteral("Primera línea\nSegunda línea"));
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentEditing::invertOnlyInTheSalesInvoiceEditor()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    const auto inverts = [](QWidget &editor) {
+        int n = 0;
+        for (const QAbstractButton *b : editor.findChildren<QAbstractButton *>())
+            n += b->text() == QLatin1String("Invertir valores");
+        return n;
+    };
+    TQDBFormListIngresos sales;
+    TQDBFormListGastos purchases;
+    TQDBFormListPresupuestos quotes;
+    TQDBFormListIngresosProgramados scheduled;
+    QCOMPARE(inverts(*sales.pFormEdit), 1);
+    QCOMPARE(inverts(*purchases.pFormEdit), 0);
+    QCOMPARE(inverts(*quotes.pFormEdit), 0);
+    QCOMPARE(inverts(*scheduled.pFormEdit), 0);
+}
+
+void tst_DocumentEditing::listsShowCaptions()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    TQDBFormListIngresosProgramados scheduled;
+    scheduled.show();
+    QCOMPARE(headerCaption(scheduled, QStringLiteral("DiaEmision")), QStringLiteral("Día"));
+    QCOMPARE(headerCaption(scheduled, QStringLiteral("Fecha")), QStringLiteral("Próxima fecha"));
+    TQDBFormListIngresos sales;
+    sales.show();
+    QCOMPARE(headerCaption(sales, QStringLiteral("FechaOperacion")), QStringLiteral("Fecha operación"));
+    QCOMPARE(headerCaption(sales, QStringLiteral("TipoRectificativa")), QStringLiteral("TR"));
+    TQDBFormListGastos purchases;
+    purchases.show();
+    QCOMPARE(headerCaption(purchases, QStringLiteral("FacturaProveedor")), QStringLiteral("Factura"));
+    QCOMPARE(headerCaption(purchases, QStringLiteral("FechaOperacion")), QStringLiteral("Fecha Operación"));
+}
+
+QTEST_MAIN(tst_DocumentEditing)
+#include "tst_documentediting.moc"
