@@ -75,6 +75,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent)
     , m_standardTexts(std::make_unique<qv::core::StandardTextTranslator>())
 {
     setObjectName(QStringLiteral("DataModuleMain"));
+    sProgramFolder = QCoreApplication::applicationDirPath();
     g_dataModule = this;
     // Every layer's messages reach the user through the table from now on. The table and the
     // language belong to the GUI thread, which may reopen or switch them at any time; a message

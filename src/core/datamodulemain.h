@@ -56,6 +56,7 @@ public:
     QString sSoftware = QStringLiteral("Quorvel Cloud");
     QString sVersion = QStringLiteral("2026.1");
     QString sPath;            // data folder, without a trailing separator
+    QString sProgramFolder;   // where the program and its signing libraries sit
     QString sLang;
     QString sID_IDIOMAS;
     QString sWLUser;

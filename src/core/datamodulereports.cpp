@@ -36,7 +36,7 @@ qv::reports::PreviewServices previewServices(TDataModuleMain &dm)
     qv::reports::PreviewServices services;
     services.connection = dm.Connection;
     services.spareQueries = {dm.QR1, dm.QR2, dm.QR3, dm.QR4, dm.QR5, dm.QR6, dm.QR7, dm.QR8};
-    services.programFolder = QCoreApplication::applicationDirPath();
+    services.programFolder = dm.sProgramFolder;
     services.configValue = [&dm](const QString &field) { return dm.ConfigValue(field); };
     services.registerActive = dm.qVeriFactu && dm.qVeriFactu->VeriFactuActivado();
     if (dm.qVeriFactu)
@@ -128,7 +128,7 @@ bool TDataModuleMain::XMLSignature(const QString &sFileIn, const QString &sFileO
             certificate = file.readAll();
     }
     const qv::reports::SignResult result =
-        qv::reports::SigningLibraries(QCoreApplication::applicationDirPath())
+        qv::reports::SigningLibraries(sProgramFolder)
             .signXml(sFileIn, sFileOut, certificate, ConfigValue(QStringLiteral("FirmaCertificadoPassword")).toString());
     if (!result)
         qShowMessage(result.error);

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QBuffer>
 
-using qv::script::ScriptError;
 
 QObject *DataModuleScriptHost::owner()
 {
@@ -128,9 +127,9 @@ bool DataModuleScriptHost::hasSigningCertificate() const
     return blob.isValid() && !blob.isNull() && !m_dm.ConfigValue(QStringLiteral("FirmaCertificadoPassword")).toString().isEmpty();
 }
 
-void DataModuleScriptHost::xmlSignature(const QString &, const QString &)
+bool DataModuleScriptHost::xmlSignature(const QString &sFileIn, const QString &sFileOut)
 {
-    throw ScriptError(QStringLiteral("La firma de ficheros XML no está disponible en esta versión."));
+    return m_dm.XMLSignature(sFileIn, sFileOut);
 }
 
 bool DataModuleScriptHost::sendEmail(const QString &sTo, const QString &sSubject, const QString &sBody,

@@ -34,7 +34,7 @@ public:
     QString downloadBlob(const QString &sBlobId, const QString &sFileName) override;
     std::unique_ptr<QBuffer> downloadBlobStream(const QString &sBlobId) override;
     bool hasSigningCertificate() const override;
-    void xmlSignature(const QString &sFileIn, const QString &sFileOut) override;
+    bool xmlSignature(const QString &sFileIn, const QString &sFileOut) override;
     bool sendEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles,
                    bool bDialog) override;
 

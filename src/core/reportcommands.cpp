@@ -4,12 +4,13 @@
 #include "platform/data/query.h"
 #include "reports/tqforminforme.h"
 
-bool ShowReportParameters(TDataModuleMain &dm, const QString &sReport, const QString &sCaption, QWidget *parent)
+bool ShowReportParameters(TDataModuleMain &dm, const QString &sReport, const QString &sCaption, QWidget *parent,
+                          const QString &folder)
 {
     qv::reports::InformeServices services;
     services.connection = dm.Connection;
     services.config = dm.QueryConfiguracion;
-    services.dataFolder = dm.sPath;
+    services.dataFolder = folder.isEmpty() ? dm.sPath : folder;
     services.languageId = dm.sID_IDIOMAS;
     services.preview = !dm.ConfigValue(QStringLiteral("NoVistaPrevia")).toBool();
     // Picking a look-up's value from its list window needs the list's picker, which this version

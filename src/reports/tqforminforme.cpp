@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +97,13 @@ bool TQFormInforme::build(const QString &sReport, const QString &sDefaultValues,
     } catch (const qv::data::DatabaseError &e) {
         *error = e.message();
         return false;
+    }
+    if (!row) {
+        // A definition kept as a file beside the template (a user command's report) serves
+        // when the report table has none.
+        QFile copy(QDir(m_services.dataFolder).filePath(sReport + QStringLiteral(".txt")));
+        if (copy.open(QIODevice::ReadOnly))
+            row = ReportStore::Row{0, copy.readAll()};
     }
     if (!row) {
         *error = i18n::tr("No se encuentra el archivo de parámetros %1.").arg(sReport + QStringLiteral(".txt"));

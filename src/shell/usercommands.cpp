@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "core/mainwindowhost.h"
+#include "core/reportcommands.h"
 #include "forms/base/tqdbformlist.h"
 #include "forms/campos/camposservice.h"
 #include "platform/data/connection.h"
@@ -157,10 +158,9 @@ void UserCommands::runReport(const Command &command, const QString &caption)
         QFile::copy(blank, model);
         reportFile = model;
     }
-    const QString parameters = folder.filePath(QStringLiteral("INFORMES/") + QString(command.script).replace(QStringLiteral(".fr3"), QStringLiteral(".txt")));
-    if (QFileInfo::exists(parameters)) {
-        // The report-parameter dialog is not in this version.
-        m_dm.reportNotAvailable(caption);
+    const QString report = QString(command.script).remove(QStringLiteral(".fr3"));
+    if (QFileInfo::exists(folder.filePath(QStringLiteral("INFORMES/") + report + QStringLiteral(".txt")))) {
+        ShowReportParameters(m_dm, report, caption, m_host.hostWidget(), folder.filePath(QStringLiteral("INFORMES")));
         return;
     }
     m_dm.qPreview(reportFile, false, QString(), QString(), command.vistaPrevia,

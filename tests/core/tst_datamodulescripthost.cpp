@@ -8,6 +8,7 @@
 #include "platform/ui/alertwindow.h"
 
 #include "support/scripteddialogs.h"
+#include "signingtestkit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,7 +34,8 @@ private slots:
     void cleanupTestCase();
     void libraryAndObjectsRegistered();
     void scriptsReachTheDataModule();
-    void mailOpensTheComposerAndSigningSaysNotAvailable();
+    void mailOpensTheComposerAndSigningNeedsACertificate();
+    void scriptSignsXmlThatXmlsecVerifies();
     void scriptAlertsUseTheGeneralManager();
     void taxRecordWithoutRegisterIsFalse();
     void registrationsEndWithTheDataModule();
@@ -108,7 +110,7 @@ void tst_DataModuleScriptHost::scriptsReachTheDataModule()
                                 " QR1.Close(); return n;")).toInt(), 245);
 }
 
-void tst_DataModuleScriptHost::mailOpensTheComposerAndSigningSaysNotAvailable()
+void tst_DataModuleScriptHost::mailOpensTheComposerAndSigningNeedsACertificate()
 {
     {
         // The mail is written in the composer; closed without sending, nothing goes.
@@ -123,6 +125,32 @@ void tst_DataModuleScriptHost::mailOpensTheComposerAndSigningSaysNotAvailable()
     }
     // No certificate configured: nothing happens and no value.
     QCOMPARE(run(QStringLiteral("return typeof qSignXMLFile('a.xml', 'b.xml');")).toString(), QStringLiteral("undefined"));
+}
+
+void tst_DataModuleScriptHost::scriptSignsXmlThatXmlsecVerifies()
+{
+    qv::test::TestCertificates certificates;
+    QVERIFY(certificates.create());
+    m_dm->sProgramFolder = QStringLiteral(PROGRAMDIR);
+    m_dm->SetConfigValues({{QStringLiteral("FirmaCertificadoBlob"), qv::test::readAll(certificates.pkcs12())},
+                           {QStringLiteral("FirmaCertificadoPassword"), QString::fromUtf8(qv::test::TestCertificates::password)}});
+    const QString in = m_dir.filePath(QStringLiteral("factura.xml"));
+    const QString out = m_dir.filePath(QStringLiteral("factura-firmada.xml"));
+    QVERIFY(qv::test::writeAll(in, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Factura><Total>1234.56</Total></Factura>"));
+    QCOMPARE(run(QStringLiteral("var r = qSignXMLFile('%1', '%2'); return typeof r + ':' + r;").arg(in, out)).toString(),
+             QStringLiteral("string:"));
+    const qv::test::ToolRun verified = qv::test::runTool(
+        QStringLiteral(XMLSEC1_TOOL),
+        {"--verify", "--id-attr:Id", "http://www.w3.org/2000/09/xmldsig#:KeyInfo", "--id-attr:Id",
+         "http://uri.etsi.org/01903/v1.3.2#:SignedProperties", "--trusted-pem", certificates.pem(), out});
+    QVERIFY2(verified.exitCode == 0, verified.output.constData());
+
+    // A file that cannot be signed gives no value and writes nothing.
+    QVERIFY(qv::test::writeAll(in, "esto no es XML"));
+    QCOMPARE(run(QStringLiteral("return typeof qSignXMLFile('%1', '%2');").arg(in, out + QStringLiteral(".2"))).toString(),
+             QStringLiteral("undefined"));
+    QVERIFY(!QFile::exists(out + QStringLiteral(".2")));
+    m_dm->SetConfigValues({{QStringLiteral("FirmaCertificadoBlob"), QVariant()}, {QStringLiteral("FirmaCertificadoPassword"), QString()}});
 }
 
 void tst_DataModuleScriptHost::scriptAlertsUseTheGeneralManager()

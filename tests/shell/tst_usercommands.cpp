@@ -4,7 +4,12 @@
 #include "platform/data/connection.h"
 #include "shell/formmain.h"
 
+#include "support/scripteddialogs.h"
+
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -142,11 +147,26 @@ private slots:
     {
         start(u"sqlite"_s);
         writeFile(u"INFORMES/12.fr3"_s);
-        writeFile(u"INFORMES/12.txt"_s, "Desde=Fecha");
+        writeFile(u"INFORMES/12.txt"_s, "Nombre=Tipo,Tipo=Texto,Etiqueta=Tipo de venta\n");
         addCommand(u"Ventas"_s, u"Ventas del mes"_s, u"12.fr3"_s);
+        qv::test::ScriptedDialogs dialogs;
+        QString title;
+        dialogs.answerExec([&](QDialog *dialog) {
+            title = dialog->windowTitle();
+            auto *tipo = dialog->findChild<QLineEdit *>(u"FieldTipo"_s);
+            if (!tipo)
+                return int(QDialog::Rejected);
+            tipo->setText(u"Mayorista"_s);
+            dialog->findChild<QPushButton *>(u"ButtonAceptar"_s)->click();
+            return int(QDialog::Accepted);
+        });
         m_f->dm().dxBarLargeButtonScriptClick(u"Ventas"_s, u"Ventas del mes"_s);
-        QVERIFY(m_f->dm().calls.filter(u"qPreview"_s).isEmpty());
-        QCOMPARE(m_f->lastAlert(), u"Ventas del mes: no disponible en esta versión."_s);
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(title, u"Ventas del mes"_s);
+        // The report runs from its template with the configuration row and the parameters given.
+        QCOMPARE(m_f->dm().calls.filter(u"qPreview"_s),
+                 QStringList{u"qPreview %1  0 1 2"_s.arg(m_f->dataFolder() + u"/INFORMES/12.fr3"_s)});
+        QCOMPARE(m_f->dm().previewTypes, QStringList{u"Mayorista"_s});
     }
 
     void missingBlankTemplateSaysSo()

@@ -58,7 +58,8 @@ public:
 
     // Whether the configuration row holds a signing certificate with its password.
     virtual bool hasSigningCertificate() const = 0;
-    virtual void xmlSignature(const QString &sFileIn, const QString &sFileOut) = 0;
+    // False when the file could not be signed (the user has been told why).
+    virtual bool xmlSignature(const QString &sFileIn, const QString &sFileOut) = 0;
     // The transport's result: true when the mail was sent (or handed to the composer and sent).
     virtual bool sendEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles,
                            bool bDialog) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/script/debugquerywindow.h"
 #include "core/script/externalprograms.h"
+#include "core/script/imagecanvas.h"
 #include "core/script/restaccess.h"
 #include "core/script/scripthost.h"
 #include "core/script/urlreads.h"
@@ -23,6 +24,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTextDocument>
 
 namespace qv::script {
@@ -193,6 +195,8 @@ void registerClasses(GlobalUnit &unit)
     unit.registerClass(QStringLiteral("TAction"), QStringLiteral("TCustomAction"));
     unit.registerClass(QStringLiteral("TFDParams"), QStringLiteral("TFDParams"));
     unit.registerClass(QStringLiteral("TADQuery"), QStringLiteral("TFDQuery"));
+    unit.registerClass(QStringLiteral("TImage"), QStringLiteral("TComponent"), is((QLabel *)nullptr));
+    unit.registerClass(QStringLiteral("TCanvas"), QStringLiteral("TComponent"), is((ImageCanvas *)nullptr));
 }
 
 void registerTextFunctions(ScriptHost &host, GlobalUnit &unit)
@@ -245,7 +249,9 @@ void registerObjectFunctions(ScriptHost &host, GlobalUnit &unit)
     unit.registerFunction(QStringLiteral("function qSignXMLFile(sFileIn, sFileOut: string): string"), [&host](const Args &a) {
         if (!host.hasSigningCertificate())
             return QVariant();
-        host.xmlSignature(a[0].toString(), a[1].toString());
+        // A file left unsigned gives no value, so that the script can tell it from a signed one.
+        if (!host.xmlSignature(a[0].toString(), a[1].toString()))
+            return QVariant();
         return QVariant(QString());
     });
     unit.registerFunction(QStringLiteral("function qGetPlainText(sIn: string): string"),
@@ -297,8 +303,8 @@ void registerOutsideFunctions(ScriptHost &host, GlobalUnit &unit)
                                                                              a[2].toString(), a[4].toString());
                               return result ? QVariant(*result) : QVariant();
                           });
-    unit.registerFunction(QStringLiteral("function qGetImageCanvas(pIMG: TImage): TCanvas"), [](const Args &) -> QVariant {
-        throw ScriptError(qv::i18n::tr("qGetImageCanvas no está disponible en esta versión."));
+    unit.registerFunction(QStringLiteral("function qGetImageCanvas(pIMG: TImage): TCanvas"), [](const Args &a) {
+        return object(ImageCanvas::of(&required<QLabel>(a, 0, "qGetImageCanvas", "TImage")));
     });
     unit.registerFunction(QStringLiteral("function qRemoveTag(sText, sToken, sNewValue: string):string"), [](const Args &a) {
         return QVariant(RemoveTag(a[0].toString(), a[1].toString(), a[2].toString()));

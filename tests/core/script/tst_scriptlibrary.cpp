@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTableView>
@@ -59,7 +60,11 @@ public:
     QString downloadBlob(const QString &, const QString &) override { return {}; }
     std::unique_ptr<QBuffer> downloadBlobStream(const QString &) override { return nullptr; }
     bool hasSigningCertificate() const override { return certificate; }
-    void xmlSignature(const QString &in, const QString &out) override { calls << QStringLiteral("sign %1 %2").arg(in, out); }
+    bool xmlSignature(const QString &in, const QString &out) override
+    {
+        calls << QStringLiteral("sign %1 %2").arg(in, out);
+        return true;
+    }
     bool sendEmail(const QString &to, const QString &, const QString &, const QString &, bool dialog) override
     {
         calls << QStringLiteral("mail %1 %2").arg(to).arg(dialog);
@@ -98,6 +103,7 @@ private slots:
     void components();
     void inputBoxCancelled();
     void signXmlWithoutCertificateDoesNothing();
+    void imageCanvasDrawsOnThePicture();
     void sendMailGivesTransportResult();
     void classCastsCheckTheObject();
     void xmlData();
@@ -318,6 +324,28 @@ void tst_ScriptLibrary::inputBoxCancelled()
     QCOMPARE(run(QStringLiteral("return '[' + qInputBox('Nombre', 'previo') + '][' + qInputBox('Nombre', '') + ']';")).toString(),
              QStringLiteral("[][escrito]"));
     QVERIFY(dialogs.asked().first().startsWith(QStringLiteral("Información")));
+}
+
+void tst_ScriptLibrary::imageCanvasDrawsOnThePicture()
+{
+    QLabel picture;
+    picture.resize(40, 30);
+    TQScript s;
+    s.AddObject(QStringLiteral("Imagen"), &picture);
+    QVERIFY(s.CompileScript(QStringLiteral("t.fs"), QStringLiteral(
+        "function D() { var c = qGetImageCanvas(Imagen);\n"
+        "  c.Brush.Color = 255; c.Pen.Color = 16711680; c.Rectangle(10, 5, 30, 25);\n"
+        "  c.Pen.Color = 65280; c.MoveTo(0, 29); c.LineTo(39, 29);\n"
+        "  return c.Width + 'x' + c.Height + ':' + c.Pixel(20, 15) + ':' + (qGetImageCanvas(Imagen) === c); }\n"
+        "function N() { return qGetImageCanvas(null); }\n")));
+    QCOMPARE(s.ExecScript(QStringLiteral("D"), QString()).toString(), QStringLiteral("40x30:255:true"));
+    // The control shows what was drawn: red inside, blue border, a green line, white elsewhere.
+    const QImage shown = picture.pixmap().toImage();
+    QCOMPARE(shown.pixelColor(20, 15), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(10, 15), QColor(Qt::blue));
+    QCOMPARE(shown.pixelColor(5, 29), QColor(Qt::green));
+    QCOMPARE(shown.pixelColor(2, 2), QColor(Qt::white));
+    QVERIFY_THROWS_EXCEPTION(ScriptError, s.ExecScript(QStringLiteral("N"), QString()));
 }
 
 void tst_ScriptLibrary::signXmlWithoutCertificateDoesNothing()
