@@ -245,6 +245,19 @@ QVariant ExpressionEvaluator::script(const QString &expression)
         }
         for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
             m_engine->addObject(m_bindings.value(it.key(), it.key()), it.value());
+        // A binding the caller left unbound reads empty in scripts too, as its fields do.
+        QString unbound = QStringLiteral("var __sinDatos = {FieldByName: function () { return {AsString: '', AsFloat: 0, "
+                                         "AsInteger: 0, Value: null, IsNull: true}; }, FindField: function () { return null; }, "
+                                         "IsEmpty: function () { return true; }, Eof: true, RecordCount: 0};\n");
+        for (int i = 1; i <= 9; ++i)
+            for (const QString &name : {QStringLiteral("frxDBDataset%1").arg(i), QStringLiteral("frxQR%1").arg(i)})
+                if (!m_dataSets.contains(name.toLower()))
+                    unbound += QStringLiteral("var %1 = __sinDatos;\n").arg(name);
+        try {
+            m_engine->evaluate(unbound, QStringLiteral("informe"));
+        } catch (const qv::script::ScriptError &e) {
+            throw ReportError(i18n::tr("Error en la expresión [%1] del informe: %2").arg(expression, e.message()));
+        }
     }
     QString function = m_compiled.value(expression);
     try {

@@ -214,6 +214,9 @@ private slots:
                  QStringLiteral("IRPF"));
         QCOMPARE(eval.expand(QStringLiteral("[QueryConfiguracion.FieldByName(\"EtiquetaNIF\").AsString]"), QString()),
                  QStringLiteral("NIF"));
+        // A binding left unbound reads empty, in scripts as in plain fields.
+        QCOMPARE(eval.expand(QStringLiteral("[frxDBDataset2.FieldByName(\"TotalIRPF\").AsFloat != 0 ? \"sí\" : \"no\"]"), QString()),
+                 QStringLiteral("no"));
     }
 
     void exportsKeepEachCellInItsColumn_data()
