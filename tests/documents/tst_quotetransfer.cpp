@@ -230,10 +230,12 @@ void tst_QuoteTransfer::issuingAndTransferringAtOnce()
     qv::test::ScriptedDialogs dialogs;
     for (int i = 1; i <= drafts; ++i) {
         const QString draft = QStringLiteral("Borr-ISS%1").arg(i, 2, 10, QLatin1Char('0'));
-        // The other installation's invoices arrive in the list meanwhile: look again once.
-        if (!qv::test::focusKey(list, draft))
-            list.ActionRefrescarExecute();
-        if (!qv::test::focusKey(list, draft)) {
+        // The list searched down to the draft: the other installation's invoices, arriving
+        // meanwhile, would move the rows under the grid's cursor.
+        list.listSql().clearShownRecords();
+        list.listSql().setSearchCondition({QStringLiteral("ID_INGRESOS = :k"), {{QStringLiteral("k"), draft}}});
+        list.reopen();
+        if (!qv::test::focusKey(list, draft) || list.qGetCurrentValue(QStringLiteral("ID_INGRESOS")).toString() != draft) {
             failures << QStringLiteral("no ") + draft;
             continue;
         }
