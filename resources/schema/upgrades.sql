@@ -353,3 +353,10 @@ $reports
 -- version 67 2026-12-17
 -- Each document list's own stored script, where the database has none of that name.
 $scripts
+
+-- version 71 2026-12-17
+-- A newsletter run holds its newsletter until EnvioHasta (UTC), so no second run mails the same
+-- people; each recipient's outcome is kept, so a run cut short knows whom it may have mailed.
+ALTER TABLE MAILINGS ADD EnvioToken $text(40);
+ALTER TABLE MAILINGS ADD EnvioHasta $datetime;
+$create(MAILINGS_ENVIOS);

@@ -5,6 +5,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "schemaversions.h"
 #include "support/pgserver.h"
 
 #include <QTemporaryDir>
@@ -150,9 +151,10 @@ void tst_SchemaUpgrader::versionRules_data()
 
     for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
         const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s 62 runs 63 to 67", name) << d << 62 << QList<int>{63, 64, 65, 66, 67} << 67;
-        QTest::addRow("%s 58 runs 59 to 67", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67} << 67;
-        for (int v : {67, 0, 12, 17, 68})
+        const int last = qv::test::schema::lastVersion();
+        QTest::addRow("%s 62 runs 63 to the last", name) << d << 62 << qv::test::schema::versionsAfter(62) << last;
+        QTest::addRow("%s 58 runs 59 to the last", name) << d << 58 << qv::test::schema::versionsAfter(58) << last;
+        for (int v : {last, 0, 12, 17, last + 1})
             QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
     }
 }
@@ -165,8 +167,8 @@ void tst_SchemaUpgrader::versionRules()
     QFETCH(int, after);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    const bool real = stored >= 13 && stored <= 67 && stored != 17;
-    bringTo(db.connection, real ? stored : 67);
+    const bool real = qv::test::schema::upgradeVersions().contains(stored);
+    bringTo(db.connection, real ? stored : qv::test::schema::lastVersion());
     if (!real)
         db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
     const auto before = catalogueOf(db.connection);
@@ -227,8 +229,8 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
 
     // The next start runs version 63 whole.
     SchemaUpgrader next(db.connection);
-    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67}));
-    QCOMPARE(next.storedVersion(), 67);
+    QCOMPARE(next.upgrade(), qv::test::schema::versionsAfter(62));
+    QCOMPARE(next.storedVersion(), qv::test::schema::lastVersion());
     QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
 }
 
@@ -244,8 +246,8 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     TestDatabase fresh(driver);
     SchemaUpgrader freshUpgrader(fresh.connection);
     QVERIFY(!freshUpgrader.hasSchema());
-    QCOMPARE(freshUpgrader.prepareDatabase().size(), 49);
-    QCOMPARE(freshUpgrader.storedVersion(), 67);
+    QCOMPARE(freshUpgrader.prepareDatabase(), qv::test::schema::versionsAfter(13));
+    QCOMPARE(freshUpgrader.storedVersion(), qv::test::schema::lastVersion());
 
     // A database that lived at version 13 with data of its own.
     TestDatabase old(driver);
@@ -257,7 +259,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 49);
+    QCOMPARE(oldUpgrader.upgrade(), qv::test::schema::versionsAfter(13));
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
@@ -425,7 +427,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
         expected << row.version;
     QCOMPARE(all, expected); // every version once, by one installation or the other
-    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 67);
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), qv::test::schema::lastVersion());
 }
 
 void tst_SchemaUpgrader::registerNumbersWidened_data()
@@ -444,7 +446,7 @@ void tst_SchemaUpgrader::registerNumbersWidened()
     Connection &c = db.connection;
     const QString older(24, u'A');
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, Huella) VALUES (:n, 'H1')"), {{QStringLiteral("n"), older}});
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(63));
 
     const QString number = QString(59, u'9') + u'Z';
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, RectificaFactura, EncaNumSerieFactura, RectificaAbono, HusoGeneracion) "
@@ -471,7 +473,7 @@ void tst_SchemaUpgrader::passwordColumnHoldsAHash()
     bringTo(db.connection, 64);
     Connection &c = db.connection;
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('01', 'ana', 'clara')"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(64));
 
     const QString hash = u"pbkdf2-sha256$210000$"_s + QString(24, u'S') + u'$' + QString(44, u'H');
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('02', 'luis', :h)"), {{QStringLiteral("h"), hash}});
