@@ -307,8 +307,9 @@ void tst_Newsletters::leaseGoesToOneRunOnly()
 
     // Another installation's lease, one minute from now in UTC.
     const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const QDateTime soon = utc.addSecs(60);
     f.exec(QStringLiteral("UPDATE MAILINGS SET EnvioToken = 'otro', EnvioHasta = :h"),
-           {{QStringLiteral("h"), QDateTime(utc.date(), utc.time().addSecs(60))}});
+           {{QStringLiteral("h"), QDateTime(soon.date(), soon.time())}});
     MailingLease mine(*f.dm().Connection, QStringLiteral("0001"));
     QVERIFY(!mine.take());
     QVERIFY(mine.heldUntil().isValid());
