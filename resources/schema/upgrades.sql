@@ -370,3 +370,10 @@ WHERE NIF IS NOT NULL AND EXISTS (SELECT 1 FROM USUARIOS O WHERE O.NIF = USUARIO
     OR (CASE WHEN O.ID_GRUPOS = '01' THEN 0 ELSE 1 END = CASE WHEN USUARIOS.ID_GRUPOS = '01' THEN 0 ELSE 1 END
       AND O.ID_USUARIOS < USUARIOS.ID_USUARIOS)));
 CREATE UNIQUE INDEX UX_USUARIOS_NIF ON USUARIOS (NIF);
+
+-- version 71 2026-12-17
+-- A newsletter run holds its newsletter until EnvioHasta (UTC), so no second run mails the same
+-- people; each recipient's outcome is kept, so a run cut short knows whom it may have mailed.
+ALTER TABLE MAILINGS ADD EnvioToken $text(40);
+ALTER TABLE MAILINGS ADD EnvioHasta $datetime;
+$create(MAILINGS_ENVIOS);

@@ -61,8 +61,10 @@ BulkMailer::BulkMailer(TDataModuleMain &dm, const Flags &flags)
 BulkMailer::~BulkMailer() = default;
 
 bool BulkMailer::send(const QString &to, const QString &subject, const QString &body, const QString &files,
-                      QString *error)
+                      QString *error, bool *refused)
 {
+    if (refused)
+        *refused = false;
     if (m_library) {
         qv::mail::MapiMessage message{to, m_cc, m_bcc, subject, body, files, m_highPriority, m_readReceipt, false};
         const std::optional<int> result = m_library->sendEmail(message);
@@ -77,5 +79,7 @@ bool BulkMailer::send(const QString &to, const QString &subject, const QString &
         return true;
     if (error)
         *error = m_smtp->lastError();
+    if (refused)
+        *refused = m_smtp->lastRecipientRefused();
     return false;
 }

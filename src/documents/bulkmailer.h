@@ -27,8 +27,10 @@ public:
     explicit BulkMailer(TDataModuleMain &dm, const Flags &flags = {});
     ~BulkMailer();
 
-    // True when the mail was handed over or accepted; otherwise the reason is in *error.
-    bool send(const QString &to, const QString &subject, const QString &body, const QString &files, QString *error);
+    // True when the mail was handed over or accepted; otherwise the reason is in *error, and
+    // *refused tells whether the server refused the address for good (other addresses may go).
+    bool send(const QString &to, const QString &subject, const QString &body, const QString &files, QString *error,
+              bool *refused = nullptr);
     bool usesMailProgram() const { return m_library != nullptr; }
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/layoutcontrol.h"
 #include "platform/ui/ribbon.h"
 
@@ -103,7 +104,12 @@ void TQDBFormMailings::fillComposer()
         ds->setValue(QStringLiteral("Fecha"), QDateTime(QDate::currentDate(), QTime(0, 0)));
         ds->setValue(QStringLiteral("Enviados"), 0);
         ds->setValue(QStringLiteral("Finalizado"), 0);
+        // A copy is not being sent by the run that may hold the original.
+        for (const QString &lease : {QStringLiteral("EnvioToken"), QStringLiteral("EnvioHasta")})
+            if (ds->findField(lease))
+                ds->setValue(lease, QVariant());
     }
+    m_storedEnviados = ds->value(QStringLiteral("Enviados")).toInt();
     Composer->cxBarEditItemEmailTest->setText(qv::forms::dm().ConfigValue(QStringLiteral("Email")).toString());
     Composer->EditNombre->setText(text("Nombre"));
     Composer->EditFecha->setDate(ds->value(QStringLiteral("Fecha")).toDate());
@@ -186,6 +192,7 @@ void TQDBFormMailings::startRun()
                                                                              : 0;
     campaign.confirmarLectura = Composer->dxBarButtonConfirmar->isChecked();
     campaign.enviados = Composer->EditNumero->value();
+    campaign.storedEnviados = m_storedEnviados;
     try {
         campaign.body = Composer->Body();
     } catch (const std::exception &e) {
@@ -196,8 +203,12 @@ void TQDBFormMailings::startRun()
     m_complete = false;
     ButtonAceptar->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    m_worker = new TQGenerateAndSendMailings(campaign, nPacingMs, [this] { return bStop; }, this);
+    m_endNote.clear();
+    m_worker = new TQGenerateAndSendMailings(
+        campaign, nPacingMs, [this] { return bStop; }, [this](const QStringList &uncertain) { return askResend(uncertain); },
+        this);
     connect(m_worker, &TQGenerateAndSendMailings::progressed, this, [this](int enviados, int total) {
+        m_storedEnviados = enviados;
         Composer->EditNumero->setValue(enviados);
         Composer->dxBarEditPos->setValue(enviados);
         Composer->dxBarStaticPosicion->setText(QStringLiteral(" de ") + QString::number(total));
@@ -207,10 +218,12 @@ void TQDBFormMailings::startRun()
         m_complete = complete;
         ButtonAceptar->setEnabled(true);
         unsetCursor();
-        if (complete)
+        if (complete) {
+            m_endNote = message;
             bEnd = true;
-        else if (!message.isEmpty())
+        } else if (!message.isEmpty()) {
             qv::forms::dm().qShowMessage(message);
+        }
         emit runEnded(complete);
     });
     TimerSend->start();
@@ -222,7 +235,16 @@ void TQDBFormMailings::TimerSendTimer()
         return;
     bEnd = false;
     TimerSend->stop();
-    qv::forms::dm().qShowMessage(localized("Envío completado"));
+    const QString done = localized("Envío completado");
+    qv::forms::dm().qShowMessage(m_endNote.isEmpty() ? done : done + QStringLiteral("\n\n") + m_endNote);
+}
+
+bool TQDBFormMailings::askResend(const QStringList &uncertain)
+{
+    const QString text = localized("Un envío anterior se interrumpió mientras enviaba a") + QStringLiteral(":\n\n")
+                         + uncertain.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                         + localized("No se sabe si lo recibieron. ¿Quiere volver a enviárselo?");
+    return qv::ui::Dialogs::question(this, windowTitle(), text) == QMessageBox::Yes;
 }
 
 void TQDBFormMailings::FormCloseQuery(bool &canClose)

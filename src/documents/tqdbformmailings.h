@@ -51,6 +51,11 @@ private:
     void writeRecord();
     void startRun();
 
+    // Whether to mail again those a run cut short may have mailed.
+    bool askResend(const QStringList &uncertain);
+
     QPointer<TQGenerateAndSendMailings> m_worker;
     bool m_complete = false;
+    int m_storedEnviados = 0;   // the counter as last stored, by the record or by a run
+    QString m_endNote;          // told with "Envío completado": the addresses that did not get it
 };

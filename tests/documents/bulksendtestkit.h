@@ -35,6 +35,8 @@ public:
 
     SendingDataModule &dm() { return *m_dm; }
     QString dataFolder() const { return m_dir.path(); }
+    // How another installation would connect to the same database.
+    qv::data::ConnectionParams connectionParams() const { return m_backend.params(); }
     void exec(const QString &sql, const QVariantMap &values = {});
     QVariant value(const QString &sql, const QVariantMap &values = {});
     // The text of the newest alert shown; empty when none.

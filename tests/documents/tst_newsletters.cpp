@@ -2,6 +2,7 @@
 #include "documentstestkit.h"
 
 #include "../forms/base/formstestkit.h"
+#include "documents/mailinglease.h"
 #include "documents/tqdbformlistmailings.h"
 #include "documents/tqdbformmailings.h"
 #include "mail/tformhtmlmain.h"
@@ -18,7 +19,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
 
 using qv::test::SendingFixture;
 
@@ -96,6 +100,14 @@ private slots:
     void recipientWithoutAddressIsSkippedAndCounted();
     void recipientsRunReadOnly();
     void testMailGoesToTheSender();
+    void secondStartIsRefused_data() { qv::test::addBackendRows(); }
+    void secondStartIsRefused();
+    void leaseGoesToOneRunOnly_data() { qv::test::addBackendRows(); }
+    void leaseGoesToOneRunOnly();
+    void uncertainRecipientIsAskedAbout_data();
+    void uncertainRecipientIsAskedAbout();
+    void refusedAddressIsListedAndTheRunGoesOn_data() { qv::test::addBackendRows(); }
+    void refusedAddressIsListedAndTheRunGoesOn();
 };
 
 void tst_Newsletters::stoppedRunResumesWithTheNextRecipient()
@@ -215,6 +227,188 @@ void tst_Newsletters::testMailGoesToTheSender()
     QVERIFY(mails.first().value(QStringLiteral("rcpt_tos")).toArray().contains(QStringLiteral("yo@ejemplo.es")));
     QTRY_VERIFY(f.lastAlert().startsWith(QStringLiteral("Email de prueba enviado a yo@ejemplo.es")));
     QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 0);
+}
+
+// The same newsletter started from two windows at once: one run mails everybody once, the
+// other is refused and mails nobody.
+void tst_Newsletters::secondStartIsRefused()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
+    SendingFixture f(backend);
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addCustomers(f, 6);
+    addNewsletter(f, tag);
+    qv::test::ScriptedDialogs dialogs;   // no question may come up
+    TQDBFormListMailings first, second;
+    first.show();
+    second.show();
+    TQDBFormMailings *a = openToSend(first);
+    QVERIFY(a);
+    TQDBFormMailings *b = openToSend(second);
+    QVERIFY(b && b != a);
+    QSignalSpy endedA(a, &TQDBFormMailings::runEnded);
+    QSignalSpy endedB(b, &TQDBFormMailings::runEnded);
+    a->ButtonAceptar->click();
+    b->ButtonAceptar->click();
+    QVERIFY(endedB.wait(30000));
+    QCOMPARE(endedB.first().first().toBool(), false);
+    QVERIFY2(f.lastAlert().contains(QStringLiteral("ya se está enviando")), qPrintable(f.lastAlert()));
+    QVERIFY(endedA.count() || endedA.wait(60000));
+    QCOMPARE(endedA.first().first().toBool(), true);
+    QCOMPARE(mailedKeys(tag, 6), keysFrom(1, 6));
+    QTest::qWait(300);
+    QCOMPARE(qv::test::mailsTagged(tag, 7, 0).size(), 6);
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 6);
+    // The finished run freed the newsletter.
+    QVERIFY(f.value(QStringLiteral("SELECT EnvioHasta FROM MAILINGS")).isNull());
+    QCOMPARE(dialogs.asked(), QStringList());
+}
+
+// Several installations claim one newsletter at the same moment: exactly one gets it. A lease
+// still running (its end kept as UTC digits) keeps the others out until it lapses.
+void tst_Newsletters::leaseGoesToOneRunOnly()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    SendingFixture f(backend);
+    addNewsletter(f, QStringLiteral("lease"));
+    const qv::data::ConnectionParams params = f.connectionParams();
+    constexpr int kRuns = 4;
+    std::atomic<int> ready{0}, won{0}, failed{0};
+    QList<QThread *> threads;
+    for (int i = 0; i < kRuns; ++i) {
+        threads << QThread::create([&] {
+            try {
+                qv::data::Connection db;
+                db.open(params);
+                ++ready;
+                while (ready < kRuns)
+                    QThread::yieldCurrentThread();
+                MailingLease lease(db, QStringLiteral("0001"));
+                if (lease.take()) {
+                    ++won;
+                    QThread::msleep(300);   // held while the others try
+                }
+            } catch (...) {
+                ++failed;
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(60000));
+        delete t;
+    }
+    QCOMPARE(failed.load(), 0);
+    QCOMPARE(won.load(), 1);
+    QVERIFY(f.value(QStringLiteral("SELECT EnvioHasta FROM MAILINGS")).isNull());
+
+    // Another installation's lease, one minute from now in UTC.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const QDateTime soon = utc.addSecs(60);
+    f.exec(QStringLiteral("UPDATE MAILINGS SET EnvioToken = 'otro', EnvioHasta = :h"),
+           {{QStringLiteral("h"), QDateTime(soon.date(), soon.time())}});
+    MailingLease mine(*f.dm().Connection, QStringLiteral("0001"));
+    QVERIFY(!mine.take());
+    QVERIFY(mine.heldUntil().isValid());
+    QVERIFY(qAbs(mine.heldUntil().toUTC().secsTo(utc.addSecs(60))) <= 2);
+    QVERIFY(!mine.renew());
+    // Lapsed a minute ago: free for the taking.
+    const QDateTime past = utc.addSecs(-60);
+    f.exec(QStringLiteral("UPDATE MAILINGS SET EnvioHasta = :h"), {{QStringLiteral("h"), QDateTime(past.date(), past.time())}});
+    QVERIFY(mine.take());
+    QVERIFY(mine.renew());
+    mine.release();
+    QVERIFY(f.value(QStringLiteral("SELECT EnvioToken FROM MAILINGS")).isNull());
+}
+
+void tst_Newsletters::uncertainRecipientIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("resend");
+    for (const QString &backend : qv::test::backends()) {
+        QTest::addRow("%s resent", qPrintable(backend)) << backend << true;
+        QTest::addRow("%s not resent", qPrintable(backend)) << backend << false;
+    }
+}
+
+// The program was killed while the third recipient's mail was going out: the counter says 3,
+// and C003 is left "Enviando". The next run asks, and mails C003 again only when told to.
+void tst_Newsletters::uncertainRecipientIsAskedAbout()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, resend);
+    QV_REQUIRE_BACKEND(backend);
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
+    SendingFixture f(backend);
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addCustomers(f, 5);
+    addNewsletter(f, tag);
+    f.exec(QStringLiteral("UPDATE MAILINGS SET Enviados = 3"));
+    f.exec(QStringLiteral("INSERT INTO MAILINGS_ENVIOS (ID_MAILINGS, Clave, Email, Estado) VALUES ('0001', 'C002', 'c002@ejemplo.es', 'Enviado')"));
+    f.exec(QStringLiteral("INSERT INTO MAILINGS_ENVIOS (ID_MAILINGS, Clave, Email, Estado) VALUES ('0001', 'C003', 'c003@ejemplo.es', 'Enviando')"));
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(resend ? QMessageBox::Yes : QMessageBox::No);
+    TQDBFormListMailings list;
+    list.show();
+    TQDBFormMailings *editor = openToSend(list);
+    QVERIFY(editor);
+    QVERIFY(runToEnd(editor));
+    QCOMPARE(dialogs.asked().size(), 1);
+    QVERIFY2(dialogs.asked().first().contains(QStringLiteral("c003@ejemplo.es (C003)")), qPrintable(dialogs.asked().first()));
+    QVERIFY(!dialogs.asked().first().contains(QStringLiteral("c002")));
+    const QStringList expected = resend ? keysFrom(3, 5) : keysFrom(4, 5);
+    QCOMPARE(mailedKeys(tag, int(expected.size())), expected);
+    QTest::qWait(300);
+    QCOMPARE(qv::test::mailsTagged(tag, 4, 0).size(), expected.size());
+    QTRY_COMPARE(f.lastAlert(), QStringLiteral("Envío completado"));
+    QCOMPARE(f.value(QStringLiteral("SELECT Estado FROM MAILINGS_ENVIOS WHERE Clave = 'C003'")).toString(),
+             resend ? QStringLiteral("Enviado") : QStringLiteral("Sin confirmar"));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM MAILINGS_ENVIOS WHERE Estado = 'Enviando'")).toInt(), 0);
+    QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 5);
+    QCOMPARE(f.value(QStringLiteral("SELECT Finalizado FROM MAILINGS")).toInt(), 1);
+}
+
+// The server refuses one address for good: that recipient is recorded, the others get it, the
+// refused one is named at the end, and a later run from the start does not stop there either.
+void tst_Newsletters::refusedAddressIsListedAndTheRunGoesOn()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    QV_REQUIRE_SERVICE(qv::test::mailPeerRunning(), "the mail peer");
+    SendingFixture f(backend);
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    addCustomers(f, 5);
+    f.exec(QStringLiteral("UPDATE CLIENTES SET Email = 'rechazo@ejemplo.es' WHERE ID_CLIENTES = 'C003'"));
+    addNewsletter(f, tag);
+    qv::test::ScriptedDialogs dialogs;   // no question may come up
+    TQDBFormListMailings list;
+    list.show();
+    TQDBFormMailings *editor = openToSend(list);
+    QVERIFY(editor);
+    const QStringList others{QStringLiteral("C001"), QStringLiteral("C002"), QStringLiteral("C004"), QStringLiteral("C005")};
+    for (int run = 1; run <= 2; ++run) {
+        QSignalSpy ended(editor, &TQDBFormMailings::runEnded);
+        editor->ButtonAceptar->click();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.first().first().toBool(), true);
+        QStringList twice;
+        for (const QString &k : others)
+            twice << k << k;
+        QCOMPARE(mailedKeys(tag, 4 * run), run == 1 ? others : twice);
+        QCOMPARE(f.value(QStringLiteral("SELECT Enviados FROM MAILINGS")).toInt(), 5);
+        QCOMPARE(f.value(QStringLiteral("SELECT Estado FROM MAILINGS_ENVIOS WHERE Clave = 'C003'")).toString(), QStringLiteral("Rechazado"));
+        QVERIFY(f.value(QStringLiteral("SELECT Error FROM MAILINGS_ENVIOS WHERE Clave = 'C003'")).toString().contains(QStringLiteral("550")));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM MAILINGS_ENVIOS WHERE Estado = 'Enviado'")).toInt(), 4);
+        QTRY_VERIFY(f.lastAlert().startsWith(QStringLiteral("Envío completado")));
+        QVERIFY2(f.lastAlert().contains(QStringLiteral("rechazo@ejemplo.es (C003)")), qPrintable(f.lastAlert()));
+        QVERIFY(!f.lastAlert().contains(QStringLiteral("c001@")));
+        // "Comenzar de cero" for the second run.
+        editor->Composer->EditNumero->setValue(0);
+    }
+    QCOMPARE(dialogs.asked(), QStringList());
 }
 
 QTEST_MAIN(tst_Newsletters)

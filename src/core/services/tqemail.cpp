@@ -91,6 +91,7 @@ bool TQEmail::SendCKEmail(const QString &sTo, const QString &sSubject, const QSt
                           const QString &sCC, const QString &sBCC)
 {
     m_lastError.clear();
+    m_lastRecipientRefused = false;
     if (!pDSConfig)
         return fail(qv::i18n::tr("No hay configuración de correo."));
     auto column = [this](const char *name) { return pDSConfig->value(QString::fromLatin1(name)); };
@@ -147,8 +148,10 @@ bool TQEmail::SendCKEmail(const QString &sTo, const QString &sSubject, const QSt
         message.extraHeaders.append({"X-Priority", QStringLiteral("1")});
 
     const qv::net::SmtpResult result = qv::net::SmtpClient::send(smtp, message);
-    if (!result.ok)
+    if (!result.ok) {
+        m_lastRecipientRefused = result.recipientRefused();
         return fail(result.error, secrets);
+    }
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
     bool SendCKEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles,
                      const QString &sCC, const QString &sBCC);
     QString lastError() const { return m_lastError; }
+    // The last failure was the server refusing the recipient's address for good.
+    bool lastRecipientRefused() const { return m_lastRecipientRefused; }
 
     void SaveMsg(const QString &sText) const;
     void ShowMsg(const QString &sText) const;
@@ -47,6 +49,7 @@ private:
     bool fail(const QString &error, const QStringList &secrets = {});
 
     QString m_lastError;
+    bool m_lastRecipientRefused = false;
     std::function<void(const QString &)> m_showMsg;
     std::function<bool(const QUrl &)> m_openUrl;
 };

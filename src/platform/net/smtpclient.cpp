@@ -352,6 +352,8 @@ SmtpResult SmtpClient::send(const SmtpSettings &s, const MailMessage &m)
         long reply = 0;
         curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &reply);
         result.replyCode = int(reply);
+        // libcurl names the refused step only in its error text.
+        result.atRecipient = code == CURLE_SEND_ERROR && qstrncmp(errorBuffer, "RCPT failed", 11) == 0;
         result.error = failureText(code, errorBuffer, s);
         return result;
     }

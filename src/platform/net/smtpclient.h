@@ -51,8 +51,12 @@ struct SmtpResult
     bool ok = false;
     QString error;
     int replyCode = 0;   // the server's last reply on failure (5xx: refused for good); 0 without one
+    bool atRecipient = false;   // the failure was the server's answer to a recipient (RCPT TO)
 
     bool permanentRefusal() const { return !ok && replyCode >= 500 && replyCode < 600; }
+    // The server will never take mail for that address; other addresses may still go. A refused
+    // sign-in or sender is not the recipient's doing and does not count.
+    bool recipientRefused() const { return permanentRefusal() && atRecipient; }
 };
 
 // Sends one message over SMTP with libcurl. Blocking, bounded by the settings' timeout; every

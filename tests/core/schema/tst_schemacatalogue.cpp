@@ -1,6 +1,7 @@
 #include "core/schema/configuracioncolumns.h"
 #include "core/schema/schemacatalogue.h"
 #include "core/schema/schemaseeds.h"
+#include "schemaversions.h"
 
 #include <QFile>
 #include <QTest>
@@ -93,7 +94,7 @@ void tst_SchemaCatalogue::configuracionDefaults_data()
 
     QTest::newRow("Sufijo") << "Sufijo" << QVariant("000") << 32;
     QTest::newRow("FirmaCampo") << "FirmaCampo" << QVariant("QFirma") << 0;
-    QTest::newRow("DBVersion") << "DBVersion" << QVariant(69) << 0;
+    QTest::newRow("DBVersion") << "DBVersion" << QVariant(qv::test::schema::lastVersion()) << 0;
     QTest::newRow("UpdateBlobs") << "UpdateBlobs" << QVariant(true) << 41;
     QTest::newRow("Apariencia") << "Apariencia" << QVariant("Office2019Verde") << 0;
     QTest::newRow("IVAGeneral") << "IVAGeneral" << QVariant(21.0) << 0;

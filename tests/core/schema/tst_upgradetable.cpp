@@ -1,4 +1,5 @@
 #include "core/schema/upgradetable.h"
+#include "schemaversions.h"
 
 #include <QTest>
 
@@ -62,14 +63,8 @@ void tst_UpgradeTable::versionsInOrder()
         versions << row.version;
         QVERIFY2(row.fecha.isValid(), qPrintable(QString::number(row.version)));
     }
-    QList<int> expected;
-    for (int v = 13; v <= 69; ++v) {
-        if (v != 17 && v != 23 && v != 26 && v != 34 && v != 35)
-            expected << v;
-    }
-    QCOMPARE(versions, expected);
-    QCOMPARE(table.rows().size(), 52);
-    QCOMPARE(table.lastVersion(), 69);
+    QCOMPARE(versions, qv::test::schema::upgradeVersions());
+    QCOMPARE(table.lastVersion(), qv::test::schema::lastVersion());
     QCOMPARE(table.rows().first().fecha, QDate(2011, 6, 1));
     QCOMPARE(table.rows().last().fecha, QDate(2026, 12, 17));
 }
@@ -80,15 +75,19 @@ void tst_UpgradeTable::pendingRows_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("13 runs 14 to 69") << 13 << 14 << 51;
-    QTest::newRow("62 runs 63 to 69") << 62 << 63 << 7;
-    QTest::newRow("68 runs only 69") << 68 << 69 << 1;
-    QTest::newRow("16 skips the missing 17") << 16 << 18 << 48;
-    QTest::newRow("69 is the last") << 69 << 0 << 0;
+    using namespace qv::test::schema;
+    const QList<int> versions = upgradeVersions();
+    const int last = lastVersion();
+    const int beforeLast = versions.at(versions.size() - 2);
+    QTest::newRow("13 runs 14 to the last") << 13 << 14 << int(versionsAfter(13).size());
+    QTest::newRow("62 runs 63 to the last") << 62 << 63 << int(versionsAfter(62).size());
+    QTest::newRow("the one before the last runs only the last") << beforeLast << last << 1;
+    QTest::newRow("16 skips the missing 17") << 16 << 18 << int(versionsAfter(16).size());
+    QTest::newRow("the last runs nothing") << last << 0 << 0;
     QTest::newRow("0: no version column") << 0 << 0 << 0;
     QTest::newRow("12 is below the table") << 12 << 0 << 0;
     QTest::newRow("17 does not exist") << 17 << 0 << 0;
-    QTest::newRow("70 is above the table") << 70 << 0 << 0;
+    QTest::newRow("above the table") << last + 1 << 0 << 0;
     QTest::newRow("negative") << -1 << 0 << 0;
 }
 
@@ -102,7 +101,7 @@ void tst_UpgradeTable::pendingRows()
     QCOMPARE(rows.size(), count);
     if (count) {
         QCOMPARE(rows.first().version, first);
-        QCOMPARE(rows.last().version, 69);
+        QCOMPARE(rows.last().version, qv::test::schema::lastVersion());
         QCOMPARE(table.nextRow(stored)->version, first);
     } else {
         QVERIFY(!table.nextRow(stored));

@@ -124,9 +124,10 @@ void tst_SmtpClient::refusalsComeBackAsErrors_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("recipient");
-    QTest::newRow("wrong password") << "otra-cosa" << "cliente@ejemplo.es";
-    QTest::newRow("recipient refused") << "secreto-de-prueba" << "rechazo@ejemplo.es";
-    QTest::newRow("no recipient") << "secreto-de-prueba" << "";
+    QTest::addColumn<bool>("recipientRefused");
+    QTest::newRow("wrong password") << "otra-cosa" << "cliente@ejemplo.es" << false;
+    QTest::newRow("recipient refused") << "secreto-de-prueba" << "rechazo@ejemplo.es" << true;
+    QTest::newRow("no recipient") << "secreto-de-prueba" << "" << false;
 }
 
 void tst_SmtpClient::refusalsComeBackAsErrors()
@@ -145,6 +146,12 @@ void tst_SmtpClient::refusalsComeBackAsErrors()
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!result.error.contains(password));
     QVERIFY(qv::test::receivedMail(subject, 300).isEmpty());
+    // Only the address itself refused for good lets a run go on with the next one; a refused
+    // sign-in (also a 5xx) must stop it.
+    QFETCH(bool, recipientRefused);
+    QCOMPARE(result.recipientRefused(), recipientRefused);
+    if (recipientRefused)
+        QCOMPARE(result.replyCode, 550);
 }
 
 void tst_SmtpClient::attachmentsAndRecipients()
