@@ -325,7 +325,8 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
     if (!p || at >= p->rows)
         return {};
     const QVariant &v = p->values[size_t(at) * m_fields.size() + index.column()];
-    return role == Qt::EditRole ? v : QVariant(displayText(m_fields[index.column()].type, v));
+    const FieldDef &def = m_fields[index.column()];
+    return role == Qt::EditRole ? v : QVariant(displayText(def.type, v, def.scale));
 }
 
 QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
