@@ -191,11 +191,13 @@ bool paintBarcode(QPainter &painter, const QRectF &target, const QString &value,
     // Readers need every module the same whole number of pixels wide. A linear code grows by
     // whole modules to the width and takes the whole height (bars only grow taller); a QR code
     // grows by whole modules both ways.
+    // Counted in the device's pixels: a printer has many more of them than the report's units.
+    const QRectF device = painter.deviceTransform().mapRect(target);
     const bool square = kind == BarcodeKind::Qr;
-    const int across = square ? int(std::min(target.width(), target.height())) : int(target.width());
+    const int across = int(square ? std::min(device.width(), device.height()) : device.width());
     const int pixels = natural.width() > 0 ? across / natural.width() : 0;
     const int minimumHeight = square ? natural.height() * MinimumPixelsPerModule : MinimumBarHeight;
-    if (pixels < MinimumPixelsPerModule || target.height() < minimumHeight) {
+    if (pixels < MinimumPixelsPerModule || device.height() < minimumHeight) {
         if (error)
             *error = qv::i18n::tr("El control es demasiado pequeño para el código %1: necesita al menos %2 × %3 píxeles")
                          .arg(kindName(kind))
@@ -203,10 +205,11 @@ bool paintBarcode(QPainter &painter, const QRectF &target, const QString &value,
                          .arg(minimumHeight);
         return false;
     }
-    const QSizeF size(natural.width() * pixels, square ? natural.height() * pixels : target.height());
+    const QSizeF size(natural.width() * pixels, square ? natural.height() * pixels : device.height());
     // Whole device pixels, so no module comes out a pixel narrower than its neighbours.
-    const QPointF corner(std::floor(target.center().x() - size.width() / 2), std::floor(target.center().y() - size.height() / 2));
+    const QPointF corner(std::floor(device.center().x() - size.width() / 2), std::floor(device.center().y() - size.height() / 2));
     painter.save();
+    painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRectF(corner, size), rendered.image);
     painter.restore();
