@@ -11,10 +11,10 @@ namespace qv::forms {
 
 namespace {
 
-// TOTAL from a price expression, with the row's own discount and rate.
-QString totalOf(const QString &precio)
+// TOTAL from a price and a rate expression, with the row's own discount.
+QString totalOf(const QString &precio, const QString &iva = QStringLiteral("IVA"))
 {
-    return QStringLiteral("(%1) * ((100.0 - COALESCE(Descuento, 0)) / 100.0) * (IVA / 100.0 + 1)").arg(precio);
+    return QStringLiteral("(%1) * ((100.0 - COALESCE(Descuento, 0)) / 100.0) * ((%2) / 100.0 + 1)").arg(precio, iva);
 }
 
 } // namespace
@@ -29,23 +29,36 @@ void ActualizarIVA(TDataModuleMain &dm, const QList<CambioIVA> &cambios)
 {
     qv::data::Connection &db = *dm.Connection;
     const QString number = db.dialect().typeName(qv::data::FieldType::Float);
-    QString cases;
+    // The new rate is spelt out twice (for IVA and for TOTAL) and the old one once more in WHERE:
+    // each use gets its own parameter name.
+    QString iva, total, where;
     QVariantMap values;
     QVariantMap config;
     for (const CambioIVA &c : cambios) {
         if (!c.actual || !c.nuevo)
             continue;
-        const QString n = QString::number(config.size());
-        cases += QStringLiteral(" WHEN IVA = CAST(:a%1 AS %2) THEN CAST(:n%1 AS %2)").arg(n, number);
-        values.insert(QStringLiteral("a") + n, *c.actual);
-        values.insert(QStringLiteral("n") + n, *c.nuevo);
         config.insert(c.campo, *c.nuevo);
+        if (*c.actual == *c.nuevo)
+            continue;
+        const QString n = QString::number(values.size());
+        const auto param = [&](const char *use, double value) {
+            const QString name = QLatin1String(use) + n;
+            values.insert(name, value);
+            return QStringLiteral("CAST(:%1 AS %2)").arg(name, number);
+        };
+        iva += QStringLiteral(" WHEN IVA = %1 THEN %2").arg(param("a", *c.actual), param("n", *c.nuevo));
+        total += QStringLiteral(" WHEN IVA = %1 THEN %2").arg(param("b", *c.actual), param("m", *c.nuevo));
+        where += (where.isEmpty() ? QString() : QStringLiteral(" OR ")) + QStringLiteral("IVA = ") + param("w", *c.actual);
     }
     try {
         qv::data::Transaction transaction(db);
-        if (!cases.isEmpty())
-            db.execSQL(QStringLiteral("UPDATE PRODUCTOS SET IVA = CASE") + cases + QStringLiteral(" ELSE IVA END"), values);
-        db.execSQL(QStringLiteral("UPDATE PRODUCTOS SET TOTAL = ") + totalOf(QStringLiteral("Precio")));
+        // One statement, so each product moves by the rate it had before and TOTAL follows the
+        // new rate; products at any other rate (or none) keep both columns untouched.
+        if (!where.isEmpty())
+            db.execSQL(QStringLiteral("UPDATE PRODUCTOS SET IVA = CASE") + iva + QStringLiteral(" END, TOTAL = ")
+                           + totalOf(QStringLiteral("Precio"), QStringLiteral("CASE") + total + QStringLiteral(" END"))
+                           + QStringLiteral(" WHERE ") + where,
+                       values);
         dm.SetConfigValues(config);
         transaction.commit();
     } catch (const qv::data::DatabaseError &) {

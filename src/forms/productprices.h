@@ -30,8 +30,9 @@ double productTotal(double precio, double iva, const QVariant &descuento);
 // Gives every product at a current rate its new rate, all rows at once: each product moves by the
 // rate it had before the update, so 21→10 with 10→5 moves the 21 % products to 10 %, not on to
 // 5 %. Rows without both rates change nothing. The new rates go into the configuration row and
-// every product's TOTAL is recomputed, all in one transaction: on failure nothing has changed
-// (DatabaseError).
+// the TOTAL of every product that moves is recomputed at its new rate; products at any other rate,
+// or with none, keep IVA and TOTAL as they were. All in one transaction: on failure nothing has
+// changed (DatabaseError).
 void ActualizarIVA(TDataModuleMain &dm, const QList<CambioIVA> &cambios);
 
 // Raises (or, negative, lowers) every price by `margen` percent and recomputes TOTAL from the

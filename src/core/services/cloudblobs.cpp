@@ -29,12 +29,17 @@ QString CreateContainer(const AzureConnectionInfo &aci, const QString &sContaine
 }
 
 QString UploadBlobData(const AzureConnectionInfo &aci, const QString &sWLUser, const QByteArray &data,
-                       const QString &sFileName, const QString &sBaseFolder)
+                       const QString &sFileName, const QString &sBaseFolder, QString *error)
 {
     if (sFileName.isEmpty())
         return {};
     const auto [container, name] = uploadTarget(aci.storageUser(sWLUser), sFileName, sBaseFolder);
-    return aci.createClient()->putBlob(container, name, data) ? sFileName : QString();
+    auto storage = aci.createClient();
+    if (storage->putBlob(container, name, data))
+        return sFileName;
+    if (error)
+        *error = storage->lastError();
+    return {};
 }
 
 QString UploadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const QString &sFile,
@@ -50,7 +55,7 @@ QString UploadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const
         }
         data = file.readAll();
     }
-    return UploadBlobData(aci, sWLUser, data, sFileName, sBaseFolder);
+    return UploadBlobData(aci, sWLUser, data, sFileName, sBaseFolder, error);
 }
 
 QString UploadBlobStream(const AzureConnectionInfo &aci, const QString &sWLUser, QIODevice *stream,

@@ -18,8 +18,8 @@
 // empty; a refusal leaves the storage's reason in `error`.
 QString CreateContainer(const AzureConnectionInfo &aci, const QString &sContainerName, QString *error = nullptr);
 
-// `sFileName` when stored, empty otherwise. A local file that cannot be read gives empty with the
-// reason in `error`.
+// `sFileName` when stored, empty otherwise, with the reason in `error`: a local file that cannot
+// be read, or the storage's refusal or why it could not be reached.
 QString UploadBlob(const AzureConnectionInfo &aci, const QString &sWLUser, const QString &sFile,
                    const QString &sFileName, const QString &sBaseFolder, QString *error = nullptr);
 // As UploadBlob, from the whole content of `stream` (read from position 0); a null stream gives empty.
@@ -27,7 +27,7 @@ QString UploadBlobStream(const AzureConnectionInfo &aci, const QString &sWLUser,
                          const QString &sFileName, const QString &sBaseFolder);
 // As UploadBlob, from bytes in memory.
 QString UploadBlobData(const AzureConnectionInfo &aci, const QString &sWLUser, const QByteArray &data,
-                       const QString &sFileName, const QString &sBaseFolder);
+                       const QString &sFileName, const QString &sBaseFolder, QString *error = nullptr);
 
 // `sFileName` when the blob was read and saved there (replacing the file); empty otherwise, and
 // then no file is touched. A file that cannot be written gives empty with the reason in `error`.

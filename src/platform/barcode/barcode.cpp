@@ -87,6 +87,17 @@ QString checkValue(const QString &value, BarcodeKind kind)
     return QString();
 }
 
+// The GS1 check digit of the digits before it (EAN, UPC).
+int gs1CheckDigit(QStringView digits)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const int d = digits.at(digits.size() - 1 - i).digitValue();
+        sum += (i % 2 == 0) ? 3 * d : d;
+    }
+    return (10 - sum % 10) % 10;
+}
+
 QImage toImage(const zint_symbol &symbol)
 {
     QImage image(symbol.bitmap_width, symbol.bitmap_height, QImage::Format_RGB888);
@@ -100,6 +111,11 @@ bool isAscii(const QString &value)
 {
     return std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
+
+// The least a reader decodes on screen: two pixels a module (one pixel blurs into its
+// neighbours), and linear bars this many pixels tall.
+constexpr int MinimumPixelsPerModule = 2;
+constexpr int MinimumBarHeight = 20;
 
 } // namespace
 
@@ -144,7 +160,15 @@ BarcodeImage renderBarcode(const QString &value, BarcodeKind kind, const Barcode
     if (options.quietZones)
         symbol->output_options |= BARCODE_QUIET_ZONES;
 
-    const QByteArray utf8 = value.toUtf8();
+    // Given in full, an EAN-8 would be read by length as an EAN-13 with leading zeros: its check
+    // digit is verified here and the library adds it back.
+    QString encoded = value;
+    if (kind == BarcodeKind::Ean8 && value.size() == 8) {
+        if (gs1CheckDigit(QStringView(value).first(7)) != value.at(7).digitValue())
+            return {QImage(), qv::i18n::tr("El dígito de control del código %1 no es correcto: %2").arg(kindName(kind), value)};
+        encoded.chop(1);
+    }
+    const QByteArray utf8 = encoded.toUtf8();
     const int rc = ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
                                               int(utf8.size()), 0);
     if (rc >= ZINT_ERROR)
@@ -156,22 +180,38 @@ BarcodeImage renderBarcode(const QString &value, BarcodeKind kind, const Barcode
 bool paintBarcode(QPainter &painter, const QRectF &target, const QString &value, BarcodeKind kind, QString *error)
 {
     BarcodeOptions options;
-    options.moduleWidth = 1;
+    options.moduleWidth = 1; // one pixel per module: the image's size counts the modules
     BarcodeImage rendered = renderBarcode(value, kind, options);
     if (!rendered) {
         if (error)
             *error = rendered.error;
         return false;
     }
-    const QSizeF natural = rendered.image.size();
-    qreal scale = qMin(target.width() / natural.width(), target.height() / natural.height());
-    if (scale >= 1)
-        scale = std::floor(scale);
-    const QSizeF size = natural * scale;
-    const QRectF place(target.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    const QSize natural = rendered.image.size();
+    // Readers need every module the same whole number of pixels wide. A linear code grows by
+    // whole modules to the width and takes the whole height (bars only grow taller); a QR code
+    // grows by whole modules both ways.
+    // Counted in the device's pixels: a printer has many more of them than the report's units.
+    const QRectF device = painter.deviceTransform().mapRect(target);
+    const bool square = kind == BarcodeKind::Qr;
+    const int across = int(square ? std::min(device.width(), device.height()) : device.width());
+    const int pixels = natural.width() > 0 ? across / natural.width() : 0;
+    const int minimumHeight = square ? natural.height() * MinimumPixelsPerModule : MinimumBarHeight;
+    if (pixels < MinimumPixelsPerModule || device.height() < minimumHeight) {
+        if (error)
+            *error = qv::i18n::tr("El control es demasiado pequeño para el código %1: necesita al menos %2 × %3 píxeles")
+                         .arg(kindName(kind))
+                         .arg(natural.width() * MinimumPixelsPerModule)
+                         .arg(minimumHeight);
+        return false;
+    }
+    const QSizeF size(natural.width() * pixels, square ? natural.height() * pixels : device.height());
+    // Whole device pixels, so no module comes out a pixel narrower than its neighbours.
+    const QPointF corner(std::floor(device.center().x() - size.width() / 2), std::floor(device.center().y() - size.height() / 2));
     painter.save();
+    painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(place, rendered.image);
+    painter.drawImage(QRectF(corner, size), rendered.image);
     painter.restore();
     return true;
 }

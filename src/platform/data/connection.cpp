@@ -162,6 +162,7 @@ void Connection::openDatabase()
 
 void Connection::close()
 {
+    m_lost = false;
     clearCache();
     m_schemaStamp = nullptr;
     m_transactionDepth = 0;
@@ -293,8 +294,10 @@ void Connection::run(QSqlQuery &query, const SqlStatement &statement, const QVar
 
 bool Connection::isDropped()
 {
-    if (m_params.driver != Driver::PostgreSQL || !QSqlDatabase::contains(m_name))
+    if (m_params.driver != Driver::PostgreSQL)
         return false;
+    if (!QSqlDatabase::contains(m_name))
+        return m_lost;
     if (!database().isOpen())
         return true;
     QSqlQuery probe(database());
@@ -304,7 +307,13 @@ bool Connection::isDropped()
 void Connection::reconnect()
 {
     close();
-    openDatabase();
+    try {
+        openDatabase();
+    } catch (...) {
+        // Still unreachable: the next statement or transaction tries again (see isDropped).
+        m_lost = true;
+        throw;
+    }
 }
 
 QSqlQuery &Connection::executePositional(const SqlStatement &statement, const QVariantList &values)
@@ -389,8 +398,13 @@ void Connection::execPlain(const QString &sql)
 
 void Connection::startTransaction()
 {
-    if (!isOpen())
-        throw DatabaseError(qv::i18n::tr("La conexión con la base de datos no está abierta."));
+    if (!isOpen()) {
+        // After a failed reconnection the connection stays closed; a save tries again once the
+        // server is back, as queries do.
+        if (m_transactionDepth > 0 || !isDropped())
+            throw DatabaseError(qv::i18n::tr("La conexión con la base de datos no está abierta."));
+        reconnect();
+    }
     if (m_transactionDepth == 0) {
         const QString begin = m_params.driver == Driver::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
         QSqlQuery q(database());

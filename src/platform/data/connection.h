@@ -99,6 +99,7 @@ private:
     std::unique_ptr<Dialect> m_dialect;
     QString m_name;
     int m_transactionDepth = 0;
+    bool m_lost = false; // a reconnection failed: closed by the server, not by the program
     std::function<QDateTime()> m_clock;
     std::function<qint64()> m_schemaStamp;
     QHash<QString, QString> m_canonical;

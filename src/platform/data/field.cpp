@@ -85,15 +85,36 @@ QString Field::asString() const
     return displayText(m_def.type, value());
 }
 
-QString displayText(FieldType type, const QVariant &v)
+QString numberText(double value, int decimals)
+{
+    // Fixed notation always: "1e+06" is no amount a user reads, and shortest round-trip digits
+    // keep every decimal the value has.
+    return spanish().toString(value, 'f', decimals > 0 ? decimals : QLocale::FloatingPointShortest);
+}
+
+QString displayText(FieldType type, const QVariant &v, int decimals)
 {
     if (!v.isValid())
         return {};
     switch (type) {
     case FieldType::Float:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
-    case FieldType::Decimal:
-        return v.toString().replace(QLatin1Char('.'), QLatin1Char(','));
+        return numberText(v.toDouble(), decimals);
+    case FieldType::Decimal: {
+        if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray)
+            return numberText(v.toDouble(), decimals);
+        // Exact digits as the database gave them, padded to the field's decimals.
+        QString text = v.toString();
+        if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+            bool ok = false;
+            const double d = text.toDouble(&ok);
+            return ok ? numberText(d, decimals) : text;
+        }
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qsizetype have = point < 0 ? 0 : text.size() - point - 1;
+        if (decimals > have)
+            text += (point < 0 ? QStringLiteral(".") : QString()) + QString(decimals - have, QLatin1Char('0'));
+        return text.replace(QLatin1Char('.'), QLatin1Char(','));
+    }
     case FieldType::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Date:

@@ -10,8 +10,11 @@ namespace qv::data {
 
 class DataSet;
 
-// A value as the program shows it in text (see Field::asString).
-QString displayText(FieldType type, const QVariant &value);
+// A value as the program shows it in text (see Field::asString). Numbers never take exponent
+// form ("1000000", "0,00001"); `decimals` > 0 shows exactly that many (a grid column's scale).
+QString displayText(FieldType type, const QVariant &value, int decimals = 0);
+// A number in the program's notation ("1234,5"), fixed point, `decimals` places when > 0.
+QString numberText(double value, int decimals = 0);
 
 // One column of a dataset, reading and writing the current record. Names compare without
 // regard to case. Writing needs the dataset in edit or insert state.

@@ -331,7 +331,7 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
     const FieldDef &f = m_fields[index.column()];
     if (m_cellPresenter)
         return m_cellPresenter(f.name, f.type, v, role);
-    return displayText(f.type, v);
+    return displayText(f.type, v, f.scale);
 }
 
 void PagedTableModel::setPresenters(CellPresenter cells, CaptionPresenter captions)

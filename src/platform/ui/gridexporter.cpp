@@ -70,7 +70,7 @@ QString displayText(const QVariant &v)
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-            return locale.toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            return locale.toString(v.toDouble(), 'f', QLocale::FloatingPointShortest); // never "1e+06"
         return locale.toString(v.toLongLong());
     }
     return v.toString();
@@ -105,6 +105,23 @@ QString csvField(const QString &text)
 {
     QString quoted = text;
     return u'"' + quoted.replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+// A spreadsheet opening the file reads a cell starting with = + - @ (or a tab or CR) as a
+// formula, which may run commands or leak other cells. Such text gets a leading apostrophe, the
+// usual mark for "this is text"; numbers ("-12,5") stay as they are so they still add up.
+QString csvTextCell(const QModelIndex &index)
+{
+    const QString text = shownText(index);
+    if (text.isEmpty() || isNumber(typedValue(index)))
+        return text;
+    static const QString triggers = QStringLiteral("=+-@\t\r");
+    if (!triggers.contains(text.front()))
+        return text;
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?$"));
+    if (plainNumber.match(text).hasMatch())
+        return text;
+    return u'\'' + text;
 }
 
 lxw_datetime toLxw(const QDateTime &dt)
@@ -150,7 +167,7 @@ QByteArray GridExporter::toText() const
     for (int row = 0; row < m_model->rowCount(); ++row) {
         fields.clear();
         for (const Column &c : m_columns)
-            fields.append(csvField(shownText(m_model->index(row, c.logical))));
+            fields.append(csvField(csvTextCell(m_model->index(row, c.logical))));
         out += fields.join(u',') + QLatin1String("\r\n");
     }
     return "\xEF\xBB\xBF" + out.toUtf8();

@@ -15,7 +15,8 @@ enum class ExportFormat { Spreadsheet, Html, Text, Xml };
 // order it shows them (all columns in model order without a header), captions first.
 //   Spreadsheet: .xlsx; numbers as numbers, dates as dates, true/false as booleans.
 //   Text: UTF-8 with byte-order mark, every value in double quotes (quotes doubled), separated by
-//         commas, rows ended by CR LF; line breaks inside a value stay inside its quotes.
+//         commas, rows ended by CR LF; line breaks inside a value stay inside its quotes. Text
+//         that a spreadsheet would take for a formula (= + - @ first) gets a leading apostrophe.
 //   Html: one table, values escaped. Xml: captions and rows, values escaped.
 // Values come from the edit role (typed) for the spreadsheet and from the display role for the
 // text formats, so a model that formats its own display exports what the grid shows.

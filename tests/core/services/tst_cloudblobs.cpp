@@ -2,6 +2,7 @@
 #include "support/services.h"
 #include "unwritablestore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -162,6 +163,17 @@ void tst_CloudBlobs::unreachableAccount()
     qunsetenv("QUORVEL_STORAGE_TIMEOUTMS");
     QCOMPARE(aci.timeoutMs, 1000);
     QCOMPARE(UploadBlobData(aci, user, "x", QStringLiteral("x"), QString()), QString());
+    // The attachment editor shows why the file was not stored.
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("adjunto.pdf"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF");
+    file.close();
+    QString error;
+    QCOMPARE(UploadBlob(aci, user, source, QStringLiteral("adjunto.pdf"), QString(), &error), QString());
+    QVERIFY2(!error.isEmpty(), "an unreachable storage gave no reason");
+    QVERIFY2(!error.contains(QString::fromLatin1(QByteArray(88, 'A'))), qPrintable(error));
     QVERIFY(!DownloadBlobStream(aci, user, QStringLiteral("x")));
     QCOMPARE(DeleteBlob(aci, user, QStringLiteral("x")), QString());
 }

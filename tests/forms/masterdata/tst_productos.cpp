@@ -117,11 +117,48 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             const Producto &p = kProductos[i];
             QCOMPARE(column(f, QStringLiteral("IVA"), p.id), ivas.at(i));
-            QVERIFY(qFuzzyCompare(column(f, QStringLiteral("TOTAL"), p.id), expectedTotal(p.precio, ivas.at(i), p.descuento)));
+            // Only products whose rate moved get a new TOTAL; the others keep the stored -1.
+            const double total = ivas.at(i) == p.iva ? -1.0 : expectedTotal(p.precio, ivas.at(i), p.descuento);
+            QVERIFY2(qFuzzyCompare(column(f, QStringLiteral("TOTAL"), p.id), total), p.id);
         }
         QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVAGeneral")).toDouble(), config.at(0));
         QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVAReducido")).toDouble(), config.at(1));
         QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVASuperReducido")).toDouble(), config.at(2));
+    }
+
+    void vatUpdateLeavesProductsWithoutThatRateAlone_data()
+    {
+        QTest::addColumn<QString>("backend");
+        forBackends([](const QString &b) { QTest::addRow("%s", qPrintable(b)) << b; });
+    }
+    void vatUpdateLeavesProductsWithoutThatRateAlone()
+    {
+        QFETCH(QString, backend);
+        QV_REQUIRE_BACKEND(backend);
+        FormsFixture f(backend);
+        f.setConfig({{QStringLiteral("IVAGeneral"), 21.0}, {QStringLiteral("IVAReducido"), 10.0},
+                     {QStringLiteral("IVASuperReducido"), 4.0}});
+        addProducts(f);
+        // No rate at all, a rate nobody updates, and a rate "updated" to itself.
+        f.exec(QStringLiteral("INSERT INTO PRODUCTOS (ID_PRODUCTOS, Nombre, Precio, IVA, TOTAL) "
+                              "VALUES ('005', 'Sin IVA', 10, NULL, 12.5), ('006', 'Exento', 10, 0, 7.25)"));
+        TFormActualizarIVA dialog;
+        dialog.cxGrid1->item(0, 1)->setText(QStringLiteral("22"));
+        dialog.cxGrid1->item(2, 1)->setText(QStringLiteral("4"));
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerMessage(QMessageBox::Yes);
+        dialog.findChild<QPushButton *>(QStringLiteral("ButtonActualizar"))->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM PRODUCTOS WHERE ID_PRODUCTOS = '005'")).toDouble(), 12.5);
+        QVERIFY(f.value(QStringLiteral("SELECT IVA FROM PRODUCTOS WHERE ID_PRODUCTOS = '005'")).isNull());
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "006"), 7.25);
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "002"), -1.0);
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "003"), -1.0);
+        QCOMPARE(column(f, QStringLiteral("IVA"), "001"), 22.0);
+        QVERIFY(qFuzzyCompare(column(f, QStringLiteral("TOTAL"), "001"), 122.0));
+        QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVAGeneral")).toDouble(), 22.0);
+        QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVASuperReducido")).toDouble(), 4.0);
     }
 
     void vatUpdateAnsweredNoChangesNothing()

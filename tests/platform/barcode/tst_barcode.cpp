@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("ean-13 check digit added") << BarcodeKind::Ean13 << "841234567890" << "8412345678905" << QStringList();
         QTest::newRow("ean-13 with check digit") << BarcodeKind::Ean13 << "8412345678905" << "8412345678905" << QStringList();
         QTest::newRow("ean-8") << BarcodeKind::Ean8 << "9638507" << "96385074" << QStringList();
+        QTest::newRow("ean-8 with check digit") << BarcodeKind::Ean8 << "96385074" << "96385074" << QStringList();
         QTest::newRow("upc-a") << BarcodeKind::UpcA << "03600029145" << "036000291452"
                                << QStringList{QStringLiteral("-Supca.enable")};
         QTest::newRow("upc-e") << BarcodeKind::UpcE << "0123456" << "01234565"
@@ -121,6 +122,7 @@ private slots:
         QTest::newRow("wrong ean-13 check digit") << BarcodeKind::Ean13 << "8412345678903";
         QTest::newRow("ean-8 value in ean-13") << BarcodeKind::Ean13 << "9638507";
         QTest::newRow("ean-13 value in ean-8") << BarcodeKind::Ean8 << "841234567890";
+        QTest::newRow("wrong ean-8 check digit") << BarcodeKind::Ean8 << "96385075";
         QTest::newRow("lower case in plain code 39") << BarcodeKind::Code39 << "abc";
         QTest::newRow("lower case in plain code 93") << BarcodeKind::Code93 << "abc";
         QTest::newRow("letters in 2 of 5") << BarcodeKind::Interleaved2of5 << "12AB";
@@ -149,6 +151,50 @@ private slots:
         QVERIFY(!error.isEmpty());
         painter.end();
         QCOMPARE(decodeWithZbar(canvas), QStringLiteral("8412345678905"));
+    }
+
+    // Small controls: every module a whole number of pixels, as many as fit, and a reader
+    // decodes what was drawn; a control too small for that says so and draws nothing.
+    void narrowControls_data()
+    {
+        QTest::addColumn<BarcodeKind>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QSize>("control");
+        QTest::addColumn<QString>("decoded"); // empty: too small
+        QTest::addColumn<QStringList>("zbarArgs");
+        QTest::newRow("code 128, low") << BarcodeKind::Code128 << "A-123" << QSize(360, 40) << "A-123" << QStringList();
+        QTest::newRow("code 128, narrow") << BarcodeKind::Code128 << "A-123" << QSize(230, 60) << "A-123" << QStringList();
+        QTest::newRow("ean-8, low") << BarcodeKind::Ean8 << "96385074" << QSize(200, 30) << "96385074" << QStringList();
+        QTest::newRow("upc-a, 360 wide") << BarcodeKind::UpcA << "036000291452" << QSize(360, 50) << "036000291452"
+                                         << QStringList{QStringLiteral("-Supca.enable")};
+        QTest::newRow("qr, 60 high") << BarcodeKind::Qr << "F-7" << QSize(300, 60) << "F-7" << QStringList();
+        QTest::newRow("qr, too small") << BarcodeKind::Qr << "Factura 2024/000123 de 12,50 EUR" << QSize(300, 40) << QString()
+                                       << QStringList();
+        QTest::newRow("code 128, too narrow") << BarcodeKind::Code128 << "Ref-2024/ab 7" << QSize(150, 60) << QString()
+                                              << QStringList();
+        QTest::newRow("ean-8, too low") << BarcodeKind::Ean8 << "96385074" << QSize(200, 8) << QString() << QStringList();
+    }
+    void narrowControls()
+    {
+        QFETCH(BarcodeKind, kind);
+        QFETCH(QString, value);
+        QFETCH(QSize, control);
+        QFETCH(QString, decoded);
+        QFETCH(QStringList, zbarArgs);
+        // The control on a page, with room around it as a reader gets from the window.
+        QImage canvas(control + QSize(40, 40), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        QString error;
+        const bool drawn = paintBarcode(painter, QRectF(QPointF(20, 20), QSizeF(control)), value, kind, &error);
+        painter.end();
+        if (decoded.isEmpty()) {
+            QVERIFY(!drawn);
+            QVERIFY2(error.contains(QStringLiteral("demasiado pequeño")), qPrintable(error));
+            return;
+        }
+        QVERIFY2(drawn, qPrintable(error));
+        QCOMPARE(decodeWithZbar(canvas, zbarArgs), decoded);
     }
 };
 

@@ -6,7 +6,9 @@
 #include "platform/data/query.h"
 #include "platform/data/transaction.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimeZone>
@@ -64,6 +66,7 @@ private slots:
     void postgresUnreachable();
     void postgresReconnectsAfterDrop();
     void postgresDropInsideTransactionFails();
+    void postgresTransactionWaitsForServerToComeBack();
     void postgresCanonicalNames();
     void postgresPreparesRepeatedQueries();
 
@@ -573,7 +576,8 @@ void tst_Connection::postgresUnreachable()
 
 namespace {
 
-void terminateBackend(const QString &database, qint64 pid)
+// Runs statements as the cluster's administrator from a second session of its own.
+void asAdmin(const QString &database, const QStringList &statements)
 {
     const QString name = QUuid::createUuid().toString();
     {
@@ -585,10 +589,16 @@ void terminateBackend(const QString &database, qint64 pid)
         admin.setDatabaseName(database);
         QVERIFY(admin.open());
         QSqlQuery q(admin);
-        QVERIFY(q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+        for (const QString &sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
         admin.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+void terminateBackend(const QString &database, qint64 pid)
+{
+    asAdmin(database, {QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)});
 }
 
 } // namespace
@@ -622,6 +632,42 @@ void tst_Connection::postgresDropInsideTransactionFails()
     }
     QVERIFY(!c->inTransaction());
     QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 0);
+}
+
+void tst_Connection::postgresTransactionWaitsForServerToComeBack()
+{
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto c = db.connect();
+    createClientes(*c);
+    const QString quoted = QLatin1Char('"') + db.databaseName() + QLatin1Char('"');
+    const qint64 pid = c->selectValue(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    // The session dies and, for a while, the server takes no new ones.
+    asAdmin(QStringLiteral("postgres"), {QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(quoted),
+                                         QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)});
+    auto reopen = qScopeGuard([&] {
+        asAdmin(QStringLiteral("postgres"), {QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(quoted)});
+    });
+    const QString closed = QStringLiteral("La conexión con la base de datos no está abierta.");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            qv::data::Transaction t(*c);
+            QFAIL("a transaction started on a server that refuses sessions");
+        } catch (const DatabaseError &e) {
+            // Every attempt tries the server again and tells why it failed.
+            QVERIFY2(e.message() != closed, qPrintable(e.message()));
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!c->inTransaction());
+    }
+    reopen.dismiss();
+    asAdmin(QStringLiteral("postgres"), {QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(quoted)});
+    {
+        qv::data::Transaction t(*c);
+        c->execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES) VALUES ('1')"));
+        t.commit();
+    }
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 1);
 }
 
 void tst_Connection::postgresPreparesRepeatedQueries()

@@ -52,6 +52,8 @@ private slots:
     void memTableKeepsNoLog();
     void fieldConversions_data();
     void fieldConversions();
+    void numbersNeverInExponentForm_data();
+    void numbersNeverInExponentForm();
     void packetFromTemplate();
     void malformedPacket_data();
     void malformedPacket();
@@ -267,6 +269,8 @@ void tst_DataSet::fieldConversions_data()
                                << "02/01/2024 03:04:05";
     QTest::newRow("integer from text") << int(FieldType::Integer) << QVariant(QStringLiteral("42")) << "42";
     QTest::newRow("null") << int(FieldType::Integer) << QVariant() << "";
+    QTest::newRow("float a million") << int(FieldType::Float) << QVariant(1000000.0) << "1000000";
+    QTest::newRow("float tiny") << int(FieldType::Float) << QVariant(0.00001) << "0,00001";
 }
 
 void tst_DataSet::fieldConversions()
@@ -342,6 +346,38 @@ void tst_DataSet::malformedPacket()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, t.setXmlData(xml));
     // What was there stays.
     QCOMPARE(t.recordCount(), 1);
+}
+
+void tst_DataSet::numbersNeverInExponentForm_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("float 1e6") << int(FieldType::Float) << QVariant(1e6) << 0 << "1000000";
+    QTest::newRow("float 1e-5") << int(FieldType::Float) << QVariant(1e-5) << 0 << "0,00001";
+    QTest::newRow("float big with cents") << int(FieldType::Float) << QVariant(123456789.25) << 0 << "123456789,25";
+    QTest::newRow("float negative million") << int(FieldType::Float) << QVariant(-2500000.5) << 0 << "-2500000,5";
+    QTest::newRow("float 1e15") << int(FieldType::Float) << QVariant(1e15) << 0 << "1000000000000000";
+    QTest::newRow("decimal number 1e6, 2 places") << int(FieldType::Decimal) << QVariant(1e6) << 2 << "1000000,00";
+    QTest::newRow("decimal number 1e-5, 5 places") << int(FieldType::Decimal) << QVariant(1e-5) << 5 << "0,00001";
+    QTest::newRow("decimal number no scale") << int(FieldType::Decimal) << QVariant(1e6) << 0 << "1000000";
+    QTest::newRow("decimal text padded") << int(FieldType::Decimal) << QVariant(QStringLiteral("1000000")) << 2
+                                         << "1000000,00";
+    QTest::newRow("decimal text kept exact") << int(FieldType::Decimal) << QVariant(QStringLiteral("12345678901234.56"))
+                                             << 2 << "12345678901234,56";
+    QTest::newRow("decimal text in exponent") << int(FieldType::Decimal) << QVariant(QStringLiteral("1E+6")) << 2
+                                              << "1000000,00";
+    QTest::newRow("float rounded to scale") << int(FieldType::Float) << QVariant(2.345) << 1 << "2,3";
+}
+
+void tst_DataSet::numbersNeverInExponentForm()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(displayText(FieldType(type), value, decimals), text);
 }
 
 QTEST_GUILESS_MAIN(tst_DataSet)

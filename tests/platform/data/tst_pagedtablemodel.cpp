@@ -51,6 +51,8 @@ private slots:
     void columnsAddedMeanwhile();
     void headerSortNeverThrows_data() { backend_data(); }
     void headerSortNeverThrows();
+    void numbersShownWithoutExponent_data() { backend_data(); }
+    void numbersShownWithoutExponent();
 
 private:
     std::unique_ptr<DataBackend> m_db;
@@ -213,6 +215,27 @@ void tst_PagedTableModel::headerSortNeverThrows()
     c->execSQL(QStringLiteral("DROP TABLE POCOS"));
     model.sort(1, Qt::AscendingOrder);
     QCOMPARE(failed.count(), 1);
+}
+
+void tst_PagedTableModel::numbersShownWithoutExponent()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    const Dialect &d = c->dialect();
+    c->addCanonicalNames({"CIFRAS", "ID", "Real", "Importe"});
+    c->execSQL(QStringLiteral("CREATE TABLE CIFRAS (ID INTEGER NOT NULL PRIMARY KEY, Real %1, Importe %2)")
+                   .arg(d.typeName(FieldType::Float), d.typeName(FieldType::Decimal, 15, 2)));
+    c->execSQL(QStringLiteral("INSERT INTO CIFRAS (ID, Real, Importe) VALUES (1, 1000000, 1000000), (2, 0.00001, 0.5)"));
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM CIFRAS ORDER BY ID"));
+    model.setKeyFields({QStringLiteral("ID")});
+    model.open();
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1000000"));
+    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("0,00001"));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("1000000,00"));
+    QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("0,50"));
 }
 
 QTEST_GUILESS_MAIN(tst_PagedTableModel)

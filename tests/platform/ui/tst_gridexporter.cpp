@@ -34,6 +34,15 @@ void fill(QStandardItemModel &model)
                      item(false), item(QVariant())});
 }
 
+// One column, one row: the caption and the shown value.
+void oneCell(QStandardItemModel &model, const QString &caption, const QVariant &value)
+{
+    model.setHorizontalHeaderLabels({caption});
+    auto *item = new QStandardItem;
+    item->setData(value, Qt::DisplayRole);
+    model.appendRow(item);
+}
+
 QString python(const QString &script, const QString &file)
 {
     QProcess p;
@@ -245,6 +254,59 @@ private slots:
                                        "c = openpyxl.load_workbook(sys.argv[1]).active['A2']\n"
                                        "print(type(c.value).__name__, c.value)"), file),
                  QStringLiteral("float 12345.5"));
+    }
+
+    // Every text export shows numbers as the grid does: the interface language's notation, never
+    // exponent form. Only the spreadsheet keeps the typed number.
+    void numbersWithoutExponentInTextExports_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a million") << 1e6 << QStringLiteral("1000000");
+        QTest::newRow("millions with cents") << 1234567.89 << QStringLiteral("1234567,89");
+        QTest::newRow("a hundred-thousandth") << 1e-5 << QStringLiteral("0,00001");
+        QTest::newRow("negative") << -3e7 << QStringLiteral("-30000000");
+    }
+    void numbersWithoutExponentInTextExports()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QStandardItemModel model;
+        oneCell(model, QStringLiteral("Importe"), value);
+        const GridExporter exporter(&model);
+        QCOMPARE(QString::fromUtf8(exporter.toText().mid(3)), QStringLiteral("\"Importe\"\r\n\"") + text + QStringLiteral("\"\r\n"));
+        QVERIFY2(QString::fromUtf8(exporter.toHtml()).contains(u'>' + text + u'<'), exporter.toHtml().constData());
+        QVERIFY2(QString::fromUtf8(exporter.toXml()).contains(u'>' + text + u'<'), exporter.toXml().constData());
+    }
+
+    // Text a spreadsheet would run as a formula opens as text; numbers and harmless text stay.
+    void csvFormulaTextOpensAsText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("equals") << QVariant(QStringLiteral("=HIPERVINCULO(\"http://x\")")) << QStringLiteral("'=HIPERVINCULO(\"http://x\")");
+        QTest::newRow("plus") << QVariant(QStringLiteral("+34 600 000 000")) << QStringLiteral("'+34 600 000 000");
+        QTest::newRow("minus") << QVariant(QStringLiteral("-2+3+cmd|' /C calc'!A0")) << QStringLiteral("'-2+3+cmd|' /C calc'!A0");
+        QTest::newRow("at") << QVariant(QStringLiteral("@SUMA(A1:A9)")) << QStringLiteral("'@SUMA(A1:A9)");
+        QTest::newRow("tab") << QVariant(QStringLiteral("\t=1+1")) << QStringLiteral("'\t=1+1");
+        QTest::newRow("negative number") << QVariant(-12.5) << QStringLiteral("-12,5");
+        QTest::newRow("negative number shown as text") << QVariant(QStringLiteral("-12,50")) << QStringLiteral("-12,50");
+        QTest::newRow("plain text") << QVariant(QStringLiteral("B-7")) << QStringLiteral("B-7");
+        QTest::newRow("equals later") << QVariant(QStringLiteral("a=b")) << QStringLiteral("a=b");
+    }
+    void csvFormulaTextOpensAsText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, cell);
+        QStandardItemModel model;
+        oneCell(model, QStringLiteral("Dato"), value);
+        QTemporaryDir dir;
+        const QString file = exported(GridExporter(&model), ExportFormat::Text, dir, QStringLiteral("datos.csv"));
+        const QJsonArray rows = json(python(QStringLiteral(
+            "import csv, json, sys\n"
+            "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))))"), file));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).toArray().at(0).toString(), cell);
     }
 
     void pagedModelExportedToItsEnd()
