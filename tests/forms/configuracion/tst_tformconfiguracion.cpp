@@ -15,6 +15,7 @@
 #include "mail/tformhtmlmain.h"
 #include "platform/data/query.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -128,6 +129,7 @@ private slots:
     void cancelRestoresLookAndLanguage();
     void knownCompanyKeepsItsIdentity();
     void certificateAndPicturesComeFromFiles();
+    void headerColoursComeFromAColourPicker();
 
 private:
     QTemporaryDir m_dir;
@@ -492,6 +494,41 @@ void tst_TFormConfiguracion::certificateAndPicturesComeFromFiles()
     QCOMPARE(f.value(QStringLiteral("SELECT FirmaCertificadoBlob FROM CONFIGURACION")).toByteArray(), bytes);
     QVERIFY(f.value(QStringLiteral("SELECT ImagenCabecera FROM CONFIGURACION")).isNull());
     QVERIFY(!QImage::fromData(f.value(QStringLiteral("SELECT ImagenFondo FROM CONFIGURACION")).toByteArray()).isNull());
+}
+
+void tst_TFormConfiguracion::headerColoursComeFromAColourPicker()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    // Stored as before: red in the low byte, blue in the high one.
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("ColorCabeceraA"), 0x0000FF},
+                 {QStringLiteral("ColorCabeceraB"), 0xFF0000}});
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    QVERIFY(!d.findChild<QLineEdit *>(QStringLiteral("DBEditColorCabeceraA")));
+    QCOMPARE(d.ButtonColorCabeceraA->text(), QStringLiteral("#ff0000"));
+    QCOMPARE(d.ButtonColorCabeceraB->text(), QStringLiteral("#0000ff"));
+    qv::test::ScriptedDialogs dialogs;
+    QColor offered;
+    dialogs.answerExec([&offered](QDialog *dialog) {
+        auto *picker = qobject_cast<QColorDialog *>(dialog);
+        if (!picker)
+            return int(QDialog::Rejected);
+        offered = picker->currentColor();
+        picker->setCurrentColor(QColor(0x33, 0x66, 0x99));
+        picker->accept();
+        return int(QDialog::Accepted);
+    });
+    d.ButtonColorCabeceraA->click();
+    QCOMPARE(offered, QColor(Qt::red));
+    QCOMPARE(d.ButtonColorCabeceraA->text(), QStringLiteral("#336699"));
+    // A cancelled picker changes nothing.
+    dialogs.answerExec([](QDialog *) { return int(QDialog::Rejected); });
+    d.ButtonColorCabeceraB->click();
+    QCOMPARE(dialogs.pending(), 0);
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT ColorCabeceraA FROM CONFIGURACION")).toInt(), 0x996633);
+    QCOMPARE(f.value(QStringLiteral("SELECT ColorCabeceraB FROM CONFIGURACION")).toInt(), 0xFF0000);
 }
 
 QV_WEBENGINE_TEST_MAIN(tst_TFormConfiguracion)
