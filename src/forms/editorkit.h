@@ -71,7 +71,7 @@ void setColumnCaptions(TQDBFormList &list, const QList<std::pair<QString, QStrin
 // A name the list shows for a code it holds: `column` of the grid is `nameField` of the row of
 // `table` whose `keyField` equals the list's own `keyField` (empty when none matches). Only the
 // grid reads it, so it is never written back. The list's record SQL must be "SELECT * FROM"
-// its table.
+// its table. The rights that hide `keyField` hide `column` as well.
 struct LookupName
 {
     QString column;

@@ -20,9 +20,10 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace {
 
@@ -116,14 +117,13 @@ QWidget *TFormAcercaDe::buildDeclarationPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheetDeclaracion"));
-    m_declaration = new QTextBrowser(page);
-    m_declaration->setObjectName(QStringLiteral("WebBrowserDeclaracion"));
-    m_declaration->setOpenLinks(false);
-    connect(m_declaration, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
-        QDesktopServices::openUrl(url);
-    });
+    m_declarationMissing = new QLabel(page);
+    m_declarationMissing->setObjectName(QStringLiteral("LabelDeclaracion"));
+    m_declarationMissing->setAlignment(Qt::AlignCenter);
+    m_declarationMissing->hide();
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(m_declaration);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_declarationMissing);
     return page;
 }
 
@@ -154,12 +154,18 @@ void TFormAcercaDe::FormCreate()
         m_notice->setPlainText(noticeText(eula.readAll()));
     if (dm->ConfigValue(QStringLiteral("RRSIF")).toString() == QLatin1String("VERI*FACTU")) {
         const QString address = declarationAddress(dm->sVersion);
-        m_declaration->setProperty("url", address);
-        // The document opens in the desktop's PDF viewer: the box links to it rather than
-        // embedding a browser engine for one page.
-        m_declaration->setHtml(address.isEmpty()
-                                   ? dm->qLocalize(QStringLiteral("Declaración responsable no disponible"))
-                                   : QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(address.toHtmlEscaped()));
+        if (address.isEmpty()) {
+            m_declarationMissing->setText(dm->qLocalize(QStringLiteral("Declaración responsable no disponible")));
+            m_declarationMissing->show();
+        } else {
+            // The web engine's own PDF viewer shows the document inside the box.
+            m_declaration = new QWebEngineView(m_declarationPage);
+            m_declaration->setObjectName(QStringLiteral("WebBrowserDeclaracion"));
+            m_declaration->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+            m_declaration->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+            m_declarationPage->layout()->addWidget(m_declaration);
+            m_declaration->setUrl(QUrl(address));
+        }
         m_pages->setTabVisible(2, true);
     }
 }

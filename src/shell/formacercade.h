@@ -6,7 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
-class QTextBrowser;
+class QWebEngineView;
 
 // The about box: version, installation number and, with the tax register on, the responsible
 // declaration of the invoicing system.
@@ -40,6 +40,7 @@ private:
     QLabel *m_version = nullptr;
     QPlainTextEdit *m_notice = nullptr;
     QLineEdit *m_installation = nullptr;
-    QTextBrowser *m_declaration = nullptr;
+    QLabel *m_declarationMissing = nullptr;
+    QWebEngineView *m_declaration = nullptr; // made only when the page is shown
     QWidget *m_declarationPage = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "../mail/webenginetest.h"
 #include "core/datamodulemain.h"
 #include "shell/formacercade.h"
 #include "shell/formsplash.h"
@@ -10,7 +11,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
 #include <QTextBrowser>
+#include <QWebEngineView>
 
 namespace {
 class ConfiguredDataModule : public TDataModuleMain
@@ -31,7 +36,8 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("QUORVEL_MAKER_DECLARATION", "https://maker.example.test/declaracion/");
+        // The declarations are served from this machine: a local folder stands for the maker's site.
+        qputenv("QUORVEL_MAKER_DECLARATION", (QUrl::fromLocalFile(m_dir.path()).toString() + u'/').toUtf8());
         qputenv("QUORVEL_MAKER_SITE", "https://maker.example.test/");
         m_dm.sPath = m_dir.path();
         m_dm.sIDInstalacion = QStringLiteral("B12345674QVE1736935805");
@@ -94,12 +100,27 @@ private slots:
     void declarationOnlyWithRegister()
     {
         m_dm.row = {{QStringLiteral("RRSIF"), QStringLiteral("VERI*FACTU")}};
+        QPdfWriter writer(m_dir.filePath(QStringLiteral("2026.1.pdf")));
+        {
+            QPainter painter(&writer);
+            painter.drawText(QPointF(100, 100), QStringLiteral("Declaración responsable"));
+        }
         TFormAcercaDe box;
         auto *tabs = box.findChild<QTabWidget *>();
         QVERIFY(tabs->isTabVisible(2));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Declaración responsable"));
-        QCOMPARE(box.findChild<QTextBrowser *>(QStringLiteral("WebBrowserDeclaracion"))->property("url").toString(),
-                 QStringLiteral("https://maker.example.test/declaracion/2026.1.pdf"));
+        // Shown inside the box, not handed to another program.
+        QVERIFY(!box.findChild<QTextBrowser *>());
+        auto *view = box.findChild<QWebEngineView *>(QStringLiteral("WebBrowserDeclaracion"));
+        QVERIFY(view);
+        QVERIFY(tabs->widget(2)->isAncestorOf(view));
+        const QUrl address = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("2026.1.pdf")));
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        box.show();
+        tabs->setCurrentIndex(2);
+        QVERIFY(loaded.wait(20000) || !loaded.isEmpty());
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QCOMPARE(view->url(), address);
         m_dm.row = {{QStringLiteral("RRSIF"), QStringLiteral("")}};
         TFormAcercaDe without;
         QVERIFY(!without.findChild<QTabWidget *>()->isTabVisible(2));
@@ -126,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_FormAcercaDe)
+QV_WEBENGINE_TEST_MAIN(tst_FormAcercaDe)
 #include "tst_formacercade.moc"

@@ -398,6 +398,11 @@ void TQDBFormList::applyOwnRecordsClause()
         m_listSql.setOwnRecordsClause({QStringLiteral("IdUsuario = :usuario"), {{QStringLiteral("usuario"), userId()}}});
 }
 
+void TQDBFormList::hideWithField(const QString &column, const QString &field)
+{
+    m_companions.append({field, column});
+}
+
 QStringList TQDBFormList::invisibleFields() const
 {
     if (!loggedIn() || !dm().QueryUsuario->findField(QStringLiteral("Invisibles")))
@@ -410,6 +415,9 @@ QStringList TQDBFormList::invisibleFields() const
         fields << qv::forms::fieldsOfTable(qv::forms::fieldListLines(user->value(QStringLiteral("Invisibles")).toString()),
                                            sTabla);
     user->setRecNo(at);
+    for (const auto &[field, column] : m_companions)
+        if (fields.contains(field, Qt::CaseInsensitive))
+            fields << column;
     return fields;
 }
 

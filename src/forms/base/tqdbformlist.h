@@ -78,6 +78,9 @@ public:
     // The grid's SELECT alone, when it shows more than the record holds (names looked up in
     // other tables): the record is still read and saved through setRecordSql's.
     void setGridSql(const QString &sql);
+    // `column` of the grid shows something of `field` (its name looked up in another table): the
+    // rights that hide `field` hide it as well.
+    void hideWithField(const QString &column, const QString &field);
     // The editor's data sources show the list's datasets of the same names.
     void SetDataSources();
     void SetPrimaryKeys(const QString &sPrimaryKeys);
@@ -190,6 +193,7 @@ private:
     bool loggedIn() const;
 
     qv::forms::ListSql m_listSql;
+    QList<std::pair<QString, QString>> m_companions; // field, the column that follows it
     bool m_firstShow = true;
     bool m_rightsLocked = false;
     bool m_picker = false;

@@ -511,8 +511,14 @@ QWidget *TFormConfiguracion::buildCabeceras()
 {
     QFormLayout *form = nullptr;
     QGroupBox *box = group(QStringLiteral("Cabeceras"), nullptr, form);
-    form->addRow(QStringLiteral("Color A:"), edit(QStringLiteral("ColorCabeceraA"), box));
-    form->addRow(QStringLiteral("Color B:"), edit(QStringLiteral("ColorCabeceraB"), box));
+    ButtonColorCabeceraA = button(QStringLiteral("ButtonColorCabeceraA"), QStringLiteral("Ninguno"), box);
+    ButtonColorCabeceraB = button(QStringLiteral("ButtonColorCabeceraB"), QStringLiteral("Ninguno"), box);
+    connect(ButtonColorCabeceraA, &QPushButton::clicked, this,
+            [this] { ButtonColorCabeceraClick(QStringLiteral("ColorCabeceraA")); });
+    connect(ButtonColorCabeceraB, &QPushButton::clicked, this,
+            [this] { ButtonColorCabeceraClick(QStringLiteral("ColorCabeceraB")); });
+    form->addRow(QStringLiteral("Color A:"), ButtonColorCabeceraA);
+    form->addRow(QStringLiteral("Color B:"), ButtonColorCabeceraB);
     form->addRow(QStringLiteral("Altura:"), edit(QStringLiteral("ImagenFondoHeight"), box));
     form->addRow(QStringLiteral("Alineación (x, y):"),
                  row(box, {edit(QStringLiteral("FuenteCabeceraLeft"), box), edit(QStringLiteral("FuenteCabeceraTop"), box)}));

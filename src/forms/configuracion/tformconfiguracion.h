@@ -110,6 +110,8 @@ public:
     qv::forms::DBLookupComboBox *cxDBComboBoxEstilo = nullptr;
     qv::forms::DBCheckBox *CheckAparienciaNativa = nullptr;
     QLabel *LabelFuente = nullptr;
+    // The header's two gradient colours, each showing its colour and opening a colour picker.
+    QPushButton *ButtonColorCabeceraA = nullptr, *ButtonColorCabeceraB = nullptr;
 
     // The body column of a mail sub-page: EmailCuerpo, EmailCuerpoFactura, EmailCuerpoPresupuesto.
     static QString bodyColumn(int subPage);
@@ -117,6 +119,7 @@ public:
     void ButtonAceptarClick();
     void ButtonFuenteClick();
     void ButtonColorClick();
+    void ButtonColorCabeceraClick(const QString &field);
     void cxButtonAvanzadoClick();
     void cxButtonGetTokenClick();
     void cxDBComboBoxEstiloPropertiesChange();

@@ -434,6 +434,29 @@ void TFormConfiguracion::ShowHeaderFont()
     LabelFuente->setFont(font);
     LabelFuente->setStyleSheet(
         QStringLiteral("color: %1;").arg(colorOfRow(rowText(QStringLiteral("FuenteCabeceraColor")).toInt()).name()));
+    for (auto [button, field] : {std::pair{ButtonColorCabeceraA, QStringLiteral("ColorCabeceraA")},
+                                 std::pair{ButtonColorCabeceraB, QStringLiteral("ColorCabeceraB")}}) {
+        const QString value = rowText(field);
+        if (value.isEmpty()) {
+            // No colour yet: the header keeps the style's own background.
+            button->setText(QStringLiteral("Ninguno"));
+            button->setStyleSheet(QString());
+            continue;
+        }
+        const QColor color = colorOfRow(value.toInt());
+        button->setText(color.name());
+        button->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                                  .arg(color.name(), color.lightness() < 128 ? QStringLiteral("white") : QStringLiteral("black")));
+    }
+}
+
+void TFormConfiguracion::ButtonColorCabeceraClick(const QString &field)
+{
+    QColorDialog dialog(colorOfRow(rowText(field).toInt()), this);
+    if (qv::ui::Dialogs::instance().exec(&dialog) != QDialog::Accepted)
+        return;
+    setRow(field, rowOfColor(dialog.selectedColor()));
+    ShowHeaderFont();
 }
 
 void TFormConfiguracion::ButtonFuenteClick()

@@ -52,6 +52,7 @@ public:
     // Catalogue of the connection's database (PostgreSQL: the account's schema), names in
     // their canonical spelling.
     virtual QStringList tables(Connection &connection) const = 0;
+    virtual QStringList views(Connection &connection) const = 0;
     virtual QList<FieldDef> columns(Connection &connection, const QString &table) const = 0;
     bool hasTable(Connection &connection, const QString &table) const;
 

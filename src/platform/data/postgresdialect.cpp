@@ -122,6 +122,17 @@ QStringList PostgresDialect::tables(Connection &connection) const
     return names;
 }
 
+QStringList PostgresDialect::views(Connection &connection) const
+{
+    QSqlQuery &q = connection.execute(QStringLiteral(
+        "SELECT table_name FROM information_schema.views WHERE table_schema = current_schema() ORDER BY table_name"));
+    QStringList names;
+    while (q.next())
+        names << connection.canonicalName(q.value(0).toString());
+    q.finish();
+    return names;
+}
+
 QList<FieldDef> PostgresDialect::columns(Connection &connection, const QString &table) const
 {
     const QVariantMap params{{QStringLiteral("t"), checkedIdentifier(table).toLower()}};

@@ -15,6 +15,7 @@ public:
     QString foldedText(const QString &expression) const override;
     QStringList alterColumnType(const QString &table, const QString &column, const QString &type) const override;
     QStringList tables(Connection &connection) const override;
+    QStringList views(Connection &connection) const override;
     QList<FieldDef> columns(Connection &connection, const QString &table) const override;
     QVariant toDatabase(const QVariant &value) const override;
     QList<FieldDef> describe(const QSqlQuery &query) const override;

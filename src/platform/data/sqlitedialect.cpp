@@ -283,6 +283,16 @@ QStringList SqliteDialect::tables(Connection &connection) const
     return names;
 }
 
+QStringList SqliteDialect::views(Connection &connection) const
+{
+    QSqlQuery &q = connection.execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    return names;
+}
+
 QList<FieldDef> SqliteDialect::columns(Connection &connection, const QString &table) const
 {
     QSqlQuery &q = connection.execute(QStringLiteral("PRAGMA table_info(") + checkedIdentifier(table) + QLatin1Char(')'));

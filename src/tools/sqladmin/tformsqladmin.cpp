@@ -4,6 +4,7 @@
 #include "forms/base/datasettablemodel.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/field.h"
+#include "platform/data/fielddef.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
 #include "platform/data/readonlyselect.h"
@@ -11,6 +12,8 @@
 #include "platform/ui/dialogs.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,13 +58,19 @@ TFormSQLAdmin::TFormSQLAdmin(QWidget *parent)
     ButtonEjecutar->setObjectName(QStringLiteral("ButtonEjecutar"));
     ButtonExportar = new QPushButton(QStringLiteral("Exportar"), this);
     ButtonExportar->setObjectName(QStringLiteral("ButtonExportar"));
+    ButtonSeleccionar = new QPushButton(QStringLiteral("Seleccionar"), this);
+    ButtonSeleccionar->setObjectName(QStringLiteral("ButtonSeleccionar"));
     ButtonVer = new QPushButton(QStringLiteral("Ver"), this);
     ButtonVer->setObjectName(QStringLiteral("ButtonVer"));
-    ButtonVer->setEnabled(false);
+    ButtonVaciar = new QPushButton(QStringLiteral("Vaciar"), this);
+    ButtonVaciar->setObjectName(QStringLiteral("ButtonVaciar"));
+    enableBinaryButtons(false);
     top->addWidget(label);
     top->addWidget(cxComboBoxTable);
     top->addStretch(1);
+    top->addWidget(ButtonSeleccionar);
     top->addWidget(ButtonVer);
+    top->addWidget(ButtonVaciar);
     top->addWidget(ButtonEjecutar);
     top->addWidget(ButtonExportar);
 
@@ -108,7 +117,9 @@ TFormSQLAdmin::TFormSQLAdmin(QWidget *parent)
     connect(cxMemoSQL, &QPlainTextEdit::textChanged, this, &TFormSQLAdmin::cxMemoSQLChange);
     connect(ButtonEjecutar, &QPushButton::clicked, this, &TFormSQLAdmin::ButtonEjecutarClick);
     connect(ButtonExportar, &QPushButton::clicked, this, [this] { dm().ExportGrid(cxGridSQL); });
+    connect(ButtonSeleccionar, &QPushButton::clicked, this, &TFormSQLAdmin::ButtonSeleccionarClick);
     connect(ButtonVer, &QPushButton::clicked, this, &TFormSQLAdmin::ButtonVerClick);
+    connect(ButtonVaciar, &QPushButton::clicked, this, &TFormSQLAdmin::ButtonVaciarClick);
     connect(FindPanel, &QLineEdit::textChanged, m_filter, &QSortFilterProxyModel::setFilterFixedString);
     connect(cxGridSQL, &QTableView::clicked, this, &TFormSQLAdmin::cellFocused);
 
@@ -136,10 +147,18 @@ void TFormSQLAdmin::listTables()
 {
     try {
         qv::data::Connection &connection = *dm().Connection;
-        cxComboBoxTable->addItems(shortNames(connection.dialect().tables(connection)));
+        QStringList names = connection.dialect().tables(connection) + connection.dialect().views(connection);
+        names.sort(Qt::CaseInsensitive);
+        cxComboBoxTable->addItems(shortNames(names));
     } catch (const qv::data::DatabaseError &e) {
         showStatus(e.message());
     }
+}
+
+void TFormSQLAdmin::enableBinaryButtons(bool enabled)
+{
+    for (QPushButton *button : {ButtonSeleccionar, ButtonVer, ButtonVaciar})
+        button->setEnabled(enabled);
 }
 
 void TFormSQLAdmin::showStatus(const QString &text)
@@ -173,6 +192,8 @@ bool TFormSQLAdmin::runSelect(const QString &sql)
     next->setObjectName(QStringLiteral("QuerySQL"));
     next->setReadOnly(true);
     next->setSQL(sql);
+    // The capped form that runs hides the table: binary values are written to the typed one.
+    next->setUpdateTableName(next->updateTableName());
     try {
         qv::data::openReadOnly(*next, {kRowCap, kTimeoutMs});
     } catch (...) {
@@ -198,7 +219,7 @@ void TFormSQLAdmin::rebuildGrid()
     cxGridSQL->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
     cxDBMemoField->clear();
     m_focusedField.clear();
-    ButtonVer->setEnabled(false);
+    enableBinaryButtons(false);
 }
 
 void TFormSQLAdmin::ButtonEjecutarClick()
@@ -245,7 +266,7 @@ void TFormSQLAdmin::cellFocused()
     cxGridSQL->setCurrentIndex(m_filter->index(shown.row(), shown.column()));
     const qv::data::Field &f = QuerySQL->fieldByName(m_focusedField);
     const bool binary = f.dataType() == qv::data::FieldType::Blob;
-    ButtonVer->setEnabled(binary);
+    enableBinaryButtons(binary);
     cxDBMemoField->setPlainText(binary ? QString() : f.asString());
 }
 
@@ -264,4 +285,78 @@ void TFormSQLAdmin::ButtonVerClick()
         return;
     }
     dm().OpenUrl(QUrl::fromLocalFile(file));
+}
+
+void TFormSQLAdmin::ButtonSeleccionarClick()
+{
+    if (m_focusedField.isEmpty() || !QuerySQL->isActive() || QuerySQL->isEmpty())
+        return;
+    const QString path = qv::ui::Dialogs::instance().openFileName(this, QStringLiteral("Seleccionar"), dm().sPath, QString());
+    if (path.isEmpty())
+        return;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qv::ui::Dialogs::error(this, dm().sSoftware,
+                               qv::i18n::tr("No se puede leer el archivo %1: %2").arg(path, in.errorString()));
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    if (writeFocused(bytes))
+        showStatus(qv::i18n::tr("Archivo %1 guardado en %2.").arg(QDir::toNativeSeparators(path), m_focusedField));
+}
+
+void TFormSQLAdmin::ButtonVaciarClick()
+{
+    const QString field = m_focusedField;
+    if (field.isEmpty() || !QuerySQL->isActive() || QuerySQL->isEmpty() || QuerySQL->fieldByName(field).isNull()) {
+        qv::ui::Dialogs::information(this, dm().sSoftware, QStringLiteral("No existe recurso asociado."));
+        return;
+    }
+    if (writeFocused(QVariant()))
+        showStatus(qv::i18n::tr("%1 vaciado.").arg(field));
+}
+
+bool TFormSQLAdmin::writeFocused(const QVariant &value)
+{
+    const QString field = m_focusedField;
+    try {
+        // A row is found again by its key: without the whole primary key in the result the write
+        // could reach other rows holding the same values, so it is refused.
+        qv::data::Connection &connection = *dm().Connection;
+        const QString table = QuerySQL->updateTableName();
+        if (table.isEmpty())
+            throw qv::data::DatabaseError(qv::i18n::tr("No se sabe en qué tabla guardar el valor."));
+        QStringList keys;
+        for (const qv::data::FieldDef &column : connection.dialect().columns(connection, table))
+            if (column.primaryKey)
+                keys << column.name;
+        if (keys.isEmpty())
+            throw qv::data::DatabaseError(
+                qv::i18n::tr("La tabla %1 no tiene clave primaria: no se puede guardar el valor.").arg(table));
+        for (const QString &key : keys)
+            if (!QuerySQL->findField(key))
+                throw qv::data::DatabaseError(
+                    qv::i18n::tr("El resultado no incluye la columna %1 de la clave de %2: no se puede guardar el valor.")
+                        .arg(key, table));
+        QuerySQL->setReadOnly(false);
+        try {
+            QuerySQL->edit();
+            if (value.isValid())
+                QuerySQL->fieldByName(field).setValue(value);
+            else
+                QuerySQL->fieldByName(field).clear();
+            QuerySQL->post();
+        } catch (...) {
+            if (QuerySQL->state() != qv::data::DataSetState::Browse)
+                QuerySQL->cancel();
+            QuerySQL->setReadOnly(true);
+            throw;
+        }
+        QuerySQL->setReadOnly(true);
+        return true;
+    } catch (const qv::data::DatabaseError &e) {
+        showStatus(e.message());
+        qv::ui::Dialogs::error(this, dm().sSoftware, e.message());
+        return false;
+    }
 }

@@ -29,7 +29,9 @@ public:
     static constexpr int kTimeoutMs = 30000;
 
     QComboBox *cxComboBoxTable = nullptr;
-    QPushButton *ButtonEjecutar = nullptr, *ButtonExportar = nullptr, *ButtonVer = nullptr;
+    QPushButton *ButtonEjecutar = nullptr, *ButtonExportar = nullptr;
+    // The buttons of the focused binary cell.
+    QPushButton *ButtonSeleccionar = nullptr, *ButtonVer = nullptr, *ButtonVaciar = nullptr;
     QPlainTextEdit *cxMemoSQL = nullptr;
     QTableView *cxGridSQL = nullptr;
     QLineEdit *FindPanel = nullptr;
@@ -42,6 +44,10 @@ public:
     void ButtonEjecutarClick();
     // "Ver" on the focused cell of a binary column.
     void ButtonVerClick();
+    // "Seleccionar": a chosen file becomes the focused binary value of the current row.
+    void ButtonSeleccionarClick();
+    // "Vaciar": the focused binary value of the current row becomes null.
+    void ButtonVaciarClick();
     // The table names the picker offers, without the owner prefix.
     static QStringList shortNames(const QStringList &names);
 
@@ -53,6 +59,9 @@ private:
     void rebuildGrid();
     void cellFocused();
     void showStatus(const QString &text);
+    void enableBinaryButtons(bool enabled);
+    // Writes `value` into the focused column of the current row; false (said) when it cannot.
+    bool writeFocused(const QVariant &value);
 
     QSortFilterProxyModel *m_filter = nullptr;
     QString m_focusedField; // the column of the cell last clicked; the record is the query's current one

@@ -17,6 +17,7 @@
 #include "taxregister/tqverifactu.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -139,6 +140,7 @@ private slots:
     void taxRegisterSettingsShowTheirState();
     void nifFormCheckedWithoutCertificate_data();
     void nifFormCheckedWithoutCertificate();
+    void headerColoursComeFromAColourPicker();
 
 private:
     QTemporaryDir m_dir;
@@ -655,6 +657,41 @@ void tst_TFormConfiguracion::nifFormCheckedWithoutCertificate()
     f.dm().qVeriFactu.reset();
     qunsetenv("QUORVEL_TAXREGISTER_NIFCHECKHOST");
     qunsetenv("QUORVEL_TAXREGISTER_TIMEOUTMS");
+}
+
+void tst_TFormConfiguracion::headerColoursComeFromAColourPicker()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    // Stored as before: red in the low byte, blue in the high one.
+    f.setConfig({{QStringLiteral("SMTPNativo"), true}, {QStringLiteral("ColorCabeceraA"), 0x0000FF},
+                 {QStringLiteral("ColorCabeceraB"), 0xFF0000}});
+    OpenDialog open;
+    TFormConfiguracion &d = *open.dialog;
+    QVERIFY(!d.findChild<QLineEdit *>(QStringLiteral("DBEditColorCabeceraA")));
+    QCOMPARE(d.ButtonColorCabeceraA->text(), QStringLiteral("#ff0000"));
+    QCOMPARE(d.ButtonColorCabeceraB->text(), QStringLiteral("#0000ff"));
+    qv::test::ScriptedDialogs dialogs;
+    QColor offered;
+    dialogs.answerExec([&offered](QDialog *dialog) {
+        auto *picker = qobject_cast<QColorDialog *>(dialog);
+        if (!picker)
+            return int(QDialog::Rejected);
+        offered = picker->currentColor();
+        picker->setCurrentColor(QColor(0x33, 0x66, 0x99));
+        picker->accept();
+        return int(QDialog::Accepted);
+    });
+    d.ButtonColorCabeceraA->click();
+    QCOMPARE(offered, QColor(Qt::red));
+    QCOMPARE(d.ButtonColorCabeceraA->text(), QStringLiteral("#336699"));
+    // A cancelled picker changes nothing.
+    dialogs.answerExec([](QDialog *) { return int(QDialog::Rejected); });
+    d.ButtonColorCabeceraB->click();
+    QCOMPARE(dialogs.pending(), 0);
+    d.ButtonAceptar->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.value(QStringLiteral("SELECT ColorCabeceraA FROM CONFIGURACION")).toInt(), 0x996633);
+    QCOMPARE(f.value(QStringLiteral("SELECT ColorCabeceraB FROM CONFIGURACION")).toInt(), 0xFF0000);
 }
 
 QV_WEBENGINE_TEST_MAIN(tst_TFormConfiguracion)

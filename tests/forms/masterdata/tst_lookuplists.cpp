@@ -1,8 +1,10 @@
 #include "../base/formstestkit.h"
 
 #include "forms/dblookupcombo.h"
+#include "forms/tqdbformlistclientes.h"
 #include "forms/tqdbformlistformaspago.h"
 #include "forms/tqdbformlistpaises.h"
+#include "forms/tqdbformlistproveedores.h"
 #include "forms/tqdbformlistprovincias.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/pagedtablemodel.h"
@@ -13,7 +15,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include <memory>
+
 using qv::test::FormsFixture;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -180,6 +185,48 @@ private slots:
                  QStringLiteral("Ain (01)"));
         QCOMPARE(f.value(QStringLiteral("SELECT Nombre FROM PROVINCIAS WHERE ID_PROVINCIAS = '01' AND ID_PAISES = 'ES'")).toString(),
                  QStringLiteral("Álava"));
+    }
+
+    // Whoever may not see a code may not see the name shown for it either.
+    void nameColumnHiddenWithItsCode_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("customers") << u"CLIENTES"_s << u"ActionListClientes"_s << u"ID_FORMAS_PAGO"_s
+                                   << u"NombreFormaPago"_s;
+        QTest::newRow("suppliers") << u"PROVEEDORES"_s << u"ActionListProveedores"_s << u"ID_FORMAS_PAGO"_s
+                                   << u"NombreFormaPago"_s;
+        QTest::newRow("provinces") << u"PROVINCIAS"_s << u"ActionListProvincias"_s << u"ID_PAISES"_s
+                                   << u"NombrePais"_s;
+    }
+    void nameColumnHiddenWithItsCode()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, action);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        FormsFixture f(QStringLiteral("sqlite"));
+        f.exec(QStringLiteral("INSERT INTO GRUPOS (ID_GRUPOS, Nombre) VALUES ('02', 'Ventas')"));
+        f.exec(QStringLiteral("ALTER TABLE GRUPOS_DATOS ADD Invisibles TEXT"));
+        f.exec(QStringLiteral("INSERT INTO GRUPOS_DATOS (ID_GRUPOS, Objeto, Permitir, Invisibles) VALUES ('02', :o, :t, :i)"),
+               {{QStringLiteral("o"), action}, {QStringLiteral("t"), true}, {QStringLiteral("i"), QString(table + u'.' + code)}});
+        f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, Nombre, ID_GRUPOS) VALUES ('U1', 'Ana', '02')"));
+        f.login(QStringLiteral("U1"));
+        std::unique_ptr<TQDBFormList> list;
+        if (table == QLatin1String("CLIENTES"))
+            list = std::make_unique<TQDBFormListClientes>();
+        else if (table == QLatin1String("PROVEEDORES"))
+            list = std::make_unique<TQDBFormListProveedores>();
+        else
+            list = std::make_unique<TQDBFormListProvincias>();
+        list->show();
+        qv::data::PagedTableModel *model = list->dxServerModeFireDACDataSource1;
+        QVERIFY(model->columnOf(name) >= 0);
+        QVERIFY(list->cxGrid1ServerModeTableView1->isColumnHidden(model->columnOf(code)));
+        QVERIFY(list->cxGrid1ServerModeTableView1->isColumnHidden(model->columnOf(name)));
+        QVERIFY(!list->cxGrid1ServerModeTableView1->isColumnHidden(model->columnOf(QStringLiteral("Nombre"))));
     }
 };
 

@@ -30,6 +30,12 @@ private slots:
     void pickedTableIsSelected();
     void verShowsBinaryValues_data();
     void verShowsBinaryValues();
+    void seleccionarAndVaciarWriteTheBinaryValue_data();
+    void seleccionarAndVaciarWriteTheBinaryValue();
+    void binaryValueOfAKeylessTableIsNotWritten_data();
+    void binaryValueOfAKeylessTableIsNotWritten();
+    void viewsAreListedWithTheTables_data();
+    void viewsAreListedWithTheTables();
     void ownerPrefixCut();
 };
 
@@ -240,6 +246,151 @@ void tst_TFormSQLAdmin::verShowsBinaryValues()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArrayLiteral("contenido\x01\x02"));
     QCOMPARE(f.dm().calls.last(), QStringLiteral("OpenUrl ") + QUrl::fromLocalFile(temp).toString(QUrl::FullyEncoded));
+}
+
+namespace {
+
+void createAttachments(FormsFixture &f, bool keyed)
+{
+    const QString key = keyed ? QStringLiteral(" PRIMARY KEY") : QString();
+    f.exec(f.backend().isPostgres() ? QStringLiteral("CREATE TABLE ADJUNTOS (ID INTEGER%1, Datos BYTEA)").arg(key)
+                                    : QStringLiteral("CREATE TABLE ADJUNTOS (ID INTEGER%1, Datos BLOB)").arg(key));
+    for (int id : {1, 2, 3})
+        f.exec(QStringLiteral("INSERT INTO ADJUNTOS (ID, Datos) VALUES (:id, NULL)"), {{QStringLiteral("id"), id}});
+}
+
+QByteArray storedAt(FormsFixture &f, int id)
+{
+    return f.value(QStringLiteral("SELECT Datos FROM ADJUNTOS WHERE ID = :id"), {{QStringLiteral("id"), id}}).toByteArray();
+}
+
+bool nullAt(FormsFixture &f, int id)
+{
+    return f.value(QStringLiteral("SELECT COUNT(*) FROM ADJUNTOS WHERE ID = :id AND Datos IS NULL"),
+                   {{QStringLiteral("id"), id}})
+               .toInt()
+           == 1;
+}
+
+void focusCell(TFormSQLAdmin &console, int row, int column)
+{
+    const QModelIndex index = console.cxGridSQL->model()->index(row, column);
+    console.cxGridSQL->setCurrentIndex(index);
+    emit console.cxGridSQL->clicked(index);
+}
+
+} // namespace
+
+void tst_TFormSQLAdmin::seleccionarAndVaciarWriteTheBinaryValue_data()
+{
+    backendRows();
+}
+
+void tst_TFormSQLAdmin::seleccionarAndVaciarWriteTheBinaryValue()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    createAttachments(f, true);
+    const QByteArray bytes = QByteArrayLiteral("%PDF-1.4\x00\xff binario");
+    const QString file = f.dataFolder() + QStringLiteral("/adjunto.bin");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    ScriptedDialogs dialogs;
+    TFormSQLAdmin console;
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
+    console.show();
+    typeInto(console, QStringLiteral("SELECT ID, Datos FROM ADJUNTOS ORDER BY ID;"));
+    QCOMPARE(console.cxGridSQL->model()->rowCount(), 3);
+
+    focusCell(console, 1, 1);
+    QVERIFY(console.ButtonSeleccionar->isEnabled());
+    QVERIFY(console.ButtonVaciar->isEnabled());
+    dialogs.answerFile(file);
+    QTest::mouseClick(console.ButtonSeleccionar, Qt::LeftButton);
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(storedAt(f, 2), bytes);
+    QVERIFY(nullAt(f, 1));
+    QVERIFY(nullAt(f, 3));
+
+    // The value written is the one "Ver" finds.
+    console.ButtonVerClick();
+    QFile written(f.dataFolder() + QStringLiteral("/temp.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), bytes);
+
+    // A cancelled choice changes nothing.
+    dialogs.answerFile(QString());
+    QTest::mouseClick(console.ButtonSeleccionar, Qt::LeftButton);
+    QCOMPARE(storedAt(f, 2), bytes);
+
+    QTest::mouseClick(console.ButtonVaciar, Qt::LeftButton);
+    QVERIFY(nullAt(f, 2));
+
+    // "Vaciar" on a null value says so and writes nothing.
+    focusCell(console, 0, 1);
+    dialogs.answerMessage(QMessageBox::Ok);
+    QTest::mouseClick(console.ButtonVaciar, Qt::LeftButton);
+    QVERIFY(dialogs.asked().last().endsWith(QStringLiteral("No existe recurso asociado.")));
+}
+
+void tst_TFormSQLAdmin::binaryValueOfAKeylessTableIsNotWritten_data()
+{
+    backendRows();
+}
+
+void tst_TFormSQLAdmin::binaryValueOfAKeylessTableIsNotWritten()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    createAttachments(f, false);
+    const QString file = f.dataFolder() + QStringLiteral("/adjunto.bin");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("datos");
+    }
+    ScriptedDialogs dialogs;
+    TFormSQLAdmin console;
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
+    console.show();
+    typeInto(console, QStringLiteral("SELECT ID, Datos FROM ADJUNTOS ORDER BY ID;"));
+    focusCell(console, 0, 1);
+    // Every row holds the same null: found by its values, the write would reach all three.
+    dialogs.answerFile(file);
+    dialogs.answerMessage(QMessageBox::Ok);
+    QTest::mouseClick(console.ButtonSeleccionar, Qt::LeftButton);
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(dialogs.asked().last().contains(QStringLiteral("clave primaria")), qPrintable(dialogs.asked().last()));
+    for (int id : {1, 2, 3})
+        QVERIFY(nullAt(f, id));
+}
+
+void tst_TFormSQLAdmin::viewsAreListedWithTheTables_data()
+{
+    backendRows();
+}
+
+void tst_TFormSQLAdmin::viewsAreListedWithTheTables()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addCustomers(f);
+    f.exec(QStringLiteral("CREATE VIEW VCLIENTES AS SELECT ID_CLIENTES, Nombre FROM CLIENTES"));
+    ScriptedDialogs dialogs;
+    TFormSQLAdmin console;
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
+    const int view = console.cxComboBoxTable->findText(QStringLiteral("VCLIENTES"), Qt::MatchFixedString);
+    QVERIFY(view >= 0);
+    QVERIFY(console.cxComboBoxTable->findText(QStringLiteral("CLIENTES"), Qt::MatchFixedString) >= 0);
+    console.cxComboBoxTable->setCurrentIndex(view);
+    emit console.cxComboBoxTable->activated(view);
+    QCOMPARE(console.cxGridSQL->model()->rowCount(), 3);
 }
 
 void tst_TFormSQLAdmin::ownerPrefixCut()
