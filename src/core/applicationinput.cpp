@@ -38,6 +38,11 @@ bool ApplicationInput::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (event->type() == QEvent::Wheel)
         return wheelAsArrow(widget, *static_cast<QWheelEvent *>(event));
+    if (event->type() == QEvent::FocusIn && m_textAreaFocused
+        && (qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))) {
+        m_textAreaFocused(widget);
+        return false;
+    }
     // Only the control that has the focus decides; a key its parents see after it has
     // passed it on keeps the parents' own handling (a dialog's default button).
     QWidget *focus = QApplication::focusWidget();
@@ -47,6 +52,10 @@ bool ApplicationInput::eventFilter(QObject *watched, QEvent *event)
     if (key->key() == Qt::Key_F1) {
         if (m_help)
             m_help();
+        return true;
+    }
+    if (key->key() == Qt::Key_F7 && m_spellCheck) {
+        m_spellCheck(widget);
         return true;
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !keepsEnter(widget)) {

@@ -11,13 +11,18 @@ namespace qv::core {
 
 // The program's keyboard and mouse conventions, applied to every window of the application:
 // the wheel moves like the arrow keys (a turned wheel in a list moves the focused row), F1 asks
-// for help from anywhere, and Enter moves to the next control except where Enter has a meaning
+// for help from anywhere, F7 checks the spelling of the focused control, and Enter moves to the next control except where Enter has a meaning
 // of its own (text areas, buttons, grids and their in-place editors).
 class ApplicationInput : public QObject
 {
     Q_OBJECT
 public:
     explicit ApplicationInput(std::function<void()> help, QObject *parent = nullptr);
+
+    // F7 checks the spelling of the focused control.
+    void setSpellCheck(std::function<void(QWidget *)> spellCheck) { m_spellCheck = std::move(spellCheck); }
+    // Called for every text area that takes the focus, to check it as the user types.
+    void setTextAreaFocused(std::function<void(QWidget *)> focused) { m_textAreaFocused = std::move(focused); }
 
     // Whether Enter keeps its own meaning in this control.
     static bool keepsEnter(const QWidget *widget);
@@ -29,6 +34,8 @@ private:
     bool wheelAsArrow(QWidget *target, const QWheelEvent &wheel);
 
     std::function<void()> m_help;
+    std::function<void(QWidget *)> m_spellCheck;
+    std::function<void(QWidget *)> m_textAreaFocused;
 };
 
 } // namespace qv::core

@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "core/services/cloudblobs.h"
 #include "forms/attachmentfiles.h"
+#include "forms/attachmentpreview.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/tqdbformlist.h"
@@ -57,9 +58,8 @@ TQDBFormDocumentos::TQDBFormDocumentos(QWidget *owner)
     connect(ButtonVer, &QPushButton::clicked, this, &TQDBFormDocumentos::ButtonVerClick);
     connect(ButtonGuardar, &QPushButton::clicked, this, &TQDBFormDocumentos::ButtonGuardarClick);
 
-    WebBrowserPreview = new QLabel;
+    WebBrowserPreview = new qv::forms::AttachmentPreview;
     WebBrowserPreview->setObjectName(QStringLiteral("WebBrowserPreview"));
-    WebBrowserPreview->setAlignment(Qt::AlignCenter);
     WebBrowserPreview->setMinimumHeight(200);
     dxLayoutControl->addItem(QStringLiteral("LayoutPreview"), QString(), WebBrowserPreview, page);
     qv::forms::addCloseButtons(*this);
@@ -131,14 +131,7 @@ void TQDBFormDocumentos::Preview()
     } else {
         return;
     }
-    // Pictures are shown as they are; other files by name (opened with "Ver...").
-    QImageReader reader(shown);
-    const QImage image = reader.canRead() ? reader.read() : QImage();
-    if (!image.isNull())
-        WebBrowserPreview->setPixmap(QPixmap::fromImage(image.scaled(WebBrowserPreview->size().expandedTo(QSize(200, 200)),
-                                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    else
-        WebBrowserPreview->setText(qv::forms::attachmentFileName(shown));
+    WebBrowserPreview->showFile(shown);
 }
 
 void TQDBFormDocumentos::ButtonCargarClick()

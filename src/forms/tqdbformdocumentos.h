@@ -2,8 +2,10 @@
 
 #include "forms/base/tqdbform.h"
 
-class QLabel;
 class QPushButton;
+namespace qv::forms {
+class AttachmentPreview;
+}
 
 // The attachment editor: the row of BINARIOS and its file, which lives as a blob named after the
 // row (identifier + the file's extension) in the account's storage, with a local copy in the
@@ -26,7 +28,7 @@ public:
     QPushButton *ButtonCargar = nullptr;
     QPushButton *ButtonVer = nullptr;
     QPushButton *ButtonGuardar = nullptr;
-    QLabel *WebBrowserPreview = nullptr;
+    qv::forms::AttachmentPreview *WebBrowserPreview = nullptr;
 
     void ButtonCargarClick();
     void ButtonVerClick();

@@ -3,6 +3,7 @@
 #include "core/applicationinput.h"
 #include "core/classregistry.h"
 #include "core/datamodulemain.h"
+#include "core/spelldictionaries.h"
 #include "shell/formacercade.h"
 #include "core/startupconfig.h"
 #include "core/startupconnection.h"
@@ -15,6 +16,8 @@
 #include "platform/data/pagedtablemodel.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/richtext/rtfreader.h"
+#include "platform/spell/spellcheckdialog.h"
+#include "platform/spell/spellhighlighter.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
 #include "shell/commandschedule.h"
@@ -64,8 +67,15 @@ TFormMain::TFormMain(QWidget *parent)
     createActions();
     createRibbon();
     createTabHost();
-    qApp->installEventFilter(
-        new qv::core::ApplicationInput([this] { action(QStringLiteral("ActionAyuda"))->trigger(); }, this));
+    auto *input = new qv::core::ApplicationInput([this] { action(QStringLiteral("ActionAyuda"))->trigger(); }, this);
+    input->setSpellCheck([this](QWidget *control) { SpellCheck(control); });
+    input->setTextAreaFocused([](QWidget *area) {
+        // Checked as typed only while the configuration keeps the dictionaries on.
+        TDataModuleMain *dm = TDataModuleMain::instance();
+        if (dm && dm->dxSpellChecker1 && dm->dxSpellChecker1->isLoaded())
+            qv::spell::SpellHighlighter::attach(dm->dxSpellChecker1->checker(), area);
+    });
+    qApp->installEventFilter(input);
 
     qv::forms::setRightsCatalogue([this] { return rightsItems(); });
 
@@ -283,6 +293,17 @@ void TFormMain::ShowChildOrModal(QWidget *window)
     }
     qv::ui::Dialogs::instance().exec(dialog);
     delete dialog;
+}
+
+void TFormMain::SpellCheck(QWidget *pControl)
+{
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (!pControl || !dm || !dm->dxSpellChecker1 || !dm->dxSpellChecker1->isLoaded())
+        return;
+    qv::spell::SpellChecker &checker = dm->dxSpellChecker1->checker();
+    // F7 right after the start waits for the dictionaries rather than finding every word right.
+    checker.waitForLoaded();
+    qv::spell::spellCheckControl(pControl, checker);
 }
 
 bool TFormMain::IsWindowOpened(const QString &sName) const

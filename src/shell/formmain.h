@@ -88,6 +88,9 @@ public:
     void ShowChildOrModal(QWidget *window) override;
     // True when a tab's caption is exactly sName.
     bool IsWindowOpened(const QString &sName) const override;
+    // Checks the spelling of a text control (or of the editor it is the inner part of) with the
+    // loaded dictionaries; other controls are left alone.
+    void SpellCheck(QWidget *pControl);
     bool ActivateWindowByCaption(const QString &sName) override;
     QWidget *hostWidget() override { return this; }
 

@@ -14,11 +14,20 @@
 #include "core/datamodulemain.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QCompleter>
+#include <QFileInfo>
 #include <QFocusEvent>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QFrame>
+#include <QSaveFile>
 
 namespace qv::forms {
 
@@ -82,7 +91,41 @@ DBLinkEdit::DBLinkEdit(QWidget *parent)
     pick->setObjectName(QStringLiteral("ButtonFile"));
     pick->setToolTip(qv::i18n::tr("Seleccionar archivo"));
     connect(pick, &QAction::triggered, this, &DBLinkEdit::OnLinkButtonClick);
+    QAction *drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    drop->setObjectName(QStringLiteral("ButtonPopup"));
+    connect(drop, &QAction::triggered, this, &DBLinkEdit::showPopup);
     connect(this, &QLineEdit::textEdited, this, &DBLinkEdit::linkChanged);
+}
+
+void DBLinkEdit::showPopup()
+{
+    if (!m_popup) {
+        m_popup = new QFrame(this, Qt::Popup);
+        m_popup->setObjectName(QStringLiteral("LinkPopup"));
+        static_cast<QFrame *>(m_popup)->setFrameShape(QFrame::Box);
+        auto *layout = new QVBoxLayout(m_popup);
+        layout->setContentsMargins(1, 1, 1, 1);
+        auto *view = new QWebEngineView(m_popup);
+        view->setObjectName(QStringLiteral("LinkPopupBrowser"));
+        layout->addWidget(view);
+        m_browser = view;
+    }
+    auto *view = static_cast<QWebEngineView *>(m_browser);
+    view->setUrl(QUrl(QStringLiteral("about:blank")));
+    const LinkTarget target = classifyLink(text());
+    if (target.kind == LinkTarget::Kind::Web || target.kind == LinkTarget::Kind::File)
+        view->setUrl(target.url);
+    // As wide as the editor, at least a readable page; kept on the editor's screen.
+    const QSize size(std::max(width(), 480), 360);
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        if (at.y() + size.height() > area.bottom())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
+    }
+    m_popup->setGeometry(QRect(at, size));
+    m_popup->show();
 }
 
 void DBLinkEdit::OnLinkButtonClick()
@@ -340,9 +383,47 @@ DBImage::DBImage(QWidget *parent)
 {
     setAlignment(Qt::AlignCenter);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction *copy = new QAction(qv::i18n::tr("Copiar"), this);
+    copy->setObjectName(QStringLiteral("ActionCopiar"));
+    connect(copy, &QAction::triggered, this, &DBImage::copyPicture);
+    addAction(copy);
+    QAction *save = new QAction(qv::i18n::tr("Guardar como..."), this);
+    save->setObjectName(QStringLiteral("ActionGuardar"));
+    connect(save, &QAction::triggered, this, &DBImage::savePicture);
+    addAction(save);
     QAction *clear = new QAction(qv::i18n::tr("Eliminar"), this);
+    clear->setObjectName(QStringLiteral("ActionEliminar"));
     connect(clear, &QAction::triggered, this, &DBImage::clearPicture);
     addAction(clear);
+}
+
+void DBImage::copyPicture()
+{
+    const qv::data::Field *f = field();
+    QImage picture;
+    if (f && !f->isNull() && picture.loadFromData(f->asBytes()))
+        QGuiApplication::clipboard()->setImage(picture);
+}
+
+void DBImage::savePicture()
+{
+    const qv::data::Field *f = field();
+    const QByteArray bytes = f && !f->isNull() ? f->asBytes() : QByteArray();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    const QByteArray format = QImageReader(&buffer).format();
+    if (format.isEmpty())
+        return; // nothing that is a picture to save
+    QString target = qv::ui::Dialogs::instance().saveFileName(this, qv::i18n::tr("Guardar como..."), QString(),
+                                                              QStringLiteral("*.") + QString::fromLatin1(format));
+    if (target.isEmpty())
+        return;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += u'.' + QString::fromLatin1(format);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qv::ui::Dialogs::error(this, qv::i18n::tr("Guardar como..."),
+                               qv::i18n::tr("No se puede guardar el archivo %1: %2").arg(target, file.errorString()));
 }
 
 void DBImage::clearPicture()

@@ -52,6 +52,11 @@ public:
     explicit DBLinkEdit(QWidget *parent = nullptr);
     // Button 1 of the item: the chosen file becomes the field's value.
     void OnLinkButtonClick();
+    // The drop-down: a browser under the editor that shows "about:blank" and then the field's
+    // web address or file. Refused schemes are not shown.
+    void showPopup();
+    // The popup's browser (a QWebEngineView), made on the first drop-down; nullptr before.
+    QWidget *popupBrowser() const { return m_browser; }
 
 signals:
     // The shown value changed (a scroll, an edit): the picture browser of the field follows it.
@@ -60,6 +65,10 @@ signals:
 protected:
     void showValue() override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *m_popup = nullptr;
+    QWidget *m_browser = nullptr;
 };
 
 // An e-mail address bound to a field: double click writes to it (OpenMail).
@@ -184,7 +193,10 @@ class DBImage : public QLabel, public DataBinding
     Q_OBJECT
 public:
     explicit DBImage(QWidget *parent = nullptr);
-    // The clear command: empties the field.
+    // The popup's commands: the picture to the clipboard, the stored picture to a file (as it
+    // is stored, in its own format), and emptying the field.
+    void copyPicture();
+    void savePicture();
     void clearPicture();
 
 protected:

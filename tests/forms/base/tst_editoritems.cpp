@@ -9,6 +9,7 @@
 #include "platform/richtext/rtfreader.h"
 #include "forms/base/signaturepad.h"
 #include "forms/base/tformqhelpers.h"
+#include "support/scripteddialogs.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/datasource.h"
 #include "support/scripteddialogs.h"
@@ -24,6 +25,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QImage>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QAction>
+#include <QWebEngineView>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <QTest>
@@ -105,6 +112,8 @@ private slots:
     void mailFieldWritesToTheAddress();
     void signatureKeptOnMouseUp();
     void signatureClearEmptiesTheField();
+    void pictureCopiedAndSavedAsStored();
+    void linkPopupBrowsesTheField();
     void signaturePointsOnAnotherPictureSize_data();
     void signaturePointsOnAnotherPictureSize();
     void gradientColumns();
@@ -286,6 +295,62 @@ void tst_EditorItems::signatureClearEmptiesTheField()
     pad.setBinding(&row.source, QStringLiteral("Firma"));
     pad.clearPicture();
     QVERIFY(row.rows.fieldByName(QStringLiteral("Firma")).isNull());
+}
+
+void tst_EditorItems::pictureCopiedAndSavedAsStored()
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG"));
+    PictureRow row;
+    row.rows.edit();
+    row.rows.setValue(QStringLiteral("Firma"), jpeg);
+    row.rows.post();
+    qv::forms::DBImage image;
+    image.setBinding(&row.source, QStringLiteral("Firma"));
+    QStringList popup;
+    for (const QAction *a : image.actions())
+        popup << a->text();
+    QCOMPARE(popup, (QStringList{QStringLiteral("Copiar"), QStringLiteral("Guardar como..."), QStringLiteral("Eliminar")}));
+
+    QGuiApplication::clipboard()->clear();
+    image.actions().at(0)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(8, 6));
+
+    // Saved byte for byte, the picture's own format added to a name without one.
+    QTemporaryDir dir;
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerFile(dir.filePath(QStringLiteral("firma")));
+    image.actions().at(1)->trigger();
+    QFile saved(dir.filePath(QStringLiteral("firma.jpeg")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), jpeg);
+}
+
+void tst_EditorItems::linkPopupBrowsesTheField()
+{
+    QTemporaryDir dir;
+    QFile page(dir.filePath(QStringLiteral("ficha.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>Ficha del cliente</title></head><body>Ficha</body></html>");
+    page.close();
+    NumberedRows row;
+    row.rows.edit();
+    row.rows.setValue(QStringLiteral("Nota"), page.fileName());
+    row.rows.post();
+    qv::forms::DBLinkEdit link;
+    link.setBinding(&row.source, QStringLiteral("Nota"));
+    link.show();
+    QVERIFY(!link.popupBrowser());
+    QAction *drop = link.findChild<QAction *>(QStringLiteral("ButtonPopup"));
+    QVERIFY(drop);
+    drop->trigger();
+    auto *browser = qobject_cast<QWebEngineView *>(link.popupBrowser());
+    QVERIFY(browser);
+    QVERIFY(browser->window()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Ficha del cliente"), 20000);
 }
 
 void tst_EditorItems::signaturePointsOnAnotherPictureSize_data()

@@ -2,6 +2,7 @@
 
 #include "core/services/cloudblobs.h"
 #include "forms/attachmentfiles.h"
+#include "forms/attachmentpreview.h"
 #include "forms/tqdbformdocumentos.h"
 #include "forms/tqdbformlistdocumentos.h"
 #include "platform/data/clientdataset.h"
@@ -10,6 +11,8 @@
 #include "support/services.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -271,6 +274,52 @@ private slots:
         QCOMPARE(QFile::permissions(local) & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther),
                  QFile::Permissions());
         qv::test::pressCancelar(list);
+    }
+
+    void previewShowsPdfPagesHtmlAndText()
+    {
+        FormsFixture f(QStringLiteral("sqlite"));
+        QTemporaryDir files;
+        const QString pdf = files.filePath(QStringLiteral("Contrato.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 2), Qt::black);
+            writer.newPage();
+            painter.drawText(100, 100, QStringLiteral("Segunda página"));
+        }
+        const QString html = writeFile(files, QStringLiteral("Aviso.html"),
+                                       "<html><body><h1>Aviso</h1><p>Pago pendiente</p>"
+                                       "<img src=\"http://127.0.0.1:9/espia.png\"></body></html>");
+        const QString text = writeFile(files, QStringLiteral("Notas.txt"), "Línea uno\nLínea dos\n");
+        const QString other = writeFile(files, QStringLiteral("Anexo.docx"), "PK anexo");
+
+        TQDBFormListDocumentos list;
+        list.show();
+        list.DataSetInsert1->trigger();
+        qv::forms::AttachmentPreview *preview = editor(list)->WebBrowserPreview;
+
+        load(list, pdf);
+        QCOMPARE(preview->kind(), qv::forms::AttachmentPreview::Kind::Pdf);
+        QCOMPARE(preview->pages().size(), 2);
+        // The first page is drawn: black in its upper half, white below.
+        const QImage first = preview->pages().first();
+        QCOMPARE(first.pixelColor(first.width() / 2, first.height() / 4), QColor(Qt::black));
+        QCOMPARE(first.pixelColor(first.width() / 2, first.height() * 3 / 4), QColor(Qt::white));
+
+        load(list, html);
+        QCOMPARE(preview->kind(), qv::forms::AttachmentPreview::Kind::Html);
+        QVERIFY(preview->shownText().contains(QStringLiteral("Pago pendiente")));
+        QVERIFY(!preview->shownText().contains(QStringLiteral("<p>")));
+        QVERIFY(preview->pages().isEmpty());
+
+        load(list, text);
+        QCOMPARE(preview->kind(), qv::forms::AttachmentPreview::Kind::Text);
+        QCOMPARE(preview->shownText(), QStringLiteral("Línea uno\nLínea dos\n"));
+
+        load(list, other);
+        QCOMPARE(preview->kind(), qv::forms::AttachmentPreview::Kind::NameOnly);
+        QCOMPARE(preview->shownText(), QStringLiteral("Anexo.docx"));
     }
 
     void cleanup()
