@@ -370,3 +370,7 @@ WHERE NIF IS NOT NULL AND EXISTS (SELECT 1 FROM USUARIOS O WHERE O.NIF = USUARIO
     OR (CASE WHEN O.ID_GRUPOS = '01' THEN 0 ELSE 1 END = CASE WHEN USUARIOS.ID_GRUPOS = '01' THEN 0 ELSE 1 END
       AND O.ID_USUARIOS < USUARIOS.ID_USUARIOS)));
 CREATE UNIQUE INDEX UX_USUARIOS_NIF ON USUARIOS (NIF);
+
+-- version 70 2026-12-17
+-- The document scripts as shipped today, where the database still holds them as shipped before.
+$scriptUpdates

@@ -93,7 +93,7 @@ void tst_SchemaCatalogue::configuracionDefaults_data()
 
     QTest::newRow("Sufijo") << "Sufijo" << QVariant("000") << 32;
     QTest::newRow("FirmaCampo") << "FirmaCampo" << QVariant("QFirma") << 0;
-    QTest::newRow("DBVersion") << "DBVersion" << QVariant(69) << 0;
+    QTest::newRow("DBVersion") << "DBVersion" << QVariant(70) << 0;
     QTest::newRow("UpdateBlobs") << "UpdateBlobs" << QVariant(true) << 41;
     QTest::newRow("Apariencia") << "Apariencia" << QVariant("Office2019Verde") << 0;
     QTest::newRow("IVAGeneral") << "IVAGeneral" << QVariant(21.0) << 0;

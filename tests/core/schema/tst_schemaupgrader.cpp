@@ -124,6 +124,8 @@ private slots:
     void registerNumbersWidened();
     void shippedTemplatesReachUntouchedRowsOnly_data();
     void shippedTemplatesReachUntouchedRowsOnly();
+    void shippedScriptsReachUntouchedRowsOnly_data();
+    void shippedScriptsReachUntouchedRowsOnly();
     void loginNamesBecomeUnique_data();
     void loginNamesBecomeUnique();
     void passwordColumnHoldsAHash_data();
@@ -155,9 +157,9 @@ void tst_SchemaUpgrader::versionRules_data()
 
     for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
         const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
-        QTest::addRow("%s 62 runs 63 to 69", name) << d << 62 << QList<int>{63, 64, 65, 66, 67, 68, 69} << 69;
-        QTest::addRow("%s 58 runs 59 to 69", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69} << 69;
-        for (int v : {69, 0, 12, 17, 70})
+        QTest::addRow("%s 62 runs 63 to 70", name) << d << 62 << QList<int>{63, 64, 65, 66, 67, 68, 69, 70} << 70;
+        QTest::addRow("%s 58 runs 59 to 70", name) << d << 58 << QList<int>{59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70} << 70;
+        for (int v : {70, 0, 12, 17, 71})
             QTest::addRow("%s %d runs nothing", name, v) << d << v << QList<int>{} << v;
     }
 }
@@ -170,8 +172,8 @@ void tst_SchemaUpgrader::versionRules()
     QFETCH(int, after);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
-    const bool real = stored >= 13 && stored <= 69 && stored != 17;
-    bringTo(db.connection, real ? stored : 69);
+    const bool real = stored >= 13 && stored <= 70 && stored != 17;
+    bringTo(db.connection, real ? stored : 70);
     if (!real)
         db.connection.execSQL(QStringLiteral("UPDATE CONFIGURACION SET DBVersion = :v"), {{QStringLiteral("v"), stored}});
     const auto before = catalogueOf(db.connection);
@@ -232,8 +234,8 @@ void tst_SchemaUpgrader::failedVersionLeavesThePreviousOne()
 
     // The next start runs version 63 whole.
     SchemaUpgrader next(db.connection);
-    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67, 68, 69}));
-    QCOMPARE(next.storedVersion(), 69);
+    QCOMPARE(next.upgrade(), (QList<int>{63, 64, 65, 66, 67, 68, 69, 70}));
+    QCOMPARE(next.storedVersion(), 70);
     QVERIFY(catalogueOf(db.connection).value(QStringLiteral("INGRESOS")).join(' ').contains(u"FechaRectificacion"));
 }
 
@@ -249,8 +251,8 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     TestDatabase fresh(driver);
     SchemaUpgrader freshUpgrader(fresh.connection);
     QVERIFY(!freshUpgrader.hasSchema());
-    QCOMPARE(freshUpgrader.prepareDatabase().size(), 51);
-    QCOMPARE(freshUpgrader.storedVersion(), 69);
+    QCOMPARE(freshUpgrader.prepareDatabase().size(), 52);
+    QCOMPARE(freshUpgrader.storedVersion(), 70);
 
     // A database that lived at version 13 with data of its own.
     TestDatabase old(driver);
@@ -262,7 +264,7 @@ void tst_SchemaUpgrader::freshEqualsUpgradedFromBaseline()
     c.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, ID_CLIENTES, Nombre) VALUES ('11F0002', '9999', 'Sin ficha')"));
     c.execSQL(QStringLiteral("INSERT INTO GASTOS (ID_GASTOS, ID_PROVEEDORES, Nombre) VALUES ('11G0001', '0001', 'Proveedor')"));
     SchemaUpgrader oldUpgrader(c);
-    QCOMPARE(oldUpgrader.upgrade().size(), 51);
+    QCOMPARE(oldUpgrader.upgrade().size(), 52);
 
     QCOMPARE(catalogueOf(c), catalogueOf(fresh.connection));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Pais FROM INGRESOS WHERE ID_INGRESOS = '11F0001'")).toString(), QString("Portugal"));
@@ -430,7 +432,7 @@ void tst_SchemaUpgrader::twoInstallationsUpgradeOnce()
     for (const auto &row : UpgradeTable::forBackend(Driver::PostgreSQL).pendingRows(13))
         expected << row.version;
     QCOMPARE(all, expected); // every version once, by one installation or the other
-    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 69);
+    QCOMPARE(SchemaUpgrader(db.connection).storedVersion(), 70);
 }
 
 void tst_SchemaUpgrader::registerNumbersWidened_data()
@@ -449,7 +451,7 @@ void tst_SchemaUpgrader::registerNumbersWidened()
     Connection &c = db.connection;
     const QString older(24, u'A');
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, Huella) VALUES (:n, 'H1')"), {{QStringLiteral("n"), older}});
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67, 68, 69}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{64, 65, 66, 67, 68, 69, 70}));
 
     const QString number = QString(59, u'9') + u'Z';
     c.execSQL(QStringLiteral("INSERT INTO RF (NumSerieFactura, RectificaFactura, EncaNumSerieFactura, RectificaAbono, HusoGeneracion) "
@@ -490,7 +492,7 @@ void tst_SchemaUpgrader::shippedTemplatesReachUntouchedRowsOnly()
     c.execSQL(QStringLiteral("INSERT INTO INFORMES (Idioma, Nombre, Informe) VALUES ('Español', '2.Clasico.fr3', :b)"),
               {{QStringLiteral("b"), earlier.value(u"2.fr3"_s)}});
 
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{68, 69}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{68, 69, 70}));
 
     const QString read = QStringLiteral("SELECT Informe FROM INFORMES WHERE Nombre = :n");
     for (const char *name : {"1.fr3", "2.fr3", "10.fr3"})
@@ -499,6 +501,51 @@ void tst_SchemaUpgrader::shippedTemplatesReachUntouchedRowsOnly()
                  name);
     QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"3.fr3"_s}}).toByteArray(), changed);
     QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"2.Clasico.fr3"_s}}).toByteArray(), earlier.value(u"2.fr3"_s));
+}
+
+void tst_SchemaUpgrader::shippedScriptsReachUntouchedRowsOnly_data()
+{
+    addBackends();
+}
+
+// A database seeded with the earlier document scripts, whose totals could miss a cent, takes
+// today's exact ones where its users left them as shipped; a script the users changed, and
+// their own scripts, stay theirs.
+void tst_SchemaUpgrader::shippedScriptsReachUntouchedRowsOnly()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 67);
+    Connection &c = db.connection;
+    QHash<QString, QString> earlier, today;
+    for (const QStringList &row : earlierShippedScripts())
+        earlier.insert(row.at(0), row.at(1));
+    for (const QStringList &row : shippedScripts())
+        today.insert(row.at(0), row.at(1));
+    QCOMPARE(earlier.size(), 5);
+    for (const QString &name : earlier.keys()) {
+        QVERIFY2(earlier.value(name) != today.value(name) && !earlier.value(name).contains(u"qSumar"), qPrintable(name));
+        QVERIFY2(today.value(name).contains(u"qSumar"), qPrintable(name));
+    }
+    const QString setScript = QStringLiteral("UPDATE SCRIPTS SET Script = :s WHERE Nombre = :n");
+    for (const QString &name : earlier.keys())
+        c.execSQL(setScript, {{QStringLiteral("s"), earlier.value(name)}, {QStringLiteral("n"), name}});
+    const QString changed = earlier.value(u"QDBFormListGastos.fs"_s) + u"\n// Proveedor con portes propios.\n"_s;
+    c.execSQL(setScript, {{QStringLiteral("s"), changed}, {QStringLiteral("n"), u"QDBFormListGastos.fs"_s}});
+    c.execSQL(QStringLiteral("INSERT INTO SCRIPTS (Nombre, Script) VALUES ('Propio.fs', :s)"),
+              {{QStringLiteral("s"), earlier.value(u"f.25.fs"_s)}});
+
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{68, 69, 70}));
+
+    const QString read = QStringLiteral("SELECT Script FROM SCRIPTS WHERE Nombre = :n");
+    for (const char *name : {"f.25.fs", "QDBFormListIngresos.fs", "QDBFormListPresupuestos.fs", "QDBFormListIngresosProgramados.fs"})
+        QVERIFY2(c.selectValue(read, {{QStringLiteral("n"), QString::fromLatin1(name)}}).toString()
+                     == today.value(QString::fromLatin1(name)),
+                 name);
+    QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"QDBFormListGastos.fs"_s}}).toString(), changed);
+    QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"Propio.fs"_s}}).toString(), earlier.value(u"f.25.fs"_s));
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM SCRIPTS")), 6);
 }
 
 void tst_SchemaUpgrader::loginNamesBecomeUnique_data()
@@ -518,7 +565,7 @@ void tst_SchemaUpgrader::loginNamesBecomeUnique()
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave, ID_GRUPOS, Observaciones) VALUES "
                              "('U1', 'ana', 'a1', '02', NULL), ('U2', 'ana', 'a2', '01', NULL), ('U3', 'ana', 'a3', '02', 'Turno de tarde.'), "
                              "('U4', 'luis', 'l', '02', NULL), ('U5', NULL, 'x', '02', NULL), ('U6', NULL, 'y', '02', NULL)"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{69});
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{69, 70}));
     const auto nif = [&c](const char *id) {
         return c.selectValue(QStringLiteral("SELECT NIF FROM USUARIOS WHERE ID_USUARIOS = :id"), {{QStringLiteral("id"), QString::fromLatin1(id)}});
     };
@@ -555,7 +602,7 @@ void tst_SchemaUpgrader::passwordColumnHoldsAHash()
     bringTo(db.connection, 64);
     Connection &c = db.connection;
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('01', 'ana', 'clara')"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67, 68, 69}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{65, 66, 67, 68, 69, 70}));
 
     const QString hash = u"pbkdf2-sha256$210000$"_s + QString(24, u'S') + u'$' + QString(44, u'H');
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave) VALUES ('02', 'luis', :h)"), {{QStringLiteral("h"), hash}});

@@ -63,13 +63,13 @@ void tst_UpgradeTable::versionsInOrder()
         QVERIFY2(row.fecha.isValid(), qPrintable(QString::number(row.version)));
     }
     QList<int> expected;
-    for (int v = 13; v <= 69; ++v) {
+    for (int v = 13; v <= 70; ++v) {
         if (v != 17 && v != 23 && v != 26 && v != 34 && v != 35)
             expected << v;
     }
     QCOMPARE(versions, expected);
-    QCOMPARE(table.rows().size(), 52);
-    QCOMPARE(table.lastVersion(), 69);
+    QCOMPARE(table.rows().size(), 53);
+    QCOMPARE(table.lastVersion(), 70);
     QCOMPARE(table.rows().first().fecha, QDate(2011, 6, 1));
     QCOMPARE(table.rows().last().fecha, QDate(2026, 12, 17));
 }
@@ -80,15 +80,15 @@ void tst_UpgradeTable::pendingRows_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("13 runs 14 to 69") << 13 << 14 << 51;
-    QTest::newRow("62 runs 63 to 69") << 62 << 63 << 7;
-    QTest::newRow("68 runs only 69") << 68 << 69 << 1;
-    QTest::newRow("16 skips the missing 17") << 16 << 18 << 48;
-    QTest::newRow("69 is the last") << 69 << 0 << 0;
+    QTest::newRow("13 runs 14 to 70") << 13 << 14 << 52;
+    QTest::newRow("62 runs 63 to 70") << 62 << 63 << 8;
+    QTest::newRow("69 runs only 70") << 69 << 70 << 1;
+    QTest::newRow("16 skips the missing 17") << 16 << 18 << 49;
+    QTest::newRow("70 is the last") << 70 << 0 << 0;
     QTest::newRow("0: no version column") << 0 << 0 << 0;
     QTest::newRow("12 is below the table") << 12 << 0 << 0;
     QTest::newRow("17 does not exist") << 17 << 0 << 0;
-    QTest::newRow("70 is above the table") << 70 << 0 << 0;
+    QTest::newRow("71 is above the table") << 71 << 0 << 0;
     QTest::newRow("negative") << -1 << 0 << 0;
 }
 
@@ -102,7 +102,7 @@ void tst_UpgradeTable::pendingRows()
     QCOMPARE(rows.size(), count);
     if (count) {
         QCOMPARE(rows.first().version, first);
-        QCOMPARE(rows.last().version, 69);
+        QCOMPARE(rows.last().version, 70);
         QCOMPARE(table.nextRow(stored)->version, first);
     } else {
         QVERIFY(!table.nextRow(stored));
