@@ -371,6 +371,10 @@ WHERE NIF IS NOT NULL AND EXISTS (SELECT 1 FROM USUARIOS O WHERE O.NIF = USUARIO
       AND O.ID_USUARIOS < USUARIOS.ID_USUARIOS)));
 CREATE UNIQUE INDEX UX_USUARIOS_NIF ON USUARIOS (NIF);
 
+-- version 70 2026-12-17
+-- The document scripts as shipped today, where the database still holds them as shipped before.
+$scriptUpdates
+
 -- version 71 2026-12-17
 -- A newsletter run holds its newsletter until EnvioHasta (UTC), so no second run mails the same
 -- people; each recipient's outcome is kept, so a run cut short knows whom it may have mailed.

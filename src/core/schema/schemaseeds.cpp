@@ -50,14 +50,19 @@ QList<QStringList> seedRows(SeedList list)
     return rows;
 }
 
-QList<QStringList> shippedScripts()
+namespace {
+
+// The script rows composed from the pieces in `folders`, the first folder holding a piece giving it.
+QList<QStringList> composedScripts(const QStringList &folders)
 {
     initSchemaResources();
-    const auto read = [](const QString &name) {
-        QFile file(QStringLiteral(":/scripts/") + name);
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("embedded script %s is missing", qPrintable(name));
-        return QString::fromUtf8(file.readAll());
+    const auto read = [&folders](const QString &name) {
+        for (const QString &folder : folders) {
+            QFile file(folder + name);
+            if (file.open(QIODevice::ReadOnly))
+                return QString::fromUtf8(file.readAll());
+        }
+        qFatal("embedded script %s is missing", qPrintable(name));
     };
     const QString shared = read(QStringLiteral("f.25.fs"));
     // Each kind's row is whole in itself: the shared totals followed by the kind's reactions.
@@ -75,6 +80,19 @@ QList<QStringList> shippedScripts()
         rows << QStringList{name, text};
     }
     return rows;
+}
+
+} // namespace
+
+QList<QStringList> shippedScripts()
+{
+    return composedScripts({QStringLiteral(":/scripts/")});
+}
+
+// Only the pieces changed since then are kept as they were; the others are today's.
+QList<QStringList> earlierShippedScripts()
+{
+    return composedScripts({QStringLiteral(":/scripts-earlier/"), QStringLiteral(":/scripts/")});
 }
 
 namespace {

@@ -24,6 +24,9 @@ QList<QStringList> seedRows(SeedList list);
 // The stored scripts the program ships (Nombre, Script): the shared document script "f.25.fs" and
 // one script per document list, named after the list's class without its first letter.
 QList<QStringList> shippedScripts();
+// The stored scripts as an earlier version seeded them: a row that still holds that text was never
+// changed by its users and may take today's script.
+QList<QStringList> earlierShippedScripts();
 // The report templates and parameter files the program ships (Nombre, Informe bytes).
 QList<QVariantList> shippedReports();
 // Shipped templates as an earlier version shipped them (Nombre, Informe bytes): a database row

@@ -40,37 +40,57 @@ QString reportSeeds(Backend backend)
                              shippedReports(), backend);
 }
 
-// Today's shipped template in place of an earlier shipped one, only in rows that still hold the
-// earlier bytes exactly: a template the users changed (or a model of their own) is never replaced.
-QString reportUpdates(Backend backend)
+// Today's shipped content in place of an earlier shipped one, only in rows that still hold the
+// earlier content exactly: a template or script the users changed (or one of their own) is never
+// replaced.
+QString updatesWhereUnchanged(const QString &table, const QString &column, const QList<QVariantList> &today,
+                              const QList<QVariantList> &earlier, Backend backend)
 {
-    QHash<QString, QByteArray> current;
-    for (const QVariantList &row : shippedReports())
-        current.insert(row.at(0).toString(), row.at(1).toByteArray());
+    QHash<QString, QVariant> current;
+    for (const QVariantList &row : today)
+        current.insert(row.at(0).toString(), row.at(1));
     QStringList statements;
-    for (const QVariantList &row : earlierShippedReports()) {
+    for (const QVariantList &row : earlier) {
         const QString name = row.at(0).toString();
-        if (!current.contains(name) || current.value(name) == row.at(1).toByteArray())
+        if (!current.contains(name) || current.value(name) == row.at(1))
             continue;
-        statements << QStringLiteral("UPDATE INFORMES SET Informe = %1 WHERE Nombre = %2 AND Informe = %3;")
-                          .arg(sqlLiteral(current.value(name), backend), sqlLiteral(name, backend),
+        statements << QStringLiteral("UPDATE %1 SET %2 = %3 WHERE Nombre = %4 AND %2 = %5;")
+                          .arg(table, column, sqlLiteral(current.value(name), backend), sqlLiteral(name, backend),
                                sqlLiteral(row.at(1), backend));
     }
     return statements.join(QLatin1Char('\n'));
 }
 
+QString reportUpdates(Backend backend)
+{
+    return updatesWhereUnchanged(QStringLiteral("INFORMES"), QStringLiteral("Informe"), shippedReports(),
+                                 earlierShippedReports(), backend);
+}
+
+QList<QVariantList> scriptRows(const QList<QStringList> &scripts)
+{
+    QList<QVariantList> rows;
+    for (const QStringList &row : scripts)
+        rows << QVariantList{row.at(0), row.at(1)};
+    return rows;
+}
+
+// Script texts never hold "$": the type tokens expanded afterwards would change them.
+QString scriptUpdates(Backend backend)
+{
+    return updatesWhereUnchanged(QStringLiteral("SCRIPTS"), QStringLiteral("Script"), scriptRows(shippedScripts()),
+                                 scriptRows(earlierShippedScripts()), backend);
+}
+
 // Script texts never hold "$": the type tokens expanded afterwards would change them.
 QString scriptSeeds(Backend backend)
 {
-    QList<QVariantList> rows;
-    for (const QStringList &row : shippedScripts())
-        rows << QVariantList{row.at(0), row.at(1)};
-    return seedsWhereMissing(QStringLiteral("SCRIPTS"), QStringLiteral("INSERT INTO SCRIPTS (Nombre, Script) SELECT "), rows,
-                             backend);
+    return seedsWhereMissing(QStringLiteral("SCRIPTS"), QStringLiteral("INSERT INTO SCRIPTS (Nombre, Script) SELECT "),
+                             scriptRows(shippedScripts()), backend);
 }
 
-// Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts, $reports and
-// $reportUpdates.
+// Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts, $reports,
+// $reportUpdates and $scriptUpdates.
 QString expandMacros(const QString &text, Backend backend)
 {
     static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
@@ -90,6 +110,8 @@ QString expandMacros(const QString &text, Backend backend)
             out << reportSeeds(backend);
         } else if (line == u"$reportUpdates") {
             out << reportUpdates(backend);
+        } else if (line == u"$scriptUpdates") {
+            out << scriptUpdates(backend);
         } else {
             out << line;
         }

@@ -11,10 +11,9 @@ namespace qv::test::schema {
 inline QList<int> upgradeVersions()
 {
     QList<int> versions;
-    for (int v = 13; v <= 69; ++v)
+    for (int v = 13; v <= 71; ++v)
         if (v != 17 && v != 23 && v != 26 && v != 34 && v != 35)
             versions << v;
-    versions << 71;
     return versions;
 }
 

@@ -125,6 +125,8 @@ private slots:
     void registerNumbersWidened();
     void shippedTemplatesReachUntouchedRowsOnly_data();
     void shippedTemplatesReachUntouchedRowsOnly();
+    void shippedScriptsReachUntouchedRowsOnly_data();
+    void shippedScriptsReachUntouchedRowsOnly();
     void loginNamesBecomeUnique_data();
     void loginNamesBecomeUnique();
     void passwordColumnHoldsAHash_data();
@@ -501,6 +503,51 @@ void tst_SchemaUpgrader::shippedTemplatesReachUntouchedRowsOnly()
                  name);
     QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"3.fr3"_s}}).toByteArray(), changed);
     QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"2.Clasico.fr3"_s}}).toByteArray(), earlier.value(u"2.fr3"_s));
+}
+
+void tst_SchemaUpgrader::shippedScriptsReachUntouchedRowsOnly_data()
+{
+    addBackends();
+}
+
+// A database seeded with the earlier document scripts, whose totals could miss a cent, takes
+// today's exact ones where its users left them as shipped; a script the users changed, and
+// their own scripts, stay theirs.
+void tst_SchemaUpgrader::shippedScriptsReachUntouchedRowsOnly()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 67);
+    Connection &c = db.connection;
+    QHash<QString, QString> earlier, today;
+    for (const QStringList &row : earlierShippedScripts())
+        earlier.insert(row.at(0), row.at(1));
+    for (const QStringList &row : shippedScripts())
+        today.insert(row.at(0), row.at(1));
+    QCOMPARE(earlier.size(), 5);
+    for (const QString &name : earlier.keys()) {
+        QVERIFY2(earlier.value(name) != today.value(name) && !earlier.value(name).contains(u"qSumar"), qPrintable(name));
+        QVERIFY2(today.value(name).contains(u"qSumar"), qPrintable(name));
+    }
+    const QString setScript = QStringLiteral("UPDATE SCRIPTS SET Script = :s WHERE Nombre = :n");
+    for (const QString &name : earlier.keys())
+        c.execSQL(setScript, {{QStringLiteral("s"), earlier.value(name)}, {QStringLiteral("n"), name}});
+    const QString changed = earlier.value(u"QDBFormListGastos.fs"_s) + u"\n// Proveedor con portes propios.\n"_s;
+    c.execSQL(setScript, {{QStringLiteral("s"), changed}, {QStringLiteral("n"), u"QDBFormListGastos.fs"_s}});
+    c.execSQL(QStringLiteral("INSERT INTO SCRIPTS (Nombre, Script) VALUES ('Propio.fs', :s)"),
+              {{QStringLiteral("s"), earlier.value(u"f.25.fs"_s)}});
+
+    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{68, 69, 70}));
+
+    const QString read = QStringLiteral("SELECT Script FROM SCRIPTS WHERE Nombre = :n");
+    for (const char *name : {"f.25.fs", "QDBFormListIngresos.fs", "QDBFormListPresupuestos.fs", "QDBFormListIngresosProgramados.fs"})
+        QVERIFY2(c.selectValue(read, {{QStringLiteral("n"), QString::fromLatin1(name)}}).toString()
+                     == today.value(QString::fromLatin1(name)),
+                 name);
+    QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"QDBFormListGastos.fs"_s}}).toString(), changed);
+    QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"Propio.fs"_s}}).toString(), earlier.value(u"f.25.fs"_s));
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM SCRIPTS")), 6);
 }
 
 void tst_SchemaUpgrader::loginNamesBecomeUnique_data()
