@@ -83,7 +83,7 @@ QVariant tst_DataModuleScriptHost::run(const QString &body, QObject *extra)
 void tst_DataModuleScriptHost::libraryAndObjectsRegistered()
 {
     const auto &unit = qv::script::GlobalUnit::instance();
-    QCOMPARE(unit.catalogue().size(), 38);
+    QCOMPARE(unit.catalogue().size(), 41);
     QStringList objects;
     for (const auto &o : unit.objects())
         objects << o.first;

@@ -627,7 +627,11 @@ void tst_DocumentLists::draggedLineDroppedOnAnother()
     qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
     QTableView *grid = editor.cxGrid1DBTableView1;
     QWidget *viewport = grid->viewport();
-    const auto rowCentre = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)).center(); };
+    // The grid hides its key columns: aim at the first column a user sees.
+    int shown = 0;
+    while (grid->isColumnHidden(shown))
+        ++shown;
+    const auto rowCentre = [grid, shown](int row) { return grid->visualRect(grid->model()->index(row, shown)).center(); };
     lines.setRecNo(4);
     QMimeData data;
     data.setData(QStringLiteral("application/x-quorvel-linea"), lines.value(QStringLiteral("ID_INGRESOS_DATOS")).toString().toUtf8());

@@ -292,7 +292,9 @@ private slots:
         openInvoice(kKey);
         QTemporaryDir folder;
         const QStringList parts = TFormPreview::exportFilter().split(u'|');
-        const QString entry = parts.at(2 * (format - 1)) + QStringLiteral(" (") + parts.at(2 * (format - 1) + 1) + u')';
+        // The dialog's entry names its pattern once, as the window writes it.
+        const QString caption = QString(parts.at(2 * (format - 1))).remove(QRegularExpression(QStringLiteral("\\s*\\([^()]*\\)\\s*$")));
+        const QString entry = caption + QStringLiteral(" (") + parts.at(2 * (format - 1) + 1) + u')';
         qv::test::ScriptedDialogs dialogs;
         dialogs.answerExec([](QDialog *d) {
             static_cast<TFormPreview *>(d)->findChild<QAction *>(QStringLiteral("ActionExportar"))->trigger();

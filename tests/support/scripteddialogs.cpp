@@ -84,9 +84,10 @@ QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QSt
     return path.value_or(QString());
 }
 
-QString ScriptedDialogs::saveFileNameWithFilter(QWidget *, const QString &title, const QString &, const QString &,
+QString ScriptedDialogs::saveFileNameWithFilter(QWidget *, const QString &title, const QString &, const QString &filter,
                                                 QString *selectedFilter, const QString &)
 {
+    m_filters << filter;
     m_presetFilters.append(selectedFilter ? *selectedFilter : QString());
     if (!m_answers.isEmpty() && std::holds_alternative<SaveAnswer>(m_answers.head())) {
         m_asked.append(title + QStringLiteral(": save"));

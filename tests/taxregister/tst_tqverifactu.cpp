@@ -1003,7 +1003,8 @@ void tst_TQVeriFactu::onlineChecks()
     QVERIFY2(result.startsWith(down), qPrintable(result));
     m_cert.pkcs12.clear();
     result = vf->ValidarNIF(u"12345678Z"_s, u"Sin certificado"_s);
-    QVERIFY2(result.startsWith(down + u"No hay certificado cliente del representante y la AEAT lo exige"_s), qPrintable(result));
+    // Without a certificate the agency is not even asked.
+    QVERIFY2(result.startsWith(down + u"No hay certificado configurado"_s), qPrintable(result));
     m_cert.pkcs12 = certs.clientPkcs12();
     QVERIFY(m_messages.isEmpty());
 

@@ -538,7 +538,7 @@ void tst_SchemaUpgrader::shippedScriptsReachUntouchedRowsOnly()
     c.execSQL(QStringLiteral("INSERT INTO SCRIPTS (Nombre, Script) VALUES ('Propio.fs', :s)"),
               {{QStringLiteral("s"), earlier.value(u"f.25.fs"_s)}});
 
-    QCOMPARE(SchemaUpgrader(c).upgrade(), (QList<int>{68, 69, 70}));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(67));
 
     const QString read = QStringLiteral("SELECT Script FROM SCRIPTS WHERE Nombre = :n");
     for (const char *name : {"f.25.fs", "QDBFormListIngresos.fs", "QDBFormListPresupuestos.fs", "QDBFormListIngresosProgramados.fs"})
