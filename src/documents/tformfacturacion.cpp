@@ -3,7 +3,7 @@
 #include "core/datamodulemain.h"
 #include "core/script/tqscript.h"
 #include "core/services/datasethelpers.h"
-#include "documents/datasettablemodel.h"
+#include "forms/base/datasettablemodel.h"
 #include "documents/descriptiondelegate.h"
 #include "documents/documenttypeahead.h"
 #include "documents/richdescriptiondelegate.h"
@@ -283,12 +283,13 @@ void TFormFacturacion::createLines()
     dxBarButtonImportar->setPopupMode(QToolButton::InstantPopup);
     bar->addStretch(1);
 
-    LinesModel = new DataSetTableModel(DataSourceDetalles, this);
+    LinesModel = new qv::forms::DataSetTableModel(DataSourceDetalles, this);
     cxGrid1DBTableView1 = new QTableView(this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setModel(LinesModel);
     cxGrid1DBTableView1->verticalHeader()->hide();
     connect(LinesModel, &QAbstractItemModel::modelReset, this, [this] { showLineColumns(); });
+    connect(LinesModel, &qv::forms::DataSetTableModel::valueRefused, this, [](const QString &why) { dm().qShowMessage(why); });
     qApp->installEventFilter(this);
     // Lines are dragged by hand (lineDragEvent): the view's own drag would move model rows,
     // while a drop here renumbers positions.

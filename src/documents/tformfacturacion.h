@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class DataSetTableModel;
 class QComboBox;
 class QCompleter;
 class QStyledItemDelegate;
@@ -25,6 +24,7 @@ namespace qv::ui {
 class LayoutGroup;
 }
 namespace qv::forms {
+class DataSetTableModel;
 class DBCheckBox;
 class DBEdit;
 class DocumentsTab;
@@ -55,7 +55,7 @@ public:
     qv::forms::DBEdit *cxDBTextEditId = nullptr;
     QComboBox *cxComboBoxSerie = nullptr;
     QTableView *cxGrid1DBTableView1 = nullptr;
-    DataSetTableModel *LinesModel = nullptr;
+    qv::forms::DataSetTableModel *LinesModel = nullptr;
     QWidget *dxLayoutControlGroup1 = nullptr;   // every data control: disabled once issued
     QWidget *LinesBar = nullptr;
     QPushButton *ButtonImprimir = nullptr, *ButtonAceptar = nullptr, *ButtonCancelar = nullptr;

@@ -4,7 +4,7 @@
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/editorbuttons.h"
-#include "forms/datasetgridmodel.h"
+#include "forms/base/datasettablemodel.h"
 #include "forms/rightscatalogue.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
@@ -79,11 +79,12 @@ void TQDBFormGrupos::createRightsGrid()
 
     cxGridDetalles = new QTableView(panel);
     cxGridDetalles->setObjectName(QStringLiteral("cxGridDetalles"));
-    m_rightsModel = new qv::forms::DataSetGridModel(DataSourceDetalles, kRightsColumns, cxGridDetalles);
+    m_rightsModel = new qv::forms::DataSetTableModel(DataSourceDetalles, kRightsColumns, cxGridDetalles);
     m_rightsModel->setReadOnlyFields({QStringLiteral("ID_GRUPOS_DATOS"), QStringLiteral("ID_GRUPOS"),
                                       QStringLiteral("Objeto"), QStringLiteral("Texto")});
     m_rightsModel->setHeaderData(m_rightsModel->columnOf(QStringLiteral("SinSolapar")), Qt::Horizontal,
                                  QStringLiteral("Sin solapar"));
+    connect(m_rightsModel, &qv::forms::DataSetTableModel::valueRefused, this, [](const QString &why) { qv::forms::dm().qShowMessage(why); });
     cxGridDetalles->setModel(m_rightsModel);
     for (const char *hidden : {"ID_GRUPOS_DATOS", "ID_GRUPOS", "Objeto"})
         cxGridDetalles->setColumnHidden(m_rightsModel->columnOf(QString::fromLatin1(hidden)), true);

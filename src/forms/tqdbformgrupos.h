@@ -12,7 +12,7 @@ class DataSet;
 class DataSource;
 } // namespace qv::data
 namespace qv::forms {
-class DataSetGridModel;
+class DataSetTableModel;
 }
 
 // The user-group editor: code, name and the group's rights, one row per governed action or
@@ -45,5 +45,5 @@ private:
     // Changes the rights rows with the grid quiet; a refused change is undone and reported.
     void changeRights(const std::function<void(qv::data::DataSet &)> &change);
 
-    qv::forms::DataSetGridModel *m_rightsModel = nullptr;
+    qv::forms::DataSetTableModel *m_rightsModel = nullptr;
 };

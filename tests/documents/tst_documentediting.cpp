@@ -1,7 +1,7 @@
 #include "documentstestkit.h"
 
 #include "core/script/tqscript.h"
-#include "documents/datasettablemodel.h"
+#include "forms/base/datasettablemodel.h"
 #include "documents/documentvalidation.h"
 #include "documents/tformingresos.h"
 #include "documents/tqdbformlistgastos.h"

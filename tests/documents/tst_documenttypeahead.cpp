@@ -1,7 +1,7 @@
 #include "documentstestkit.h"
 
 #include "documents/documenttypeahead.h"
-#include "documents/datasettablemodel.h"
+#include "forms/base/datasettablemodel.h"
 #include "documents/richdescriptiondelegate.h"
 #include "forms/base/popupeditors.h"
 #include "platform/richtext/rtfreader.h"

@@ -1,5 +1,7 @@
 #include "forms/base/editoritems.h"
 
+#include "core/services/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -61,8 +63,10 @@ QString numberText(const EditorItem &item, double value)
 {
     // Grouped in thousands whatever the width, as the number formats do (the Spanish locale
     // leaves four-digit numbers ungrouped).
+    // Rounded on the decimal the double stands for, halves away from zero: 2.675 is "2,68",
+    // as the amount was computed, though its binary neighbour lies just below.
     const int decimals = item.decimals < 0 ? 6 : item.decimals;
-    const QString fixed = QString::number(std::abs(value), 'f', decimals);
+    const QString fixed = QString::number(std::abs(qv::money::roundHalfAway(value, decimals)), 'f', decimals);
     const qsizetype point = fixed.indexOf(QLatin1Char('.'));
     QString whole = point < 0 ? fixed : fixed.left(point);
     QString fraction = point < 0 ? QString() : fixed.mid(point + 1);

@@ -276,6 +276,7 @@ QWidget *xmlGrid(const Build &b)
     auto *grid = named(new QTableView(frame), b.def.name());
     grid->setFrameShape(QFrame::NoFrame);
     auto *model = new qv::forms::DataSetTableModel(source, grid);
+    QObject::connect(model, &qv::forms::DataSetTableModel::valueRefused, grid, [](const QString &why) { dm().qShowMessage(why); });
     grid->setModel(model);
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid->setTabKeyNavigation(true);

@@ -214,7 +214,9 @@ bool TFormSQLAdmin::runSelect(const QString &sql)
 void TFormSQLAdmin::rebuildGrid()
 {
     QAbstractItemModel *old = m_filter->sourceModel();
-    m_filter->setSourceModel(new qv::forms::DataSetTableModel(DataSourceSQL, m_filter));
+    auto *model = new qv::forms::DataSetTableModel(DataSourceSQL, m_filter);
+    connect(model, &qv::forms::DataSetTableModel::valueRefused, this, [this](const QString &why) { showStatus(why); });
+    m_filter->setSourceModel(model);
     delete old;
     cxGridSQL->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
     cxDBMemoField->clear();
