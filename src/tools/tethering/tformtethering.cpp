@@ -116,6 +116,12 @@ TFormTethering::TFormTethering(qv::tethering::TetheringSettings settings, QWidge
 
 TFormTethering::~TFormTethering()
 {
+    // The controls go while the window is still whole (they call back into it), and nothing
+    // they might signal on their way out runs a script.
+    m_closing = true;
+    delete m_scroll;
+    m_scroll = nullptr;
+    m_client = nullptr;
     m_script.reset();
     Tethering->stop();
 }
@@ -171,7 +177,7 @@ QObject *TFormTethering::CreateControl(const QString &sClassName, const QString 
 QObject *TFormTethering::FindComponent(const QString &sName) const
 {
     const QString name = sName.trimmed();
-    if (name.isEmpty())
+    if (name.isEmpty() || !m_client)
         return nullptr;
     for (qv::tethering::ScriptControl *control : m_client->findChildren<qv::tethering::ScriptControl *>())
         if (control->Name().compare(name, Qt::CaseInsensitive) == 0)
@@ -205,6 +211,8 @@ void TFormTethering::fail(const QString &message) const
 
 void TFormTethering::runHandler(qv::tethering::ScriptControl *sender, const QString &function)
 {
+    if (m_closing)
+        return;
     const Running running(this);
     try {
         m_script->CallFunction(function, {QVariant::fromValue<QObject *>(sender)});
@@ -215,6 +223,8 @@ void TFormTethering::runHandler(qv::tethering::ScriptControl *sender, const QStr
 
 void TFormTethering::controlsMoved()
 {
+    if (!m_client)
+        return;
     // The area is as large as what the script placed on it, so the scroll bars reach it all.
     QRect used;
     for (QWidget *w : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

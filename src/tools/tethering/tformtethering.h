@@ -62,6 +62,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;
     bool m_started = false;
+    bool m_closing = false;
 };
 
 namespace qv::tethering {

@@ -5,7 +5,9 @@
 #include "tools/tethering/tformtethering.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +32,7 @@ private slots:
     void scriptMistakesAreTold_data();
     void scriptMistakesAreTold();
     void libraryFunctionsTakeTheControlItself();
+    void listsLinesAndChecks();
 
 private:
     TetheringSettings settings(const QString &text, const QByteArray &secret) const;
@@ -288,6 +291,51 @@ void tst_TFormTethering::libraryFunctionsTakeTheControlItself()
     QCOMPARE(w->FindComponent(QStringLiteral("Logo")), nullptr);
     QTRY_VERIFY(!w->findChild<QLabel *>(QStringLiteral("Logo")) && w->findChildren<QLabel *>().isEmpty());
     QVERIFY_THROWS_EXCEPTION(qv::script::ScriptError, w->qScript()->ExecScript(QStringLiteral("Despues"), QString()));
+}
+
+void tst_TFormTethering::listsLinesAndChecks()
+{
+    auto w = window(QStringLiteral("Caja"), "compartido",
+                    QStringLiteral("var cambios = 0, resumen = '';\n"
+                                   "function Main() {\n"
+                                   "  var notas = FormTethering.CreateControl('TMemo', 'Notas');\n"
+                                   "  notas.Lines.Text = 'uno\\r\\ndos\\r\\n';\n"
+                                   "  notas.Lines.Add('tres');\n"
+                                   "  notas.Lines.Delete(0);\n"
+                                   "  var tipos = FormTethering.CreateControl('tcombobox', 'Tipos');\n"
+                                   "  tipos.Items.Add('Factura'); tipos.Items.Add('Presupuesto');\n"
+                                   "  tipos.ItemIndex = 1;\n"
+                                   "  var lista = FormTethering.CreateControl('TListBox', 'Lista');\n"
+                                   "  lista.Items.Add('a'); lista.Items.Insert(0, 'b');\n"
+                                   "  lista.OnChange = 'ListaChange';\n"
+                                   "  lista.ItemIndex = 1;\n"
+                                   "  var urgente = FormTethering.CreateControl('TCheckBox', 'Urgente');\n"
+                                   "  urgente.Caption = 'Urgente';\n"
+                                   "  urgente.Checked = true;\n"
+                                   "  resumen = notas.Lines.Count + '|' + notas.Lines.Strings(1) + '|' + tipos.Text + '|'\n"
+                                   "    + lista.Text + '|' + lista.Items.IndexOf('b') + '|' + urgente.Checked + '|' + urgente.ClassName\n"
+                                   "    + '|' + lista.Parent.objectName;\n"
+                                   "}\n"
+                                   "function ListaChange(Sender) { cambios = cambios + 1; }\n"
+                                   "function Crear() {\n"
+                                   "  var b = FormTethering.CreateControl('TButton', 'Imprimir');\n"
+                                   "  b.OnClick = function (Sender) { throw new Error(Sender.Name + ': sin papel'); };\n"
+                                   "}\n"));
+    QVERIFY(w);
+    QCOMPARE(w->qScript()->GetVariable(QStringLiteral("resumen")).toString(),
+             QStringLiteral("2|tres|Presupuesto|a|0|true|TCheckBox|FormTethering"));
+    QCOMPARE(w->qScript()->GetVariable(QStringLiteral("cambios")).toInt(), 1);
+    QCOMPARE(w->findChild<QPlainTextEdit *>(QStringLiteral("Notas"))->toPlainText(), QStringLiteral("dos\ntres"));
+    QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("Urgente"))->isChecked());
+    // A handler that fails is told, and the window goes on.
+    w->qScript()->ExecScript(QStringLiteral("Crear"), QString());
+    m_dialogs->answerMessage(QMessageBox::Ok);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Imprimir")), Qt::LeftButton);
+    QCOMPARE(m_dialogs->asked().size(), 1);
+    QVERIFY2(m_dialogs->asked().first().contains(QStringLiteral("Imprimir: sin papel")), qPrintable(m_dialogs->asked().first()));
+    // A window going away with handlers attached runs none of them and says nothing more.
+    w.reset();
+    QCOMPARE(m_dialogs->asked().size(), 1);
 }
 
 QTEST_MAIN(tst_TFormTethering)
