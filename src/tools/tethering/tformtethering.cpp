@@ -23,9 +23,10 @@ QString disconnected()
 }
 
 // The window whose script is running: qSendString is a function of the global unit, so it
-// sends through the window whose script called it, whichever window was made last.
+// sends through the window whose script calls it (not merely the window made last).
 QPointer<TFormTethering> g_current;
 
+// Marks the window current for one run of its script: build, received text or control event.
 class Running
 {
 public:
