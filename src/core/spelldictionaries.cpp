@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 SpellDictionaries::SpellDictionaries(QObject *parent)
     : QObject(parent)
 {
@@ -16,22 +18,37 @@ SpellDictionaries::SpellDictionaries(QObject *parent)
     };
 }
 
-void SpellDictionaries::configure(const QString &dataFolder)
+QString SpellDictionaries::systemFolder()
 {
-    auto inFolder = [&](const QString &name) -> QString { return dataFolder + QLatin1Char('/') + name; };
+    return QStringLiteral("/usr/share/hunspell");
+}
+
+void SpellDictionaries::configure(const QString &dataFolder, const QString &systemFolder)
+{
+    // The pair's full paths in the folder, or nothing when either file is missing there.
+    const auto inFolder = [](const QString &folder, const Dictionary &d) -> std::optional<Dictionary> {
+        if (folder.isEmpty())
+            return std::nullopt;
+        Dictionary found = d;
+        found.dic = folder + QLatin1Char('/') + QFileInfo(d.dic).fileName();
+        if (!d.aff.isEmpty())
+            found.aff = folder + QLatin1Char('/') + QFileInfo(d.aff).fileName();
+        if (!QFileInfo::exists(found.dic) || (!d.aff.isEmpty() && !QFileInfo::exists(found.aff)))
+            return std::nullopt;
+        found.enabled = true;
+        return found;
+    };
     for (qsizetype i = m_dictionaries.size() - 1; i >= 0; --i) {
-        Dictionary &d = m_dictionaries[i];
+        const Dictionary &d = m_dictionaries[i];
         const bool user = d.aff.isEmpty();
-        const bool found = QFileInfo::exists(inFolder(QFileInfo(d.dic).fileName()))
-            && (user || QFileInfo::exists(inFolder(QFileInfo(d.aff).fileName())));
-        if (!found) {
+        std::optional<Dictionary> found = inFolder(dataFolder, d);
+        // The user's own words are written back to the data folder: never another one.
+        if (!found && !user)
+            found = inFolder(systemFolder, d);
+        if (found)
+            m_dictionaries[i] = *found;
+        else
             m_dictionaries.removeAt(i);
-            continue;
-        }
-        d.dic = inFolder(QFileInfo(d.dic).fileName());
-        if (!user)
-            d.aff = inFolder(QFileInfo(d.aff).fileName());
-        d.enabled = true;
     }
 }
 

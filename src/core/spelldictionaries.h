@@ -6,8 +6,10 @@
 #include <QStringList>
 
 // The spell checker's dictionaries (component dxSpellChecker1): the hunspell dictionaries
-// es_ES, en_US, ca_ES, de_DE and fr_FR and the user dictionary User.dic, taken from the data
-// folder. A dictionary whose files are missing is dropped until the program ends.
+// es_ES, en_US, ca_ES, de_DE and fr_FR, taken from the data folder or, where it lacks one, from
+// the system's hunspell folder (where the distribution's dictionary packages install them), and
+// the user dictionary User.dic, only from the data folder. A dictionary found in neither is
+// dropped until the program ends.
 class SpellDictionaries : public QObject
 {
     Q_OBJECT
@@ -22,8 +24,12 @@ public:
 
     explicit SpellDictionaries(QObject *parent = nullptr);
 
-    // Keeps the dictionaries whose files exist in the data folder, with their full paths.
-    void configure(const QString &dataFolder);
+    // The folder the distribution installs its hunspell dictionaries into.
+    static QString systemFolder();
+
+    // Keeps the dictionaries whose two files exist in the data folder, else in systemFolder, with
+    // their full paths: a user's own copy stays preferred to the installed one.
+    void configure(const QString &dataFolder, const QString &systemFolder = SpellDictionaries::systemFolder());
     // Loads the enabled dictionaries in the background.
     void load();
     void unload();

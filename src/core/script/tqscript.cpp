@@ -117,6 +117,17 @@ QVariant TQScript::ExecScript(const QString &sFunction, const QString &sField)
     }
 }
 
+QVariant TQScript::CallFunction(const QString &sFunction, const QVariantList &args)
+{
+    if (!m_compiled)
+        throw qv::script::ScriptError(qv::i18n::tr("El script %1 no está compilado.").arg(m_name));
+    try {
+        return FS->call(sFunction, args);
+    } catch (const qv::script::ScriptError &e) {
+        throw qv::script::ScriptError(m_name + QStringLiteral(": ") + e.reason(), e.line());
+    }
+}
+
 std::optional<QString> TQScript::LoadSource(qv::data::Connection &db, const QString &sNombre)
 {
     qv::data::Query q(&db);

@@ -46,6 +46,9 @@ public:
     // sFunction() when sField is empty. Throws qv::script::ScriptError when the script fails or
     // was not compiled.
     QVariant ExecScript(const QString &sFunction, const QString &sField);
+    // Calls a function of the script with these arguments (objects handed over as objects), for
+    // the handlers a script attaches to its controls. Throws as ExecScript does.
+    QVariant CallFunction(const QString &sFunction, const QVariantList &args);
     // The SCRIPTS row's text for that Nombre (bound parameter); no value when the row is missing.
     static std::optional<QString> LoadSource(qv::data::Connection &db, const QString &sNombre);
 

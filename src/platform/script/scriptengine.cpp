@@ -3,6 +3,7 @@
 #include "platform/i18n/translate.h"
 #include "platform/script/scriptdataset.h"
 #include "platform/script/scriptguard.h"
+#include "platform/script/scriptproxy.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -260,6 +261,11 @@ QObject *ScriptEngine::unwrap(const QJSValue &value) const
         if (!w->dataSet())
             throw ScriptError(qv::i18n::tr("El conjunto de datos ya no existe: se liberó antes de usarlo."));
         return w->dataSet();
+    }
+    if (auto *p = qobject_cast<ScriptProxy *>(o)) {
+        if (!p->target())
+            throw ScriptError(qv::i18n::tr("El objeto ya no existe: se liberó antes de usarlo."));
+        return p->target();
     }
     return o;
 }
