@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <memory>
+
 namespace qv::ui {
 
 namespace {
@@ -54,8 +56,19 @@ ListExporter::Result ListExporter::write(const QString &fileName, ExportFormat f
 
     // A query of its own, not one the connection keeps for reuse: statements that run while the
     // progress window lets events through (a repaint, a timer) can neither reset nor drop it.
+    // PostgreSQL hands the rows over as they come, and any other statement on the same session
+    // would throw the rest away: there the export reads through a session of its own.
+    std::unique_ptr<qv::data::Connection> session;
+    if (connection->driver() == qv::data::Driver::PostgreSQL) {
+        session = std::make_unique<qv::data::Connection>();
+        try {
+            session->open(connection->params());
+        } catch (const qv::data::DatabaseError &e) {
+            return fail(readFailure(e.message()));
+        }
+    }
     const qv::data::SqlStatement statement(m_model->selectAllSql());
-    QSqlQuery query(connection->database());
+    QSqlQuery query((session ? session.get() : connection)->database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!query.prepare(statement.positionalSql()))
