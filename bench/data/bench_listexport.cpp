@@ -53,7 +53,7 @@ void plainExport(QSqlQuery &q, const QStringList &captions, const QString &fileN
     QTextStream out(&file);
     out.setGenerateByteOrderMark(true);
     const int columns = q.record().count();
-    const auto field = [](QString text) { return u'"' + text.replace(u'"', QLatin1String("\"\"")) + u'"'; };
+    const auto field = [](QString text) -> QString { return u'"' + text.replace(u'"', QLatin1String("\"\"")) + u'"'; };
     for (int c = 0; c < columns; ++c)
         out << (c ? "," : "") << field(captions.at(c));
     out << "\r\n";
