@@ -29,6 +29,8 @@
 #include "platform/ui/alertwindow.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/gridexporter.h"
+#include "platform/ui/listexporter.h"
+#include "platform/data/pagedtablemodel.h"
 #include "taxregister/tqverifactu.h"
 #include "taxregister/verifactudialogos.h"
 #include "core/datamodulescripthost.h"
@@ -40,12 +42,15 @@
 #include <QStyle>
 #include <QTableView>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QDateTime>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
@@ -500,6 +505,33 @@ void TDataModuleMain::ExportGrid(QWidget *grid)
     qv::ui::GridExporter::formatForFileName(fileName, &format);
     fileName = qv::ui::GridExporter::fileNameFor(fileName, format);
     QString error;
+    // A list's rows come straight from its statement; loading them into the grid first would
+    // take time growing with the square of the rows and keep them all in memory.
+    if (auto *rows = qobject_cast<qv::data::PagedTableModel *>(view->model()); rows && rows->isOpen()) {
+        const qv::ui::ListExporter exporter(rows, view->horizontalHeader());
+        const qint64 total = exporter.count();
+        // Without a count the bar only shows that work goes on.
+        const int maximum = total > 0 ? int(qMin<qint64>(total, std::numeric_limits<int>::max())) : 0;
+        QProgressDialog progress(qLocalize(QStringLiteral("Exportando…")), qLocalize(QStringLiteral("Cancelar")), 0, maximum, grid);
+        progress.setObjectName(QStringLiteral("ExportProgress"));
+        progress.setWindowTitle(sSoftware);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        progress.setMinimumDuration(500);
+        const auto result = exporter.write(fileName, format, [&](qint64 written) {
+            if (maximum > 0)
+                progress.setValue(int(qMin<qint64>(written, maximum)));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        }, &error);
+        progress.close();
+        if (result == qv::ui::ListExporter::Result::Cancelled)
+            qv::ui::Dialogs::information(grid, sSoftware, QStringLiteral("Exportación cancelada: no se ha guardado el archivo."));
+        else if (result == qv::ui::ListExporter::Result::Failed)
+            qv::ui::Dialogs::error(grid, sSoftware, error);
+        return;
+    }
     if (!qv::ui::GridExporter(view->model(), view->horizontalHeader()).write(fileName, format, &error))
         qv::ui::Dialogs::error(grid, sSoftware, error);
 }

@@ -33,6 +33,8 @@ public:
     void close();
     bool isOpen() const;
     Driver driver() const { return m_params.driver; }
+    // What open() was given: a second session on the same database opens with it.
+    const ConnectionParams &params() const { return m_params; }
     const Dialect &dialect() const { return *m_dialect; }
     // PostgreSQL: the account's schema, the search path.
     QString schema() const { return m_params.schema; }

@@ -334,6 +334,23 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
     return displayText(f.type, v, f.scale);
 }
 
+Connection *PagedTableModel::connection() const
+{
+    return m_connection;
+}
+
+QVariant PagedTableModel::cellData(int column, const QVariant &value, int role) const
+{
+    if (column < 0 || column >= m_fields.size())
+        return {};
+    if (role == Qt::EditRole)
+        return value;
+    const FieldDef &f = m_fields[column];
+    if (m_cellPresenter)
+        return m_cellPresenter(f.name, f.type, value, role);
+    return role == Qt::DisplayRole ? QVariant(displayText(f.type, value, f.scale)) : QVariant();
+}
+
 void PagedTableModel::setPresenters(CellPresenter cells, CaptionPresenter captions)
 {
     m_cellPresenter = std::move(cells);

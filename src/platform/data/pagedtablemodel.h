@@ -63,6 +63,15 @@ public:
     using CaptionPresenter = std::function<QString(const QString &field)>;
     void setPresenters(CellPresenter cells, CaptionPresenter captions);
 
+    // For readers that take every row once, front to back (an export), without paging: the
+    // model's connection, its statement over all the rows it shows in their order, the statement
+    // counting them, their bound values, and what data() answers for a value of a column.
+    Connection *connection() const;
+    QString selectAllSql() const { return QStringLiteral("SELECT *") + fromClause() + orderBy(); }
+    QString countSql() const { return QStringLiteral("SELECT COUNT(*)") + fromClause(); }
+    QVariantMap selectValues() const { return boundValues(); }
+    QVariant cellData(int column, const QVariant &value, int role) const;
+
     QStringList fieldNames() const;
     FieldType fieldType(int column) const;
     int columnOf(const QString &fieldName) const;

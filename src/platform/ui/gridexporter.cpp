@@ -3,6 +3,7 @@
 #include "platform/i18n/translate.h"
 
 #include <QAbstractItemModel>
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -84,9 +85,8 @@ QVariant typedValue(const QModelIndex &index)
 }
 
 // The text the grid shows: the model's own display text when it formats values itself.
-QString shownText(const QModelIndex &index)
+QString shownText(const QVariant &shown)
 {
-    const QVariant shown = index.data(Qt::DisplayRole);
     return shown.typeId() == QMetaType::QString ? shown.toString() : displayText(shown);
 }
 
@@ -101,19 +101,24 @@ QString xmlSafe(QString text)
     return text;
 }
 
-QString csvField(const QString &text)
+void appendCsvField(QString &line, const QString &text)
 {
-    QString quoted = text;
-    return u'"' + quoted.replace(u'"', QLatin1String("\"\"")) + u'"';
+    line += u'"';
+    for (const QChar c : text) {
+        if (c == u'"')
+            line += u'"';
+        line += c;
+    }
+    line += u'"';
 }
 
 // A spreadsheet opening the file reads a cell starting with = + - @ (or a tab or CR) as a
 // formula, which may run commands or leak other cells. Such text gets a leading apostrophe, the
 // usual mark for "this is text"; numbers ("-12,5") stay as they are so they still add up.
-QString csvTextCell(const QModelIndex &index)
+QString csvTextCell(const ExportCell &cell)
 {
-    const QString text = shownText(index);
-    if (text.isEmpty() || isNumber(typedValue(index)))
+    const QString text = shownText(cell.shown);
+    if (text.isEmpty() || isNumber(cell.value))
         return text;
     static const QString triggers = QStringLiteral("=+-@\t\r");
     if (!triggers.contains(text.front()))
@@ -145,168 +150,390 @@ void fetchAll(QAbstractItemModel *model)
 
 } // namespace
 
-GridExporter::GridExporter(QAbstractItemModel *model, const QHeaderView *header) : m_model(model)
+// One file format, written a row at a time to a device. A false return with an empty `error`
+// means the device refused the bytes (its errorString() tells why).
+class ExportRowFormat
 {
+public:
+    explicit ExportRowFormat(QIODevice *out) : m_out(out) {}
+    virtual ~ExportRowFormat() = default;
+    virtual bool begin(const QStringList &captions, QString *error) = 0;
+    virtual bool row(const QList<ExportCell> &cells, QString *error) = 0;
+    virtual bool end(QString *error) = 0;
+
+    static std::unique_ptr<ExportRowFormat> create(ExportFormat format, QIODevice *out);
+
+protected:
+    bool put(const QString &text) { return put(text.toUtf8()); }
+    bool put(const QByteArray &bytes) { return m_out->write(bytes) == bytes.size(); }
+
+    QIODevice *m_out;
+};
+
+namespace {
+
+class TextRows final : public ExportRowFormat
+{
+public:
+    using ExportRowFormat::ExportRowFormat;
+    bool begin(const QStringList &captions, QString *) override
+    {
+        QString line;
+        for (const QString &caption : captions)
+            appendField(line, caption);
+        return put(QByteArray("\xEF\xBB\xBF")) && endLine(line);
+    }
+    bool row(const QList<ExportCell> &cells, QString *) override
+    {
+        m_line.clear();
+        for (const ExportCell &cell : cells)
+            appendField(m_line, csvTextCell(cell));
+        return endLine(m_line);
+    }
+    bool end(QString *) override { return true; }
+
+private:
+    static void appendField(QString &line, const QString &text)
+    {
+        if (!line.isEmpty())
+            line += u',';
+        appendCsvField(line, text);
+    }
+    bool endLine(QString &line)
+    {
+        line += QLatin1String("\r\n");
+        return put(line);
+    }
+    QString m_line;
+};
+
+class HtmlRows final : public ExportRowFormat
+{
+public:
+    using ExportRowFormat::ExportRowFormat;
+    bool begin(const QStringList &captions, QString *) override
+    {
+        QString out = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
+                                     "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
+        for (const QString &caption : captions)
+            out += QLatin1String("<th>") + caption.toHtmlEscaped() + QLatin1String("</th>");
+        out += QLatin1String("</tr>\n");
+        return put(out);
+    }
+    bool row(const QList<ExportCell> &cells, QString *) override
+    {
+        m_line = QStringLiteral("<tr>");
+        for (const ExportCell &cell : cells)
+            m_line += (isNumber(cell.value) ? QLatin1String("<td align=\"right\">") : QLatin1String("<td>")) +
+                      shownText(cell.shown).toHtmlEscaped().replace(u'\n', QLatin1String("<br>")) + QLatin1String("</td>");
+        m_line += QLatin1String("</tr>\n");
+        return put(m_line);
+    }
+    bool end(QString *) override { return put(QStringLiteral("</table>\n</body>\n</html>\n")); }
+
+private:
+    QString m_line;
+};
+
+class XmlRows final : public ExportRowFormat
+{
+public:
+    explicit XmlRows(QIODevice *out) : ExportRowFormat(out), m_xml(out) { m_xml.setAutoFormatting(true); }
+    bool begin(const QStringList &captions, QString *) override
+    {
+        m_xml.writeStartDocument();
+        m_xml.writeStartElement(QStringLiteral("grid"));
+        m_xml.writeStartElement(QStringLiteral("columns"));
+        for (const QString &caption : captions)
+            m_xml.writeTextElement(QStringLiteral("column"), xmlSafe(caption));
+        m_xml.writeEndElement();
+        return !m_xml.hasError();
+    }
+    bool row(const QList<ExportCell> &cells, QString *) override
+    {
+        m_xml.writeStartElement(QStringLiteral("row"));
+        for (const ExportCell &cell : cells)
+            m_xml.writeTextElement(QStringLiteral("cell"), xmlSafe(shownText(cell.shown)));
+        m_xml.writeEndElement();
+        return !m_xml.hasError();
+    }
+    bool end(QString *) override
+    {
+        m_xml.writeEndDocument();
+        return !m_xml.hasError();
+    }
+
+private:
+    QXmlStreamWriter m_xml;
+};
+
+// The library writes each row to a temporary file as the next one starts (its constant-memory
+// mode), then assembles the workbook, which is copied to the device at the end.
+class SpreadsheetRows final : public ExportRowFormat
+{
+public:
+    using ExportRowFormat::ExportRowFormat;
+    ~SpreadsheetRows() override
+    {
+        if (m_book)
+            lxw_workbook_free(m_book);
+    }
+    bool begin(const QStringList &captions, QString *error) override
+    {
+        const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("export.xlsx")));
+        const QByteArray tmp = QFile::encodeName(m_dir.path());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char *>(tmp.constData());
+        m_book = m_dir.isValid() ? workbook_new_opt(path.constData(), &options) : nullptr;
+        if (!m_book) {
+            *error = qv::i18n::tr("No se pudo crear la hoja de cálculo temporal");
+            return false;
+        }
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        lxw_format *header = workbook_add_format(m_book);
+        format_set_bold(header);
+        m_dateFormat = workbook_add_format(m_book);
+        format_set_num_format(m_dateFormat, "dd/mm/yyyy");
+        m_dateTimeFormat = workbook_add_format(m_book);
+        format_set_num_format(m_dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
+        for (qsizetype i = 0; i < captions.size(); ++i)
+            put(0, lxw_col_t(i), worksheet_write_string(m_sheet, 0, lxw_col_t(i), captions.at(i).left(kMaxCellText).toUtf8().constData(), header));
+        return reported(error);
+    }
+    bool row(const QList<ExportCell> &cells, QString *error) override
+    {
+        if (++m_row >= kMaxSheetRows) {
+            *error = qv::i18n::tr("La hoja de cálculo no admite más de %1 filas").arg(kMaxSheetRows - 1);
+            return false;
+        }
+        const lxw_row_t r = m_row;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const lxw_col_t col = lxw_col_t(i);
+            const QVariant &v = cells.at(i).value;
+            if (v.isNull() || !v.isValid())
+                continue;
+            if (v.typeId() == QMetaType::Bool) {
+                put(r, col, worksheet_write_boolean(m_sheet, r, col, v.toBool(), nullptr));
+            } else if (isNumber(v)) {
+                put(r, col, worksheet_write_number(m_sheet, r, col, v.toDouble(), nullptr));
+            } else if (v.typeId() == QMetaType::QDate) {
+                lxw_datetime dt = toLxw(v.toDate().startOfDay());
+                put(r, col, worksheet_write_datetime(m_sheet, r, col, &dt, m_dateFormat));
+            } else if (v.typeId() == QMetaType::QDateTime) {
+                lxw_datetime dt = toLxw(v.toDateTime());
+                put(r, col, worksheet_write_datetime(m_sheet, r, col, &dt, m_dateTimeFormat));
+            } else if (const QString text = displayText(v); !text.isEmpty()) {
+                put(r, col, worksheet_write_string(m_sheet, r, col, text.toUtf8().constData(), nullptr));
+            }
+        }
+        return reported(error);
+    }
+    bool end(QString *error) override
+    {
+        const lxw_error closed = workbook_close(m_book);
+        m_book = nullptr;
+        if (m_failure == LXW_NO_ERROR && closed != LXW_NO_ERROR)
+            m_failure = closed;
+        if (!reported(error))
+            return false;
+        QFile file(m_dir.filePath(QStringLiteral("export.xlsx")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = qv::i18n::tr("No se pudo leer la hoja de cálculo temporal: %1").arg(file.errorString());
+            return false;
+        }
+        while (!file.atEnd()) {
+            if (!put(file.read(1 << 16)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void put(lxw_row_t r, lxw_col_t col, lxw_error e)
+    {
+        if (e != LXW_NO_ERROR && m_failure == LXW_NO_ERROR) {
+            m_failure = e;
+            m_where = QStringLiteral(" (fila %1, columna %2)").arg(r).arg(col + 1);
+        }
+    }
+    using ExportRowFormat::put;
+    bool reported(QString *error) const
+    {
+        if (m_failure == LXW_NO_ERROR)
+            return true;
+        *error = qv::i18n::tr("No se pudo escribir la hoja de cálculo: %1%2").arg(lxwError(m_failure), m_where);
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    lxw_workbook *m_book = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_format *m_dateFormat = nullptr;
+    lxw_format *m_dateTimeFormat = nullptr;
+    lxw_row_t m_row = 0;
+    lxw_error m_failure = LXW_NO_ERROR;
+    QString m_where;
+};
+
+QStringList captionsOf(const QList<ExportColumn> &columns)
+{
+    QStringList captions;
+    for (const ExportColumn &c : columns)
+        captions << c.caption;
+    return captions;
+}
+
+} // namespace
+
+std::unique_ptr<ExportRowFormat> ExportRowFormat::create(ExportFormat format, QIODevice *out)
+{
+    switch (format) {
+    case ExportFormat::Spreadsheet: return std::make_unique<SpreadsheetRows>(out);
+    case ExportFormat::Html: return std::make_unique<HtmlRows>(out);
+    case ExportFormat::Text: return std::make_unique<TextRows>(out);
+    case ExportFormat::Xml: return std::make_unique<XmlRows>(out);
+    }
+    return nullptr;
+}
+
+QList<ExportColumn> exportColumns(const QAbstractItemModel *model, const QHeaderView *header)
+{
+    QList<ExportColumn> columns;
     const int count = model->columnCount();
     for (int visual = 0; visual < count; ++visual) {
         const int logical = header ? header->logicalIndex(visual) : visual;
         if (logical < 0 || (header && header->isSectionHidden(logical)))
             continue;
-        m_columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
+        columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
     }
+    return columns;
+}
+
+ExportFileWriter::ExportFileWriter(const QString &fileName, ExportFormat format) : m_fileName(fileName), m_format(format)
+{
+}
+
+ExportFileWriter::~ExportFileWriter()
+{
+    cancel();
+}
+
+bool ExportFileWriter::failed(const QString &reason, QString *error)
+{
+    if (error)
+        *error = !reason.isEmpty() ? reason
+                                   : qv::i18n::tr("No se pudo guardar %1: %2").arg(m_fileName, m_file ? m_file->errorString() : QString());
+    cancel();
+    return false;
+}
+
+bool ExportFileWriter::open(const QStringList &captions, QString *error)
+{
+    m_file = std::make_unique<QSaveFile>(m_fileName);
+    if (!m_file->open(QIODevice::WriteOnly))
+        return failed({}, error);
+    m_rows = ExportRowFormat::create(m_format, m_file.get());
+    QString reason;
+    return m_rows->begin(captions, &reason) || failed(reason, error);
+}
+
+bool ExportFileWriter::writeRow(const QList<ExportCell> &cells, QString *error)
+{
+    if (!m_rows)
+        return failed({}, error);
+    QString reason;
+    return m_rows->row(cells, &reason) || failed(reason, error);
+}
+
+bool ExportFileWriter::finish(QString *error)
+{
+    if (!m_rows)
+        return failed({}, error);
+    QString reason;
+    if (!m_rows->end(&reason))
+        return failed(reason, error);
+    m_rows.reset();
+    if (!m_file->commit())
+        return failed({}, error);
+    m_file.reset();
+    return true;
+}
+
+void ExportFileWriter::cancel()
+{
+    m_rows.reset();
+    // A save file never committed leaves neither its temporary file nor a changed target.
+    if (m_file)
+        m_file->cancelWriting();
+    m_file.reset();
+}
+
+GridExporter::GridExporter(QAbstractItemModel *model, const QHeaderView *header)
+    : m_model(model), m_columns(exportColumns(model, header))
+{
+}
+
+QList<ExportCell> GridExporter::cells(int row) const
+{
+    QList<ExportCell> cells;
+    cells.reserve(m_columns.size());
+    for (const ExportColumn &c : m_columns) {
+        const QModelIndex index = m_model->index(row, c.logical);
+        cells.append({typedValue(index), index.data(Qt::DisplayRole)});
+    }
+    return cells;
+}
+
+QByteArray GridExporter::toBytes(ExportFormat format, QString *error) const
+{
+    fetchAll(m_model);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    const std::unique_ptr<ExportRowFormat> rows = ExportRowFormat::create(format, &buffer);
+    QString reason;
+    bool ok = rows->begin(captionsOf(m_columns), &reason);
+    for (int row = 0; ok && row < m_model->rowCount(); ++row)
+        ok = rows->row(cells(row), &reason);
+    if (ok && rows->end(&reason))
+        return out;
+    if (error)
+        *error = reason;
+    return {};
 }
 
 QByteArray GridExporter::toText() const
 {
-    fetchAll(m_model);
-    QString out;
-    QStringList fields;
-    for (const Column &c : m_columns)
-        fields.append(csvField(c.caption));
-    out += fields.join(u',') + QLatin1String("\r\n");
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        fields.clear();
-        for (const Column &c : m_columns)
-            fields.append(csvField(csvTextCell(m_model->index(row, c.logical))));
-        out += fields.join(u',') + QLatin1String("\r\n");
-    }
-    return "\xEF\xBB\xBF" + out.toUtf8();
+    return toBytes(ExportFormat::Text, nullptr);
 }
 
 QByteArray GridExporter::toHtml() const
 {
-    fetchAll(m_model);
-    QString out = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
-                                 "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
-    for (const Column &c : m_columns)
-        out += QLatin1String("<th>") + c.caption.toHtmlEscaped() + QLatin1String("</th>");
-    out += QLatin1String("</tr>\n");
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        out += QLatin1String("<tr>");
-        for (const Column &c : m_columns) {
-            const QModelIndex index = m_model->index(row, c.logical);
-            out += (isNumber(typedValue(index)) ? QLatin1String("<td align=\"right\">") : QLatin1String("<td>")) +
-                   shownText(index).toHtmlEscaped().replace(u'\n', QLatin1String("<br>")) + QLatin1String("</td>");
-        }
-        out += QLatin1String("</tr>\n");
-    }
-    out += QLatin1String("</table>\n</body>\n</html>\n");
-    return out.toUtf8();
+    return toBytes(ExportFormat::Html, nullptr);
 }
 
 QByteArray GridExporter::toXml() const
 {
-    fetchAll(m_model);
-    QByteArray out;
-    QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("grid"));
-    xml.writeStartElement(QStringLiteral("columns"));
-    for (const Column &c : m_columns)
-        xml.writeTextElement(QStringLiteral("column"), xmlSafe(c.caption));
-    xml.writeEndElement();
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        xml.writeStartElement(QStringLiteral("row"));
-        for (const Column &c : m_columns)
-            xml.writeTextElement(QStringLiteral("cell"), xmlSafe(shownText(m_model->index(row, c.logical))));
-        xml.writeEndElement();
-    }
-    xml.writeEndDocument();
-    return out;
+    return toBytes(ExportFormat::Xml, nullptr);
 }
 
 QByteArray GridExporter::toSpreadsheet(QString *error) const
 {
-    fetchAll(m_model);
-    if (m_model->rowCount() + 1 > kMaxSheetRows) {
-        *error = qv::i18n::tr("La hoja de cálculo no admite más de %1 filas").arg(kMaxSheetRows - 1);
-        return {};
-    }
-    QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
-    lxw_workbook *book = workbook_new(path.constData());
-    if (!dir.isValid() || !book) {
-        *error = qv::i18n::tr("No se pudo crear la hoja de cálculo temporal");
-        return {};
-    }
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format *header = workbook_add_format(book);
-    format_set_bold(header);
-    lxw_format *dateFormat = workbook_add_format(book);
-    format_set_num_format(dateFormat, "dd/mm/yyyy");
-    lxw_format *dateTimeFormat = workbook_add_format(book);
-    format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
-
-    lxw_error failure = LXW_NO_ERROR;
-    QString where;
-    const auto put = [&](lxw_row_t r, lxw_col_t col, lxw_error e) {
-        if (e != LXW_NO_ERROR && failure == LXW_NO_ERROR) {
-            failure = e;
-            where = QStringLiteral(" (fila %1, columna %2)").arg(r).arg(col + 1);
-        }
-    };
-    for (qsizetype i = 0; i < m_columns.size(); ++i)
-        put(0, lxw_col_t(i), worksheet_write_string(sheet, 0, lxw_col_t(i), m_columns.at(i).caption.left(kMaxCellText).toUtf8().constData(), header));
-    for (int row = 0; row < m_model->rowCount() && failure == LXW_NO_ERROR; ++row) {
-        const lxw_row_t r = lxw_row_t(row + 1);
-        for (qsizetype i = 0; i < m_columns.size(); ++i) {
-            const lxw_col_t col = lxw_col_t(i);
-            const QVariant v = typedValue(m_model->index(row, m_columns.at(i).logical));
-            if (v.isNull() || !v.isValid())
-                continue;
-            if (v.typeId() == QMetaType::Bool) {
-                put(r, col, worksheet_write_boolean(sheet, r, col, v.toBool(), nullptr));
-            } else if (isNumber(v)) {
-                put(r, col, worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
-            } else if (v.typeId() == QMetaType::QDate) {
-                lxw_datetime dt = toLxw(v.toDate().startOfDay());
-                put(r, col, worksheet_write_datetime(sheet, r, col, &dt, dateFormat));
-            } else if (v.typeId() == QMetaType::QDateTime) {
-                lxw_datetime dt = toLxw(v.toDateTime());
-                put(r, col, worksheet_write_datetime(sheet, r, col, &dt, dateTimeFormat));
-            } else if (const QString text = displayText(v); !text.isEmpty()) {
-                put(r, col, worksheet_write_string(sheet, r, col, text.toUtf8().constData(), nullptr));
-            }
-        }
-    }
-    const lxw_error closed = workbook_close(book);
-    if (failure == LXW_NO_ERROR && closed != LXW_NO_ERROR)
-        failure = closed;
-    if (failure != LXW_NO_ERROR) {
-        *error = qv::i18n::tr("No se pudo escribir la hoja de cálculo: %1%2").arg(lxwError(failure), where);
-        return {};
-    }
-    QFile file(dir.filePath(QStringLiteral("export.xlsx")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = qv::i18n::tr("No se pudo leer la hoja de cálculo temporal: %1").arg(file.errorString());
-        return {};
-    }
-    return file.readAll();
+    return toBytes(ExportFormat::Spreadsheet, error);
 }
 
 bool GridExporter::write(const QString &fileName, ExportFormat format, QString *error) const
 {
-    QString reason;
-    QByteArray bytes;
-    switch (format) {
-    case ExportFormat::Spreadsheet: bytes = toSpreadsheet(&reason); break;
-    case ExportFormat::Html: bytes = toHtml(); break;
-    case ExportFormat::Text: bytes = toText(); break;
-    case ExportFormat::Xml: bytes = toXml(); break;
-    }
-    if (bytes.isEmpty()) {
-        if (error)
-            *error = reason;
+    fetchAll(m_model);
+    ExportFileWriter file(fileName, format);
+    if (!file.open(captionsOf(m_columns), error))
         return false;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!file.writeRow(cells(row), error))
+            return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = qv::i18n::tr("No se pudo guardar %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    return true;
+    return file.finish(error);
 }
 
 bool GridExporter::formatForFileName(const QString &fileName, ExportFormat *format)

@@ -3,13 +3,65 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
 
 class QAbstractItemModel;
 class QHeaderView;
+class QSaveFile;
 
 namespace qv::ui {
 
 enum class ExportFormat { Spreadsheet, Html, Text, Xml };
+
+// A column of a grid as an export writes it: the model's column and its caption.
+struct ExportColumn
+{
+    int logical;
+    QString caption;
+};
+// The columns the header shows in the order it shows them (all columns in model order without
+// a header).
+QList<ExportColumn> exportColumns(const QAbstractItemModel *model, const QHeaderView *header);
+
+// One cell as the grid holds it: the stored value (typed) and what the grid shows.
+struct ExportCell
+{
+    QVariant value;
+    QVariant shown;
+};
+
+class ExportRowFormat;
+
+// Writes a file of one format (see GridExporter) a row at a time, so an export keeps one row in
+// memory whatever its size. The file appears under its name only when finish() succeeds: until
+// then, and after a failure or cancel(), an older file of that name stays as it was and nothing
+// of the new one is left behind.
+class ExportFileWriter
+{
+public:
+    ExportFileWriter(const QString &fileName, ExportFormat format);
+    ~ExportFileWriter();
+    ExportFileWriter(const ExportFileWriter &) = delete;
+    ExportFileWriter &operator=(const ExportFileWriter &) = delete;
+
+    // Each false with the reason in `error`; the writer is then cancelled.
+    bool open(const QStringList &captions, QString *error);
+    bool writeRow(const QList<ExportCell> &cells, QString *error);
+    bool finish(QString *error);
+    // Drops what was written.
+    void cancel();
+
+private:
+    bool failed(const QString &reason, QString *error);
+
+    QString m_fileName;
+    ExportFormat m_format;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<ExportRowFormat> m_rows;
+};
 
 // Writes a grid's rows to a file: every row of the model, the columns the header shows in the
 // order it shows them (all columns in model order without a header), captions first.
@@ -43,14 +95,11 @@ public:
     static QString fileNameFor(const QString &fileName, ExportFormat format);
 
 private:
-    struct Column
-    {
-        int logical;
-        QString caption;
-    };
+    QByteArray toBytes(ExportFormat format, QString *error) const;
+    QList<ExportCell> cells(int row) const;
 
     QAbstractItemModel *m_model;
-    QList<Column> m_columns;
+    QList<ExportColumn> m_columns;
 };
 
 } // namespace qv::ui
