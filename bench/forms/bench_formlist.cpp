@@ -94,14 +94,19 @@ private:
     size_t m_rows = 0;
 };
 
-// The grid's first page as the view reads it: every cell's value.
-void readFirstPage(const TQDBFormList &list)
+// The values of the cells on screen, as the view reads them to paint them.
+void readShownCells(const TQDBFormList &list)
 {
     const PagedTableModel *m = list.dxServerModeFireDACDataSource1;
+    const QTableView *view = list.cxGrid1ServerModeTableView1;
+    const QWidget *viewport = view->viewport();
+    const int lastRow = view->rowAt(viewport->height() - 1);
+    const int lastColumn = view->columnAt(viewport->width() - 1);
+    const int rows = lastRow < 0 ? m->rowCount() : lastRow + 1;
+    const int columns = lastColumn < 0 ? m->columnCount() : lastColumn + 1;
     volatile int sink = 0;
-    const int rows = qMin(m->rowCount(), 100);
-    for (int r = 0; r < rows; ++r)
-        for (int col = 0; col < m->columnCount(); ++col)
+    for (int r = view->rowAt(0); r >= 0 && r < rows; ++r)
+        for (int col = 0; col < columns; ++col)
             sink = sink + (m->data(m->index(r, col), Qt::EditRole).isNull() ? 0 : 1);
 }
 
@@ -167,21 +172,28 @@ int main(int argc, char **argv)
 
         // "Refrescar" as the user triggers it, until the first page is in the grid.
         BareFirstPage bareList(c, list->listSql().sqlWithoutOrder(), list->listSql().values());
-        const Comparison refresh = compareInRounds(rounds, {{}, [&] { bareList.run(); }}, {settle, [&] {
+        // Both sides start from the same state: the events the last refresh left processed (its
+        // count of the rows among them), then the rows counted once more, so the database's page
+        // cache holds the same pages for each.
+        const auto sameStart = [&] {
+            settle();
+            c.selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES"));
+        };
+        const Comparison refresh = compareInRounds(rounds, {sameStart, [&] { bareList.run(); }}, {sameStart, [&] {
                                                        list->ActionRefrescar->trigger();
-                                                       readFirstPage(*list);
+                                                       readShownCells(*list);
                                                    }});
         // For information: the same, the first page painted as well.
-        const Comparison painted = compareInRounds(rounds, {{}, [&] { bareList.run(); }}, {settle, [&] {
+        const Comparison painted = compareInRounds(rounds, {sameStart, [&] { bareList.run(); }}, {sameStart, [&] {
                                                        list->ActionRefrescar->trigger();
-                                                       readFirstPage(*list);
+                                                       readShownCells(*list);
                                                        view->viewport()->repaint();
                                                    }});
 
         // For information: the same until the scroll bar covers the whole list.
-        const Comparison whole = compareInRounds(rounds, {{}, [&] { bareList.run(); }}, {settle, [&] {
+        const Comparison whole = compareInRounds(rounds, {sameStart, [&] { bareList.run(); }}, {sameStart, [&] {
                                                      list->ActionRefrescar->trigger();
-                                                     readFirstPage(*list);
+                                                     readShownCells(*list);
                                                      settle();
                                                  }});
         const int counted = model->rowCount();
@@ -205,7 +217,7 @@ int main(int argc, char **argv)
                                       [&] {
                                           list->TimerDelayTimer();
                                           waitForRows(*list, 1);
-                                          readFirstPage(*list);
+                                          readShownCells(*list);
                                       }});
         }
 
