@@ -200,7 +200,7 @@ void PagedTableModel::countWhenIdle()
     m_countQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_countQueued = false;
-        if (!m_open || m_total >= 0)
+        if (!m_open || m_total >= 0 || !m_connection || !m_connection->isOpen())
             return;
         try {
             recordCount();
