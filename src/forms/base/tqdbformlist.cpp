@@ -548,14 +548,21 @@ void TQDBFormList::ActionRefrescarExecute()
 void TQDBFormList::reopen()
 {
     sSQL = m_listSql.sql();
-    dxServerModeFireDACDataSource1->close();
-    dxServerModeFireDACDataSource1->setSQL(m_listSql.sqlWithoutOrder(), m_listSql.values());
-    dxServerModeFireDACDataSource1->open();
-    // The model orders its first page only once it knows the columns: the user's sort is asked
-    // for again, so the rows shown and the rows located agree.
+    qv::data::PagedTableModel *model = dxServerModeFireDACDataSource1;
+    // An open grid is read again in place: one reset of the view.
+    model->reopen(m_listSql.sqlWithoutOrder(), m_listSql.values());
+    // The model orders its first page by the user's sort only once it knows the columns: asked
+    // for again when it differs, so the rows shown and the rows located agree.
     const QHeaderView *header = cxGrid1ServerModeTableView1->horizontalHeader();
-    if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < dxServerModeFireDACDataSource1->columnCount())
-        dxServerModeFireDACDataSource1->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    const int section = header->sortIndicatorSection();
+    if (section >= 0 && section < model->columnCount()
+        && (section != model->sortColumn() || header->sortIndicatorOrder() != model->sortOrder()))
+        model->sort(section, header->sortIndicatorOrder());
+    // A list read again starts at its first row, as a freshly opened one does.
+    if (model->rowCount() > 0) {
+        cxGrid1ServerModeTableView1->setCurrentIndex(model->index(0, 0));
+        cxGrid1ServerModeTableView1->scrollToTop();
+    }
     updateActions();
 }
 

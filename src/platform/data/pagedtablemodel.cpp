@@ -7,6 +7,10 @@
 #include "platform/i18n/translate.h"
 
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace qv::data {
 
@@ -31,7 +35,8 @@ void PagedTableModel::forgetLastPage() const
 
 void PagedTableModel::dropLastRow(Page &page) const
 {
-    page.values.resize(page.values.size() - columnCount());
+    // The page may have been read with columns the model does not show yet.
+    page.values.resize(page.values.size() - page.values.size() / size_t(page.rows));
     --page.rows;
 }
 
@@ -120,7 +125,7 @@ QString PagedTableModel::orderBy() const
     return QStringLiteral(" ORDER BY ") + terms.join(QLatin1String(", "));
 }
 
-PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows) const
+PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows, QList<FieldDef> *described) const
 {
     if (!m_connection)
         throw DatabaseError(qv::i18n::tr("La rejilla no tiene conexión."));
@@ -129,14 +134,17 @@ PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows) const
     const QString sql = QStringLiteral("SELECT *") + fromClause() + orderBy()
                         + dialect.limitClause(m_pageSize + extraRows, qint64(page) * m_pageSize);
     QSqlQuery &q = m_connection->execute(sql, boundValues());
-    if (m_fields.isEmpty())
+    if (described)
+        *described = m_connection->fields(q);
+    else if (m_fields.isEmpty())
         m_fields = m_connection->fields(q);
+    const QList<FieldDef> &fields = described ? *described : m_fields;
     Page rows;
-    const int columns = int(m_fields.size());
+    const int columns = int(fields.size());
     rows.values.reserve(size_t(m_pageSize + extraRows) * columns);
     while (q.next()) {
         for (int i = 0; i < columns; ++i)
-            rows.values.push_back(dialect.fromDatabase(q.value(i), m_fields[i].type));
+            rows.values.push_back(dialect.fromDatabase(q.value(i), fields[i].type));
         ++rows.rows;
     }
     q.finish();
@@ -157,23 +165,55 @@ const PagedTableModel::Page *PagedTableModel::page(int index) const
             emit fetchFailed(e.message());
             return nullptr;
         }
-        while (m_recent.size() >= size_t(CachedPages)) {
-            m_pages.remove(m_recent.back());
-            m_recent.pop_back();
-        }
-        it = m_pages.emplace(index, std::move(rows));
-        m_recent.push_front(index);
+        keepPage(index, std::move(rows));
+        it = m_pages.find(index);
+    } else {
+        // Read again: the last to go.
+        for (auto r = m_recent.begin(); r != m_recent.end(); ++r)
+            if (*r == index) {
+                m_recent.splice(m_recent.begin(), m_recent, r);
+                break;
+            }
     }
     m_lastPage = index;
     m_lastPagePointer = &*it;
     return m_lastPagePointer;
 }
 
+void PagedTableModel::keepPage(int index, Page &&rows) const
+{
+    forgetLastPage();
+    while (m_recent.size() >= size_t(CachedPages)) {
+        m_pages.remove(m_recent.back());
+        m_recent.pop_back();
+    }
+    m_pages.emplace(index, std::move(rows));
+    m_recent.push_front(index);
+}
+
+void PagedTableModel::countWhenIdle()
+{
+    // Counting a long list costs a pass over it: the first page is shown first, the scroll bar
+    // covers the whole list right after.
+    if (m_countQueued)
+        return;
+    m_countQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_countQueued = false;
+        if (!m_open || m_total >= 0 || !m_connection || !m_connection->isOpen())
+            return;
+        try {
+            recordCount();
+        } catch (const DatabaseError &e) {
+            emit fetchFailed(e.message());
+        }
+    });
+}
+
 void PagedTableModel::open()
 {
     if (m_open)
         return;
-    m_fields.clear();
     reload();
 }
 
@@ -195,22 +235,59 @@ void PagedTableModel::refresh()
     reload();
 }
 
+void PagedTableModel::reopen(const QString &sql, const QVariantMap &values)
+{
+    if (!m_open) {
+        setSQL(sql, values);
+        open();
+        return;
+    }
+    QString previousSql = std::exchange(m_sql, sql);
+    QVariantMap previousValues = std::exchange(m_values, values);
+    try {
+        reload();
+    } catch (const DatabaseError &) {
+        m_sql = std::move(previousSql);
+        m_values = std::move(previousValues);
+        throw;
+    }
+}
+
 void PagedTableModel::reload()
 {
-    Page first = fetchPage(0, 1);
-    beginResetModel();
+    QList<FieldDef> fields;
+    Page first = fetchPage(0, 1, &fields);
+    const bool more = first.rows > m_pageSize;
+    if (more)
+        dropLastRow(first);
+    const auto sameColumns = [&fields, this] {
+        return std::equal(fields.cbegin(), fields.cend(), m_fields.cbegin(), m_fields.cend(),
+                          [](const FieldDef &a, const FieldDef &b) { return a.name == b.name && a.type == b.type; });
+    };
+    // A long list read again with the same columns keeps its rows for the view until the count
+    // says otherwise: a reset would make the view rebuild a header section per row twice.
+    const bool inPlace = m_open && more && m_rows > first.rows && sameColumns();
+    if (!inPlace)
+        beginResetModel();
+    m_fields = std::move(fields);
     m_pages.clear();
     forgetLastPage();
     m_recent.clear();
-    m_more = first.rows > m_pageSize;
-    if (m_more)
-        dropLastRow(first);
-    m_rows = first.rows;
-    m_total = m_more ? -1 : m_rows;
     m_pages.emplace(0, std::move(first));
     m_recent.push_front(0);
-    m_open = true;
-    endResetModel();
+    if (inPlace) {
+        m_total = -1;
+        m_more = false;
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+    } else {
+        m_more = more;
+        m_rows = m_pages[0].rows;
+        m_total = more ? -1 : m_rows;
+        m_open = true;
+        endResetModel();
+    }
+    if (more)
+        countWhenIdle();
 }
 
 int PagedTableModel::recordCount()
@@ -221,15 +298,20 @@ int PagedTableModel::recordCount()
         return m_total;
     const QVariant n = m_connection->selectValue(QStringLiteral("SELECT COUNT(*)") + fromClause(), boundValues());
     const int total = n.toInt();
+    m_more = false;
     if (total > m_rows) {
         beginInsertRows({}, m_rows, total - 1);
         m_rows = total;
         m_total = total;
-        m_more = false;
         endInsertRows();
+    } else if (total < m_rows) {
+        // Rows deleted since they were shown, or fewer than the list held before a refresh.
+        beginRemoveRows({}, total, m_rows - 1);
+        m_rows = total;
+        m_total = total;
+        endRemoveRows();
     } else {
-        m_total = m_rows;
-        m_more = false;
+        m_total = total;
     }
     return m_total;
 }
@@ -409,9 +491,7 @@ void PagedTableModel::fetchMore(const QModelIndex &parent)
     }
     const int added = rows.rows;
     beginInsertRows({}, m_rows, m_rows + added - 1);
-    m_pages.emplace(next, std::move(rows));
-    forgetLastPage();
-    m_recent.push_front(next);
+    keepPage(next, std::move(rows));
     m_rows += added;
     m_more = more;
     if (!more)

@@ -18,9 +18,12 @@ class Connection;
 
 // The rows of a list window's SQL for a grid, fetched from the server a page at a time, so a
 // table of millions of rows opens as fast as its first page. Sorting and filtering run on the
-// server. Until the total is asked for (recordCount(), locateKey()) the model grows page by page
-// as the view scrolls (canFetchMore/fetchMore); once it is known every row is reachable and
-// pages load when shown. refresh() re-reads after a save.
+// server. When the first page is not the whole list, the rows are counted once control returns
+// to the event loop (or at once by recordCount() and locateKey()), so the scroll bar covers the
+// whole list; until then the model grows page by page (canFetchMore/fetchMore). Pages load when
+// shown and at most CachedPages of them stay in memory, the least recently read going first, so
+// scrolling from the first row to the last takes no more memory than a few pages.
+// refresh() re-reads after a save.
 class PagedTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -48,11 +51,21 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_open; }
-    // Reads again with the same SQL, order and filter (after a save).
+    // Reads again with the same order and filter and the SQL last set (after a save, or a new
+    // search): the view is reset once and its columns are described again.
     void refresh();
+    // Opens with this SQL, or, when open, reads it in place as refresh() does; when it cannot be
+    // read the model keeps its SQL and rows.
+    void reopen(const QString &sql, const QVariantMap &values = {});
 
     // Exact number of rows (one COUNT on the server, then kept until the next refresh).
     int recordCount();
+    // Whether the rows have been counted since the last read.
+    bool isCounted() const { return m_total >= 0; }
+    // Pages held in memory now.
+    int cachedPageCount() const { return int(m_pages.size()); }
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // The row showing the record with these key values (in key-field order), -1 when the
     // current SQL and filter do not show it.
     int locateKey(const QVariantList &keyValues);
@@ -107,8 +120,10 @@ private:
     QString fromClause() const;
     QVariantMap boundValues() const;
     QString orderBy() const;
-    Page fetchPage(int page, int extraRows) const;
+    Page fetchPage(int page, int extraRows, QList<FieldDef> *described = nullptr) const;
     const Page *page(int page) const;
+    void keepPage(int index, Page &&rows) const;
+    void countWhenIdle();
     void dropLastRow(Page &page) const;
     void forgetLastPage() const;
     void reload();
@@ -133,6 +148,7 @@ private:
     bool m_more = false;       // more rows after m_rows (while not counted)
     mutable QHash<int, Page> m_pages;
     mutable std::list<int> m_recent;
+    bool m_countQueued = false;
     mutable int m_lastPage = -1;                 // valid until m_pages changes
     mutable const Page *m_lastPagePointer = nullptr;
 };

@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -76,6 +78,7 @@ private slots:
     void savedRecordStaysInViewOfASearch();
     void lockedUpdateKeepsOnlyEditablesWritable();
     void savedRowFocusedInASortedGrid();
+    void scrollingKeepsFewPagesAndCountsAll();
 };
 
 void tst_TQDBFormList::insertUpdateDelete()
@@ -547,6 +550,44 @@ void tst_TQDBFormList::savedRowFocusedInASortedGrid()
     qv::test::pressAceptar(list);
     QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0003"));
     QCOMPARE(list.qGetCurrentValue(QStringLiteral("Nombre")).toString(), QStringLiteral("b"));
+}
+
+void tst_TQDBFormList::scrollingKeepsFewPagesAndCountsAll()
+{
+    constexpr int Rows = 3000;
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL "
+                          "SELECT i + 1 FROM g WHERE i < %1) SELECT printf('%04d', i), 'Cliente ' || i FROM g")
+               .arg(Rows));
+    TListaClientes list;
+    qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+    model->setPageSize(20);
+    QTableView *view = list.cxGrid1ServerModeTableView1;
+    list.show();
+    // The scroll bar covers the whole list without the user asking for the count.
+    QTRY_COMPARE(view->verticalHeader()->count(), Rows);
+    QScrollBar *bar = view->verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += qMax(1, bar->pageStep())) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        QVERIFY(model->cachedPageCount() <= qv::data::PagedTableModel::CachedPages);
+    }
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->rowAt(view->viewport()->height() - 1), Rows - 1);
+    QCOMPARE(model->data(model->index(Rows - 1, 0)).toString(), QStringLiteral("3000"));
+    QVERIFY(model->cachedPageCount() <= qv::data::PagedTableModel::CachedPages);
+
+    // A saved record is in the list read again, and in its count.
+    list.DataSetInsert1->trigger();
+    qv::test::pressAceptar(list);
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("3001"));
+    QTRY_COMPARE(view->verticalHeader()->count(), Rows + 1);
+    QCOMPARE(model->recordCount(), Rows + 1);
+    list.ActionRefrescar->trigger();
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0001"));
+    QCOMPARE(model->recordCount(), Rows + 1);
 }
 
 QTEST_MAIN(tst_TQDBFormList)

@@ -53,6 +53,8 @@ private slots:
     void headerSortNeverThrows();
     void numbersShownWithoutExponent_data() { backend_data(); }
     void numbersShownWithoutExponent();
+    void boundedPagesWholeListCounted_data() { backend_data(); }
+    void boundedPagesWholeListCounted();
 
 private:
     std::unique_ptr<DataBackend> m_db;
@@ -168,8 +170,10 @@ void tst_PagedTableModel::rereadAfterSaveAndFocusByKey()
     QCOMPARE(model.locateKey({Rows + 5}), -1);
     c->execSQL(QStringLiteral("INSERT INTO MUCHOS (ID_MUCHOS, Nombre) VALUES (0, 'Primero')"));
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.refresh();
-    QCOMPARE(reset.count(), 1);
+    // A long list is read again in place: the view hears of it once, its rows kept until counted.
+    QCOMPARE(reset.count() + changed.count(), 1);
     QCOMPARE(model.value(0, QStringLiteral("Nombre")).toString(), QStringLiteral("Primero"));
     QCOMPARE(model.locateKey({54321}), 54321);
     model.sort(1, Qt::AscendingOrder);
@@ -236,6 +240,46 @@ void tst_PagedTableModel::numbersShownWithoutExponent()
     QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("0,00001"));
     QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("1000000,00"));
     QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("0,50"));
+}
+
+void tst_PagedTableModel::boundedPagesWholeListCounted()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createMany(*c);
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
+    model.setKeyFields({QStringLiteral("ID_MUCHOS")});
+    model.setPageSize(50);
+    model.open();
+    QCOMPARE(model.rowCount(), 50);
+    // Before the count the model grows page by page, still keeping only the last pages read.
+    for (int i = 0; i < PagedTableModel::CachedPages + 36; ++i)
+        model.fetchMore({});
+    QCOMPARE(model.rowCount(), 50 * (PagedTableModel::CachedPages + 37));
+    QVERIFY(model.cachedPageCount() <= PagedTableModel::CachedPages);
+    QCOMPARE(model.value(0, QStringLiteral("ID_MUCHOS")).toInt(), 1);
+    QCOMPARE(model.value(model.rowCount() - 1, QStringLiteral("ID_MUCHOS")).toInt(), model.rowCount());
+
+    // The rows are counted once control is back in the event loop: every row is reachable.
+    QTRY_COMPARE(model.rowCount(), Rows);
+    QVERIFY(model.isCounted());
+    for (int page = 0; page < Rows / 50; page += 7) {
+        QCOMPARE(model.data(model.index(page * 50 + 49, 0), Qt::EditRole).toInt(), page * 50 + 50);
+        QVERIFY(model.cachedPageCount() <= PagedTableModel::CachedPages);
+    }
+    QCOMPARE(model.data(model.index(Rows - 1, 0), Qt::EditRole).toInt(), Rows);
+    QCOMPARE(model.data(model.index(120, 0), Qt::EditRole).toInt(), 121);
+
+    // Rows deleted elsewhere: a refresh shows the new first page at once and the new count next.
+    c->execSQL(QStringLiteral("DELETE FROM MUCHOS WHERE ID_MUCHOS <= 10"));
+    model.refresh();
+    QCOMPARE(model.data(model.index(0, 0), Qt::EditRole).toInt(), 11);
+    QTRY_COMPARE(model.rowCount(), Rows - 10);
+    QCOMPARE(model.recordCount(), Rows - 10);
+    QCOMPARE(model.data(model.index(Rows - 11, 0), Qt::EditRole).toInt(), Rows);
 }
 
 QTEST_GUILESS_MAIN(tst_PagedTableModel)
