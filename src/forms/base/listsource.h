@@ -39,6 +39,10 @@ public:
     // qv::data::DatabaseError when the server refuses it.
     virtual void reopen() = 0;
     virtual qv::data::Connection &connection() = 0;
+    // The table whose rows the list shows, one per row, under the table's own column names;
+    // empty when the list shows something else. A search may then find rows through the
+    // table's search copy.
+    virtual QString searchTable() const { return {}; }
 };
 
 } // namespace qv::forms

@@ -31,15 +31,9 @@ constexpr int NormalHeight = 120;
 constexpr int AdvancedHeight = 300;
 const QLatin1String LikeEscape(" ESCAPE '\\'");
 
-// The typed text as a LIKE pattern that finds it anywhere: its own "%", "_" and the escape
-// character match themselves.
 QString containsPattern(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return qv::data::SearchIndex::containsPattern(text);
 }
 
 // A date typed the Spanish way: 31/12/2024, 31-12-2024, 31/12/24.
@@ -164,6 +158,8 @@ void TFormGenericQuery::PrepareQuery(qv::forms::ListSource *pQuery, const QStrin
         }
     }
     ListBoxFields->selectAll();
+    const QString table = pQuery ? pQuery->searchTable() : QString();
+    m_index = table.isEmpty() ? std::nullopt : qv::data::SearchIndex::of(pQuery->connection(), table);
 }
 
 std::optional<FieldType> TFormGenericQuery::typeOf(const QString &fieldName) const
@@ -200,8 +196,13 @@ QHash<QString, FieldType> TFormGenericQuery::columnTypes() const
 
 SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QString &text) const
 {
-    QStringList alternatives;
+    // The text and number columns the table's search copy holds are searched only among the rows
+    // the copy keeps; every other test runs as it is.
+    QStringList copied, alternatives, copiedTexts;
     QVariantMap values;
+    auto inCopy = [&](const QString &column, const QStringList &names) {
+        return m_index && names.contains(column, Qt::CaseInsensitive);
+    };
     const QString like = QLatin1Char(' ') + dialect.likeOperator() + QLatin1Char(' ');
     for (int i = 0; i < ListBoxFields->count(); ++i) {
         if (!ListBoxFields->item(i)->isSelected())
@@ -212,18 +213,28 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
             continue;
         switch (*type) {
         case FieldType::String:
-        case FieldType::Memo:
-            alternatives << dialect.foldedText(column) + like + QStringLiteral(":text") + LikeEscape;
-            values.insert(QStringLiteral("text"), containsPattern(Dialect::foldText(text)));
+        case FieldType::Memo: {
+            const QString folded = Dialect::foldText(text);
+            const bool copy = inCopy(column, m_index ? m_index->texts : QStringList());
+            (copy ? copied : alternatives) << dialect.foldedText(column) + like + QStringLiteral(":text") + LikeEscape;
+            values.insert(QStringLiteral("text"), containsPattern(folded));
+            if (copy && !copiedTexts.contains(folded))
+                copiedTexts << folded;
             break;
+        }
         case FieldType::Integer:
         case FieldType::LargeInt:
         case FieldType::Float:
-        case FieldType::Decimal:
+        case FieldType::Decimal: {
             // The Spanish decimal comma is the point of the number's text.
-            alternatives << dialect.castToText(column) + QStringLiteral(" LIKE :number") + LikeEscape;
-            values.insert(QStringLiteral("number"), containsPattern(QString(text).replace(QLatin1Char(','), QLatin1Char('.'))));
+            const QString number = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+            const bool copy = inCopy(column, m_index ? m_index->numbers : QStringList());
+            (copy ? copied : alternatives) << dialect.castToText(column) + QStringLiteral(" LIKE :number") + LikeEscape;
+            values.insert(QStringLiteral("number"), containsPattern(number));
+            if (copy && !copiedTexts.contains(number))
+                copiedTexts << number;
             break;
+        }
         case FieldType::Boolean:
             if (const std::optional<bool> yes = yesNo(text)) {
                 alternatives << column + QStringLiteral(" = :yes");
@@ -247,6 +258,13 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
         default:
             break;
         }
+    }
+    if (!copied.isEmpty()) {
+        const QString narrowing = qv::data::SearchIndex::narrowing(dialect, *m_index, copiedTexts, values);
+        if (narrowing.isEmpty())
+            alternatives = copied + alternatives;
+        else
+            alternatives.prepend(narrowing + QStringLiteral(" AND (") + copied.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
     }
 
     // A row the extra condition keeps is found too. OR binds last, so no part needs brackets.

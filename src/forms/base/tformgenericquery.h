@@ -2,6 +2,7 @@
 
 #include "forms/base/listsql.h"
 #include "forms/base/listsource.h"
+#include "platform/data/searchindex.h"
 
 #include <QDialog>
 #include <QHash>
@@ -80,4 +81,6 @@ private:
     // The types of the list's columns as the server gives them, by lower-case name, for fields
     // given without one.
     QHash<QString, qv::data::FieldType> m_columnTypes;
+    // The search copy of the list's table, when it has one.
+    std::optional<qv::data::SearchIndexColumns> m_index;
 };

@@ -134,6 +134,7 @@ public:
     // ListSource
     qv::forms::ListSql &listSql() override { return m_listSql; }
     QList<qv::forms::SearchField> searchFields() const override;
+    QString searchTable() const override { return sTabla; }
     void reopen() override;
     qv::data::Connection &connection() override;
 
