@@ -228,11 +228,13 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
         case FieldType::Decimal: {
             // The Spanish decimal comma is the point of the number's text.
             const QString number = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+            // A number's text has no accents, so the copy, which ignores case, holds the folded one.
+            const QString foldedNumber = Dialect::foldText(number);
             const bool copy = inCopy(column, m_index ? m_index->numbers : QStringList());
             (copy ? copied : alternatives) << dialect.castToText(column) + QStringLiteral(" LIKE :number") + LikeEscape;
             values.insert(QStringLiteral("number"), containsPattern(number));
-            if (copy && !copiedTexts.contains(number))
-                copiedTexts << number;
+            if (copy && !copiedTexts.contains(foldedNumber))
+                copiedTexts << foldedNumber;
             break;
         }
         case FieldType::Boolean:
