@@ -27,8 +27,9 @@ using qv::bench::median;
 namespace {
 
 constexpr int Rows = 1000000;
-constexpr int Rounds = 21;
+int Rounds = 21;
 const QString SearchText = QStringLiteral("cliente 0012");
+const QString OneHitText = QStringLiteral("cliente 0123456");
 
 class TListaClientes : public TQDBFormList
 {
@@ -131,6 +132,8 @@ int main(int argc, char **argv)
     qputenv("QUORVEL_DEPLOY_INI", "/nonexistent/deploy.ini");
     qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
     QApplication app(argc, argv);
+    if (argc > 1)
+        Rounds = std::max(1, atoi(argv[1]));
     QTextStream out(stdout);
     for (BenchBackend &b : benchBackends()) {
         QTemporaryDir folder;
@@ -161,6 +164,35 @@ int main(int argc, char **argv)
             list.TimerDelayTimer();
             showFirstPage(list);
         });
+
+        // A search with one hit against the same columns searched bare (no folding, plain LIKE);
+        // then once the way it ran before the search copy (the copy's record removed).
+        QStringList plain;
+        for (const qv::forms::SearchField &f : list.searchFields())
+            if (f.visible && (f.type == FieldType::String || f.type == FieldType::Memo))
+                plain << f.name + QStringLiteral(" LIKE :p");
+        const QString plainSearch = QStringLiteral("SELECT * FROM CLIENTES WHERE ") + plain.join(QStringLiteral(" OR "))
+                                    + QStringLiteral(" ORDER BY ID_CLIENTES") + c.dialect().limitClause(100);
+        const QVariantMap plainValues{{QStringLiteral("p"), QString(QLatin1Char('%') + OneHitText + QLatin1Char('%'))}};
+        auto oneHit = [&] {
+            list.cxTextEditSearch->setText(OneHitText);
+            list.TimerDelayTimer();
+            showFirstPage(list);
+        };
+        const auto [oneHitRatio, oneHitMs] = ratio([&] { bare(c, plainSearch, plainValues); }, oneHit);
+        QElapsedTimer withoutCopy;
+        c.execSQL(QStringLiteral("DELETE FROM QV_BUSQUEDA WHERE Tabla = 'CLIENTES'"));
+        withoutCopy.start();
+        oneHit();
+        const double withoutCopyMs = withoutCopy.nsecsElapsed() / 1e6;
+        out << b.name
+            << QStringLiteral(": one-hit search %1 ms, ratio to the same columns searched bare %2 (target <= 1.5); "
+                              "the same search folding every row %3 ms; hits %4\n")
+                   .arg(oneHitMs, 0, 'f', 2)
+                   .arg(oneHitRatio, 0, 'f', 2)
+                   .arg(withoutCopyMs, 0, 'f', 2)
+                   .arg(list.dxServerModeFireDACDataSource1->rowCount());
+        out.flush();
 
         list.ActionRefrescar->trigger();
         showFirstPage(list);
