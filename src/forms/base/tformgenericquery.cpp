@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using qv::data::Dialect;
@@ -160,6 +161,7 @@ void TFormGenericQuery::PrepareQuery(qv::forms::ListSource *pQuery, const QStrin
     ListBoxFields->selectAll();
     const QString table = pQuery ? pQuery->searchTable() : QString();
     m_index = table.isEmpty() ? std::nullopt : qv::data::SearchIndex::of(pQuery->connection(), table);
+    m_lookedUp = pQuery ? pQuery->lookedUpNames() : QList<qv::forms::LookedUpName>();
 }
 
 std::optional<FieldType> TFormGenericQuery::typeOf(const QString &fieldName) const
@@ -215,6 +217,13 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
         case FieldType::String:
         case FieldType::Memo: {
             const QString folded = Dialect::foldText(text);
+            if (const std::optional<SqlCondition> keys = lookedUpKeys(dialect, column, folded, i)) {
+                if (!keys->isEmpty()) {
+                    alternatives << keys->text;
+                    values.insert(keys->values);
+                }
+                break;
+            }
             const bool copy = inCopy(column, m_index ? m_index->texts : QStringList());
             (copy ? copied : alternatives) << dialect.foldedText(column) + like + QStringLiteral(":text") + LikeEscape;
             values.insert(QStringLiteral("text"), containsPattern(folded));
@@ -276,6 +285,46 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
         values.insert(extra.values);
     }
     return {alternatives.join(QStringLiteral(" OR ")), values};
+}
+
+// A looked-up name column matches where the row's key is one of the keys whose name matches: asked
+// of the (small) named table once, instead of folding the joined name on every row. None when the
+// column is no looked-up name or its names match too many keys; an empty condition when none match.
+std::optional<SqlCondition> TFormGenericQuery::lookedUpKeys(const Dialect &dialect, const QString &column,
+                                                            const QString &folded, int n) const
+{
+    constexpr int MostKeys = 50;
+    const auto name = std::find_if(m_lookedUp.cbegin(), m_lookedUp.cend(), [&](const qv::forms::LookedUpName &l) {
+        return l.column.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (name == m_lookedUp.cend() || !QueryRef || !Dialect::isValidIdentifier(name->keyField)
+        || !Dialect::isValidIdentifier(name->table) || !Dialect::isValidIdentifier(name->nameField))
+        return std::nullopt;
+    QStringList keys;
+    try {
+        qv::data::Connection &c = QueryRef->connection();
+        QSqlQuery &q = c.execute(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 %4 :p ESCAPE '\\' AND %1 IS NOT NULL")
+                                     .arg(name->keyField, name->table, dialect.foldedText(name->nameField), dialect.likeOperator()),
+                                 {{QStringLiteral("p"), containsPattern(folded)}});
+        while (q.next() && keys.size() <= MostKeys)
+            keys << q.value(0).toString();
+        q.finish();
+    } catch (const qv::data::DatabaseError &e) {
+        qWarning("The looked-up names of %s could not be read: %s", qPrintable(column), qPrintable(e.message()));
+        return std::nullopt;
+    }
+    if (keys.size() > MostKeys)
+        return std::nullopt;
+    SqlCondition out;
+    QStringList markers;
+    for (const QString &key : keys) {
+        const QString marker = QStringLiteral("lk%1_%2").arg(n).arg(markers.size());
+        markers << QLatin1Char(':') + marker;
+        out.values.insert(marker, key);
+    }
+    if (!markers.isEmpty())
+        out.text = name->keyField + QStringLiteral(" IN (") + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return out;
 }
 
 // The extra condition with "szText" bound: a quoted literal that holds it becomes one parameter

@@ -76,6 +76,8 @@ private:
     bool typesKnown() const;
     QHash<QString, qv::data::FieldType> columnTypes() const;
     qv::forms::SqlCondition extraCondition(const QString &text) const;
+    std::optional<qv::forms::SqlCondition> lookedUpKeys(const qv::data::Dialect &dialect, const QString &column,
+                                                        const QString &folded, int n) const;
     void refuse();
 
     // The types of the list's columns as the server gives them, by lower-case name, for fields
@@ -83,4 +85,5 @@ private:
     QHash<QString, qv::data::FieldType> m_columnTypes;
     // The search copy of the list's table, when it has one.
     std::optional<qv::data::SearchIndexColumns> m_index;
+    QList<qv::forms::LookedUpName> m_lookedUp;
 };

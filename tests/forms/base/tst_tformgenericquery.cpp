@@ -49,7 +49,9 @@ public:
     }
     Connection &connection() override { return m_connection; }
     QString searchTable() const override { return table; }
+    QList<qv::forms::LookedUpName> lookedUpNames() const override { return lookedUp; }
     QString table;
+    QList<qv::forms::LookedUpName> lookedUp;
 
     QStringList keys()
     {
@@ -158,6 +160,8 @@ private slots:
     void searchThroughTheCopy();
     void searchReadsTheCopyNotEveryRow_data() { backends(); }
     void searchReadsTheCopyNotEveryRow();
+    void lookedUpNameFoundThroughItsKeys_data() { backends(); }
+    void lookedUpNameFoundThroughItsKeys();
     void window();
     void advancedViewHeight_data();
     void advancedViewHeight();
@@ -410,6 +414,36 @@ void tst_TFormGenericQuery::searchReadsTheCopyNotEveryRow()
     QVERIFY2(plan.contains(QStringLiteral("qvb_clientes"), Qt::CaseInsensitive), qPrintable(plan));
     if (!pg)
         QVERIFY2(plan.contains(QStringLiteral("VIRTUAL TABLE INDEX")), qPrintable(plan));
+}
+
+// A name the list looks up in another table is searched there, and the rows with the keys found
+// are kept: the same rows as folding the joined name of every row.
+void tst_TFormGenericQuery::lookedUpNameFoundThroughItsKeys()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    const QString base = QStringLiteral("SELECT * FROM (SELECT qv_own.*, f.Nombre AS NombreForma FROM CLIENTES qv_own "
+                                        "LEFT JOIN FORMAS f ON f.ID_FORMAS = qv_own.ID_FORMAS) CLIENTES");
+    DataBackend db(backend);
+    auto c = db.connect();
+    createCustomers(*c);
+    c->addCanonicalNames({"FORMAS", "ID_FORMAS", "NombreForma"});
+    c->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD ID_FORMAS VARCHAR(10)"));
+    c->execSQL(QStringLiteral("CREATE TABLE FORMAS (ID_FORMAS VARCHAR(10) NOT NULL PRIMARY KEY, Nombre VARCHAR(60))"));
+    c->execSQL(QStringLiteral("INSERT INTO FORMAS VALUES ('F1', 'Transferencia BANCARIA'), ('F2', 'Recibo domiciliado'), ('F3', 'O''Brien 5%')"));
+    c->execSQL(QStringLiteral("UPDATE CLIENTES SET ID_FORMAS = CASE ID_CLIENTES WHEN '1' THEN 'F1' WHEN '2' THEN 'F2' "
+                              "WHEN '3' THEN 'F1' WHEN '4' THEN 'F3' END"));
+    ModelListSource list(*c);
+    list.listSql().setBase(base);
+    list.reopen();
+    for (const auto &[text, keys] : QList<std::pair<QString, QStringList>>{
+             {"bancária", {"1", "3"}}, {"recibo", {"2"}}, {"o'brien", {"2", "4"}}, {"5%", {"4"}}, {"zzz", {}}}) {
+        list.lookedUp = {};
+        QCOMPARE(searched(list, text), keys);
+        list.lookedUp = {{"NombreForma", "ID_FORMAS", "FORMAS", "Nombre"}};
+        QCOMPARE(searched(list, text), keys);
+        QVERIFY2(!list.listSql().searchCondition().text.contains(u"NombreForma"), qPrintable(list.listSql().searchCondition().text));
+    }
 }
 
 void tst_TFormGenericQuery::window()
