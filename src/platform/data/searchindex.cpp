@@ -55,14 +55,16 @@ QStringList SearchIndex::createStatements(const Dialect &dialect, const SearchIn
     const QString copy = copyName(c);
     Dialect::checkedIdentifier(c.key);
     if (dialect.driver() == Driver::PostgreSQL) {
-        // The trigram extension is trusted (a database owner may create it); where it cannot be
+        // The trigram extension is trusted (a database owner may create it). It goes to the public
+        // schema, which every account reads, else to the account's own; where it cannot be
         // created or used, the table simply gets no copy and searches read it as before. Its
-        // operator class may live in another account's schema: it is named with its schema.
+        // operator class is named with its schema, wherever it lives.
         const QString create = QStringLiteral("CREATE INDEX %1 ON %2 USING gin ((%3) ").arg(copy, table, document(dialect, c));
         const QString body =
             QStringLiteral("DECLARE s text; BEGIN "
                            "IF NOT EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm') THEN "
-                           "BEGIN CREATE EXTENSION pg_trgm; EXCEPTION WHEN OTHERS THEN NULL; END; END IF; "
+                           "BEGIN CREATE EXTENSION pg_trgm SCHEMA public; EXCEPTION WHEN OTHERS THEN "
+                           "BEGIN CREATE EXTENSION pg_trgm; EXCEPTION WHEN OTHERS THEN NULL; END; END; END IF; "
                            "SELECT n.nspname INTO s FROM pg_opclass o JOIN pg_namespace n ON n.oid = o.opcnamespace "
                            "JOIN pg_am a ON a.oid = o.opcmethod WHERE o.opcname = 'gin_trgm_ops' AND a.amname = 'gin' LIMIT 1; "
                            "IF s IS NOT NULL THEN BEGIN "
