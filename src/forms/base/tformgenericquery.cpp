@@ -300,14 +300,14 @@ std::optional<SqlCondition> TFormGenericQuery::lookedUpKeys(const Dialect &diale
     if (name == m_lookedUp.cend() || !QueryRef || !Dialect::isValidIdentifier(name->keyField)
         || !Dialect::isValidIdentifier(name->table) || !Dialect::isValidIdentifier(name->nameField))
         return std::nullopt;
-    QStringList keys;
+    QVariantList keys;
     try {
         qv::data::Connection &c = QueryRef->connection();
         QSqlQuery &q = c.execute(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 %4 :p ESCAPE '\\' AND %1 IS NOT NULL")
                                      .arg(name->keyField, name->table, dialect.foldedText(name->nameField), dialect.likeOperator()),
                                  {{QStringLiteral("p"), containsPattern(folded)}});
         while (q.next() && keys.size() <= MostKeys)
-            keys << q.value(0).toString();
+            keys << q.value(0);
         q.finish();
     } catch (const qv::data::DatabaseError &e) {
         qWarning("The looked-up names of %s could not be read: %s", qPrintable(column), qPrintable(e.message()));
@@ -317,7 +317,7 @@ std::optional<SqlCondition> TFormGenericQuery::lookedUpKeys(const Dialect &diale
         return std::nullopt;
     SqlCondition out;
     QStringList markers;
-    for (const QString &key : keys) {
+    for (const QVariant &key : keys) {
         const QString marker = QStringLiteral("lk%1_%2").arg(n).arg(markers.size());
         markers << QLatin1Char(':') + marker;
         out.values.insert(marker, key);
