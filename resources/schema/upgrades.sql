@@ -381,3 +381,9 @@ $scriptUpdates
 ALTER TABLE MAILINGS ADD EnvioToken $text(40);
 ALTER TABLE MAILINGS ADD EnvioHasta $datetime;
 $create(MAILINGS_ENVIOS);
+
+-- version 72 2026-12-17
+-- Searches of the big lists find their rows through a folded copy of the searchable columns
+-- instead of folding every row of the table on each search.
+$create(QV_BUSQUEDA);
+$searchIndexes

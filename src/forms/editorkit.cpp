@@ -169,6 +169,7 @@ void showLookupNames(TQDBFormList &list, const QList<LookupName> &lookups)
         joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = qv_own.%3").arg(Dialect::checkedIdentifier(l.table), alias, key);
         // The name tells what the code does: whoever may not see the code may not see its name.
         list.hideWithField(l.column, l.keyField);
+        list.addLookedUpName({l.column, l.keyField, l.table, l.nameField});
     }
     // Wrapped under the table's own name, so searches, rights and sorting name the columns
     // as they do in the table.

@@ -2,6 +2,8 @@
 
 #include "core/schema/schemacatalogue.h"
 #include "core/schema/schemaseeds.h"
+#include "core/schema/schematypes.h"
+#include "platform/data/searchindex.h"
 
 #include <QFile>
 #include <QHash>
@@ -89,8 +91,35 @@ QString scriptSeeds(Backend backend)
                              scriptRows(shippedScripts()), backend);
 }
 
+// The folded search copies of the tables whose lists grow big, over their columns as they stood at
+// the version that brought the copies: later columns are searched the slow way until a version
+// builds the copies again.
+QString searchIndexes(Backend backend)
+{
+    constexpr int CopiedUpTo = 72;
+    QStringList statements;
+    for (const char *name : {"CLIENTES", "PROVEEDORES", "PRODUCTOS", "PRESUPUESTOS", "INGRESOS", "GASTOS", "INGRESOS_PROGRAMADOS"}) {
+        const TableDef *table = SchemaCatalogue::instance().table(QString::fromLatin1(name));
+        if (!table)
+            qFatal("the search copy names unknown table %s", name);
+        qv::data::SearchIndexColumns columns{table->name, {}, {}, {}};
+        for (const ColumnDef &c : table->columns) {
+            if (c.since > CopiedUpTo || c.optional || c.isProtected)
+                continue;
+            if (c.key)
+                columns.key = c.name;
+            if (c.type.startsWith(u"text"))
+                columns.texts << c.name;
+            else if (c.type == u"int" || c.type == u"float")
+                columns.numbers << c.name;
+        }
+        statements << qv::data::SearchIndex::createStatements(dialectFor(backend), columns);
+    }
+    return statements.join(QLatin1Char('\n'));
+}
+
 // Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts, $reports,
-// $reportUpdates and $scriptUpdates.
+// $reportUpdates, $scriptUpdates and $searchIndexes.
 QString expandMacros(const QString &text, Backend backend)
 {
     static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
@@ -112,6 +141,8 @@ QString expandMacros(const QString &text, Backend backend)
             out << reportUpdates(backend);
         } else if (line == u"$scriptUpdates") {
             out << scriptUpdates(backend);
+        } else if (line == u"$searchIndexes") {
+            out << searchIndexes(backend);
         } else {
             out << line;
         }

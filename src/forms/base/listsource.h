@@ -26,6 +26,16 @@ struct SearchField
     std::optional<qv::data::FieldType> type;
 };
 
+// A column of a list that shows the name a key column of the row points to in another table
+// (joined in by the list's SQL).
+struct LookedUpName
+{
+    QString column;    // the list's column with the name
+    QString keyField;  // the row's key column, also the key of `table`
+    QString table;
+    QString nameField; // the name's column in `table`
+};
+
 // What the search dialog needs of a list window: its SQL parts, its columns and a way to show
 // the rows again. TQDBFormList implements it over its grid model.
 class ListSource
@@ -39,6 +49,12 @@ public:
     // qv::data::DatabaseError when the server refuses it.
     virtual void reopen() = 0;
     virtual qv::data::Connection &connection() = 0;
+    // The table whose rows the list shows, one per row, under the table's own column names;
+    // empty when the list shows something else. A search may then find rows through the
+    // table's search copy.
+    virtual QString searchTable() const { return {}; }
+    // The list's columns of looked-up names.
+    virtual QList<LookedUpName> lookedUpNames() const { return {}; }
 };
 
 } // namespace qv::forms

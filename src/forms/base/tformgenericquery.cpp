@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using qv::data::Dialect;
@@ -31,15 +32,9 @@ constexpr int NormalHeight = 120;
 constexpr int AdvancedHeight = 300;
 const QLatin1String LikeEscape(" ESCAPE '\\'");
 
-// The typed text as a LIKE pattern that finds it anywhere: its own "%", "_" and the escape
-// character match themselves.
 QString containsPattern(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return qv::data::SearchIndex::containsPattern(text);
 }
 
 // A date typed the Spanish way: 31/12/2024, 31-12-2024, 31/12/24.
@@ -164,6 +159,9 @@ void TFormGenericQuery::PrepareQuery(qv::forms::ListSource *pQuery, const QStrin
         }
     }
     ListBoxFields->selectAll();
+    const QString table = pQuery ? pQuery->searchTable() : QString();
+    m_index = table.isEmpty() ? std::nullopt : qv::data::SearchIndex::of(pQuery->connection(), table);
+    m_lookedUp = pQuery ? pQuery->lookedUpNames() : QList<qv::forms::LookedUpName>();
 }
 
 std::optional<FieldType> TFormGenericQuery::typeOf(const QString &fieldName) const
@@ -200,8 +198,13 @@ QHash<QString, FieldType> TFormGenericQuery::columnTypes() const
 
 SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QString &text) const
 {
-    QStringList alternatives;
+    // The text and number columns the table's search copy holds are searched only among the rows
+    // the copy keeps; every other test runs as it is.
+    QStringList copied, alternatives, copiedTexts;
     QVariantMap values;
+    auto inCopy = [&](const QString &column, const QStringList &names) {
+        return m_index && names.contains(column, Qt::CaseInsensitive);
+    };
     const QString like = QLatin1Char(' ') + dialect.likeOperator() + QLatin1Char(' ');
     for (int i = 0; i < ListBoxFields->count(); ++i) {
         if (!ListBoxFields->item(i)->isSelected())
@@ -212,18 +215,37 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
             continue;
         switch (*type) {
         case FieldType::String:
-        case FieldType::Memo:
-            alternatives << dialect.foldedText(column) + like + QStringLiteral(":text") + LikeEscape;
-            values.insert(QStringLiteral("text"), containsPattern(Dialect::foldText(text)));
+        case FieldType::Memo: {
+            const QString folded = Dialect::foldText(text);
+            if (const std::optional<SqlCondition> keys = lookedUpKeys(dialect, column, folded, i)) {
+                if (!keys->isEmpty()) {
+                    alternatives << keys->text;
+                    values.insert(keys->values);
+                }
+                break;
+            }
+            const bool copy = inCopy(column, m_index ? m_index->texts : QStringList());
+            (copy ? copied : alternatives) << dialect.foldedText(column) + like + QStringLiteral(":text") + LikeEscape;
+            values.insert(QStringLiteral("text"), containsPattern(folded));
+            if (copy && !copiedTexts.contains(folded))
+                copiedTexts << folded;
             break;
+        }
         case FieldType::Integer:
         case FieldType::LargeInt:
         case FieldType::Float:
-        case FieldType::Decimal:
+        case FieldType::Decimal: {
             // The Spanish decimal comma is the point of the number's text.
-            alternatives << dialect.castToText(column) + QStringLiteral(" LIKE :number") + LikeEscape;
-            values.insert(QStringLiteral("number"), containsPattern(QString(text).replace(QLatin1Char(','), QLatin1Char('.'))));
+            const QString number = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+            // A number's text has no accents, so the copy, which ignores case, holds the folded one.
+            const QString foldedNumber = Dialect::foldText(number);
+            const bool copy = inCopy(column, m_index ? m_index->numbers : QStringList());
+            (copy ? copied : alternatives) << dialect.castToText(column) + QStringLiteral(" LIKE :number") + LikeEscape;
+            values.insert(QStringLiteral("number"), containsPattern(number));
+            if (copy && !copiedTexts.contains(foldedNumber))
+                copiedTexts << foldedNumber;
             break;
+        }
         case FieldType::Boolean:
             if (const std::optional<bool> yes = yesNo(text)) {
                 alternatives << column + QStringLiteral(" = :yes");
@@ -248,6 +270,13 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
             break;
         }
     }
+    if (!copied.isEmpty()) {
+        const QString narrowing = qv::data::SearchIndex::narrowing(dialect, *m_index, copiedTexts, values);
+        if (narrowing.isEmpty())
+            alternatives = copied + alternatives;
+        else
+            alternatives.prepend(narrowing + QStringLiteral(" AND (") + copied.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
 
     // A row the extra condition keeps is found too. OR binds last, so no part needs brackets.
     const SqlCondition extra = extraCondition(text);
@@ -256,6 +285,46 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
         values.insert(extra.values);
     }
     return {alternatives.join(QStringLiteral(" OR ")), values};
+}
+
+// A looked-up name column matches where the row's key is one of the keys whose name matches: asked
+// of the (small) named table once, instead of folding the joined name on every row. None when the
+// column is no looked-up name or its names match too many keys; an empty condition when none match.
+std::optional<SqlCondition> TFormGenericQuery::lookedUpKeys(const Dialect &dialect, const QString &column,
+                                                            const QString &folded, int n) const
+{
+    constexpr int MostKeys = 50;
+    const auto name = std::find_if(m_lookedUp.cbegin(), m_lookedUp.cend(), [&](const qv::forms::LookedUpName &l) {
+        return l.column.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (name == m_lookedUp.cend() || !QueryRef || !Dialect::isValidIdentifier(name->keyField)
+        || !Dialect::isValidIdentifier(name->table) || !Dialect::isValidIdentifier(name->nameField))
+        return std::nullopt;
+    QVariantList keys;
+    try {
+        qv::data::Connection &c = QueryRef->connection();
+        QSqlQuery &q = c.execute(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 %4 :p ESCAPE '\\' AND %1 IS NOT NULL")
+                                     .arg(name->keyField, name->table, dialect.foldedText(name->nameField), dialect.likeOperator()),
+                                 {{QStringLiteral("p"), containsPattern(folded)}});
+        while (q.next() && keys.size() <= MostKeys)
+            keys << q.value(0);
+        q.finish();
+    } catch (const qv::data::DatabaseError &e) {
+        qWarning("The looked-up names of %s could not be read: %s", qPrintable(column), qPrintable(e.message()));
+        return std::nullopt;
+    }
+    if (keys.size() > MostKeys)
+        return std::nullopt;
+    SqlCondition out;
+    QStringList markers;
+    for (const QVariant &key : keys) {
+        const QString marker = QStringLiteral("lk%1_%2").arg(n).arg(markers.size());
+        markers << QLatin1Char(':') + marker;
+        out.values.insert(marker, key);
+    }
+    if (!markers.isEmpty())
+        out.text = name->keyField + QStringLiteral(" IN (") + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return out;
 }
 
 // The extra condition with "szText" bound: a quoted literal that holds it becomes one parameter

@@ -2,6 +2,7 @@
 
 #include "forms/base/listsql.h"
 #include "forms/base/listsource.h"
+#include "platform/data/searchindex.h"
 
 #include <QDialog>
 #include <QHash>
@@ -75,9 +76,14 @@ private:
     bool typesKnown() const;
     QHash<QString, qv::data::FieldType> columnTypes() const;
     qv::forms::SqlCondition extraCondition(const QString &text) const;
+    std::optional<qv::forms::SqlCondition> lookedUpKeys(const qv::data::Dialect &dialect, const QString &column,
+                                                        const QString &folded, int n) const;
     void refuse();
 
     // The types of the list's columns as the server gives them, by lower-case name, for fields
     // given without one.
     QHash<QString, qv::data::FieldType> m_columnTypes;
+    // The search copy of the list's table, when it has one.
+    std::optional<qv::data::SearchIndexColumns> m_index;
+    QList<qv::forms::LookedUpName> m_lookedUp;
 };

@@ -81,6 +81,9 @@ public:
     // `column` of the grid shows something of `field` (its name looked up in another table): the
     // rights that hide `field` hide it as well.
     void hideWithField(const QString &column, const QString &field);
+    // The grid's SQL shows a name looked up in another table (see setGridSql).
+    void addLookedUpName(const qv::forms::LookedUpName &name) { m_lookedUp << name; }
+    QList<qv::forms::LookedUpName> lookedUpNames() const override { return m_lookedUp; }
     // The editor's data sources show the list's datasets of the same names.
     void SetDataSources();
     void SetPrimaryKeys(const QString &sPrimaryKeys);
@@ -134,6 +137,7 @@ public:
     // ListSource
     qv::forms::ListSql &listSql() override { return m_listSql; }
     QList<qv::forms::SearchField> searchFields() const override;
+    QString searchTable() const override { return sTabla; }
     void reopen() override;
     qv::data::Connection &connection() override;
 
@@ -194,6 +198,7 @@ private:
 
     qv::forms::ListSql m_listSql;
     QList<std::pair<QString, QString>> m_companions; // field, the column that follows it
+    QList<qv::forms::LookedUpName> m_lookedUp;
     bool m_firstShow = true;
     bool m_rightsLocked = false;
     bool m_picker = false;

@@ -274,8 +274,10 @@ QStringList SqliteDialect::alterColumnType(const QString &, const QString &, con
 
 QStringList SqliteDialect::tables(Connection &connection) const
 {
+    // Full-text tables and the tables behind them are the search copies' own, not the program's.
     QSqlQuery &q = connection.execute(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+        "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString();

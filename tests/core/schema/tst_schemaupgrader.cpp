@@ -9,6 +9,7 @@
 #include "core/schema/schemaseeds.h"
 #include "support/pgserver.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -131,6 +132,8 @@ private slots:
     void loginNamesBecomeUnique();
     void passwordColumnHoldsAHash_data();
     void passwordColumnHoldsAHash();
+    void searchCopiesFollowTheRows_data() { addBackends(); }
+    void searchCopiesFollowTheRows();
 
 private:
     void addBackends();
@@ -614,3 +617,50 @@ void tst_SchemaUpgrader::passwordColumnHoldsAHash()
 
 QTEST_GUILESS_MAIN(tst_SchemaUpgrader)
 #include "tst_schemaupgrader.moc"
+
+// A database of the version before gets the search copies of its big tables, filled with the rows
+// it has; rows written afterwards reach the copy, the old text of a changed row leaves it.
+void tst_SchemaUpgrader::searchCopiesFollowTheRows()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 71);
+    Connection &c = db.connection;
+    c.execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Descuento) VALUES ('0001', 'José ÁLVAREZ', 2.5)"));
+    c.execSQL(QStringLiteral("INSERT INTO PRODUCTOS (ID_PRODUCTOS, Nombre) VALUES ('P1', 'Caña de pescar')"));
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(71));
+
+    const bool pg = driver == Driver::PostgreSQL;
+    QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM QV_BUSQUEDA")), 7);
+    if (pg)
+        QCOMPARE(intValue(c, QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                                              "AND indexname IN ('qvb_clientes', 'qvb_productos', 'qvb_ingresos')")),
+                 3);
+    if (pg)
+        return; // the server keeps its index itself
+    // Whom the copy keeps for a folded text.
+    const auto found = [&c](const QString &table, const QString &key, const QString &text) {
+        QStringList keys;
+        QSqlQuery &q = c.execute(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (SELECT rowid FROM QVB_%2 WHERE QVB_%2 MATCH :t) "
+                                                "ORDER BY 1").arg(key, table),
+                                 {{QStringLiteral("t"), QStringLiteral("\"%1\"").arg(text)}});
+        while (q.next())
+            keys << q.value(0).toString();
+        q.finish();
+        return keys;
+    };
+    {
+        QCOMPARE(found("CLIENTES", "ID_CLIENTES", "jose alvarez"), QStringList{"0001"});
+        QCOMPARE(found("CLIENTES", "ID_CLIENTES", "2.5"), QStringList{"0001"});
+        QCOMPARE(found("PRODUCTOS", "ID_PRODUCTOS", "caña"), QStringList{"P1"});
+        QCOMPARE(found("PRODUCTOS", "ID_PRODUCTOS", "cana"), QStringList());
+        c.execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0002', 'Íñigo Muñoz')"));
+        c.execSQL(QStringLiteral("UPDATE CLIENTES SET Nombre = 'Óscar Pérez' WHERE ID_CLIENTES = '0001'"));
+        QCOMPARE(found("CLIENTES", "ID_CLIENTES", "iñigo"), QStringList{"0002"});
+        QCOMPARE(found("CLIENTES", "ID_CLIENTES", "oscar perez"), QStringList{"0001"});
+        QCOMPARE(found("CLIENTES", "ID_CLIENTES", "alvarez"), QStringList());
+        c.execSQL(QStringLiteral("DELETE FROM CLIENTES WHERE ID_CLIENTES = '0002'"));
+        QCOMPARE(found("CLIENTES", "ID_CLIENTES", "iñigo"), QStringList());
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "forms/base/tformgenericquery.h"
 #include "platform/data/pagedtablemodel.h"
+#include "platform/data/searchindex.h"
 #include "support/scripteddialogs.h"
 
 #include <QLabel>
@@ -9,6 +10,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace qv::data;
@@ -43,6 +48,10 @@ public:
         m_model.open();
     }
     Connection &connection() override { return m_connection; }
+    QString searchTable() const override { return table; }
+    QList<qv::forms::LookedUpName> lookedUpNames() const override { return lookedUp; }
+    QString table;
+    QList<qv::forms::LookedUpName> lookedUp;
 
     QStringList keys()
     {
@@ -107,6 +116,30 @@ struct CustomerList
     ModelListSource list;
 };
 
+// The customers' search copy as the upgrade builds it for a table, with rows written after it.
+void copyCustomers(Connection &c)
+{
+    c.execSQL(QStringLiteral("CREATE TABLE QV_BUSQUEDA (Tabla VARCHAR(63) NOT NULL PRIMARY KEY, Clave VARCHAR(63), Textos %1, Numeros %1)")
+                  .arg(c.dialect().typeName(FieldType::Memo)));
+    for (const QString &statement : SearchIndex::createStatements(
+             c.dialect(), {"CLIENTES", "ID_CLIENTES", {"ID_CLIENTES", "Nombre", "Notas"}, {"Importe", "Unidades"}}))
+        c.execSQL(statement);
+    c.execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('7', 'ÁLVAREZ Núñez'), ('8', 'Nunez sin tilde')"));
+    c.execSQL(QStringLiteral("UPDATE CLIENTES SET Nombre = 'Pena Alta' WHERE ID_CLIENTES = '6'"));
+}
+
+QStringList searched(ModelListSource &list, const QString &text)
+{
+    TFormGenericQuery dialog;
+    dialog.PrepareQuery(&list, QString(), list.searchFields(), QString(), QString());
+    dialog.EditFields->setText(text);
+    if (!dialog.ExecuteQuery())
+        return {QStringLiteral("refused")};
+    QStringList keys = list.keys();
+    keys.sort();
+    return keys;
+}
+
 const QString Lines = QStringLiteral("ID_CLIENTES IN (SELECT ID_CLIENTES FROM LINEAS WHERE Descripcion LIKE '%szText%')");
 
 } // namespace
@@ -123,6 +156,12 @@ private slots:
     void searchTheServerRefusesLeavesTheListAsItWas();
     void foldingIsTheSameOnClientAndServer_data() { backends(); }
     void foldingIsTheSameOnClientAndServer();
+    void searchThroughTheCopy_data();
+    void searchThroughTheCopy();
+    void searchReadsTheCopyNotEveryRow_data() { backends(); }
+    void searchReadsTheCopyNotEveryRow();
+    void lookedUpNameFoundThroughItsKeys_data() { backends(); }
+    void lookedUpNameFoundThroughItsKeys();
     void window();
     void advancedViewHeight_data();
     void advancedViewHeight();
@@ -285,6 +324,126 @@ void tst_TFormGenericQuery::foldingIsTheSameOnClientAndServer()
         QCOMPARE(folded.toString(), Dialect::foldText(text));
     }
     QCOMPARE(Dialect::foldText(QStringLiteral("PEÑA Ángel Çà")), QStringLiteral("peña angel ca"));
+}
+
+void tst_TFormGenericQuery::searchThroughTheCopy_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("keys");
+    const QList<std::pair<QString, QStringList>> cases{
+        {"jose", {"5"}},
+        {"JOSÉ PÉREZ", {"5"}},
+        {"alvarez", {"7"}},
+        {"núñez", {"7"}},
+        {"nunez", {"8"}},
+        {"peña", {"1"}},
+        {"pena", {"6"}},          // Ñ is a letter of its own
+        {"pena alta", {"6"}},     // changed after the copy was built
+        {"pena baja", {}},        // its text before the change
+        {"o'brien", {"2"}},
+        {"100%", {"3"}},
+        {"mi_t", {"4"}},
+        {"mixt", {}},
+        {"irlandés", {"2"}},      // a memo column
+        {"15,5", {"1"}},          // a number column
+        {"o\"brien", {}},
+        {"'); DROP TABLE CLIENTES; --", {}},
+        {"\" OR \"a", {}},
+        {"al", {"3", "6", "7"}},  // too short for the copy: read the slow way
+    };
+    for (const QString &backend : qv::test::backends())
+        for (const auto &[text, keys] : cases)
+            QTest::addRow("%s %s", qPrintable(backend), qPrintable(text)) << backend << text << keys;
+}
+
+// The copy finds what the search over every row finds: accents and case ignored, Ñ apart, the
+// typed text taken literally; rows written after the copy was built included.
+void tst_TFormGenericQuery::searchThroughTheCopy()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, text);
+    QV_REQUIRE_BACKEND(backend);
+    CustomerList customers(backend, QStringLiteral("SELECT * FROM CLIENTES"));
+    copyCustomers(*customers.connection);
+    ModelListSource &list = customers.list;
+    QTEST(searched(list, text), "keys");
+    list.table = QStringLiteral("CLIENTES");
+    QTEST(searched(list, text), "keys");
+    QCOMPARE(customers.connection->selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 8);
+}
+
+// A search of a few letters asks the copy for its rows: the plan names the copy, where the search
+// used to fold the text of every row of the table.
+void tst_TFormGenericQuery::searchReadsTheCopyNotEveryRow()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    CustomerList customers(backend, QStringLiteral("SELECT * FROM CLIENTES"));
+    Connection &c = *customers.connection;
+    copyCustomers(c);
+    ModelListSource &list = customers.list;
+    list.table = QStringLiteral("CLIENTES");
+    TFormGenericQuery dialog;
+    dialog.PrepareQuery(&list, QString(), list.searchFields(), QString(), QString());
+    dialog.EditFields->setText(QStringLiteral("álvarez"));
+    QVERIFY(dialog.ExecuteQuery());
+    QCOMPARE(list.keys(), QStringList{"7"});
+
+    const bool pg = c.driver() == Driver::PostgreSQL;
+    if (pg)
+        c.execSQL(QStringLiteral("SET enable_seqscan = off; SET enable_indexscan = off")); // a few rows: the server would read them all
+    // The values written in, longest names first: the server prepares no EXPLAIN.
+    QString sql = list.listSql().sql();
+    const QVariantMap values = list.listSql().values();
+    QStringList names = values.keys();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &name : names) {
+        QSqlField field(name, values.value(name).metaType());
+        field.setValue(values.value(name));
+        sql.replace(QLatin1Char(':') + name, c.database().driver()->formatValue(field));
+    }
+    QSqlQuery q(c.database());
+    QVERIFY2(q.exec((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql), qPrintable(q.lastError().text()));
+    QString plan;
+    while (q.next())
+        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    q.finish();
+    if (pg)
+        c.execSQL(QStringLiteral("RESET enable_seqscan; RESET enable_indexscan"));
+    QVERIFY2(plan.contains(QStringLiteral("qvb_clientes"), Qt::CaseInsensitive), qPrintable(plan));
+    if (!pg)
+        QVERIFY2(plan.contains(QStringLiteral("VIRTUAL TABLE INDEX")), qPrintable(plan));
+}
+
+// A name the list looks up in another table is searched there, and the rows with the keys found
+// are kept: the same rows as folding the joined name of every row.
+void tst_TFormGenericQuery::lookedUpNameFoundThroughItsKeys()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    const QString base = QStringLiteral("SELECT * FROM (SELECT qv_own.*, f.Nombre AS NombreForma FROM CLIENTES qv_own "
+                                        "LEFT JOIN FORMAS f ON f.ID_FORMAS = qv_own.ID_FORMAS) CLIENTES");
+    DataBackend db(backend);
+    auto c = db.connect();
+    createCustomers(*c);
+    c->addCanonicalNames({"FORMAS", "ID_FORMAS", "NombreForma"});
+    c->execSQL(QStringLiteral("ALTER TABLE CLIENTES ADD ID_FORMAS VARCHAR(10)"));
+    c->execSQL(QStringLiteral("CREATE TABLE FORMAS (ID_FORMAS VARCHAR(10) NOT NULL PRIMARY KEY, Nombre VARCHAR(60))"));
+    c->execSQL(QStringLiteral("INSERT INTO FORMAS VALUES ('F1', 'Transferencia BANCARIA'), ('F2', 'Recibo domiciliado'), ('F3', 'O''Brien 5%')"));
+    c->execSQL(QStringLiteral("UPDATE CLIENTES SET ID_FORMAS = CASE ID_CLIENTES WHEN '1' THEN 'F1' WHEN '2' THEN 'F2' "
+                              "WHEN '3' THEN 'F1' WHEN '4' THEN 'F3' END"));
+    ModelListSource list(*c);
+    list.listSql().setBase(base);
+    list.reopen();
+    for (const auto &[text, keys] : QList<std::pair<QString, QStringList>>{
+             {"bancária", {"1", "3"}}, {"recibo", {"2"}}, {"o'brien", {"2", "4"}}, {"5%", {"4"}}, {"zzz", {}}}) {
+        list.lookedUp = {};
+        QCOMPARE(searched(list, text), keys);
+        list.lookedUp = {{"NombreForma", "ID_FORMAS", "FORMAS", "Nombre"}};
+        QCOMPARE(searched(list, text), keys);
+        QVERIFY2(!list.listSql().searchCondition().text.contains(u"NombreForma"), qPrintable(list.listSql().searchCondition().text));
+    }
 }
 
 void tst_TFormGenericQuery::window()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace qv::data {
+
+class Connection;
+class Dialect;
+
+// A folded copy of the searchable columns of a big table that a search finds rows by without
+// folding every row of the table: on SQLite a trigram full-text table kept by triggers, on
+// PostgreSQL a trigram index over the folded text (when the server has the trigram extension).
+// QV_BUSQUEDA records, per table, which columns the copy holds, so a search over other columns
+// (user-defined ones, names looked up in other tables) still reads them the slow way.
+//
+// The copy only narrows: a row it keeps may still not match, and the search's own condition
+// decides. A row whose columns match is always kept.
+struct SearchIndexColumns
+{
+    QString table;
+    QString key;          // the table's single key column
+    QStringList texts;    // folded in the copy
+    QStringList numbers;  // in the copy as their text
+};
+
+class SearchIndex
+{
+public:
+    // The statements that build the copy of one table from the rows it has, keep it up to date
+    // and record it in QV_BUSQUEDA.
+    static QStringList createStatements(const Dialect &dialect, const SearchIndexColumns &columns);
+
+    // The copy of a table, none when the database has none (or no QV_BUSQUEDA at all).
+    static std::optional<SearchIndexColumns> of(Connection &connection, const QString &table);
+
+    // The text as a LIKE pattern that finds it anywhere (escape character "\"): its own "%", "_"
+    // and "\" match themselves.
+    static QString containsPattern(const QString &text);
+
+    // A condition on the list's key that keeps the rows of `columns.table` whose copy holds one
+    // of the texts (already folded as the columns are), its values added to `values`. Empty when
+    // the copy cannot narrow: a text shorter than three letters.
+    static QString narrowing(const Dialect &dialect, const SearchIndexColumns &columns, const QStringList &texts,
+                             QVariantMap &values);
+
+private:
+    // The copied text of a row: the columns, prefixed (as "new."), one after another.
+    static QString document(const Dialect &dialect, const SearchIndexColumns &columns, const QString &prefix = {});
+};
+
+} // namespace qv::data
