@@ -167,9 +167,10 @@ void tst_ListExport::gridKeepsWhatItLoaded()
     TListaClientes list;
     list.show();
     qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
-    const int loaded = model->rowCount();
-    QVERIFY(loaded < Customers);
-    QVERIFY(model->canFetchMore({}));
+    // The list counts its rows once its first page shows; the pages it holds are what it read.
+    QTRY_COMPARE(model->rowCount(), Customers);
+    const int loaded = model->cachedPageCount();
+    QVERIFY(loaded * 100 < Customers);
 
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("clientes.xlsx"));
@@ -177,8 +178,7 @@ void tst_ListExport::gridKeepsWhatItLoaded()
     dialogs.answerFile(file);
     f.dm().TDataModuleMain::ExportGrid(list.cxGrid1ServerModeTableView1);
     QCOMPARE(dialogs.asked().size(), 1);
-    QCOMPARE(model->rowCount(), loaded);
-    QVERIFY(model->canFetchMore({}));
+    QCOMPARE(model->cachedPageCount(), loaded);
 
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
