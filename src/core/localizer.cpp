@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <array>
+#include <atomic>
 
 namespace qv::core {
 
@@ -73,9 +74,19 @@ QLocale interfaceLocale(const QString &idioma)
     return byCode.value(LanguageInfo::of(idioma).code, QLocale(QLocale::Spanish, QLocale::Spain));
 }
 
+namespace {
+std::atomic_bool applied{false};
+}
+
 void applyInterfaceLocale(const QString &idioma)
 {
     QLocale::setDefault(interfaceLocale(idioma));
+    applied = true;
+}
+
+QLocale appliedInterfaceLocale()
+{
+    return applied ? QLocale() : QLocale(QLocale::Spanish, QLocale::Spain);
 }
 
 QStringList offeredLanguages(const TranslationTable &table)

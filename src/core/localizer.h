@@ -42,6 +42,9 @@ QLocale interfaceLocale(const QString &idioma);
 // Makes it every window's locale (QLocale::setDefault), whatever the system's: called at start
 // with Spanish and again whenever the interface language is set. Widgets made before keep theirs.
 void applyInterfaceLocale(const QString &idioma);
+// The locale grids and editors write and read numbers in: the default applyInterfaceLocale set,
+// Spain's until it is first called (whatever the system's), so Spanish stays the default.
+QLocale appliedInterfaceLocale();
 
 // The interface languages the user may choose, as the configuration row stores them: Spanish,
 // the program's own, and each other language the table holds a text for on every row. A language

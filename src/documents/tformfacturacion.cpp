@@ -287,6 +287,8 @@ void TFormFacturacion::createLines()
     cxGrid1DBTableView1 = new QTableView(this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setModel(LinesModel);
+    // Quantities, prices and discounts edit every digit they hold (a price 0,125 stays so).
+    cxGrid1DBTableView1->setItemDelegate(new qv::forms::FocusCellDelegate(cxGrid1DBTableView1));
     cxGrid1DBTableView1->verticalHeader()->hide();
     connect(LinesModel, &QAbstractItemModel::modelReset, this, [this] { showLineColumns(); });
     connect(LinesModel, &qv::forms::DataSetTableModel::valueRefused, this, [](const QString &why) { dm().qShowMessage(why); });

@@ -16,10 +16,12 @@
 #include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -80,6 +82,7 @@ private slots:
     void rebuCustomerInvoiceIsRegisteredWithItsRegime();
     void productCodeFillsTheLineAndEnterOpensTheNext();
     void withoutProductListTheDescriptionIsAMemo();
+    void numberCellsKeepEveryDigit();
     void invertOnlyInTheSalesInvoiceEditor();
     void listsShowCaptions();
 };
@@ -356,6 +359,61 @@ void tst_DocumentEditing::withoutProductListTheDescriptionIsAMemo()
     editor.cxGrid1DBTableView1->setCurrentIndex(editor.LinesModel->index(0, column == 0 ? 1 : 0));
     QTRY_COMPARE(list.ClientDataSetDetalles->value(QStringLiteral("Descripcion")).toString(),
                  QStringLiteral("Primera línea\nSegunda línea"));
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+void tst_DocumentEditing::numberCellsKeepEveryDigit()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    TQDBFormListPresupuestos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    struct Case
+    {
+        const char *field;
+        double stored;
+        QString typed;   // empty: the cell is opened and left as it is
+        double expected;
+    };
+    const QList<Case> cases = {
+        {"Precio", 0.125, QString(), 0.125},
+        {"Cantidad", 12345.678, QString(), 12345.678},
+        {"Precio", 1e6, QString(), 1e6},
+        {"Descuento", 12.345, QString(), 12.345},
+        {"Precio", 3, QStringLiteral("0,125"), 0.125},
+        {"Cantidad", 1, QStringLiteral("1.234,5"), 1234.5},
+        {"Precio", 2, QStringLiteral("1250000,75"), 1250000.75},
+    };
+    for (const Case &c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        const QString what = field + QLatin1Char(' ') + QString::number(c.stored) + QStringLiteral(" typed '") + c.typed + "'";
+        lines.first();
+        lines.edit();
+        lines.setValue(field, c.stored);
+        lines.post();
+        const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(field));
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QPointer<QWidget> box = QApplication::focusWidget();
+        QVERIFY2(box && grid->isAncestorOf(box), qPrintable(what));
+        if (!c.typed.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, c.typed);
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY2(!box || !box->isVisible(), qPrintable(what));
+        lines.first();
+        QVERIFY2(lines.value(field).toDouble() == c.expected,
+                 qPrintable(what + QStringLiteral(": stored ") + QString::number(lines.value(field).toDouble(), 'g', 17)));
+    }
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::No);
     qv::test::pressCancelar(list);

@@ -138,12 +138,6 @@ QString translated(const QString &text)
     return dm ? dm->qLocalize(text) : text;
 }
 
-bool isNumber(FieldType type)
-{
-    return type == FieldType::Float || type == FieldType::Decimal || type == FieldType::Integer
-           || type == FieldType::LargeInt;
-}
-
 EditorItem numberItem(NumberKind kind, bool grouped)
 {
     EditorItem item{QString(), EditorKind::Currency};
@@ -175,7 +169,7 @@ QString valueText(const QString &field, FieldType type, const QVariant &value, b
 {
     if (!value.isValid() || value.isNull() || type == FieldType::Boolean)
         return {};
-    if (isNumber(type)) {
+    if (isNumberType(type)) {
         const ColumnInfo *info = infoOf(field);
         return formatValue(numberItem(info ? info->kind : NumberKind::Plain, grouped), value);
     }
@@ -214,6 +208,12 @@ bool isHiddenLineColumn(const QString &linesTable, const QString &field)
     return cut > 0 && field.compare(QStringLiteral("ID_") + linesTable.left(cut), Qt::CaseInsensitive) == 0;
 }
 
+bool isNumberType(FieldType type)
+{
+    return type == FieldType::Float || type == FieldType::Decimal || type == FieldType::Integer
+           || type == FieldType::LargeInt;
+}
+
 QString cellText(const QString &field, FieldType type, const QVariant &value)
 {
     return valueText(field, type, value, true);
@@ -234,9 +234,11 @@ QVariant cellData(const QString &field, FieldType type, const QVariant &value, i
             return value.toBool() ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
-        if (isNumber(type))
+        if (isNumberType(type))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
+    case FieldTypeRole:
+        return int(type);
     default:
         return {};
     }

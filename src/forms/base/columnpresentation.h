@@ -8,9 +8,10 @@
 namespace qv::forms {
 
 // How a column of the database is shown in grids and editors: the caption a user reads instead
-// of the column's name, and its values in Spanish notation with the decimals of their kind
-// (money "544,50", rates "21", dates "31/12/2026", Booleans as check marks). Every grid model and
-// bound editor asks here, so a column looks the same in lists, line grids and editors.
+// of the column's name, and its values with the decimals of their kind in the interface
+// language's notation (Spanish: money "544,50", rates "21"; dates "31/12/2026", Booleans as
+// check marks). Every grid model and bound editor asks here, so a column looks the same in
+// lists, line grids and editors.
 
 // The caption of `field` of `table` (table may be empty), translated into the interface
 // language. The table's own key ("ID_" + table) is its "Código".
@@ -32,8 +33,14 @@ QString cellText(const QString &field, qv::data::FieldType type, const QVariant 
 // The text an editor box shows for the value: as cellText, without thousands separators, so
 // what the user reads is what the box parses back.
 QString editorText(const QString &field, qv::data::FieldType type, const QVariant &value);
+// The role under which a grid cell gives its field's qv::data::FieldType (as an int), so the
+// cell's editor can tell a number from a text through any proxy.
+constexpr int FieldTypeRole = Qt::UserRole + 0x51;
+// Whether values of that type are numbers.
+bool isNumberType(qv::data::FieldType type);
+
 // The role data of a read-only cell: DisplayRole text, CheckStateRole for Booleans,
-// TextAlignmentRole right for numbers; an invalid QVariant for other roles.
+// TextAlignmentRole right for numbers, FieldTypeRole; an invalid QVariant for other roles.
 QVariant cellData(const QString &field, qv::data::FieldType type, const QVariant &value, int role);
 
 } // namespace qv::forms

@@ -1,6 +1,7 @@
 #include "forms/base/datasettablemodel.h"
 
 #include "forms/base/columnpresentation.h"
+#include "forms/base/editoritems.h"
 
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
@@ -209,6 +210,8 @@ bool DataSetTableModel::setData(const QModelIndex &index, const QVariant &value,
             set->edit();
         if (role == Qt::CheckStateRole)
             f->setValue(value.toInt() == Qt::Checked);
+        else if (value.typeId() == QMetaType::QString && isNumberType(f->dataType()))
+            f->setValue(typedNumberValue(value.toString()));
         else if (value.typeId() == QMetaType::QString && f->dataType() != FieldType::String
                  && f->dataType() != FieldType::Memo)
             f->setAsString(value.toString());

@@ -17,7 +17,8 @@ namespace qv::forms {
 // The records of a dataset in a grid (a record's XML rows, a document's lines, a group's rights,
 // a query's result): one row per record, a record being inserted as the last row; one column per
 // field, or per named field. Cells show as columnpresentation shows the column everywhere else.
-// An edit moves the dataset to its row, writes the field (typed text in the program's notation)
+// An edit moves the dataset to its row, writes the field (typed numbers in the interface
+// language's notation, other typed text in the program's)
 // and posts at once, so the record's handlers run; a value the dataset refuses leaves the
 // record as it was.
 class DataSetTableModel : public QAbstractTableModel

@@ -1,6 +1,7 @@
 #include "forms/base/dbcontrols.h"
 
 #include "forms/base/columnpresentation.h"
+#include "forms/base/editoritems.h"
 
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
@@ -68,7 +69,10 @@ DBEdit::DBEdit(QWidget *parent)
             return;
         try {
             dataSource()->edit();
-            f->setAsString(text());
+            if (isNumberType(f->dataType()))
+                f->setValue(typedNumberValue(text()));
+            else
+                f->setAsString(text());
         } catch (const qv::data::DatabaseError &) {
             showValue();
         }

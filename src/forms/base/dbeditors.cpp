@@ -1,5 +1,7 @@
 #include "forms/base/dbeditors.h"
 
+#include "forms/base/columnpresentation.h"
+#include "forms/base/editoritems.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/linkopener.h"
@@ -59,7 +61,7 @@ void DBNumberEdit::showValue()
     const qv::data::Field *f = field();
     const EditorItem *item = findEditorItem(m_item);
     if (!f || hasFocus() || !item)
-        setText(f ? f->asString() : QString());
+        setText(!f ? QString() : isNumberType(f->dataType()) ? typedNumberText(f->value()) : f->asString());
     else
         setText(formatValue(*item, f->value()));
 }

@@ -5,6 +5,10 @@
 #include <QVariant>
 #include <Qt>
 
+#include <optional>
+
+class QLocale;
+
 namespace qv::forms {
 
 // The kinds of editor the program's grids and editors use.
@@ -53,8 +57,20 @@ bool isNumberItem(const QString &name);
 // DecimalesTotalMoneda (2 when unset).
 void setMoneyDecimals(int money, int total);
 
-// A value as the item shows it in a cell or an editor that is not being edited, in Spanish
-// notation ("1.234,50 €", "12,5 %"); a null value shows nothing.
+// A value as the item shows it in a cell or an editor that is not being edited, with the
+// separators of the interface language (Spanish: "1.234,50 €", "12,5 %"); a null value shows nothing.
 QString formatValue(const EditorItem &item, const QVariant &value);
+
+// A number as a box being edited shows it: every digit it has (a price 0,125 stays 0,125), no
+// thousands separators, never an exponent, with the interface language's decimal point.
+QString typedNumberText(const QVariant &value);
+// A number typed in the notation of `locale` ("1.234,5", "1234,5" or "-0,125" in Spanish,
+// "1,234.5" in English) as its exact digits with a point ("1234.5"). A decimal point of the other
+// notation is read where no grouping fits ("0.125" in Spanish). Null when the text is no number.
+std::optional<QString> readTypedNumber(const QString &text, const QLocale &locale);
+// What a number field is given for a typed text, read in the interface language's notation:
+// null for an empty text, the exact digits of a number, the text itself when it is no number
+// (for the dataset to refuse with its message).
+QVariant typedNumberValue(const QString &text);
 
 } // namespace qv::forms

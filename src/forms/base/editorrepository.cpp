@@ -1,8 +1,11 @@
 #include "forms/base/editorrepository.h"
 
 #include "core/datamodulemain.h"
+#include "core/localizer.h"
 #include "core/services/texthelpers.h"
+#include "forms/base/columnpresentation.h"
 #include "forms/base/dbeditors.h"
+#include "forms/base/editoritems.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/query.h"
@@ -14,6 +17,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QTimer>
 
 #include <cmath>
@@ -184,6 +189,74 @@ void EditorRepository::searchLookupCombo(DBLookupComboBox *combo, bool onlyWhenO
         combo->showPopup();
         combo->view()->setCurrentIndex(combo->model()->index(0, 0));
     }
+}
+
+namespace {
+
+// Digits, signs and separators: what a number may be typed with, while it is being typed.
+class TypedNumberValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        const QLocale locale = qv::core::appliedInterfaceLocale();
+        if (input.trimmed().isEmpty() || readTypedNumber(input, locale))
+            return Acceptable;
+        static const QRegularExpression partial(QStringLiteral("^[-+]?[0-9.,' \\x{00A0}\\x{202F}]*[ %\\x{20AC}]*$"));
+        QString plain = input;
+        plain.replace(locale.negativeSign(), QStringLiteral("-"));
+        return partial.match(plain).hasMatch() ? Intermediate : Invalid;
+    }
+};
+
+bool isNumberCell(const QModelIndex &index)
+{
+    const QVariant type = index.data(FieldTypeRole);
+    return type.isValid() && isNumberType(qv::data::FieldType(type.toInt()));
+}
+
+} // namespace
+
+NumberCellEdit::NumberCellEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setObjectName(QStringLiteral("NumberCellEdit"));
+    setFrame(false);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new TypedNumberValidator(this));
+}
+
+void NumberCellEdit::showValue(const QVariant &value)
+{
+    m_shown = typedNumberText(value);
+    setText(m_shown);
+}
+
+QWidget *FocusCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (isNumberCell(index))
+        return new NumberCellEdit(parent);
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void FocusCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *number = qobject_cast<NumberCellEdit *>(editor))
+        number->showValue(index.data(Qt::EditRole));
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void FocusCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (const auto *number = qobject_cast<const NumberCellEdit *>(editor)) {
+        // The model reads the typed text in the interface language's notation.
+        if (number->isChanged())
+            model->setData(index, number->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 const QColor FocusCellDelegate::focusedCell(126, 181, 237);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -58,9 +59,25 @@ private:
     QPointer<DBLookupComboBox> m_lookupCombo;
 };
 
+// The box a number cell is edited in: it shows every digit the value has in the interface
+// language's notation ("0,125", "12345,678", "1000000") and takes only what can make a number.
+// Left as it was shown, it gives nothing back, so opening and closing a cell changes nothing.
+class NumberCellEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit NumberCellEdit(QWidget *parent = nullptr);
+    void showValue(const QVariant &value);
+    // Whether the user changed the text shown.
+    bool isChanged() const { return text() != m_shown; }
+
+private:
+    QString m_shown;
+};
+
 // The cell painting of every list grid: the focused cell in blue while the grid has the focus,
 // the whole focused row in grey with black text while it has not. Columns of a named editor
-// item show their values in its format.
+// item show their values in its format. Number cells of a dataset grid edit in a NumberCellEdit.
 class FocusCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -72,6 +89,9 @@ public:
     QString itemName() const { return m_item; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

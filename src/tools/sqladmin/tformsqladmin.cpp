@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/datasettablemodel.h"
+#include "forms/base/editorrepository.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/field.h"
 #include "platform/data/fielddef.h"
@@ -88,6 +89,8 @@ TFormSQLAdmin::TFormSQLAdmin(QWidget *parent)
     m_filter->setFilterKeyColumn(-1);
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
     cxGridSQL->setModel(m_filter);
+    // Number cells edit every digit they hold, in the interface language's notation.
+    cxGridSQL->setItemDelegate(new qv::forms::FocusCellDelegate(cxGridSQL));
     cxDBMemoField = new QPlainTextEdit(this);
     cxDBMemoField->setObjectName(QStringLiteral("cxDBMemoField"));
     cxDBMemoField->setReadOnly(true);

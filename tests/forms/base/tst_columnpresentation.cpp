@@ -1,5 +1,6 @@
 #include "formstestkit.h"
 
+#include "core/localizer.h"
 #include "forms/base/columnpresentation.h"
 #include "forms/base/datasettablemodel.h"
 #include "forms/base/dbcontrols.h"
@@ -8,13 +9,14 @@
 #include "platform/data/pagedtablemodel.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTest>
 
 using qv::data::FieldType;
 using qv::test::FormsFixture;
 
-// Grids and editors show captions instead of column names, and values in Spanish notation with
-// the decimals of their kind.
+// Grids and editors show captions instead of column names, and values in the interface
+// language's notation (Spanish unless another is chosen) with the decimals of their kind.
 class tst_ColumnPresentation : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ private slots:
     void listShowsCaptionsAndCheckMarks();
     void lineGridShowsCaptionsAndCheckMarks();
     void editorShowsAmountsWithTheirDecimals();
+    void editorReadsTheInterfaceLanguage_data();
+    void editorReadsTheInterfaceLanguage();
 };
 
 void tst_ColumnPresentation::cellText_data()
@@ -141,6 +145,43 @@ void tst_ColumnPresentation::editorShowsAmountsWithTheirDecimals()
     emit edit.editingFinished();
     QCOMPARE(set.state(), qv::data::DataSetState::Browse);
     QCOMPARE(set.fieldByName(QStringLiteral("TOTAL")).value().toDouble(), 1544.5);
+}
+
+void tst_ColumnPresentation::editorReadsTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("Spanish grouped") << "Español" << "1544,50" << "1.234,5" << 1234.5;
+    QTest::newRow("Spanish plain") << "Español" << "1544,50" << "-0,125" << -0.125;
+    QTest::newRow("English grouped") << "English" << "1544.50" << "1,234.5" << 1234.5;
+    QTest::newRow("English plain") << "English" << "1544.50" << "0.125" << 0.125;
+}
+
+void tst_ColumnPresentation::editorReadsTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    qv::core::applyInterfaceLocale(language);
+    const auto spanish = qScopeGuard([] { qv::core::applyInterfaceLocale(QStringLiteral("Español")); });
+    qv::data::ClientDataSet set;
+    set.addFieldDef({QStringLiteral("TOTAL"), FieldType::Float});
+    set.createDataSet();
+    set.append();
+    set.fieldByName(QStringLiteral("TOTAL")).setValue(1544.5);
+    set.post();
+    qv::data::DataSource source;
+    source.setDataSet(&set);
+    qv::forms::DBEdit edit;
+    edit.setBinding(&source, QStringLiteral("TOTAL"));
+    QCOMPARE(edit.text(), shown);
+    set.edit();
+    edit.setText(typed);
+    emit edit.editingFinished();
+    QCOMPARE(set.fieldByName(QStringLiteral("TOTAL")).value().toDouble(), stored);
 }
 
 QTEST_MAIN(tst_ColumnPresentation)

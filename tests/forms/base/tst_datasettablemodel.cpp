@@ -1,9 +1,11 @@
 #include "forms/base/datasettablemodel.h"
+#include "core/localizer.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +27,8 @@ private slots:
     void refusedValueLeavesRecord();
     void typedText_data();
     void typedText();
+    void numbersFollowTheInterfaceLanguage_data();
+    void numbersFollowTheInterfaceLanguage();
     void refusedValueKeepsNewRow();
     void readOnlyGridAndColumns();
     void postedValueKeepsViews();
@@ -220,6 +224,46 @@ void tst_DataSetTableModel::typedText()
     else
         QCOMPARE(now, stored);
     QCOMPARE(rows.cell(1, field).data(Qt::DisplayRole).toString(), shown);
+}
+
+void tst_DataSetTableModel::numbersFollowTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("English amount") << "English" << "Importe" << 1234567.5 << "1,234,567.50" << "1,234.5" << 1234.5;
+    QTest::newRow("English plain number") << "English" << "Saldo" << 0.125 << "0.125" << "-0.125" << -0.125;
+    QTest::newRow("English comma where no grouping fits") << "English" << "Saldo" << 1234.0 << "1,234" << "1,5" << 1.5;
+    QTest::newRow("Spanish amount") << "Español" << "Importe" << 1234567.5 << "1.234.567,50" << "1.234,5" << 1234.5;
+    QTest::newRow("Spanish four digits grouped") << "Español" << "Importe" << 1234.5 << "1.234,50" << "1234,5" << 1234.5;
+    QTest::newRow("Spanish point where no grouping fits") << "Español" << "Saldo" << 0.125 << "0,125" << "0.125" << 0.125;
+    QTest::newRow("Spanish point as grouping") << "Español" << "Saldo" << 1e6 << "1.000.000" << "1.250" << 1250.0;
+    QTest::newRow("German amount") << "Deutsch" << "Importe" << 1234567.5 << "1.234.567,50" << "1.234,5" << 1234.5;
+    QTest::newRow("French amount") << "Français" << "Importe" << 1234567.5 << QStringLiteral("1\u202F234\u202F567,50")
+                                   << "1 234,5" << 1234.5;
+}
+
+void tst_DataSetTableModel::numbersFollowTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    qv::core::applyInterfaceLocale(language);
+    const auto spanish = qScopeGuard([] { qv::core::applyInterfaceLocale(QStringLiteral("Español")); });
+    Rows rows(Grid::DocumentLines);
+    rows.set.setRecNo(2);
+    rows.set.edit();
+    rows.set.setValue(field, value);
+    rows.set.post();
+    QCOMPARE(rows.cell(1, field).data(Qt::DisplayRole).toString(), shown);
+    QVERIFY(rows.model->setData(rows.cell(1, field), typed, Qt::EditRole));
+    QCOMPARE(rows.set.rowSet().rows.at(1)->values.at(rows.set.fieldByName(field).index()).toDouble(), stored);
 }
 
 void tst_DataSetTableModel::refusedValueKeepsNewRow()
