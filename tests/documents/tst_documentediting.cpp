@@ -414,6 +414,20 @@ void tst_DocumentEditing::numberCellsKeepEveryDigit()
         QVERIFY2(lines.value(field).toDouble() == c.expected,
                  qPrintable(what + QStringLiteral(": stored ") + QString::number(lines.value(field).toDouble(), 'g', 17)));
     }
+    // Text that only starts a number is refused with a reason when the cell is left, never dropped unseen.
+    lines.first();
+    const QModelIndex price = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("Precio")));
+    grid->setCurrentIndex(price);
+    grid->edit(price);
+    QPointer<QWidget> box = QApplication::focusWidget();
+    QVERIFY(box && grid->isAncestorOf(box));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("-,"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(!box || !box->isVisible());
+    QVERIFY2(!f.lastAlert().isEmpty(), "no reason given for the refused text");
+    lines.first();
+    QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 1250000.75);
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::No);
     qv::test::pressCancelar(list);

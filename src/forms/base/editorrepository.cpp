@@ -193,7 +193,7 @@ void EditorRepository::searchLookupCombo(DBLookupComboBox *combo, bool onlyWhenO
 
 namespace {
 
-// Digits, signs and separators: what a number may be typed with, while it is being typed.
+// Digits, signs and separators: what a number may be typed with.
 class TypedNumberValidator : public QValidator
 {
 public:
@@ -206,7 +206,9 @@ public:
         static const QRegularExpression partial(QStringLiteral("^[-+]?[0-9.,' \\x{00A0}\\x{202F}]*[ %\\x{20AC}]*$"));
         QString plain = input;
         plain.replace(locale.negativeSign(), QStringLiteral("-"));
-        return partial.match(plain).hasMatch() ? Intermediate : Invalid;
+        // Text that only starts a number still reaches the model when the cell is left: the model
+        // refuses it with its reason, where a half-typed state would close the editor unseen.
+        return partial.match(plain).hasMatch() ? Acceptable : Invalid;
     }
 };
 
