@@ -72,6 +72,14 @@ qv::forms::DBEdit *boundEdit(QWidget *parent, qv::data::DataSource *source, cons
     return edit;
 }
 
+// Wide enough for `sample` in the edit's own font: the row across the top leaves its first boxes
+// too little room to show a whole date or number.
+void fitText(QLineEdit *edit, const QString &sample)
+{
+    const QMargins margins = edit->textMargins() + edit->contentsMargins();
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(sample) + margins.left() + margins.right() + 12);
+}
+
 qv::forms::DBCheckBox *boundCheck(QWidget *parent, qv::data::DataSource *source, const QString &name,
                                   const QString &caption, const QString &field)
 {
@@ -185,6 +193,8 @@ void TFormFacturacion::createHeader()
     DBEditNumero->setReadOnly(true);
     DBEditNumero->installEventFilter(this);
     dxLayoutControl->addItem(QStringLiteral("LayoutNumero"), QStringLiteral("Número:"), DBEditNumero, document);
+    fitText(DBEditFecha, QStringLiteral("00/00/0000"));
+    fitText(DBEditNumero, QStringLiteral("WWW-000000"));
     cxComboBoxSerie = new QComboBox(this);
     cxComboBoxSerie->setObjectName(QStringLiteral("cxComboBoxSerie"));
     connect(cxComboBoxSerie, &QComboBox::currentIndexChanged, this, [this] {
@@ -428,9 +438,10 @@ void TFormFacturacion::showLineColumns()
                             || (!lote && field.compare(QLatin1String("Lote"), Qt::CaseInsensitive) == 0);
         cxGrid1DBTableView1->setColumnHidden(c, hidden);
     }
-    // The description takes the width the other columns leave.
+    // The description starts wider than the figures beside it; the grid scrolls sideways where
+    // the columns together are wider than the window.
     if (const int description = LinesModel->columnOf(QStringLiteral("Descripcion")); description >= 0)
-        columns->setSectionResizeMode(description, QHeaderView::Stretch);
+        columns->resizeSection(description, 3 * columns->defaultSectionSize());
 }
 
 DataSet *TFormFacturacion::header() const

@@ -1,6 +1,7 @@
 #include "documentstestkit.h"
 
 #include "core/script/tqscript.h"
+#include "forms/base/dbcontrols.h"
 #include "forms/base/datasettablemodel.h"
 #include "documents/documentvalidation.h"
 #include "documents/tformingresos.h"
@@ -85,6 +86,7 @@ private slots:
     void numberCellsKeepEveryDigit();
     void invertOnlyInTheSalesInvoiceEditor();
     void listsShowCaptions();
+    void headerShowsWholeDateAndNumber();
 };
 
 void tst_DocumentEditing::fourVatRatesAreRefusedBeforeSaving()
@@ -470,4 +472,30 @@ void tst_DocumentEditing::listsShowCaptions()
 }
 
 QTEST_MAIN(tst_DocumentEditing)
+void tst_DocumentEditing::headerShowsWholeDateAndNumber()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    TQDBFormListPresupuestos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // As narrow as its layout lets it be.
+    editor.resize(editor.minimumSizeHint());
+    QCoreApplication::processEvents();
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(editor.DBEditFecha), static_cast<QLineEdit *>(editor.DBEditNumero)}) {
+        QVERIFY2(!edit->text().isEmpty(), qPrintable(edit->objectName()));
+        QVERIFY2(edit->contentsRect().width() > edit->fontMetrics().horizontalAdvance(edit->text()),
+                 qPrintable(edit->objectName() + QStringLiteral(" cuts \"") + edit->text() + QLatin1Char('"')));
+    }
+    const int description = editor.LinesModel->columnOf(QStringLiteral("Descripcion"));
+    QVERIFY(editor.cxGrid1DBTableView1->columnWidth(description)
+            >= editor.cxGrid1DBTableView1->fontMetrics().horizontalAdvance(QStringLiteral("Descripción")));
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
 #include "tst_documentediting.moc"
