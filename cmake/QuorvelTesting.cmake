@@ -1,6 +1,7 @@
 # qv_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
 # One executable and one CTest test per test file. Widget tests run on the offscreen platform;
-# SRCDIR points at the test's own folder for its fixtures.
+# SRCDIR points at the test's own folder for its fixtures. Each test keeps its per-user settings
+# (window sizes and the like) in a folder of its own, never in the user's.
 function(qv_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -15,5 +16,5 @@ function(qv_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${name};${T_ENV}")
 endfunction()

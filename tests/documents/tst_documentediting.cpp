@@ -493,6 +493,8 @@ void tst_DocumentEditing::headerShowsWholeDateAndNumber()
     const int description = editor.LinesModel->columnOf(QStringLiteral("Descripcion"));
     QVERIFY(editor.cxGrid1DBTableView1->columnWidth(description)
             >= editor.cxGrid1DBTableView1->fontMetrics().horizontalAdvance(QStringLiteral("Descripción")));
+    // The size it closes with is kept for the next editor.
+    editor.resize(editor.sizeHint());
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::No);
     qv::test::pressCancelar(list);
