@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/backgroundreader.h"
 #include "platform/data/fieldtype.h"
 
 #include <QList>
@@ -48,6 +49,11 @@ public:
     // already open is closed first, so the new SQL is read); throws
     // qv::data::DatabaseError when the server refuses it.
     virtual void reopen() = 0;
+    // As reopen(), the rows read on the connection's background session, so the window goes on
+    // answering: returns the read's number (for qv::data::BackgroundReader::cancel()) and `done`
+    // follows once the list shows the rows or has stayed as it was; 0, with nothing started,
+    // when the list cannot be read that way now.
+    virtual quint64 reopenInBackground(qv::data::BackgroundReader::Done done) = 0;
     virtual qv::data::Connection &connection() = 0;
     // The table whose rows the list shows, one per row, under the table's own column names;
     // empty when the list shows something else. A search may then find rows through the

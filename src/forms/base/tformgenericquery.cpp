@@ -11,13 +11,17 @@
 #include "platform/ui/dialogs.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -400,21 +404,78 @@ bool TFormGenericQuery::ExecuteQuery()
     if (base != oldBase)
         list.setBase(base, list.baseValues());
     list.setSearchCondition(condition);
+    const Found found = showFoundRows(oldBase, oldSearch);
+    if (found == Found::Shown)
+        return true;
+    list.setBase(oldBase, list.baseValues());
+    list.setSearchCondition(oldSearch);
+    if (found == Found::Refused)
+        refuse();
+    return false;
+}
+
+// A search that folds every row of a long table takes seconds: it runs on the connection's
+// background session while this window goes on answering, and the user may stop it.
+TFormGenericQuery::Found TFormGenericQuery::showFoundRows(const QString &oldBase, const SqlCondition &oldSearch)
+{
+    auto outcome = std::make_shared<std::optional<qv::data::BackgroundReader::Outcome>>();
+    QEventLoop loop;
+    const quint64 number = QueryRef->reopenInBackground([outcome, waiting = QPointer<QEventLoop>(&loop)](const auto &o) {
+        *outcome = o;
+        if (waiting)
+            waiting->quit();
+    });
+    if (number == 0)
+        return showFoundRowsHere(oldBase, oldSearch);
+    if (!*outcome) {
+        constexpr int ShownAfterMs = 400;
+        QProgressDialog progress(qv::i18n::tr("Buscando…"), qv::i18n::tr("Cancelar"), 0, 0,
+                                 isVisible() ? this : parentWidget());
+        progress.setObjectName(QStringLiteral("SearchProgress"));
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(ShownAfterMs);
+        progress.setValue(0);
+        connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!*outcome) {
+        qv::data::BackgroundReader::of(QueryRef->connection()).cancel(number);
+        return Found::Cancelled;
+    }
+    const qv::data::BackgroundReader::Outcome &ended = **outcome;
+    if (ended.noSession) {
+        qWarning("No second session for the search: %s", qPrintable(ended.error));
+        return showFoundRowsHere(oldBase, oldSearch);
+    }
+    if (ended.cancelled)
+        return Found::Cancelled;
+    if (!ended.error.isEmpty()) {
+        qWarning("Search refused by the database: %s", qPrintable(ended.error));
+        return Found::Refused;
+    }
+    return Found::Shown;
+}
+
+// On the list's own connection: inside a transaction only it sees the rows as they stand. A
+// refused search shows the list's earlier rows again.
+TFormGenericQuery::Found TFormGenericQuery::showFoundRowsHere(const QString &oldBase, const SqlCondition &oldSearch)
+{
     try {
         QueryRef->reopen();
+        return Found::Shown;
     } catch (const qv::data::DatabaseError &e) {
         qWarning("Search refused by the database: %s", qPrintable(e.message()));
-        list.setBase(oldBase, list.baseValues());
-        list.setSearchCondition(oldSearch);
-        try {
-            QueryRef->reopen();
-        } catch (const qv::data::DatabaseError &) {
-            // The list keeps the rows it showed; its own refresh reports the fault.
-        }
-        refuse();
-        return false;
     }
-    return true;
+    qv::forms::ListSql &list = QueryRef->listSql();
+    list.setBase(oldBase, list.baseValues());
+    list.setSearchCondition(oldSearch);
+    try {
+        QueryRef->reopen();
+    } catch (const qv::data::DatabaseError &) {
+        // The list keeps the rows it showed; its own refresh reports the fault.
+    }
+    return Found::Refused;
 }
 
 void TFormGenericQuery::refuse()
@@ -424,7 +485,14 @@ void TFormGenericQuery::refuse()
 
 void TFormGenericQuery::ButtonBuscarClick()
 {
-    if (ExecuteQuery())
+    if (m_searching)
+        return;
+    bool shown = false;
+    {
+        const QScopedValueRollback searching(m_searching, true);
+        shown = ExecuteQuery();
+    }
+    if (shown)
         accept();
 }
 

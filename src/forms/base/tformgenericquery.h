@@ -37,8 +37,10 @@ public:
     // pattern, '%szText%', with its wildcards taken literally).
     void PrepareQuery(qv::forms::ListSource *pQuery, const QString &sSQL, const QList<qv::forms::SearchField> &pFieldList,
                       const QString &sFields, const QString &sCondition);
-    // Searches and shows the result in the list. False, with the message shown and the list as
-    // it was, when the text cannot be searched for or the server refuses the search.
+    // Searches and shows the result in the list. The search runs off the window's thread when
+    // the list can read so: after a moment a progress window offers "Cancelar", which stops it
+    // on the server. False, with the list as it was, when the text cannot be searched for or
+    // the server refuses the search (the message is shown) or the user cancelled it.
     bool ExecuteQuery();
 
     // The search for text over the selected columns (no condition when nothing can be searched).
@@ -79,6 +81,9 @@ private:
     std::optional<qv::forms::SqlCondition> lookedUpKeys(const qv::data::Dialect &dialect, const QString &column,
                                                         const QString &folded, int n) const;
     void refuse();
+    enum class Found { Shown, Refused, Cancelled };
+    Found showFoundRows(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
+    Found showFoundRowsHere(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
 
     // The types of the list's columns as the server gives them, by lower-case name, for fields
     // given without one.
@@ -86,4 +91,5 @@ private:
     // The search copy of the list's table, when it has one.
     std::optional<qv::data::SearchIndexColumns> m_index;
     QList<qv::forms::LookedUpName> m_lookedUp;
+    bool m_searching = false;
 };

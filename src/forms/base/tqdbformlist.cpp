@@ -548,9 +548,27 @@ void TQDBFormList::ActionRefrescarExecute()
 void TQDBFormList::reopen()
 {
     sSQL = m_listSql.sql();
-    qv::data::PagedTableModel *model = dxServerModeFireDACDataSource1;
     // An open grid is read again in place: one reset of the view.
-    model->reopen(m_listSql.sqlWithoutOrder(), m_listSql.values());
+    dxServerModeFireDACDataSource1->reopen(m_listSql.sqlWithoutOrder(), m_listSql.values());
+    showReadRows();
+}
+
+quint64 TQDBFormList::reopenInBackground(qv::data::BackgroundReader::Done done)
+{
+    const QString sql = m_listSql.sql();
+    return dxServerModeFireDACDataSource1->reopenInBackground(
+        m_listSql.sqlWithoutOrder(), m_listSql.values(), [this, sql, done = std::move(done)](const qv::data::BackgroundReader::Outcome &outcome) {
+            if (outcome.succeeded()) {
+                sSQL = sql;
+                showReadRows();
+            }
+            done(outcome);
+        });
+}
+
+void TQDBFormList::showReadRows()
+{
+    qv::data::PagedTableModel *model = dxServerModeFireDACDataSource1;
     // The model orders its first page by the user's sort only once it knows the columns: asked
     // for again when it differs, so the rows shown and the rows located agree.
     const QHeaderView *header = cxGrid1ServerModeTableView1->horizontalHeader();

@@ -139,6 +139,7 @@ public:
     QList<qv::forms::SearchField> searchFields() const override;
     QString searchTable() const override { return sTabla; }
     void reopen() override;
+    quint64 reopenInBackground(qv::data::BackgroundReader::Done done) override;
     qv::data::Connection &connection() override;
 
 protected:
@@ -174,6 +175,8 @@ private:
     void loadScript();
     void ensureEditor();
     void updateActions();
+    // After the rows are read again: the user's sort, the first row current, the commands.
+    void showReadRows();
     void afterSaveRefresh(const QString &savedKey, bool deleted);
     // The edit is over: verbs back to idle, the editor's controls and fields as before.
     void endEdit();
@@ -200,6 +203,7 @@ private:
     QList<std::pair<QString, QString>> m_companions; // field, the column that follows it
     QList<qv::forms::LookedUpName> m_lookedUp;
     bool m_firstShow = true;
+    bool m_searching = false;
     bool m_rightsLocked = false;
     bool m_picker = false;
     bool m_genericEditor = false;

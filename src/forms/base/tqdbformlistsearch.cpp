@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 void TQDBFormList::ActionBuscarExecute()
@@ -19,6 +20,12 @@ void TQDBFormList::ActionBuscarExecute()
 void TQDBFormList::TimerDelayTimer()
 {
     TimerDelay->stop();
+    // Text typed while a search runs is searched for once it has ended.
+    if (m_searching) {
+        TimerDelay->start();
+        return;
+    }
+    const QScopedValueRollback searching(m_searching, true);
     TFormGenericQuery dialog(qv::forms::mainWindow());
     dialog.PrepareQuery(this, QString(), searchFields(), QString(), QString());
     dialog.EditFields->setText(cxTextEditSearch->text());

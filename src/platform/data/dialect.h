@@ -83,6 +83,11 @@ public:
     virtual void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
                              const QString &readRole = {}) const = 0;
 
+    // What stops the statement the connection runs at that moment, for a session read on another
+    // thread: any thread may call it while the session stays open, so made on the session's thread
+    // after it opened; a statement not yet begun when it is called runs on.
+    virtual std::function<void()> interrupter(Connection &connection) const = 0;
+
     // Session set-up right after the connection opens (and after a reconnection).
     virtual void prepareSession(Connection &connection, const ConnectionParams &params) const = 0;
     // The database server's clock as a UTC instant, read when the statement runs (not when its

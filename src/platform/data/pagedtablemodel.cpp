@@ -33,7 +33,7 @@ void PagedTableModel::forgetLastPage() const
     m_lastPagePointer = nullptr;
 }
 
-void PagedTableModel::dropLastRow(Page &page) const
+void PagedTableModel::dropLastRow(Page &page)
 {
     // The page may have been read with columns the model does not show yet.
     page.values.resize(page.values.size() - page.values.size() / size_t(page.rows));
@@ -87,9 +87,9 @@ void PagedTableModel::setSearchText(const QString &text, const QStringList &fiel
     setFilter(terms.join(QLatin1String(" OR ")), {{QStringLiteral("qv_search"), likeEscaped(text)}});
 }
 
-QString PagedTableModel::fromClause() const
+QString PagedTableModel::fromClause(const QString &sql) const
 {
-    QString from = QStringLiteral(" FROM (") + m_sql + QStringLiteral(") qv_rows");
+    QString from = QStringLiteral(" FROM (") + sql + QStringLiteral(") qv_rows");
     if (!m_filter.isEmpty())
         from += QStringLiteral(" WHERE (") + m_filter + QLatin1Char(')');
     return from;
@@ -125,23 +125,16 @@ QString PagedTableModel::orderBy() const
     return QStringLiteral(" ORDER BY ") + terms.join(QLatin1String(", "));
 }
 
-PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows, QList<FieldDef> *described) const
+PagedTableModel::Page PagedTableModel::readRows(Connection &connection, const QString &sql, const QVariantMap &values,
+                                                QList<FieldDef> &fields, bool describe, int expectedRows)
 {
-    if (!m_connection)
-        throw DatabaseError(qv::i18n::tr("La rejilla no tiene conexión."));
-    const Dialect &dialect = m_connection->dialect();
-    // Limits are our own integers: written into the text, the statement needs no preparation.
-    const QString sql = QStringLiteral("SELECT *") + fromClause() + orderBy()
-                        + dialect.limitClause(m_pageSize + extraRows, qint64(page) * m_pageSize);
-    QSqlQuery &q = m_connection->execute(sql, boundValues());
-    if (described)
-        *described = m_connection->fields(q);
-    else if (m_fields.isEmpty())
-        m_fields = m_connection->fields(q);
-    const QList<FieldDef> &fields = described ? *described : m_fields;
+    QSqlQuery &q = connection.execute(sql, values);
+    if (describe)
+        fields = connection.fields(q);
+    const Dialect &dialect = connection.dialect();
     Page rows;
     const int columns = int(fields.size());
-    rows.values.reserve(size_t(m_pageSize + extraRows) * columns);
+    rows.values.reserve(size_t(expectedRows) * columns);
     while (q.next()) {
         for (int i = 0; i < columns; ++i)
             rows.values.push_back(dialect.fromDatabase(q.value(i), fields[i].type));
@@ -149,6 +142,35 @@ PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows, QList<
     }
     q.finish();
     return rows;
+}
+
+std::vector<PagedTableModel::Page> PagedTableModel::split(Page &&rows, int pageSize)
+{
+    std::vector<Page> pages;
+    if (rows.rows <= pageSize) {
+        pages.push_back(std::move(rows));
+        return pages;
+    }
+    const size_t columns = rows.values.size() / size_t(rows.rows);
+    for (int first = 0; first < rows.rows; first += pageSize) {
+        Page page;
+        page.rows = qMin(pageSize, rows.rows - first);
+        const auto begin = rows.values.begin() + ptrdiff_t(size_t(first) * columns);
+        page.values.assign(std::make_move_iterator(begin), std::make_move_iterator(begin + ptrdiff_t(size_t(page.rows) * columns)));
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+PagedTableModel::Page PagedTableModel::fetchPage(int page, int extraRows, QList<FieldDef> *described) const
+{
+    if (!m_connection)
+        throw DatabaseError(qv::i18n::tr("La rejilla no tiene conexión."));
+    // Limits are our own integers: written into the text, the statement needs no preparation.
+    const QString sql = QStringLiteral("SELECT *") + fromClause() + orderBy()
+                        + m_connection->dialect().limitClause(m_pageSize + extraRows, qint64(page) * m_pageSize);
+    QList<FieldDef> &fields = described ? *described : m_fields;
+    return readRows(*m_connection, sql, boundValues(), fields, described || m_fields.isEmpty(), m_pageSize + extraRows);
 }
 
 const PagedTableModel::Page *PagedTableModel::page(int index) const
@@ -253,40 +275,94 @@ void PagedTableModel::reopen(const QString &sql, const QVariantMap &values)
     }
 }
 
+quint64 PagedTableModel::reopenInBackground(const QString &sql, const QVariantMap &values, BackgroundReader::Done done)
+{
+    if (!m_connection)
+        return 0;
+    BackgroundReader &reader = BackgroundReader::of(*m_connection);
+    if (!reader.usable())
+        return 0;
+    const int wanted = BackgroundPages * m_pageSize;
+    QVariantMap bound = values;
+    bound.insert(m_filterValues);
+    const QString from = fromClause(sql);
+    const QString select = QStringLiteral("SELECT *") + from + orderBy() + m_connection->dialect().limitClause(wanted + 1);
+    const QString count = QStringLiteral("SELECT COUNT(*)") + from;
+    const int pageSize = m_pageSize;
+    auto read = std::make_shared<Read>();
+    const auto work = [=](Connection &session, const std::atomic_bool &stop) {
+        Page rows = readRows(session, select, bound, read->fields, true, wanted + 1);
+        read->more = rows.rows > wanted;
+        if (read->more)
+            dropLastRow(rows);
+        if (!read->more)
+            read->total = rows.rows;
+        else if (!stop)
+            read->total = session.selectValue(count, bound).toInt();
+        read->pages = split(std::move(rows), pageSize);
+    };
+    return reader.read(work, this, [this, sql, values, read, done = std::move(done)](const BackgroundReader::Outcome &outcome) {
+        if (outcome.succeeded()) {
+            // The second session knows no canonical spelling of the names.
+            for (FieldDef &f : read->fields)
+                f.name = m_connection ? m_connection->canonicalName(f.name) : f.name;
+            m_sql = sql;
+            m_values = values;
+            show(std::move(*read));
+        }
+        done(outcome);
+    });
+}
+
 void PagedTableModel::reload()
 {
-    QList<FieldDef> fields;
-    Page first = fetchPage(0, 1, &fields);
-    const bool more = first.rows > m_pageSize;
-    if (more)
+    Read read;
+    Page first = fetchPage(0, 1, &read.fields);
+    read.more = first.rows > m_pageSize;
+    if (read.more)
         dropLastRow(first);
-    const auto sameColumns = [&fields, this] {
-        return std::equal(fields.cbegin(), fields.cend(), m_fields.cbegin(), m_fields.cend(),
+    else
+        read.total = first.rows;
+    read.pages.push_back(std::move(first));
+    show(std::move(read));
+}
+
+void PagedTableModel::show(Read &&read)
+{
+    int loaded = 0;
+    for (const Page &p : read.pages)
+        loaded += p.rows;
+    const auto sameColumns = [&read, this] {
+        return std::equal(read.fields.cbegin(), read.fields.cend(), m_fields.cbegin(), m_fields.cend(),
                           [](const FieldDef &a, const FieldDef &b) { return a.name == b.name && a.type == b.type; });
     };
     // A long list read again with the same columns keeps its rows for the view until the count
     // says otherwise: a reset would make the view rebuild a header section per row twice.
-    const bool inPlace = m_open && more && m_rows > first.rows && sameColumns();
+    const bool inPlace = m_open && read.more && m_rows > loaded && sameColumns();
     if (!inPlace)
         beginResetModel();
-    m_fields = std::move(fields);
+    m_fields = std::move(read.fields);
     m_pages.clear();
     forgetLastPage();
     m_recent.clear();
-    m_pages.emplace(0, std::move(first));
-    m_recent.push_front(0);
+    for (size_t i = 0; i < read.pages.size(); ++i) {
+        m_pages.emplace(int(i), std::move(read.pages[i]));
+        m_recent.push_back(int(i));
+    }
     if (inPlace) {
         m_total = -1;
         m_more = false;
         emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
     } else {
-        m_more = more;
-        m_rows = m_pages[0].rows;
-        m_total = more ? -1 : m_rows;
+        m_more = read.more;
+        m_rows = loaded;
+        m_total = read.more ? -1 : m_rows;
         m_open = true;
         endResetModel();
     }
-    if (more)
+    if (read.more && read.total >= 0)
+        showCount(read.total);
+    else if (read.more)
         countWhenIdle();
 }
 
@@ -296,8 +372,12 @@ int PagedTableModel::recordCount()
         return 0;
     if (m_total >= 0)
         return m_total;
-    const QVariant n = m_connection->selectValue(QStringLiteral("SELECT COUNT(*)") + fromClause(), boundValues());
-    const int total = n.toInt();
+    showCount(m_connection->selectValue(QStringLiteral("SELECT COUNT(*)") + fromClause(), boundValues()).toInt());
+    return m_total;
+}
+
+void PagedTableModel::showCount(int total)
+{
     m_more = false;
     if (total > m_rows) {
         beginInsertRows({}, m_rows, total - 1);
@@ -313,7 +393,6 @@ int PagedTableModel::recordCount()
     } else {
         m_total = total;
     }
-    return m_total;
 }
 
 int PagedTableModel::locateKey(const QVariantList &keyValues)

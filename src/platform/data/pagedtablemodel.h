@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/backgroundreader.h"
 #include "platform/data/fielddef.h"
 
 #include <QAbstractTableModel>
@@ -57,6 +58,12 @@ public:
     // Opens with this SQL, or, when open, reads it in place as refresh() does; when it cannot be
     // read the model keeps its SQL and rows.
     void reopen(const QString &sql, const QVariantMap &values = {});
+    // As reopen(), the rows read through the connection's BackgroundReader so the window goes on
+    // answering: the model changes only once they have all come (the first BackgroundPages pages
+    // and, when there are more, their count), then `done` runs. A read that fails or is cancelled
+    // leaves the model as it was. Returns the read's number, for BackgroundReader::cancel(); 0,
+    // with nothing started, when the reader cannot see what the connection sees.
+    quint64 reopenInBackground(const QString &sql, const QVariantMap &values, BackgroundReader::Done done);
 
     // Exact number of rows (one COUNT on the server, then kept until the next refresh).
     int recordCount();
@@ -109,6 +116,9 @@ signals:
 public:
     // Pages kept in memory at most.
     static constexpr int CachedPages = 64;
+    // Pages a read in the background brings: a search with few hits is whole in memory at once,
+    // so scrolling through it reads nothing more.
+    static constexpr int BackgroundPages = 10;
 
 private:
     // The rows of a page one after another, columnCount() values each.
@@ -117,16 +127,30 @@ private:
         std::vector<QVariant> values;
         int rows = 0;
     };
-    QString fromClause() const;
+    // What a read brings for show(): its columns, its first pages and, when known, the count.
+    struct Read
+    {
+        QList<FieldDef> fields;
+        std::vector<Page> pages;
+        bool more = false; // rows after the pages
+        int total = -1;    // -1: not counted
+    };
+    QString fromClause() const { return fromClause(m_sql); }
+    QString fromClause(const QString &sql) const;
     QVariantMap boundValues() const;
     QString orderBy() const;
+    static Page readRows(Connection &connection, const QString &sql, const QVariantMap &values, QList<FieldDef> &fields,
+                         bool describe, int expectedRows);
+    static std::vector<Page> split(Page &&rows, int pageSize);
     Page fetchPage(int page, int extraRows, QList<FieldDef> *described = nullptr) const;
     const Page *page(int page) const;
     void keepPage(int index, Page &&rows) const;
     void countWhenIdle();
-    void dropLastRow(Page &page) const;
+    static void dropLastRow(Page &page);
     void forgetLastPage() const;
     void reload();
+    void show(Read &&read);
+    void showCount(int total);
 
     CellPresenter m_cellPresenter;
     CaptionPresenter m_captionPresenter;

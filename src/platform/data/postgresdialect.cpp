@@ -5,6 +5,9 @@
 #include "platform/data/readonlyselect.h"
 #include "platform/i18n/translate.h"
 
+#include <libpq-fe.h>
+
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -352,6 +355,26 @@ QString ownReadRole(Connection &connection)
 }
 
 } // namespace
+
+std::function<void()> PostgresDialect::interrupter(Connection &connection) const
+{
+    const QVariant h = connection.database().driver()->handle();
+    // The driver names the handle by the structure's tag.
+    const bool isConnection = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0);
+    PGconn *pg = isConnection ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+    // The cancel request goes over a connection of its own, with what it needs copied here.
+    std::shared_ptr<PGcancel> cancel(pg ? PQgetCancel(pg) : nullptr, [](PGcancel *c) {
+        if (c)
+            PQfreeCancel(c);
+    });
+    if (!cancel)
+        throw DatabaseError(qv::i18n::tr("La conexión con la base de datos no está abierta."));
+    return [cancel] {
+        char reason[256];
+        if (!PQcancel(cancel.get(), reason, sizeof reason))
+            qWarning("The server did not take the cancel request: %s", reason);
+    };
+}
 
 void PostgresDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
                                   const QString &readRole) const

@@ -194,6 +194,14 @@ int pastDeadline(void *deadline)
 
 } // namespace
 
+std::function<void()> SqliteDialect::interrupter(Connection &connection) const
+{
+    sqlite3 *db = handleOf(connection);
+    if (!db)
+        throw DatabaseError(qv::i18n::tr("No se puede acceder a la base de datos SQLite."));
+    return [db] { sqlite3_interrupt(db); };
+}
+
 void SqliteDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
                                 const QString &) const
 {

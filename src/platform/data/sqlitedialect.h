@@ -21,6 +21,7 @@ public:
     QVariant toDatabase(const QVariant &value) const override;
     QList<FieldDef> describe(const QSqlQuery &query) const override;
     void prepareSession(Connection &connection, const ConnectionParams &params) const override;
+    std::function<void()> interrupter(Connection &connection) const override;
     void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
                      const QString &readRole = {}) const override;
     QDateTime serverInstant(Connection &connection) const override;

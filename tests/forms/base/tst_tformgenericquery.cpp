@@ -5,9 +5,11 @@
 #include "platform/data/searchindex.h"
 #include "support/scripteddialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlDriver>
@@ -15,6 +17,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 using namespace qv::data;
 using qv::forms::ListSql;
@@ -46,6 +49,10 @@ public:
         m_model.close();
         m_model.setSQL(m_sql.sqlWithoutOrder(), m_sql.values());
         m_model.open();
+    }
+    quint64 reopenInBackground(BackgroundReader::Done done) override
+    {
+        return m_model.reopenInBackground(m_sql.sqlWithoutOrder(), m_sql.values(), std::move(done));
     }
     Connection &connection() override { return m_connection; }
     QString searchTable() const override { return table; }
@@ -140,6 +147,10 @@ QStringList searched(ModelListSource &list, const QString &text)
     return keys;
 }
 
+// A condition whose reading never ends: only a cancel on the server stops it.
+const QString Endless = QStringLiteral("EXISTS (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                       "SELECT 1 FROM n WHERE i < 0)");
+
 const QString Lines = QStringLiteral("ID_CLIENTES IN (SELECT ID_CLIENTES FROM LINEAS WHERE Descripcion LIKE '%szText%')");
 
 } // namespace
@@ -162,6 +173,10 @@ private slots:
     void searchReadsTheCopyNotEveryRow();
     void lookedUpNameFoundThroughItsKeys_data() { backends(); }
     void lookedUpNameFoundThroughItsKeys();
+    void longSearchLeavesTheWindowAnsweringAndCancels_data() { backends(); }
+    void longSearchLeavesTheWindowAnsweringAndCancels();
+    void searchInsideATransactionSeesItsOwnRows_data() { backends(); }
+    void searchInsideATransactionSeesItsOwnRows();
     void window();
     void advancedViewHeight_data();
     void advancedViewHeight();
@@ -444,6 +459,67 @@ void tst_TFormGenericQuery::lookedUpNameFoundThroughItsKeys()
         QCOMPARE(searched(list, text), keys);
         QVERIFY2(!list.listSql().searchCondition().text.contains(u"NombreForma"), qPrintable(list.listSql().searchCondition().text));
     }
+}
+
+void tst_TFormGenericQuery::longSearchLeavesTheWindowAnsweringAndCancels()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    CustomerList customers(backend, QStringLiteral("SELECT * FROM CLIENTES WHERE Unidades = 12"));
+    ModelListSource &list = customers.list;
+    qv::test::ScriptedDialogs dialogs;
+
+    TFormGenericQuery dialog;
+    dialog.PrepareQuery(&list, QString(), list.searchFields(), QString(), Endless);
+    dialog.EditFields->setText(QStringLiteral("zzz"));
+    // The window's own timers go on while the search runs; once the progress window shows,
+    // its "Cancelar" is pressed.
+    int ticks = 0;
+    QString shown;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        ++ticks;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(w);
+            if (!progress || progress->objectName() != u"SearchProgress" || !progress->isVisible())
+                continue;
+            QPushButton *cancel = progress->findChild<QPushButton *>();
+            shown = progress->labelText() + QLatin1Char('|') + (cancel ? cancel->text() : QString());
+            if (cancel)
+                cancel->click();
+        }
+    });
+    tick.start();
+    QVERIFY(!dialog.ExecuteQuery());
+    tick.stop();
+    QCOMPARE(shown, QStringLiteral("Buscando…|Cancelar"));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(dialogs.asked(), QStringList());
+    QCOMPARE(list.keys(), QStringList{"2"});
+    QVERIFY(list.listSql().searchCondition().isEmpty());
+
+    // The statement was stopped on the server: the next search is read at once.
+    dialog.PrepareQuery(&list, QString(), list.searchFields(), QString(), QString());
+    dialog.EditFields->setText(QStringLiteral("irlandés"));
+    QVERIFY(dialog.ExecuteQuery());
+    QCOMPARE(list.keys(), QStringList{"2"});
+    dialog.EditFields->setText(QStringLiteral("zzz"));
+    QVERIFY(dialog.ExecuteQuery());
+    QCOMPARE(list.keys(), QStringList());
+}
+
+// Another session would not see a row the list's connection has written and not committed.
+void tst_TFormGenericQuery::searchInsideATransactionSeesItsOwnRows()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    CustomerList customers(backend, QStringLiteral("SELECT * FROM CLIENTES"));
+    Connection &c = *customers.connection;
+    c.startTransaction();
+    c.execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('9', 'Nuevo Sin Guardar')"));
+    QCOMPARE(searched(customers.list, QStringLiteral("sin guardar")), QStringList{"9"});
+    c.rollback();
 }
 
 void tst_TFormGenericQuery::window()

@@ -55,6 +55,10 @@ private slots:
     void numbersShownWithoutExponent();
     void boundedPagesWholeListCounted_data() { backend_data(); }
     void boundedPagesWholeListCounted();
+    void readInTheBackground_data() { backend_data(); }
+    void readInTheBackground();
+    void backgroundReadStoppedOnTheServer_data() { backend_data(); }
+    void backgroundReadStoppedOnTheServer();
 
 private:
     std::unique_ptr<DataBackend> m_db;
@@ -280,6 +284,109 @@ void tst_PagedTableModel::boundedPagesWholeListCounted()
     QTRY_COMPARE(model.rowCount(), Rows - 10);
     QCOMPARE(model.recordCount(), Rows - 10);
     QCOMPARE(model.data(model.index(Rows - 11, 0), Qt::EditRole).toInt(), Rows);
+}
+
+void tst_PagedTableModel::readInTheBackground()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createMany(*c);
+    PagedTableModel model(c.get());
+    model.setKeyFields({QStringLiteral("ID_MUCHOS")});
+    std::optional<BackgroundReader::Outcome> outcome;
+    const auto read = [&](const QString &sql) {
+        outcome.reset();
+        QVERIFY(model.reopenInBackground(sql, {}, [&](const BackgroundReader::Outcome &o) { outcome = o; }) != 0);
+        QVERIFY(!model.isOpen() || model.sql() != sql); // nothing changes before the rows have come
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY2(outcome->succeeded(), qPrintable(outcome->error));
+    };
+
+    // Many hits: the first pages and the count come together.
+    read(QStringLiteral("SELECT * FROM MUCHOS WHERE Nombre LIKE '%5%'"));
+    const int many = c->selectValue(QStringLiteral("SELECT COUNT(*) FROM MUCHOS WHERE Nombre LIKE '%5%'")).toInt();
+    QVERIFY(model.isCounted());
+    QCOMPARE(model.rowCount(), many);
+    QCOMPARE(model.cachedPageCount(), PagedTableModel::BackgroundPages);
+    QCOMPARE(model.fieldNames(), (QStringList{"ID_MUCHOS", "Nombre", "Importe", "Alta"}));
+    QCOMPARE(model.fieldType(2), FieldType::Float);
+    QCOMPARE(model.value(0, QStringLiteral("ID_MUCHOS")).toInt(), 5);
+    QCOMPARE(model.value(999, QStringLiteral("ID_MUCHOS")).toInt(),
+             c->selectValue(QStringLiteral("SELECT ID_MUCHOS FROM MUCHOS WHERE Nombre LIKE '%5%' ORDER BY ID_MUCHOS LIMIT 1 OFFSET 999")).toInt());
+    QCOMPARE(model.value(many - 1, QStringLiteral("ID_MUCHOS")).toInt(), 99995);
+
+    // Few hits: the list is whole, in memory, sorted as the user left it.
+    model.sort(0, Qt::DescendingOrder);
+    read(QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS IN (7, 777)"));
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(model.isCounted());
+    QCOMPARE(model.value(0, QStringLiteral("Nombre")).toString(), QStringLiteral("Con 100% de descuento"));
+    QCOMPARE(model.value(0, QStringLiteral("Alta")).toDate(), QDate(2025, 6, 1));
+    QCOMPARE(model.value(1, QStringLiteral("ID_MUCHOS")).toInt(), 7);
+
+    // A refused read leaves the rows as they were.
+    outcome.reset();
+    model.reopenInBackground(QStringLiteral("SELECT NoExiste FROM MUCHOS"), {}, [&](const BackgroundReader::Outcome &o) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    QVERIFY(!outcome->error.isEmpty());
+    QVERIFY(!outcome->cancelled);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.sql(), QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS IN (7, 777)"));
+
+    // Inside a transaction only the connection sees its own work: nothing is read elsewhere.
+    c->startTransaction();
+    QCOMPARE(model.reopenInBackground(QStringLiteral("SELECT * FROM MUCHOS"), {}, [](const BackgroundReader::Outcome &) {}), 0u);
+    c->rollback();
+}
+
+// A never-ending statement: only stopping it on the server frees the second session for the next.
+void tst_PagedTableModel::backgroundReadStoppedOnTheServer()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createMany(*c);
+    const QString first = QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS <= 5");
+    const QString endless = QStringLiteral("SELECT * FROM MUCHOS WHERE EXISTS (WITH RECURSIVE n(i) AS "
+                                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT 1 FROM n WHERE i < 0)");
+    PagedTableModel model(c.get());
+    model.setSQL(first);
+    model.open();
+    BackgroundReader &reader = BackgroundReader::of(*c);
+    std::optional<BackgroundReader::Outcome> outcome;
+    const auto keep = [&](const BackgroundReader::Outcome &o) { outcome = o; };
+
+    const quint64 running = model.reopenInBackground(endless, {}, keep);
+    QTest::qWait(300);
+    QVERIFY(!outcome.has_value());
+    // A read queued behind it is cancelled before it starts; one whose model is gone never answers.
+    bool queuedAnswered = false;
+    const quint64 queued = model.reopenInBackground(first, {}, [&](const BackgroundReader::Outcome &o) {
+        queuedAnswered = o.cancelled;
+    });
+    reader.cancel(queued);
+    bool orphanAnswered = false;
+    {
+        PagedTableModel orphan(c.get());
+        orphan.reopenInBackground(first, {}, [&](const BackgroundReader::Outcome &) { orphanAnswered = true; });
+    }
+    reader.cancel(running);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QVERIFY(outcome->cancelled);
+    QVERIFY(outcome->error.isEmpty());
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.sql(), first);
+
+    outcome.reset();
+    model.reopenInBackground(QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS > 99990"), {}, keep);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QVERIFY2(outcome->succeeded(), qPrintable(outcome->error));
+    QCOMPARE(model.rowCount(), 10);
+    QVERIFY(queuedAnswered);
+    QVERIFY(!orphanAnswered);
 }
 
 QTEST_GUILESS_MAIN(tst_PagedTableModel)
