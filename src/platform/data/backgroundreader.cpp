@@ -9,26 +9,26 @@
 
 namespace qv::data {
 
-// The second session, opened on the reader's thread at its first read and again when the
-// connection has since been opened on other terms.
+// The second session, opened on the reader's thread at its first read and again after the
+// connection has been opened anew.
 class BackgroundReader::Session : public QObject
 {
 public:
-    Connection &open(const ConnectionParams &params)
+    Connection &open(const ConnectionParams &params, quint64 opening)
     {
-        if (!m_connection || !m_connection->isOpen() || !(m_params == params)) {
+        if (!m_connection || !m_connection->isOpen() || m_opening != opening) {
             m_connection.reset();
             auto connection = std::make_unique<Connection>();
             connection->open(params);
             m_connection = std::move(connection);
-            m_params = params;
+            m_opening = opening;
         }
         return *m_connection;
     }
 
 private:
     std::unique_ptr<Connection> m_connection;
-    ConnectionParams m_params;
+    quint64 m_opening = 0;
 };
 
 BackgroundReader &BackgroundReader::of(Connection &connection)
@@ -76,7 +76,10 @@ quint64 BackgroundReader::read(Work work, QObject *context, Done done)
         m_queued.insert(number);
     }
     QMetaObject::invokeMethod(
-        m_session, [this, number, params = m_connection.params(), work = std::move(work)] { execute(number, params, work); },
+        m_session,
+        [this, number, params = m_connection.params(), opening = m_connection.openings(), work = std::move(work)] {
+            execute(number, params, opening, work);
+        },
         Qt::QueuedConnection);
     return number;
 }
@@ -95,7 +98,7 @@ void BackgroundReader::cancel(quint64 number)
     }
 }
 
-void BackgroundReader::execute(quint64 number, const ConnectionParams &params, const Work &work)
+void BackgroundReader::execute(quint64 number, const ConnectionParams &params, quint64 opening, const Work &work)
 {
     Outcome outcome;
     {
@@ -111,7 +114,7 @@ void BackgroundReader::execute(quint64 number, const ConnectionParams &params, c
         try {
             Connection *session = nullptr;
             try {
-                session = &m_session->open(params);
+                session = &m_session->open(params, opening);
             } catch (const DatabaseError &) {
                 outcome.noSession = true;
                 throw;

@@ -54,7 +54,7 @@ public:
 
 private:
     explicit BackgroundReader(Connection &connection);
-    void execute(quint64 number, const ConnectionParams &params, const Work &work);
+    void execute(quint64 number, const ConnectionParams &params, quint64 opening, const Work &work);
     void deliver(quint64 number, const Outcome &outcome);
 
     class Session;

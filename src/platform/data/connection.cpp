@@ -120,6 +120,7 @@ bool Connection::isOpen() const
 void Connection::open(const ConnectionParams &params)
 {
     close();
+    ++m_openings;
     m_params = params;
     m_dialect = Dialect::create(params.driver);
     openDatabase();

@@ -35,6 +35,9 @@ public:
     Driver driver() const { return m_params.driver; }
     // What open() was given: a second session on the same database opens with it.
     const ConnectionParams &params() const { return m_params; }
+    // How many times open() has run: a second session opened before the last time is stale,
+    // even on the same terms (the database file may have been replaced meanwhile).
+    quint64 openings() const { return m_openings; }
     const Dialect &dialect() const { return *m_dialect; }
     // PostgreSQL: the account's schema, the search path.
     QString schema() const { return m_params.schema; }
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<Dialect> m_dialect;
     QString m_name;
     int m_transactionDepth = 0;
+    quint64 m_openings = 0;
     bool m_lost = false; // a reconnection failed: closed by the server, not by the program
     std::function<QDateTime()> m_clock;
     std::function<qint64()> m_schemaStamp;

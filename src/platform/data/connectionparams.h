@@ -32,8 +32,6 @@ struct ConnectionParams
     static bool encryptFromText(const QString &text);
     // host[:port]; throws DatabaseError for an empty host or a port that is not 1..65535.
     void setServer(const QString &hostAndPort);
-
-    bool operator==(const ConnectionParams &) const = default;
 };
 
 } // namespace qv::data

@@ -3,6 +3,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +60,7 @@ private slots:
     void readInTheBackground();
     void backgroundReadStoppedOnTheServer_data() { backend_data(); }
     void backgroundReadStoppedOnTheServer();
+    void secondSessionFollowsTheConnectionOpenedAgain();
 
 private:
     std::unique_ptr<DataBackend> m_db;
@@ -387,6 +389,40 @@ void tst_PagedTableModel::backgroundReadStoppedOnTheServer()
     QCOMPARE(model.rowCount(), 10);
     QVERIFY(queuedAnswered);
     QVERIFY(!orphanAnswered);
+}
+
+// A database file restored while the program had it closed: the second session must not go on
+// reading the file it had open.
+void tst_PagedTableModel::secondSessionFollowsTheConnectionOpenedAgain()
+{
+    DataBackend db(QStringLiteral("sqlite"));
+    auto c = db.connect();
+    const auto fill = [](Connection &connection, const QString &name) {
+        connection.execSQL(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, Nombre VARCHAR(20))"));
+        connection.execSQL(QStringLiteral("INSERT INTO T VALUES (1, :n)"), {{"n", name}});
+    };
+    fill(*c, QStringLiteral("antes"));
+    PagedTableModel model(c.get());
+    const auto readName = [&] {
+        std::optional<BackgroundReader::Outcome> outcome;
+        model.reopenInBackground(QStringLiteral("SELECT * FROM T"), {}, [&](const BackgroundReader::Outcome &o) { outcome = o; });
+        if (!QTest::qWaitFor([&] { return outcome.has_value(); }) || !outcome->succeeded())
+            return QStringLiteral("not read");
+        return model.value(0, QStringLiteral("Nombre")).toString();
+    };
+    QCOMPARE(readName(), QStringLiteral("antes"));
+
+    const ConnectionParams params = c->params();
+    c->close();
+    for (const QString &suffix : {"", "-wal", "-shm"})
+        QFile::remove(params.databaseFile + suffix);
+    {
+        Connection restored;
+        restored.open(params);
+        fill(restored, QStringLiteral("después"));
+    }
+    c->open(params);
+    QCOMPARE(readName(), QStringLiteral("después"));
 }
 
 QTEST_GUILESS_MAIN(tst_PagedTableModel)
