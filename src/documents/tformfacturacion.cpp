@@ -72,8 +72,8 @@ qv::forms::DBEdit *boundEdit(QWidget *parent, qv::data::DataSource *source, cons
     return edit;
 }
 
-// Wide enough for `sample` in the edit's own font: the row across the top leaves its first boxes
-// too little room to show a whole date or number.
+// Wide enough for `sample` in the edit's own font: the row across the top leaves its boxes too
+// little room to show a whole date, number or name.
 void fitText(QLineEdit *edit, const QString &sample)
 {
     const QMargins margins = edit->textMargins() + edit->contentsMargins();
@@ -218,19 +218,26 @@ void TFormFacturacion::createHeader()
     watchPartyTyping();
     cxDBTextEditId = boundEdit(this, DataSourceMaster, QStringLiteral("cxDBTextEditId"), QStringLiteral("ID_CLIENTES"));
     dxLayoutControl->addItem(QStringLiteral("LayoutId"), QStringLiteral("Código:"), cxDBTextEditId, partyLeft);
-    const auto partyField = [this](const QString &field, const QString &caption, qv::ui::LayoutGroup *column) {
-        dxLayoutControl->addItem(QStringLiteral("Layout") + field, caption,
-                                 boundEdit(this, DataSourceMaster, QStringLiteral("DBEdit") + field, field), column,
+    // The party's boxes show a usual name, address or town whole, however narrow the window.
+    const QString usualName = QStringLiteral("Distribuciones Martínez S.L.");
+    fitText(cxDBLookupComboBoxNombre, usualName);
+    fitText(cxDBTextEditId, QStringLiteral("0000000000"));
+    const auto partyField = [this](const QString &field, const QString &caption, qv::ui::LayoutGroup *column,
+                                   const QString &sample) {
+        qv::forms::DBEdit *edit = boundEdit(this, DataSourceMaster, QStringLiteral("DBEdit") + field, field);
+        fitText(edit, sample);
+        dxLayoutControl->addItem(QStringLiteral("Layout") + field, caption, edit, column,
                                  caption.isEmpty() ? qv::ui::CaptionPosition::Hidden : qv::ui::CaptionPosition::Left);
     };
-    partyField(QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:"), partyLeft);
-    partyField(QStringLiteral("NIF"), QStringLiteral("NIF:"), partyLeft);
-    partyField(QStringLiteral("Direccion"), QStringLiteral("Dirección:"), partyRight);
+    partyField(QStringLiteral("NombreComercial"), QStringLiteral("Nombre comercial:"), partyLeft, usualName);
+    partyField(QStringLiteral("NIF"), QStringLiteral("NIF:"), partyLeft, QStringLiteral("ESB00000000"));
+    partyField(QStringLiteral("Direccion"), QStringLiteral("Dirección:"), partyRight,
+               QStringLiteral("Avenida de la Constitución 125"));
     // Postcode and town share a line under one caption.
     auto *town = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupCiudad"), QString(), Kind::Row, partyRight);
-    partyField(QStringLiteral("CodigoPostal"), QStringLiteral("CP y Ciudad:"), town);
-    partyField(QStringLiteral("Ciudad"), QString(), town);
-    partyField(QStringLiteral("Provincia"), QStringLiteral("Provincia:"), partyRight);
+    partyField(QStringLiteral("CodigoPostal"), QStringLiteral("CP y Ciudad:"), town, QStringLiteral("00000"));
+    partyField(QStringLiteral("Ciudad"), QString(), town, QStringLiteral("Alcalá de Henares"));
+    partyField(QStringLiteral("Provincia"), QStringLiteral("Provincia:"), partyRight, QStringLiteral("Santa Cruz de Tenerife"));
 
     const QList<QStringList> checks = {{QStringLiteral("DBCheckBoxSinIVA"), QStringLiteral("Sin IVA"), QStringLiteral("SinIVA")},
                                        {QStringLiteral("DBCheckBoxPagado"), QStringLiteral("Pagado"), QStringLiteral("Pagado")},

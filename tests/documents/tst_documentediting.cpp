@@ -14,6 +14,8 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/transaction.h"
+#include "platform/ui/layoutcontrol.h"
+#include "platform/ui/windowsizes.h"
 #include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -86,7 +89,8 @@ private slots:
     void numberCellsKeepEveryDigit();
     void invertOnlyInTheSalesInvoiceEditor();
     void listsShowCaptions();
-    void headerShowsWholeDateAndNumber();
+    void headerShowsItsTextsWhole();
+    void tinyStoredSizeOpensUsable();
 };
 
 void tst_DocumentEditing::fourVatRatesAreRefusedBeforeSaving()
@@ -472,7 +476,7 @@ void tst_DocumentEditing::listsShowCaptions()
 }
 
 QTEST_MAIN(tst_DocumentEditing)
-void tst_DocumentEditing::headerShowsWholeDateAndNumber()
+void tst_DocumentEditing::headerShowsItsTextsWhole()
 {
     FormsFixture f(QStringLiteral("sqlite"));
     qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
@@ -482,10 +486,27 @@ void tst_DocumentEditing::headerShowsWholeDateAndNumber()
     list.DataSetEdit1->trigger();
     TFormFacturacion &editor = editorOf(list);
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    // As narrow as its layout lets it be.
+    // A usual party: every box of the header shows it whole.
+    const QList<std::pair<const char *, QString>> party{{"Nombre", "Ferretería Martínez S.L."},
+                                                        {"NombreComercial", "Ferretería La Esquina"},
+                                                        {"NIF", "B12345678"},
+                                                        {"Direccion", "Calle Mayor 123, 4º B"},
+                                                        {"CodigoPostal", "28801"},
+                                                        {"Ciudad", "Alcalá de Henares"},
+                                                        {"Provincia", "Madrid"}};
+    for (const auto &[field, value] : party)
+        list.ClientDataSetMaster->setValue(QLatin1String(field), value);
+    // As narrow as its layout lets it be, which still fits the screen.
+    QVERIFY2(editor.minimumSizeHint().width() <= 1366 && editor.minimumSizeHint().height() <= 768,
+             qPrintable(QStringLiteral("%1×%2").arg(editor.minimumSizeHint().width()).arg(editor.minimumSizeHint().height())));
     editor.resize(editor.minimumSizeHint());
     QCoreApplication::processEvents();
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(editor.DBEditFecha), static_cast<QLineEdit *>(editor.DBEditNumero)}) {
+    QList<QLineEdit *> boxes{editor.DBEditFecha, editor.DBEditNumero, editor.cxDBLookupComboBoxNombre};
+    for (const auto &[field, value] : party)
+        if (auto *box = editor.findChild<QLineEdit *>(QStringLiteral("DBEdit") + QLatin1String(field)))
+            boxes << box;
+    QCOMPARE(boxes.size(), 2 + int(party.size()));
+    for (QLineEdit *edit : boxes) {
         QVERIFY2(!edit->text().isEmpty(), qPrintable(edit->objectName()));
         QVERIFY2(edit->contentsRect().width() > edit->fontMetrics().horizontalAdvance(edit->text()),
                  qPrintable(edit->objectName() + QStringLiteral(" cuts \"") + edit->text() + QLatin1Char('"')));
@@ -495,6 +516,29 @@ void tst_DocumentEditing::headerShowsWholeDateAndNumber()
             >= editor.cxGrid1DBTableView1->fontMetrics().horizontalAdvance(QStringLiteral("Descripción")));
     // The size it closes with is kept for the next editor.
     editor.resize(editor.sizeHint());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
+// A size kept from another screen, or from a window dragged down to its title bar, must not
+// leave the editor's fields behind scroll bars.
+void tst_DocumentEditing::tinyStoredSizeOpensUsable()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
+    qv::ui::WindowSizes::store(QStringLiteral("TFormPresupuestos"), QSize(360, 118));
+    TQDBFormListPresupuestos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // As wide as its fields and high enough for more than a few of them, as far as the screen allows.
+    const QRect room = editor.screen()->availableGeometry();
+    const int fields = editor.dxLayoutControl->sizeHint().width();
+    QVERIFY2(editor.width() >= qMin(fields, room.width() - 16) && editor.height() >= qMin(480, room.height() - 48),
+             qPrintable(QStringLiteral("%1×%2, fields %3").arg(editor.width()).arg(editor.height()).arg(fields)));
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::No);
     qv::test::pressCancelar(list);

@@ -111,16 +111,17 @@ void TQDBForm::fitToScreen()
     // Room for the window's frame and title bar, which the window manager adds.
     const QRect available = screen->availableGeometry();
     const QSize room(available.width() - 16, available.height() - 48);
-    QSize size = qv::ui::WindowSizes::stored(sizeKey());
-    if (!size.isValid()) {
-        // The fields' whole height and width, not the few lines a scroll area asks for.
-        dxLayoutControl->ensureBuilt();
-        const QSize hint = sizeHint();
-        const QSize content = dxLayoutControl->sizeHint();
-        const QSize scroll = dxLayoutScroll->isHidden() ? QSize(0, 0) : dxLayoutScroll->sizeHint();
-        size = QSize(std::max({hint.width(), content.width() + 40, 720}),
-                     std::max(hint.height() + std::max(0, content.height() - scroll.height()), 480));
-    }
+    // The fields' whole height and width, not the few lines a scroll area asks for. A size kept
+    // from before (another screen, a window dragged down to its title bar) is never narrower than
+    // the fields, which would scroll sideways, nor too low to show more than a few of them.
+    dxLayoutControl->ensureBuilt();
+    const QSize hint = sizeHint();
+    const QSize content = dxLayoutControl->sizeHint();
+    const QSize scroll = dxLayoutScroll->isHidden() ? QSize(0, 0) : dxLayoutScroll->sizeHint();
+    const QSize whole(std::max({hint.width(), content.width() + 40, 720}),
+                      std::max(hint.height() + std::max(0, content.height() - scroll.height()), 480));
+    const QSize stored = qv::ui::WindowSizes::stored(sizeKey());
+    const QSize size = stored.isValid() ? stored.expandedTo(QSize(whole.width(), 480)) : whole;
     resize(size.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
     move(available.center() - QPoint(width() / 2, height() / 2));
 }
