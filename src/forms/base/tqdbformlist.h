@@ -160,7 +160,8 @@ protected:
     bool keyTaken(const QString &key);
     QString recordKey() const;
     // A list closes without questions: its edits are saved or dropped by its editor.
-    void FormCloseQuery(bool &canClose) override { Q_UNUSED(canClose) }
+    // A list whose search is under way closes once it has ended: the search still reads it.
+    void FormCloseQuery(bool &canClose) override { canClose = canClose && !m_searching; }
 
 private:
     void createGrid();

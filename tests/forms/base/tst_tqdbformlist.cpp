@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using qv::test::FormsFixture;
 using qv::test::TListaClientes;
@@ -79,6 +80,7 @@ private slots:
     void lockedUpdateKeepsOnlyEditablesWritable();
     void savedRowFocusedInASortedGrid();
     void scrollingKeepsFewPagesAndCountsAll();
+    void closingWhileASearchRunsWaitsForIt();
 };
 
 void tst_TQDBFormList::insertUpdateDelete()
@@ -588,6 +590,35 @@ void tst_TQDBFormList::scrollingKeepsFewPagesAndCountsAll()
     QCOMPARE(view->currentIndex().row(), 0);
     QCOMPARE(list.qGetCurrentValue(QStringLiteral("ID_CLIENTES")).toString(), QStringLiteral("0001"));
     QCOMPARE(model->recordCount(), Rows + 1);
+}
+
+// The window answers while the type-ahead search runs; closing it then would free the list the
+// search is about to fill.
+void tst_TQDBFormList::closingWhileASearchRunsWaitsForIt()
+{
+    QV_REQUIRE_PG();
+    FormsFixture f(QStringLiteral("postgresql"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Cliente uno'), ('0002', 'Otro')"));
+    TListaClientes list;
+    list.show();
+    list.dxServerModeFireDACDataSource1->recordCount();
+    // Another installation holds the table: the search waits on the server meanwhile.
+    qv::data::Connection holder;
+    holder.open(f.db().params());
+    holder.startTransaction();
+    holder.execSQL(QStringLiteral("LOCK TABLE CLIENTES IN ACCESS EXCLUSIVE MODE"));
+    bool stayedOpen = false;
+    QTimer::singleShot(100, &list, [&] {
+        list.close();
+        stayedOpen = list.isVisible();
+        holder.rollback();
+    });
+    list.cxTextEditSearch->setText(QStringLiteral("uno"));
+    list.TimerDelayTimer();
+    QVERIFY(stayedOpen);
+    QCOMPARE(list.dxServerModeFireDACDataSource1->rowCount(), 1);
+    list.close();
+    QVERIFY(!list.isVisible());
 }
 
 QTEST_MAIN(tst_TQDBFormList)
