@@ -556,14 +556,14 @@ void TQDBFormList::reopen()
 quint64 TQDBFormList::reopenInBackground(qv::data::BackgroundReader::Done done)
 {
     const QString sql = m_listSql.sql();
-    return dxServerModeFireDACDataSource1->reopenInBackground(
-        m_listSql.sqlWithoutOrder(), m_listSql.values(), [this, sql, done = std::move(done)](const qv::data::BackgroundReader::Outcome &outcome) {
-            if (outcome.succeeded()) {
-                sSQL = sql;
-                showReadRows();
-            }
-            done(outcome);
-        });
+    const auto shown = [this, sql, done = std::move(done)](const qv::data::BackgroundReader::Outcome &outcome) {
+        if (outcome.succeeded()) {
+            sSQL = sql;
+            showReadRows();
+        }
+        done(outcome);
+    };
+    return dxServerModeFireDACDataSource1->reopenInBackground(m_listSql.sqlWithoutOrder(), m_listSql.values(), shown);
 }
 
 void TQDBFormList::showReadRows()

@@ -301,7 +301,7 @@ quint64 PagedTableModel::reopenInBackground(const QString &sql, const QVariantMa
             read->total = session.selectValue(count, bound).toInt();
         read->pages = split(std::move(rows), pageSize);
     };
-    return reader.read(work, this, [this, sql, values, read, done = std::move(done)](const BackgroundReader::Outcome &outcome) {
+    const auto shown = [this, sql, values, read, done = std::move(done)](const BackgroundReader::Outcome &outcome) {
         if (outcome.succeeded()) {
             // The second session knows no canonical spelling of the names.
             for (FieldDef &f : read->fields)
@@ -311,7 +311,8 @@ quint64 PagedTableModel::reopenInBackground(const QString &sql, const QVariantMa
             show(std::move(*read));
         }
         done(outcome);
-    });
+    };
+    return reader.read(work, this, shown);
 }
 
 void PagedTableModel::reload()
