@@ -42,6 +42,26 @@ TFormFacturacion &editorOf(TQDBFormListFacturacion &list)
     return *static_cast<TFormFacturacion *>(list.pFormEdit);
 }
 
+// The list shown, its record `key` open in the editor, once the editor is on screen; none when
+// the record is not in the list or the editor does not show.
+TFormFacturacion *openEditor(TQDBFormListFacturacion &list, const QString &key)
+{
+    list.show();
+    if (!qv::test::focusKey(list, key))
+        return nullptr;
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    return QTest::qWaitForWindowExposed(&editor) ? &editor : nullptr;
+}
+
+// Leaves the editor without saving what it holds.
+void discardEdit(TQDBFormListFacturacion &list)
+{
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    qv::test::pressCancelar(list);
+}
+
 void addLine(qv::data::DataSet &lines, double cantidad, double precio, double iva)
 {
     lines.append();
@@ -145,9 +165,7 @@ void tst_DocumentEditing::failingScriptStopsTheSave()
     QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Observaciones")).toString(), QStringLiteral("Entrega en marzo"));
     QVERIFY(f.value(QStringLiteral("SELECT Observaciones FROM PRESUPUESTOS")).isNull());
     QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM PRESUPUESTOS")).toDouble(), 0.0);
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
+    discardEdit(list);
 }
 
 void tst_DocumentEditing::strayScriptFileIsNeitherRunNorWritten()
@@ -172,9 +190,7 @@ void tst_DocumentEditing::strayScriptFileIsNeitherRunNorWritten()
     list.DataSetInsert1->trigger();
     addLine(*list.ClientDataSetDetalles, 1, 10, 21);
     QVERIFY(list.ClientDataSetMaster->value(QStringLiteral("Nombre")).toString() != QLatin1String("intruso"));
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
+    discardEdit(list);
 }
 
 void tst_DocumentEditing::issueTakesTheNumberInsideTheSave_data()
@@ -338,9 +354,7 @@ void tst_DocumentEditing::productCodeFillsTheLineAndEnterOpensTheNext()
     lines.last();
     QCOMPARE(lines.value(QStringLiteral("ID_PRODUCTOS")).toString(), QStringLiteral("NADA"));
     QVERIFY(lines.value(QStringLiteral("Descripcion")).isNull());
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
+    discardEdit(list);
 }
 
 void tst_DocumentEditing::withoutProductListTheDescriptionIsAMemo()
@@ -349,11 +363,9 @@ void tst_DocumentEditing::withoutProductListTheDescriptionIsAMemo()
     f.setConfig({{QStringLiteral("NoListaProductos"), true}});
     qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
     TQDBFormListPresupuestos list;
-    list.show();
-    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
-    list.DataSetEdit1->trigger();
-    TFormFacturacion &editor = editorOf(list);
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    TFormFacturacion *opened = openEditor(list, QStringLiteral("26P00001"));
+    QVERIFY(opened);
+    TFormFacturacion &editor = *opened;
     QCOMPARE(editor.cxGrid1DBTableView1->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     const int column = editor.LinesModel->columnOf(QStringLiteral("Descripcion"));
     const QModelIndex cell = editor.LinesModel->index(0, column);
@@ -365,9 +377,7 @@ void tst_DocumentEditing::withoutProductListTheDescriptionIsAMemo()
     editor.cxGrid1DBTableView1->setCurrentIndex(editor.LinesModel->index(0, column == 0 ? 1 : 0));
     QTRY_COMPARE(list.ClientDataSetDetalles->value(QStringLiteral("Descripcion")).toString(),
                  QStringLiteral("Primera línea\nSegunda línea"));
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
+    discardEdit(list);
 }
 
 void tst_DocumentEditing::numberCellsKeepEveryDigit()
@@ -375,11 +385,9 @@ void tst_DocumentEditing::numberCellsKeepEveryDigit()
     FormsFixture f(QStringLiteral("sqlite"));
     qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
     TQDBFormListPresupuestos list;
-    list.show();
-    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
-    list.DataSetEdit1->trigger();
-    TFormFacturacion &editor = editorOf(list);
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    TFormFacturacion *opened = openEditor(list, QStringLiteral("26P00001"));
+    QVERIFY(opened);
+    TFormFacturacion &editor = *opened;
     qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
     QTableView *grid = editor.cxGrid1DBTableView1;
     struct Case
@@ -434,9 +442,7 @@ void tst_DocumentEditing::numberCellsKeepEveryDigit()
     QVERIFY2(!f.lastAlert().isEmpty(), "no reason given for the refused text");
     lines.first();
     QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 1250000.75);
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
+    discardEdit(list);
 }
 
 void tst_DocumentEditing::invertOnlyInTheSalesInvoiceEditor()
@@ -481,11 +487,9 @@ void tst_DocumentEditing::headerShowsItsTextsWhole()
     FormsFixture f(QStringLiteral("sqlite"));
     qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
     TQDBFormListPresupuestos list;
-    list.show();
-    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
-    list.DataSetEdit1->trigger();
-    TFormFacturacion &editor = editorOf(list);
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    TFormFacturacion *opened = openEditor(list, QStringLiteral("26P00001"));
+    QVERIFY(opened);
+    TFormFacturacion &editor = *opened;
     // A usual party: every box of the header shows it whole.
     const QList<std::pair<const char *, QString>> party{{"Nombre", "Ferretería Martínez S.L."},
                                                         {"NombreComercial", "Ferretería La Esquina"},
@@ -516,9 +520,7 @@ void tst_DocumentEditing::headerShowsItsTextsWhole()
             >= editor.cxGrid1DBTableView1->fontMetrics().horizontalAdvance(QStringLiteral("Descripción")));
     // The size it closes with is kept for the next editor.
     editor.resize(editor.sizeHint());
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
+    discardEdit(list);
 }
 
 // A size kept from another screen, or from a window dragged down to its title bar, must not
@@ -529,19 +531,15 @@ void tst_DocumentEditing::tinyStoredSizeOpensUsable()
     qv::test::addDocument(f, QStringLiteral("PRESUPUESTOS"), QStringLiteral("26P00001"), {{1, 1}});
     qv::ui::WindowSizes::store(QStringLiteral("TFormPresupuestos"), QSize(360, 118));
     TQDBFormListPresupuestos list;
-    list.show();
-    QVERIFY(qv::test::focusKey(list, QStringLiteral("26P00001")));
-    list.DataSetEdit1->trigger();
-    TFormFacturacion &editor = editorOf(list);
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    TFormFacturacion *opened = openEditor(list, QStringLiteral("26P00001"));
+    QVERIFY(opened);
+    TFormFacturacion &editor = *opened;
     // As wide as its fields and high enough for more than a few of them, as far as the screen allows.
     const QRect room = editor.screen()->availableGeometry();
     const int fields = editor.dxLayoutControl->sizeHint().width();
     QVERIFY2(editor.width() >= qMin(fields, room.width() - 16) && editor.height() >= qMin(480, room.height() - 48),
              qPrintable(QStringLiteral("%1×%2, fields %3").arg(editor.width()).arg(editor.height()).arg(fields)));
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
+    discardEdit(list);
 }
 
 #include "tst_documentediting.moc"
