@@ -31,6 +31,19 @@ void createMany(Connection &c)
               {{"d", QDate(2025, 6, 1)}});
 }
 
+// A fresh database of one backend holding the table of many rows.
+struct ManyRows
+{
+    explicit ManyRows(const QString &backend)
+        : db(backend)
+        , connection(db.connect())
+    {
+        createMany(*connection);
+    }
+    DataBackend db;
+    std::unique_ptr<Connection> connection;
+};
+
 } // namespace
 
 class tst_PagedTableModel : public QObject
@@ -77,9 +90,8 @@ void tst_PagedTableModel::pagesOnDemand()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createMany(*c);
+    ManyRows table(backend);
+    auto &c = table.connection;
     PagedTableModel model(c.get());
     model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
     model.setKeyFields({QStringLiteral("ID_MUCHOS")});
@@ -111,9 +123,8 @@ void tst_PagedTableModel::sortingByTheServer()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createMany(*c);
+    ManyRows table(backend);
+    auto &c = table.connection;
     PagedTableModel model(c.get());
     model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
     model.setKeyFields({QStringLiteral("ID_MUCHOS")});
@@ -134,9 +145,8 @@ void tst_PagedTableModel::filteringByTheServer()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createMany(*c);
+    ManyRows table(backend);
+    auto &c = table.connection;
     PagedTableModel model(c.get());
     model.setSQL(QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS > :desde"), {{"desde", 50000}});
     model.setKeyFields({QStringLiteral("ID_MUCHOS")});
@@ -164,9 +174,8 @@ void tst_PagedTableModel::rereadAfterSaveAndFocusByKey()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createMany(*c);
+    ManyRows table(backend);
+    auto &c = table.connection;
     PagedTableModel model(c.get());
     model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
     model.setKeyFields({QStringLiteral("ID_MUCHOS")});
@@ -252,9 +261,8 @@ void tst_PagedTableModel::boundedPagesWholeListCounted()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createMany(*c);
+    ManyRows table(backend);
+    auto &c = table.connection;
     PagedTableModel model(c.get());
     model.setSQL(QStringLiteral("SELECT * FROM MUCHOS"));
     model.setKeyFields({QStringLiteral("ID_MUCHOS")});
@@ -292,9 +300,8 @@ void tst_PagedTableModel::readInTheBackground()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createMany(*c);
+    ManyRows table(backend);
+    auto &c = table.connection;
     PagedTableModel model(c.get());
     model.setKeyFields({QStringLiteral("ID_MUCHOS")});
     std::optional<BackgroundReader::Outcome> outcome;
@@ -348,9 +355,8 @@ void tst_PagedTableModel::backgroundReadStoppedOnTheServer()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createMany(*c);
+    ManyRows table(backend);
+    auto &c = table.connection;
     const QString first = QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS <= 5");
     const QString endless = QStringLiteral("SELECT * FROM MUCHOS WHERE EXISTS (WITH RECURSIVE n(i) AS "
                                            "(SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT 1 FROM n WHERE i < 0)");
@@ -414,8 +420,8 @@ void tst_PagedTableModel::secondSessionFollowsTheConnectionOpenedAgain()
 
     const ConnectionParams params = c->params();
     c->close();
-    for (const QString &suffix : {"", "-wal", "-shm"})
-        QFile::remove(params.databaseFile + suffix);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(params.databaseFile + QLatin1String(suffix));
     {
         Connection restored;
         restored.open(params);
