@@ -128,18 +128,33 @@ void tst_ColumnPresentation::lineGridShowsCaptionsAndCheckMarks()
     QCOMPARE(set.fieldByName(QStringLiteral("Pagado")).asBoolean(), false);
 }
 
+namespace {
+
+// One record with an amount of 1544.5, shown in an edit box bound to it.
+struct BoundAmount
+{
+    BoundAmount()
+    {
+        set.addFieldDef({QStringLiteral("TOTAL"), FieldType::Float});
+        set.createDataSet();
+        set.append();
+        set.fieldByName(QStringLiteral("TOTAL")).setValue(1544.5);
+        set.post();
+        source.setDataSet(&set);
+        edit.setBinding(&source, QStringLiteral("TOTAL"));
+    }
+    qv::data::ClientDataSet set;
+    qv::data::DataSource source;
+    qv::forms::DBEdit edit;
+};
+
+} // namespace
+
 void tst_ColumnPresentation::editorShowsAmountsWithTheirDecimals()
 {
-    qv::data::ClientDataSet set;
-    set.addFieldDef({QStringLiteral("TOTAL"), FieldType::Float});
-    set.createDataSet();
-    set.append();
-    set.fieldByName(QStringLiteral("TOTAL")).setValue(1544.5);
-    set.post();
-    qv::data::DataSource source;
-    source.setDataSet(&set);
-    qv::forms::DBEdit edit;
-    edit.setBinding(&source, QStringLiteral("TOTAL"));
+    BoundAmount amount;
+    qv::data::ClientDataSet &set = amount.set;
+    qv::forms::DBEdit &edit = amount.edit;
     QCOMPARE(edit.text(), QStringLiteral("1544,50"));
     // Leaving the box unchanged writes nothing back.
     emit edit.editingFinished();
@@ -167,16 +182,9 @@ void tst_ColumnPresentation::editorReadsTheInterfaceLanguage()
     QFETCH(double, stored);
     qv::core::applyInterfaceLocale(language);
     const auto spanish = qScopeGuard([] { qv::core::applyInterfaceLocale(QStringLiteral("Español")); });
-    qv::data::ClientDataSet set;
-    set.addFieldDef({QStringLiteral("TOTAL"), FieldType::Float});
-    set.createDataSet();
-    set.append();
-    set.fieldByName(QStringLiteral("TOTAL")).setValue(1544.5);
-    set.post();
-    qv::data::DataSource source;
-    source.setDataSet(&set);
-    qv::forms::DBEdit edit;
-    edit.setBinding(&source, QStringLiteral("TOTAL"));
+    BoundAmount amount;
+    qv::data::ClientDataSet &set = amount.set;
+    qv::forms::DBEdit &edit = amount.edit;
     QCOMPARE(edit.text(), shown);
     set.edit();
     edit.setText(typed);
