@@ -407,8 +407,7 @@ bool TFormGenericQuery::ExecuteQuery()
     const Found found = showFoundRows(oldBase, oldSearch);
     if (found == Found::Shown)
         return true;
-    list.setBase(oldBase, list.baseValues());
-    list.setSearchCondition(oldSearch);
+    restoreList(oldBase, oldSearch);
     if (found == Found::Refused)
         refuse();
     return false;
@@ -467,15 +466,20 @@ TFormGenericQuery::Found TFormGenericQuery::showFoundRowsHere(const QString &old
     } catch (const qv::data::DatabaseError &e) {
         qWarning("Search refused by the database: %s", qPrintable(e.message()));
     }
-    qv::forms::ListSql &list = QueryRef->listSql();
-    list.setBase(oldBase, list.baseValues());
-    list.setSearchCondition(oldSearch);
+    restoreList(oldBase, oldSearch);
     try {
         QueryRef->reopen();
     } catch (const qv::data::DatabaseError &) {
         // The list keeps the rows it showed; its own refresh reports the fault.
     }
     return Found::Refused;
+}
+
+void TFormGenericQuery::restoreList(const QString &oldBase, const SqlCondition &oldSearch)
+{
+    qv::forms::ListSql &list = QueryRef->listSql();
+    list.setBase(oldBase, list.baseValues());
+    list.setSearchCondition(oldSearch);
 }
 
 void TFormGenericQuery::refuse()

@@ -84,6 +84,8 @@ private:
     enum class Found { Shown, Refused, Cancelled };
     Found showFoundRows(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
     Found showFoundRowsHere(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
+    // The list's SQL as it was before the search.
+    void restoreList(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
 
     // The types of the list's columns as the server gives them, by lower-case name, for fields
     // given without one.

@@ -95,9 +95,9 @@ QString PagedTableModel::fromClause(const QString &sql) const
     return from;
 }
 
-QVariantMap PagedTableModel::boundValues() const
+QVariantMap PagedTableModel::boundValues(const QVariantMap &sqlValues) const
 {
-    QVariantMap values = m_values;
+    QVariantMap values = sqlValues;
     for (auto it = m_filterValues.begin(); it != m_filterValues.end(); ++it)
         values.insert(it.key(), it.value());
     return values;
@@ -283,23 +283,16 @@ quint64 PagedTableModel::reopenInBackground(const QString &sql, const QVariantMa
     if (!reader.usable())
         return 0;
     const int wanted = BackgroundPages * m_pageSize;
-    QVariantMap bound = values;
-    bound.insert(m_filterValues);
+    const QVariantMap bound = boundValues(values);
     const QString from = fromClause(sql);
     const QString select = QStringLiteral("SELECT *") + from + orderBy() + m_connection->dialect().limitClause(wanted + 1);
     const QString count = QStringLiteral("SELECT COUNT(*)") + from;
     const int pageSize = m_pageSize;
     auto read = std::make_shared<Read>();
     const auto work = [=](Connection &session, const std::atomic_bool &stop) {
-        Page rows = readRows(session, select, bound, read->fields, true, wanted + 1);
-        read->more = rows.rows > wanted;
-        if (read->more)
-            dropLastRow(rows);
-        if (!read->more)
-            read->total = rows.rows;
-        else if (!stop)
+        take(*read, readRows(session, select, bound, read->fields, true, wanted + 1), wanted, pageSize);
+        if (read->more && !stop)
             read->total = session.selectValue(count, bound).toInt();
-        read->pages = split(std::move(rows), pageSize);
     };
     const auto shown = [this, sql, values, read, done = std::move(done)](const BackgroundReader::Outcome &outcome) {
         if (outcome.succeeded()) {
@@ -319,13 +312,19 @@ void PagedTableModel::reload()
 {
     Read read;
     Page first = fetchPage(0, 1, &read.fields);
-    read.more = first.rows > m_pageSize;
-    if (read.more)
-        dropLastRow(first);
-    else
-        read.total = first.rows;
-    read.pages.push_back(std::move(first));
+    take(read, std::move(first), m_pageSize, m_pageSize);
     show(std::move(read));
+}
+
+void PagedTableModel::take(Read &read, Page &&rows, int wanted, int pageSize)
+{
+    // One row beyond those wanted tells that there are more.
+    read.more = rows.rows > wanted;
+    if (read.more)
+        dropLastRow(rows);
+    else
+        read.total = rows.rows;
+    read.pages = split(std::move(rows), pageSize);
 }
 
 void PagedTableModel::show(Read &&read)
@@ -373,7 +372,7 @@ int PagedTableModel::recordCount()
         return 0;
     if (m_total >= 0)
         return m_total;
-    showCount(m_connection->selectValue(QStringLiteral("SELECT COUNT(*)") + fromClause(), boundValues()).toInt());
+    showCount(m_connection->selectValue(countSql(), boundValues()).toInt());
     return m_total;
 }
 

@@ -137,11 +137,14 @@ private:
     };
     QString fromClause() const { return fromClause(m_sql); }
     QString fromClause(const QString &sql) const;
-    QVariantMap boundValues() const;
+    QVariantMap boundValues() const { return boundValues(m_values); }
+    QVariantMap boundValues(const QVariantMap &sqlValues) const;
     QString orderBy() const;
     static Page readRows(Connection &connection, const QString &sql, const QVariantMap &values, QList<FieldDef> &fields,
                          bool describe, int expectedRows);
     static std::vector<Page> split(Page &&rows, int pageSize);
+    // Fills read with rows read for `wanted` and one more, in pages of pageSize.
+    static void take(Read &read, Page &&rows, int wanted, int pageSize);
     Page fetchPage(int page, int extraRows, QList<FieldDef> *described = nullptr) const;
     const Page *page(int page) const;
     void keepPage(int index, Page &&rows) const;
