@@ -12,7 +12,10 @@
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 
+#include <QComboBox>
 #include <QCompleter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -74,6 +77,7 @@ private slots:
     void richDescriptionKeepsThePlainTextInStep_data() { qv::test::addBackendRows(); }
     void richDescriptionKeepsThePlainTextInStep();
     void richDescriptionOnlyWithRichTextOn();
+    void richDescriptionPopupHasTheFormatBars();
 };
 
 void tst_DocumentTypeAhead::offers_data()
@@ -274,6 +278,59 @@ void tst_DocumentTypeAhead::richDescriptionOnlyWithRichTextOn()
     TFormIngresos &editor = newInvoice(list);
     const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
     QVERIFY(!qobject_cast<RichDescriptionDelegate *>(editor.cxGrid1DBTableView1->itemDelegateForIndex(cell)));
+}
+
+// The popup is the product editor's description panel: its "Fuente" and "Párrafo" bars format
+// the line's text, and the panel goes back when the popup closes.
+void tst_DocumentTypeAhead::richDescriptionPopupHasTheFormatBars()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("UsarRTF"), true}});
+    TQDBFormListIngresos list;
+    TFormIngresos &editor = newInvoice(list);
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 1);
+    lines.post();
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
+    auto *delegate = qobject_cast<RichDescriptionDelegate *>(grid->itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    std::unique_ptr<QWidget> widget(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
+    auto *popup = qobject_cast<qv::forms::PopupTextEdit *>(widget.get());
+    delegate->setEditorData(popup, cell);
+    popup->showPopup();
+    for (const char *bar : {"BarFuente", "BarParrafo"}) {
+        auto *found = popup->popup()->findChild<QToolBar *>(QLatin1String(bar));
+        QVERIFY2(found && found->isVisibleTo(popup->popup()), bar);
+    }
+    QTextEdit *text = popup->richText();
+    QVERIFY(popup->popup()->isAncestorOf(text));
+    text->setPlainText(QStringLiteral("Portes urgentes"));
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    popup->popup()->findChild<QToolButton *>(QStringLiteral("ButtonNegrita"))->click();
+    auto *size = popup->popup()->findChild<QComboBox *>(QStringLiteral("cxFontSizeComboBox"));
+    size->setCurrentText(QStringLiteral("14"));
+    popup->closeUp();
+    QVERIFY(!popup->popup()->isAncestorOf(text));
+    delegate->setModelData(popup, editor.LinesModel, cell);
+
+    QTextDocument back;
+    QVERIFY(qv::richtext::readRtf(lines.value(QStringLiteral("DescripcionRTF")).toString(), &back));
+    QCOMPARE(back.toPlainText(), QStringLiteral("Portes urgentes"));
+    QTextCursor first(&back);
+    first.setPosition(2);
+    QCOMPARE(first.charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(qRound(first.charFormat().fontPointSize()), 14);
+    QTextCursor last(&back);
+    last.setPosition(back.toPlainText().size());
+    QVERIFY(last.charFormat().fontWeight() != int(QFont::Bold));
+
+    // The next cell edited lends the same panel again.
+    std::unique_ptr<QWidget> again(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
+    QCOMPARE(qobject_cast<qv::forms::PopupTextEdit *>(again.get())->richText(), text);
 }
 
 QTEST_MAIN(tst_DocumentTypeAhead)
