@@ -50,6 +50,30 @@ TFormIngresos &newInvoice(TQDBFormListIngresos &list)
     return *static_cast<TFormIngresos *>(list.pFormEdit);
 }
 
+// The popup editor of the first line's rich description, made by the grid's own delegate of the
+// column as when the user edits the cell, and filled from the line.
+struct RichCell
+{
+    RichDescriptionDelegate *delegate = nullptr;
+    QModelIndex cell;
+    std::unique_ptr<QWidget> widget;
+    qv::forms::PopupTextEdit *popup() const { return qobject_cast<qv::forms::PopupTextEdit *>(widget.get()); }
+};
+
+RichCell editRichCell(TFormIngresos &editor)
+{
+    RichCell rich;
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    rich.cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
+    rich.delegate = qobject_cast<RichDescriptionDelegate *>(grid->itemDelegateForIndex(rich.cell));
+    if (!rich.delegate)
+        return rich;
+    rich.widget.reset(rich.delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), rich.cell));
+    if (rich.popup())
+        rich.delegate->setEditorData(rich.popup(), rich.cell);
+    return rich;
+}
+
 QStringList keysOf(const QList<qv::documents::TypeAheadMatch> &matches)
 {
     QStringList keys;
@@ -233,15 +257,9 @@ void tst_DocumentTypeAhead::richDescriptionKeepsThePlainTextInStep()
     lines.post();
     const QString key = list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString();
 
-    // Through the grid's own editor of the rich column, as the user edits it.
-    QTableView *grid = editor.cxGrid1DBTableView1;
-    const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
-    auto *delegate = qobject_cast<RichDescriptionDelegate *>(grid->itemDelegateForIndex(cell));
-    QVERIFY(delegate);
-    std::unique_ptr<QWidget> widget(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
-    auto *popup = qobject_cast<qv::forms::PopupTextEdit *>(widget.get());
+    const RichCell rich = editRichCell(editor);
+    qv::forms::PopupTextEdit *popup = rich.popup();
     QVERIFY(popup);
-    delegate->setEditorData(popup, cell);
     QTextCursor cursor(popup->richText()->document());
     cursor.select(QTextCursor::Document);
     cursor.insertText(QStringLiteral("Café "));
@@ -251,7 +269,7 @@ void tst_DocumentTypeAhead::richDescriptionKeepsThePlainTextInStep()
     cursor.insertBlock();
     cursor.insertText(QStringLiteral("segunda línea"), QTextCharFormat());
     popup->closeUp();
-    delegate->setModelData(popup, editor.LinesModel, cell);
+    rich.delegate->setModelData(popup, editor.LinesModel, rich.cell);
     qv::test::pressAceptar(list);
     QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
 
@@ -292,13 +310,9 @@ void tst_DocumentTypeAhead::richDescriptionPopupHasTheFormatBars()
     lines.append();
     lines.setValue(QStringLiteral("Cantidad"), 1);
     lines.post();
-    QTableView *grid = editor.cxGrid1DBTableView1;
-    const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
-    auto *delegate = qobject_cast<RichDescriptionDelegate *>(grid->itemDelegateForIndex(cell));
-    QVERIFY(delegate);
-    std::unique_ptr<QWidget> widget(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
-    auto *popup = qobject_cast<qv::forms::PopupTextEdit *>(widget.get());
-    delegate->setEditorData(popup, cell);
+    const RichCell rich = editRichCell(editor);
+    qv::forms::PopupTextEdit *popup = rich.popup();
+    QVERIFY(popup);
     popup->showPopup();
     for (const char *bar : {"BarFuente", "BarParrafo"}) {
         auto *found = popup->popup()->findChild<QToolBar *>(QLatin1String(bar));
@@ -315,7 +329,7 @@ void tst_DocumentTypeAhead::richDescriptionPopupHasTheFormatBars()
     size->setCurrentText(QStringLiteral("14"));
     popup->closeUp();
     QVERIFY(!popup->popup()->isAncestorOf(text));
-    delegate->setModelData(popup, editor.LinesModel, cell);
+    rich.delegate->setModelData(popup, editor.LinesModel, rich.cell);
 
     QTextDocument back;
     QVERIFY(qv::richtext::readRtf(lines.value(QStringLiteral("DescripcionRTF")).toString(), &back));
@@ -328,9 +342,8 @@ void tst_DocumentTypeAhead::richDescriptionPopupHasTheFormatBars()
     last.setPosition(back.toPlainText().size());
     QVERIFY(last.charFormat().fontWeight() != int(QFont::Bold));
 
-    // The next cell edited lends the same panel again.
-    std::unique_ptr<QWidget> again(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
-    QCOMPARE(qobject_cast<qv::forms::PopupTextEdit *>(again.get())->richText(), text);
+    // The next edit lends the same panel again.
+    QCOMPARE(editRichCell(editor).popup()->richText(), text);
 }
 
 QTEST_MAIN(tst_DocumentTypeAhead)
