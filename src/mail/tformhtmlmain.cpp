@@ -191,7 +191,10 @@ void TFormHTMLMain::buildFields(QWidget *host)
     form->addRow(T("CC / BCC:"), m_ccPanel);
     EditAsunto = lineEdit(QStringLiteral("EditAsunto"), host);
     form->addRow(T("Asunto:"), EditAsunto);
-    EditAdjunto = lineEdit(QStringLiteral("EditAdjunto"), host);
+    EditAdjunto = new qv::ui::TokenEdit(host);
+    EditAdjunto->setObjectName(QStringLiteral("EditAdjunto"));
+    EditAdjunto->setDisplayText([](const QString &path) { return QFileInfo(path.trimmed()).fileName(); });
+    connect(EditAdjunto, &qv::ui::TokenEdit::activated, this, &TFormHTMLMain::OpenAttachment);
     form->addRow(T("Adjunto:"), EditAdjunto);
 }
 
@@ -694,8 +697,16 @@ void TFormHTMLMain::AttachFile()
                                                                   T("Todos los archivos") + QStringLiteral(" (*)"));
     if (file.isEmpty())
         return;
-    const QString text = EditAdjunto->text();
-    EditAdjunto->setText(text.isEmpty() ? file : text + QLatin1Char(';') + file);
+    EditAdjunto->addValue(file);
+}
+
+void TFormHTMLMain::OpenAttachment(const QString &path)
+{
+    const QString file = path.trimmed();
+    if (!QFileInfo(file).isFile())
+        return qv::ui::Dialogs::warning(this, windowTitle(), T("No se encuentra el archivo %1").arg(file));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        qv::ui::Dialogs::warning(this, windowTitle(), T("No se puede abrir el archivo %1").arg(file));
 }
 
 void TFormHTMLMain::OpenFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/tqwebhtmleditor.h"
+#include "platform/ui/tokenedit.h"
 
 #include <QDialog>
 
@@ -74,7 +75,8 @@ public:
     QLineEdit *EditCC = nullptr;
     QLineEdit *EditBCC = nullptr;
     QLineEdit *EditAsunto = nullptr;
-    QLineEdit *EditAdjunto = nullptr;
+    // The attachment paths, one token each; its text is the ";"-separated list that is stored.
+    qv::ui::TokenEdit *EditAdjunto = nullptr;
     QPlainTextEdit *cxMemoHTML = nullptr;
     QAction *dxBarButtonImportanciaAlta = nullptr;
     QAction *dxBarButtonImportanciaBaja = nullptr;
@@ -117,6 +119,8 @@ private:
     void OpenFile();
     void SaveFile();
     void AttachFile();
+    // Opens an attachment with the system's program for its type.
+    void OpenAttachment(const QString &path);
     void showEvent(QShowEvent *event) override;
 
     qv::data::Connection *m_connection = nullptr;

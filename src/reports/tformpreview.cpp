@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
@@ -21,8 +22,12 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <iterator>
 
 namespace qv::reports {
 
@@ -33,17 +38,34 @@ namespace {
 struct FormatEntry
 {
     ExportFormat format;
-    const char *caption;
+    const char *entry;  // in the save dialog
+    const char *button; // in the "Exportar" drop-down
 };
-// The save dialog's entries, in the order of their format numbers.
+// In the order of their format numbers. The save dialog of "Exportar" offers all but the last.
 constexpr FormatEntry kFormats[] = {
-    {ExportFormat::Pdf, "PDF (*.pdf)|*.pdf"},          {ExportFormat::Jpeg, "JPEG (*.jpg)|*.jpg"},
-    {ExportFormat::Bmp, "Bitmap (*.bmp)|*.bmp"},       {ExportFormat::Html, "Página web (*.htm)|*.htm"},
-    {ExportFormat::Csv, "CSV (*.csv)|*.csv"},          {ExportFormat::Spreadsheet, "XLS (*.xls)|*.xls"},
-    {ExportFormat::Text, "TXT (.txt)|*.txt"},          {ExportFormat::Xml, "XML (.xml)|*.xml"},
-    {ExportFormat::Html5, "HTML 5 (*.html)|*.html"},   {ExportFormat::Svg, "SVG (*.svg)|*.svg"},
-    {ExportFormat::Word, "Word (*.doc)|*.doc"},
+    {ExportFormat::Pdf, "PDF (*.pdf)|*.pdf", "PDF..."},
+    {ExportFormat::Jpeg, "JPEG (*.jpg)|*.jpg", "JPG..."},
+    {ExportFormat::Bmp, "Bitmap (*.bmp)|*.bmp", "BMP..."},
+    {ExportFormat::Html, "Página web (*.htm)|*.htm", "HTML..."},
+    {ExportFormat::Csv, "CSV (*.csv)|*.csv", "CSV..."},
+    {ExportFormat::Spreadsheet, "XLS (*.xls)|*.xls", "Excel..."},
+    {ExportFormat::Text, "TXT (.txt)|*.txt", "TXT..."},
+    {ExportFormat::Xml, "XML (.xml)|*.xml", "XML..."},
+    {ExportFormat::Html5, "HTML 5 (*.html)|*.html", "HTML 5"},
+    {ExportFormat::Svg, "SVG (*.svg)|*.svg", "SVG"},
+    {ExportFormat::Word, "Word (*.doc)|*.doc", "Word"},
+    {ExportFormat::Rtf, "RTF (*.rtf)|*.rtf", "RTF..."},
 };
+constexpr int kSaveDialogFormats = 11;
+
+// Every entry of the save dialog, in format order; RTF only when asked.
+QStringList exportEntries(bool withRtf)
+{
+    QStringList entries;
+    for (int i = 0; i < (withRtf ? int(std::size(kFormats)) : kSaveDialogFormats); ++i)
+        entries << QString::fromUtf8(kFormats[i].entry);
+    return entries;
+}
 
 // The Qt form of a "Caption|*.ext|..." filter.
 QString qtFilter(const QString &filter)
@@ -101,10 +123,7 @@ void TFormPreview::Initialize(qv::data::DataSet *pDSAppConfig, const QString &sA
 
 QString TFormPreview::exportFilter()
 {
-    QStringList entries;
-    for (const FormatEntry &f : kFormats)
-        entries << QString::fromUtf8(f.caption);
-    return entries.join(u'|');
+    return exportEntries(false).join(u'|');
 }
 
 QVariant TFormPreview::config(const QString &field) const
@@ -271,8 +290,20 @@ bool TFormPreview::SendEmail(const QString &sTo, const QString &sSubject, const 
 
 void TFormPreview::ActionExportarExecute(int format)
 {
-    const QStringList entries = qtFilter(exportFilter()).split(QStringLiteral(";;"));
-    const QString preselected = format > 0 && format <= entries.size() ? entries.at(format - 1) : QString();
+    // RTF has no entry of its own in the save dialog: its button brings it.
+    const bool rtf = format == int(ExportFormat::Rtf);
+    const QStringList entries = qtFilter(exportEntries(rtf).join(u'|')).split(QStringLiteral(";;"));
+    exportAs(entries, format > 0 && format <= entries.size() ? entries.at(format - 1) : QString());
+}
+
+// The advanced export offers every format, RTF included, and presets none.
+void TFormPreview::ActionExportarAvanzadoExecute()
+{
+    exportAs(qtFilter(exportEntries(true).join(u'|')).split(QStringLiteral(";;")), QString());
+}
+
+void TFormPreview::exportAs(const QStringList &entries, const QString &preselected)
+{
     QString selected = preselected;
     const QString typed = qv::ui::Dialogs::instance().saveFileNameWithFilter(
         this, i18n::tr("Guardar como..."), sPath, entries.join(QStringLiteral(";;")), &selected, QString());
@@ -280,7 +311,8 @@ void TFormPreview::ActionExportarExecute(int format)
         return;
     // The file type chosen in the dialog decides the content, whatever the typed name says.
     const qsizetype entry = entries.indexOf(selected);
-    const ExportFormat chosen = entry >= 0 ? kFormats[entry].format : format > 0 ? ExportFormat(format) : ExportFormat::Pdf;
+    const qsizetype fallback = entries.indexOf(preselected);
+    const ExportFormat chosen = kFormats[entry >= 0 ? entry : std::max<qsizetype>(fallback, 0)].format;
     const QString fileName = qv::report::savedFileName(chosen, typed);
     if (chosen == ExportFormat::Csv && !prepare(true))
         return qv::ui::Dialogs::error(this, i18n::tr("Exportar"), m_error);
@@ -353,7 +385,10 @@ void TFormPreview::buildWindow()
     };
     action("ActionImprimir", i18n::tr("Imprimir"), [this] { print(false); });
     action("ActionConfigurarImpresora", i18n::tr("Opciones"), [this] { print(true); });
-    action("ActionExportar", i18n::tr("Exportar"), [this] { ActionExportarExecute(); });
+    QAction *exportar = action("ActionExportar", i18n::tr("Exportar"), [this] { ActionExportarExecute(); });
+    exportar->setMenu(buildExportMenu());
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(exportar)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
     action("ActionSend", i18n::tr("Enviar"), [this] { ActionSendExecute(); });
     bar->addSeparator();
     action("ActionPrimera", i18n::tr("Primera"), [this] { goToPage(0); });
@@ -399,6 +434,22 @@ void TFormPreview::buildWindow()
     layout->addWidget(status);
     showModels(false);
     resize(900, 1000);
+}
+
+QMenu *TFormPreview::buildExportMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("dxBarSubItemExportar"));
+    for (int format = 1; format <= int(std::size(kFormats)); ++format) {
+        QAction *entry = menu->addAction(QString::fromUtf8(kFormats[format - 1].button));
+        entry->setObjectName(QStringLiteral("ActionExportarFormato%1").arg(format));
+        connect(entry, &QAction::triggered, this, [this, format] { ActionExportarExecute(format); });
+    }
+    menu->addSeparator();
+    QAction *advanced = menu->addAction(i18n::tr("Exportar avanzado..."));
+    advanced->setObjectName(QStringLiteral("ActionExportarAvanzado"));
+    connect(advanced, &QAction::triggered, this, &TFormPreview::ActionExportarAvanzadoExecute);
+    return menu;
 }
 
 QAction *TFormPreview::action(const char *name) const

@@ -15,6 +15,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPrinter;
 class QScrollArea;
 class QTimer;
@@ -71,8 +72,10 @@ public:
     bool SendEmail(const QString &sTo, const QString &sSubject, const QString &sBody, const QString &sFiles,
                    bool bDialog);
 
-    // Format 0 asks in the save dialog; the file comes from the save dialog.
+    // The save dialog, with the type of format number `format` chosen (0: none); the file and the
+    // type confirmed there decide what is written.
     void ActionExportarExecute(int format = 0);
+    void ActionExportarAvanzadoExecute();
     void ActionSendExecute();
     // Exports the current report; the written path, or nullopt with lastError() set.
     std::optional<QString> exportReport(qv::report::ExportFormat format, const QString &fileName);
@@ -125,6 +128,8 @@ private:
     bool signIfSalesInvoice(const QString &pdf);
     QVariant config(const QString &field) const;
     void buildWindow();
+    QMenu *buildExportMenu();
+    void exportAs(const QStringList &entries, const QString &preselected);
     void showPages();
     void setZoom(qreal zoom);
     void ActionEditarExecute();

@@ -208,6 +208,7 @@ void TFormMain::runAction(const QString &name)
         {QStringLiteral("ActionInformeActualizarIVA"), &TFormMain::ActionInformeActualizarIVAExecute},
         {QStringLiteral("ActionInformeActualizarPrecios"), &TFormMain::ActionInformeActualizarPreciosExecute},
         {QStringLiteral("ActionIAChat"), &TFormMain::ActionIAChatExecute},
+        {QStringLiteral("ActionCustomBars"), &TFormMain::ActionCustomBarsExecute},
     };
     if (const auto handler = handlers.value(name))
         (this->*handler)();

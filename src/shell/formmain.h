@@ -25,6 +25,8 @@ class RibbonGroup;
 namespace qv::shell {
 class CommandSchedule;
 class RibbonLayout;
+struct RibbonGroupItems;
+using RibbonArrangement = QList<RibbonGroupItems>;
 }
 
 #include <QDateTime>
@@ -127,9 +129,16 @@ private:
     bool connectionOpen() const;
     void loadUserCommands();
     void addUserCommand(const QString &nombre, const QString &etiqueta, const QByteArray &icono);
-    qv::ui::RibbonGroup *userCommandGroup(const QString &placed);
+    void addCommandsGroup();
     void restoreRibbonLayout();
     void saveRibbonLayout();
+    // The groups' commands as the program ships them and as the ribbon shows them now.
+    qv::shell::RibbonArrangement shippedArrangement() const;
+    qv::shell::RibbonArrangement currentArrangement() const;
+    // Fills the groups with the commands in that order; a group left without a visible command hides.
+    void arrangeRibbon(const qv::shell::RibbonArrangement &arrangement);
+    void showGroupsWithCommands();
+    void ActionCustomBarsExecute();
     void runScheduled(const QString &nombre);
     QList<QAction *> governedActions() const;
     static bool anyVisible(const QList<QAction *> &items);
@@ -169,4 +178,5 @@ private:
     std::unique_ptr<qv::shell::CommandSchedule> m_schedule;
     std::unique_ptr<qv::shell::RibbonLayout> m_layout;
     QStringList m_userCommands;
+    inline static const QString kCommandsGroup = QStringLiteral("dxRibbonGroupComandos");
 };

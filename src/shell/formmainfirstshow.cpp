@@ -138,36 +138,25 @@ void TFormMain::addUserCommand(const QString &nombre, const QString &etiqueta, c
     m_userCommands << nombre;
 }
 
-// A user command's button goes to the group the layout names, otherwise to the "Comandos" group
-// of the Extras tab, made at the first need.
-qv::ui::RibbonGroup *TFormMain::userCommandGroup(const QString &placed)
+// User commands ship in a "Comandos" group of the Extras tab, made at the first need.
+void TFormMain::addCommandsGroup()
 {
-    if (!placed.isEmpty())
-        if (auto *group = dxRibbon1->findChild<qv::ui::RibbonGroup *>(placed))
-            return group;
-    if (auto *group = dxRibbon1->findChild<qv::ui::RibbonGroup *>(QStringLiteral("dxRibbonGroupComandos")))
-        return group;
+    if (m_userCommands.isEmpty() || dxRibbon1->findChild<qv::ui::RibbonGroup *>(kCommandsGroup))
+        return;
     for (int tab = 0; tab < dxRibbon1->tabCount(); ++tab) {
         if (dxRibbon1->tabName(tab) != QLatin1String("dxRibbon1Tab4"))
             continue;
-        auto *group = dxRibbon1->addGroup(tab, QStringLiteral("dxRibbonGroupComandos"), QStringLiteral("Comandos"));
+        auto *group = dxRibbon1->addGroup(tab, kCommandsGroup, QStringLiteral("Comandos"));
         // The window was configured before the group existed.
         TDataModuleMain::instance()->SetMainConfig(group->captionLabel(), false);
-        return group;
     }
-    return nullptr;
 }
 
 void TFormMain::restoreRibbonLayout()
 {
     m_layout = std::make_unique<qv::shell::RibbonLayout>(dataFile(QStringLiteral("ribbon.ini")));
-    for (const QString &nombre : std::as_const(m_userCommands)) {
-        qv::ui::RibbonGroup *group = userCommandGroup(m_layout->groupOf(nombre));
-        if (!group)
-            continue;
-        QToolButton *button = group->addLargeButton(action(nombre));
-        button->setObjectName(nombre);
-    }
+    addCommandsGroup();
+    arrangeRibbon(m_layout->arrange(shippedArrangement()));
     for (int tab = 0; tab < dxRibbon1->tabCount(); ++tab)
         if (dxRibbon1->tabName(tab) == m_layout->currentTab())
             dxRibbon1->setCurrentTab(tab);
@@ -181,9 +170,7 @@ void TFormMain::saveRibbonLayout()
     if (!m_layout || m_layout->fileName().isEmpty())
         return;
     m_layout->setCurrentTab(dxRibbon1->tabName(dxRibbon1->currentTab()));
-    for (const QString &nombre : std::as_const(m_userCommands))
-        if (auto *button = dxRibbon1->findChild<QToolButton *>(nombre))
-            m_layout->setGroupOf(nombre, button->parentWidget()->objectName());
+    m_layout->setArrangement(currentArrangement(), shippedArrangement());
     m_layout->save();
 }
 

@@ -4,13 +4,19 @@
 #include "core/datamodulemain.h"
 #include "core/reportcommands.h"
 #include "platform/ui/commandicons.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
+#include "platform/ui/ribboncustomizer.h"
+#include "shell/ribbonlayout.h"
 
 #include <QAction>
 #include <QHash>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -81,6 +87,9 @@ const ActionRow kActions[] = {
     {"ActionSQL", "SQL admin", {}, false, nullptr, "utilities-terminal"},
 };
 
+// Commands of the action list that the user may not put on the ribbon.
+const QStringList kOffRibbon = {QStringLiteral("ActionDisenarInformes")};
+
 // Tools that open as windows of their own beside the main window, never as tabs.
 const QHash<QString, QString> &toolWindows()
 {
@@ -106,6 +115,11 @@ struct TabRow
     const char *caption;
     QList<GroupRow> groups;
 };
+
+QString groupName(int number)
+{
+    return QStringLiteral("dxRibbon1Group%1").arg(number);
+}
 
 const QList<TabRow> &ribbonTabs()
 {
@@ -151,6 +165,7 @@ void TFormMain::createActions()
         a->setShortcut(row.shortcut);
         a->setShortcutContext(Qt::WindowShortcut);
         a->setProperty("Tag", row.rights ? 1 : 0);
+        a->setProperty("qvRibbonCommand", !kOffRibbon.contains(name));
         if (row.listClass) {
             a->setProperty("Category", QStringLiteral("QDB"));
             a->setProperty("HelpKeyword", QString::fromLatin1(row.listClass));
@@ -178,13 +193,10 @@ void TFormMain::createRibbon()
     int groupNumber = 0;
     for (const TabRow &tab : ribbonTabs()) {
         const int index = dxRibbon1->addTab(QString::fromLatin1(tab.name), QString::fromUtf8(tab.caption));
-        for (const GroupRow &group : tab.groups) {
-            qv::ui::RibbonGroup *g = dxRibbon1->addGroup(
-                index, QStringLiteral("dxRibbon1Group%1").arg(++groupNumber), QString::fromUtf8(group.caption));
-            for (const char *item : group.items)
-                g->addLargeButton(action(QString::fromLatin1(item)));
-        }
+        for (const GroupRow &group : tab.groups)
+            dxRibbon1->addGroup(index, groupName(++groupNumber), QString::fromUtf8(group.caption));
     }
+    arrangeRibbon(shippedArrangement());
     for (const char *name : {"ActionAyuda", "ActionAcercaDe"})
         dxRibbon1->quickAccess()->addAction(action(QString::fromLatin1(name)));
     QMenu *menu = dxRibbon1->applicationMenu();
@@ -195,6 +207,96 @@ void TFormMain::createRibbon()
     menu->addSeparator();
     menu->addAction(action(QStringLiteral("ActionSalir")));
     setMenuWidget(dxRibbon1);
+}
+
+qv::shell::RibbonArrangement TFormMain::shippedArrangement() const
+{
+    qv::shell::RibbonArrangement shipped;
+    int groupNumber = 0;
+    for (const TabRow &tab : ribbonTabs())
+        for (const GroupRow &group : tab.groups) {
+            qv::shell::RibbonGroupItems items{groupName(++groupNumber), {}};
+            for (const char *item : group.items)
+                items.commands.append(QString::fromLatin1(item));
+            shipped.append(items);
+        }
+    if (dxRibbon1->findChild<qv::ui::RibbonGroup *>(kCommandsGroup))
+        shipped.append({kCommandsGroup, m_userCommands});
+    return shipped;
+}
+
+qv::shell::RibbonArrangement TFormMain::currentArrangement() const
+{
+    qv::shell::RibbonArrangement current;
+    for (int tab = 0; tab < dxRibbon1->tabCount(); ++tab)
+        for (const qv::ui::RibbonGroup *group : dxRibbon1->groups(tab)) {
+            qv::shell::RibbonGroupItems items{group->objectName(), {}};
+            for (const QAction *a : group->actions())
+                items.commands.append(a->objectName());
+            current.append(items);
+        }
+    return current;
+}
+
+void TFormMain::arrangeRibbon(const qv::shell::RibbonArrangement &arrangement)
+{
+    for (const qv::shell::RibbonGroupItems &items : arrangement) {
+        auto *group = dxRibbon1->findChild<qv::ui::RibbonGroup *>(items.group);
+        if (!group)
+            continue;
+        group->clear();
+        for (const QString &name : items.commands)
+            if (QAction *a = action(name)) {
+                QToolButton *button = group->addLargeButton(a);
+                if (a->property("qvUserCommand").toBool())
+                    button->setObjectName(name);
+            }
+    }
+    showGroupsWithCommands();
+}
+
+namespace {
+
+QList<qv::ui::RibbonCustomizerGroup> customizerGroups(const qv::ui::Ribbon &ribbon,
+                                                      const qv::shell::RibbonArrangement &arrangement,
+                                                      const std::function<QAction *(const QString &)> &action)
+{
+    QList<qv::ui::RibbonCustomizerGroup> groups;
+    for (int tab = 0; tab < ribbon.tabCount(); ++tab)
+        for (const qv::ui::RibbonGroup *group : ribbon.groups(tab)) {
+            qv::ui::RibbonCustomizerGroup entry{ribbon.tabCaption(tab), group->objectName(), group->caption(), {}};
+            for (const qv::shell::RibbonGroupItems &items : arrangement)
+                if (items.group == entry.name)
+                    for (const QString &name : items.commands)
+                        if (QAction *a = action(name))
+                            entry.commands.append(a);
+            groups.append(entry);
+        }
+    return groups;
+}
+
+} // namespace
+
+void TFormMain::ActionCustomBarsExecute()
+{
+    const auto find = [this](const QString &name) { return action(name); };
+    QList<QAction *> offered;
+    for (QAction *a : findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+        if (a->property("qvRibbonCommand").toBool())
+            offered.append(a);
+    qv::ui::RibbonCustomizer dialog(customizerGroups(*dxRibbon1, currentArrangement(), find),
+                                    customizerGroups(*dxRibbon1, shippedArrangement(), find), offered, this);
+    if (qv::ui::Dialogs::instance().exec(&dialog) != QDialog::Accepted)
+        return;
+    qv::shell::RibbonArrangement chosen;
+    for (const qv::ui::RibbonCustomizerGroup &group : dialog.arrangement()) {
+        qv::shell::RibbonGroupItems items{group.name, {}};
+        for (const QAction *a : group.commands)
+            items.commands.append(a->objectName());
+        chosen.append(items);
+    }
+    arrangeRibbon(chosen);
+    saveRibbonLayout();
 }
 
 QAction *TFormMain::action(const QString &name) const

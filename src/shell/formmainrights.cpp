@@ -49,11 +49,18 @@ void TFormMain::ApplyRights(qv::data::Query &queryUsuario)
     for (int tab = 0; tab < dxRibbon1->tabCount(); ++tab) {
         if (const std::optional<bool> allowed = qv::shell::Permitir(queryUsuario, dxRibbon1->tabName(tab)))
             dxRibbon1->setTabVisible(tab, *allowed);
+    }
+    showGroupsWithCommands();
+    dxRibbon1->quickAccess()->setVisible(anyVisible(dxRibbon1->quickAccess()->actions()));
+}
+
+void TFormMain::showGroupsWithCommands()
+{
+    for (int tab = 0; tab < dxRibbon1->tabCount(); ++tab) {
         const QList<qv::ui::RibbonGroup *> groups = dxRibbon1->groups(tab);
         for (auto it = groups.crbegin(); it != groups.crend(); ++it)
             (*it)->setVisible(anyVisible((*it)->actions()));
     }
-    dxRibbon1->quickAccess()->setVisible(anyVisible(dxRibbon1->quickAccess()->actions()));
 }
 
 bool TFormMain::anyVisible(const QList<QAction *> &items)

@@ -1,13 +1,26 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace qv::shell {
 
-// The ribbon's layout kept in the data folder ("ribbon.ini"): the page shown last and the group
-// each user command's button sits in. A read-only file (no write permission bit) is read but never written back, so an
-// installation can fix its layout.
+// The commands of one ribbon group, in their order.
+struct RibbonGroupItems
+{
+    QString group; // the group's object name
+    QStringList commands;
+
+    bool operator==(const RibbonGroupItems &) const = default;
+};
+using RibbonArrangement = QList<RibbonGroupItems>;
+
+// The ribbon's layout kept in the data folder ("ribbon.ini"): the page shown last, the commands
+// of each group in their order and the shipped commands the user took off the ribbon. A
+// read-only file (no write permission bit) is read but never written back, so an installation
+// can fix its layout.
 class RibbonLayout
 {
 public:
@@ -19,11 +32,16 @@ public:
     void clearFileName() { m_fileName.clear(); }
     bool readOnly() const;
 
-    // The object name of the group holding the command's button; empty: the program's choice.
-    QString groupOf(const QString &command) const { return m_groups.value(command); }
-    void setGroupOf(const QString &command, const QString &group) { m_groups.insert(command, group); }
     QString currentTab() const { return m_currentTab; }
     void setCurrentTab(const QString &tab) { m_currentTab = tab; }
+
+    // What the ribbon shows, from what the program ships: a group the layout lists holds the
+    // listed commands the program knows, in that order; any other group keeps its shipped
+    // commands that the layout neither placed elsewhere nor took off; a command the layout does
+    // not mention at all (new since the layout was kept) stays where it ships.
+    RibbonArrangement arrange(const RibbonArrangement &shipped) const;
+    // Keeps `arrangement`; a command `shipped` places and it does not is off the ribbon.
+    void setArrangement(const RibbonArrangement &arrangement, const RibbonArrangement &shipped);
 
     // Writes the layout; false when there is no file name or the file cannot be written.
     bool save() const;
@@ -31,7 +49,9 @@ public:
 private:
     QString m_fileName;
     QString m_currentTab;
-    QHash<QString, QString> m_groups;
+    QHash<QString, QStringList> m_placed; // group -> commands
+    QStringList m_hidden;
+    QHash<QString, QString> m_legacyGroups; // command -> group, as layouts of earlier versions kept them
 };
 
 } // namespace qv::shell

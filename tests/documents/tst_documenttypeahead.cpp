@@ -12,7 +12,10 @@
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 
+#include <QComboBox>
 #include <QCompleter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,6 +50,30 @@ TFormIngresos &newInvoice(TQDBFormListIngresos &list)
     return *static_cast<TFormIngresos *>(list.pFormEdit);
 }
 
+// The popup editor of the first line's rich description, made by the grid's own delegate of the
+// column as when the user edits the cell, and filled from the line.
+struct RichCell
+{
+    RichDescriptionDelegate *delegate = nullptr;
+    QModelIndex cell;
+    std::unique_ptr<QWidget> widget;
+    qv::forms::PopupTextEdit *popup() const { return qobject_cast<qv::forms::PopupTextEdit *>(widget.get()); }
+};
+
+RichCell editRichCell(TFormIngresos &editor)
+{
+    RichCell rich;
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    rich.cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
+    rich.delegate = qobject_cast<RichDescriptionDelegate *>(grid->itemDelegateForIndex(rich.cell));
+    if (!rich.delegate)
+        return rich;
+    rich.widget.reset(rich.delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), rich.cell));
+    if (rich.popup())
+        rich.delegate->setEditorData(rich.popup(), rich.cell);
+    return rich;
+}
+
 QStringList keysOf(const QList<qv::documents::TypeAheadMatch> &matches)
 {
     QStringList keys;
@@ -74,6 +101,7 @@ private slots:
     void richDescriptionKeepsThePlainTextInStep_data() { qv::test::addBackendRows(); }
     void richDescriptionKeepsThePlainTextInStep();
     void richDescriptionOnlyWithRichTextOn();
+    void richDescriptionPopupHasTheFormatBars();
 };
 
 void tst_DocumentTypeAhead::offers_data()
@@ -229,15 +257,9 @@ void tst_DocumentTypeAhead::richDescriptionKeepsThePlainTextInStep()
     lines.post();
     const QString key = list.ClientDataSetMaster->value(QStringLiteral("ID_INGRESOS")).toString();
 
-    // Through the grid's own editor of the rich column, as the user edits it.
-    QTableView *grid = editor.cxGrid1DBTableView1;
-    const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
-    auto *delegate = qobject_cast<RichDescriptionDelegate *>(grid->itemDelegateForIndex(cell));
-    QVERIFY(delegate);
-    std::unique_ptr<QWidget> widget(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
-    auto *popup = qobject_cast<qv::forms::PopupTextEdit *>(widget.get());
+    const RichCell rich = editRichCell(editor);
+    qv::forms::PopupTextEdit *popup = rich.popup();
     QVERIFY(popup);
-    delegate->setEditorData(popup, cell);
     QTextCursor cursor(popup->richText()->document());
     cursor.select(QTextCursor::Document);
     cursor.insertText(QStringLiteral("Café "));
@@ -247,7 +269,7 @@ void tst_DocumentTypeAhead::richDescriptionKeepsThePlainTextInStep()
     cursor.insertBlock();
     cursor.insertText(QStringLiteral("segunda línea"), QTextCharFormat());
     popup->closeUp();
-    delegate->setModelData(popup, editor.LinesModel, cell);
+    rich.delegate->setModelData(popup, editor.LinesModel, rich.cell);
     qv::test::pressAceptar(list);
     QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
 
@@ -274,6 +296,54 @@ void tst_DocumentTypeAhead::richDescriptionOnlyWithRichTextOn()
     TFormIngresos &editor = newInvoice(list);
     const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
     QVERIFY(!qobject_cast<RichDescriptionDelegate *>(editor.cxGrid1DBTableView1->itemDelegateForIndex(cell)));
+}
+
+// The popup is the product editor's description panel: its "Fuente" and "Párrafo" bars format
+// the line's text, and the panel goes back when the popup closes.
+void tst_DocumentTypeAhead::richDescriptionPopupHasTheFormatBars()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("UsarRTF"), true}});
+    TQDBFormListIngresos list;
+    TFormIngresos &editor = newInvoice(list);
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 1);
+    lines.post();
+    const RichCell rich = editRichCell(editor);
+    qv::forms::PopupTextEdit *popup = rich.popup();
+    QVERIFY(popup);
+    popup->showPopup();
+    for (const char *bar : {"BarFuente", "BarParrafo"}) {
+        auto *found = popup->popup()->findChild<QToolBar *>(QLatin1String(bar));
+        QVERIFY2(found && found->isVisibleTo(popup->popup()), bar);
+    }
+    QTextEdit *text = popup->richText();
+    QVERIFY(popup->popup()->isAncestorOf(text));
+    text->setPlainText(QStringLiteral("Portes urgentes"));
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    popup->popup()->findChild<QToolButton *>(QStringLiteral("ButtonNegrita"))->click();
+    auto *size = popup->popup()->findChild<QComboBox *>(QStringLiteral("cxFontSizeComboBox"));
+    size->setCurrentText(QStringLiteral("14"));
+    popup->closeUp();
+    QVERIFY(!popup->popup()->isAncestorOf(text));
+    rich.delegate->setModelData(popup, editor.LinesModel, rich.cell);
+
+    QTextDocument back;
+    QVERIFY(qv::richtext::readRtf(lines.value(QStringLiteral("DescripcionRTF")).toString(), &back));
+    QCOMPARE(back.toPlainText(), QStringLiteral("Portes urgentes"));
+    QTextCursor first(&back);
+    first.setPosition(2);
+    QCOMPARE(first.charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(qRound(first.charFormat().fontPointSize()), 14);
+    QTextCursor last(&back);
+    last.setPosition(back.toPlainText().size());
+    QVERIFY(last.charFormat().fontWeight() != int(QFont::Bold));
+
+    // The next edit lends the same panel again.
+    QCOMPARE(editRichCell(editor).popup()->richText(), text);
 }
 
 QTEST_MAIN(tst_DocumentTypeAhead)

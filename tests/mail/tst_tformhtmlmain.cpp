@@ -14,6 +14,9 @@
 #include "webenginetest.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QToolButton>
+#include <QUrl>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +73,18 @@ QString uniqueSubject(const QString &prefix)
 
 } // namespace
 
+// Takes the files the program hands to the system's program for their type.
+class FileOpener : public QObject
+{
+    Q_OBJECT
+public:
+    FileOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FileOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 class tst_TFormHTMLMain : public QObject
 {
     Q_OBJECT
@@ -118,6 +133,48 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void attachmentsAreTokensThatOpenAndGoAlone()
+    {
+        const QString tarifa = m_dir.filePath(QStringLiteral("Tarifa 2025.txt"));
+        QFile file(tarifa);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString factura = pdfFile();
+        TFormHTMLMain composer(nullptr, nullptr);
+        composer.show();
+        composer.EditAdjunto->setText(tarifa);
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerFile(factura);
+        composer.findChild<QAction *>(QStringLiteral("ActionAdjuntar"))->trigger();
+        QCOMPARE(composer.EditAdjunto->text(), tarifa + u';' + factura);
+        const auto tokens = [&composer](const char *button) {
+            QList<QToolButton *> shown;
+            for (QToolButton *b : composer.EditAdjunto->findChildren<QToolButton *>(QLatin1String(button)))
+                if (b->isVisibleTo(composer.EditAdjunto))
+                    shown << b;
+            return shown;
+        };
+        QCOMPARE(tokens("ButtonOpen").size(), 2);
+        QCOMPARE(tokens("ButtonOpen").at(0)->text(), QStringLiteral("Tarifa 2025.txt"));
+        QCOMPARE(tokens("ButtonOpen").at(1)->text(), QStringLiteral("Factura 24A0001.pdf"));
+
+        FileOpener opener;
+        tokens("ButtonOpen").at(1)->click();
+        QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(factura)});
+
+        tokens("ButtonRemove").at(0)->click();
+        QCOMPARE(composer.EditAdjunto->text(), factura);
+        QCOMPARE(tokens("ButtonOpen").size(), 1);
+        QCOMPARE(tokens("ButtonOpen").at(0)->text(), QStringLiteral("Factura 24A0001.pdf"));
+
+        // A file that has gone is told, not handed on.
+        composer.EditAdjunto->setText(m_dir.filePath(QStringLiteral("ya no está.pdf")));
+        dialogs.answerMessage(QMessageBox::Ok);
+        tokens("ButtonOpen").at(0)->click();
+        QCOMPARE(opener.opened.size(), 1);
+        QVERIFY(dialogs.asked().join(u'\n').contains(QStringLiteral("No se encuentra el archivo")));
     }
 
     void recipientsSql_data()

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -306,6 +307,85 @@ private slots:
         QVERIFY2(dialogs.pending() == 0, qPrintable(dialogs.asked().join(u'\n')));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
         QVERIFY(qv::test::readAll(folder.filePath(written)).startsWith(start));
+    }
+
+    void exportDropDownGoesStraightToItsType_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("reader"); // reads the file back as text; empty: its first bytes are checked
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("PDF") << "PDF..." << "PDF (*.pdf)" << "informe.pdf" << "pdftotext" << QByteArray("F26-000042");
+        QTest::newRow("JPEG") << "JPG..." << "JPEG (*.jpg)" << "informe.jpg" << "" << QByteArray("\xff\xd8\xff");
+        QTest::newRow("spreadsheet") << "Excel..." << "XLS (*.xls)" << "informe.xlsx" << "" << QByteArray("PK\x03\x04");
+        QTest::newRow("HTML 5") << "HTML 5" << "HTML 5 (*.html)" << "informe.html" << "" << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("word processor") << "Word" << "Word (*.doc)" << "informe.rtf" << "unrtf" << QByteArray("F26-000042");
+        QTest::newRow("RTF") << "RTF..." << "RTF (*.rtf)" << "informe.rtf" << "unrtf" << QByteArray("F26-000042");
+    }
+    // Each entry of the "Exportar" drop-down opens the save dialog with its own type chosen.
+    void exportDropDownGoesStraightToItsType()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, preset);
+        QFETCH(QString, written);
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, expected);
+        openInvoice(kKey);
+        QTemporaryDir folder;
+        qv::test::ScriptedDialogs dialogs;
+        QStringList captions;
+        dialogs.answerExec([&captions, &caption](QDialog *d) {
+            auto *menu = d->findChild<QAction *>(QStringLiteral("ActionExportar"))->menu();
+            QAction *chosen = nullptr;
+            for (QAction *entry : menu->actions()) {
+                captions << entry->text();
+                if (entry->text() == caption)
+                    chosen = entry;
+            }
+            if (chosen)
+                chosen->trigger();
+            return 0;
+        });
+        dialogs.answerFile(folder.filePath(QStringLiteral("informe")));
+        QCOMPARE(window()->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        QCOMPARE(captions, QStringList({QStringLiteral("PDF..."), QStringLiteral("JPG..."), QStringLiteral("BMP..."),
+                                        QStringLiteral("HTML..."), QStringLiteral("CSV..."), QStringLiteral("Excel..."),
+                                        QStringLiteral("TXT..."), QStringLiteral("XML..."), QStringLiteral("HTML 5"),
+                                        QStringLiteral("SVG"), QStringLiteral("Word"), QStringLiteral("RTF..."), QString(),
+                                        QStringLiteral("Exportar avanzado...")}));
+        QVERIFY2(dialogs.pending() == 0, qPrintable(dialogs.asked().join(u'\n')));
+        QCOMPARE(dialogs.presetFilters(), QStringList{preset});
+        // RTF is offered only by its own entry.
+        QCOMPARE(dialogs.filters().value(0).contains(QStringLiteral("RTF (*.rtf)")), caption == QStringLiteral("RTF..."));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+        const QString file = folder.filePath(written);
+        if (reader.isEmpty())
+            QVERIFY(qv::test::readAll(file).startsWith(expected));
+        else
+            QVERIFY(runTool(reader, reader == QStringLiteral("unrtf") ? QStringList{QStringLiteral("--text"), file}
+                                                                      : QStringList{file, QStringLiteral("-")})
+                        .output.contains(expected));
+    }
+
+    void advancedExportOffersEveryFormatAndPresetsNone()
+    {
+        openInvoice(kKey);
+        QTemporaryDir folder;
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([](QDialog *d) {
+            d->findChild<QAction *>(QStringLiteral("ActionExportarAvanzado"))->trigger();
+            return 0;
+        });
+        dialogs.answerSave(folder.filePath(QStringLiteral("avanzado")), QStringLiteral("RTF (*.rtf)"));
+        QCOMPARE(window()->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false),
+                 TFormPreview::Outcome::Done);
+        QVERIFY2(dialogs.pending() == 0, qPrintable(dialogs.asked().join(u'\n')));
+        QCOMPARE(dialogs.filters().value(0).split(QStringLiteral(";;")).size(), 12);
+        QCOMPARE(dialogs.presetFilters(), QStringList{QString()});
+        QVERIFY(runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), folder.filePath(QStringLiteral("avanzado.rtf"))})
+                    .output.contains("F26-000042"));
     }
 
     void failedSignatureIsReportedAndNothingIsMailed()

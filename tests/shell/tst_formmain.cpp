@@ -170,22 +170,6 @@ private slots:
         QCOMPARE(tabs().size(), 1);
     }
 
-    void actionOfAWindowNotBuiltSaysSoAndOpensNothing_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("ribbon customisation") << "ActionCustomBars" << "ActionCustomBars";
-    }
-
-    void actionOfAWindowNotBuiltSaysSoAndOpensNothing()
-    {
-        QFETCH(QString, action);
-        QFETCH(QString, caption);
-        m_main->action(action)->trigger();
-        QCOMPARE(m_f->lastAlert(), caption + QStringLiteral(": no disponible en esta versión."));
-        QVERIFY(tabs().isEmpty());
-    }
-
     void bulkProductUpdatesOpenTheirDialogsModally_data()
     {
         QTest::addColumn<QString>("action");

@@ -2,11 +2,17 @@
 
 #include "platform/data/connection.h"
 #include "platform/ui/ribbon.h"
+#include "platform/ui/ribboncustomizer.h"
 #include "shell/commandschedule.h"
 #include "shell/formmain.h"
+#include "support/scripteddialogs.h"
 
 #include <QAction>
 #include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +48,59 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     }
     QString ribbonIni() const { return m_f->dataFolder() + u"/ribbon.ini"_s; }
+    QByteArray ribbonIniBytes() const
+    {
+        QFile f(ribbonIni());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList groupCommands(const QString &group) const
+    {
+        QStringList names;
+        for (const QAction *a : m_main->dxRibbon1->findChild<qv::ui::RibbonGroup *>(group)->actions())
+            names << a->objectName();
+        return names;
+    }
+    // Runs the customisation dialog through `steps`, then presses the button named `close`.
+    void customise(const std::function<void(qv::ui::RibbonCustomizer &)> &steps, const QString &close = u"ButtonAceptar"_s)
+    {
+        qv::test::ScriptedDialogs dialogs;
+        bool shown = false;
+        dialogs.answerExec([&](QDialog *d) {
+            auto *customizer = qobject_cast<qv::ui::RibbonCustomizer *>(d);
+            shown = customizer != nullptr;
+            if (!customizer)
+                return int(QDialog::Rejected);
+            steps(*customizer);
+            customizer->findChild<QPushButton *>(close)->click();
+            return customizer->result();
+        });
+        m_main->action(u"ActionCustomBars"_s)->trigger();
+        QVERIFY(shown);
+    }
+    static QTreeWidgetItem *ribbonItem(const qv::ui::RibbonCustomizer &d, const QString &caption)
+    {
+        const QList<QTreeWidgetItem *> found = d.ribbonTree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static void select(qv::ui::RibbonCustomizer &d, const QString &caption)
+    {
+        QTreeWidgetItem *item = ribbonItem(d, caption);
+        QVERIFY2(item, qPrintable(caption));
+        d.ribbonTree()->setCurrentItem(item);
+    }
+    static void press(qv::ui::RibbonCustomizer &d, const QString &button)
+    {
+        QPushButton *b = d.findChild<QPushButton *>(button);
+        QVERIFY(b->isEnabled());
+        b->click();
+    }
+    static void moveTo(qv::ui::RibbonCustomizer &d, const QString &group)
+    {
+        QAction *entry = d.moveMenu()->findChild<QAction *>(group);
+        QVERIFY(entry);
+        QVERIFY(d.findChild<QPushButton *>(u"ButtonMover"_s)->isEnabled());
+        entry->trigger();
+    }
 
 private slots:
     void init() { m_f = std::make_unique<qv::test::FormsFixture>(u"sqlite"_s); }
@@ -113,6 +172,118 @@ private slots:
         m_main.reset();
         showMain();
         QCOMPARE(m_main->dxRibbon1->currentTab(), 4);
+    }
+
+    void customisingMovesAndHidesCommandsAndTheLayoutIsKept()
+    {
+        addCommand(u"Visitas"_s, u"Visitas comerciales"_s);
+        showMain();
+        customise([](qv::ui::RibbonCustomizer &d) {
+            select(d, u"Visitas comerciales"_s);
+            moveTo(d, u"dxRibbon1Group1"_s); // Ventas, "Archivos de venta"
+            select(d, u"Clientes"_s);
+            press(d, u"ButtonOcultar"_s);
+            QCOMPARE(d.hiddenList()->findItems(u"Clientes"_s, Qt::MatchExactly).size(), 1);
+            select(d, u"Visitas comerciales"_s);
+            press(d, u"ButtonSubir"_s);
+            // Down from a group's last command goes on to the next group, here on the next page.
+            select(d, u"Gráfico del beneficio"_s);
+            press(d, u"ButtonBajar"_s);
+        });
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), QStringList({u"Visitas"_s, u"ActionListProductos"_s}));
+        QCOMPARE(m_main->dxRibbon1->findChild<QToolButton *>(u"Visitas"_s)->parentWidget()->objectName(),
+                 u"dxRibbon1Group1"_s);
+        QVERIFY(!m_main->dxRibbon1->findChild<qv::ui::RibbonGroup *>(u"dxRibbonGroupComandos"_s)->isVisibleTo(m_main.get()));
+        QCOMPARE(groupCommands(u"dxRibbon1Group11"_s).first(), u"ActionInformeBeneficio"_s);
+        m_main->close();
+        m_main.reset();
+        QVERIFY(ribbonIniBytes().contains("Hidden=ActionListClientes"));
+
+        showMain();
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), QStringList({u"Visitas"_s, u"ActionListProductos"_s}));
+        QVERIFY(groupCommands(u"dxRibbon1Group11"_s).contains(u"ActionInformeBeneficio"_s));
+        QVERIFY(!groupCommands(u"dxRibbon1Group10"_s).contains(u"ActionInformeBeneficio"_s));
+        // A hidden command comes back from the list beside the ribbon, wherever the user puts it.
+        customise([](qv::ui::RibbonCustomizer &d) {
+            QVERIFY(!ribbonItem(d, u"Clientes"_s));
+            const QList<QListWidgetItem *> hidden = d.hiddenList()->findItems(u"Clientes"_s, Qt::MatchExactly);
+            QCOMPARE(hidden.size(), 1);
+            d.hiddenList()->setCurrentItem(hidden.first());
+            moveTo(d, u"dxRibbon1Group5"_s); // Compras, "Archivos de compra"
+            QVERIFY(d.hiddenList()->findItems(u"Clientes"_s, Qt::MatchExactly).isEmpty());
+        });
+        QCOMPARE(groupCommands(u"dxRibbon1Group5"_s),
+                 QStringList({u"ActionListProductos"_s, u"ActionListProveedores"_s, u"ActionListClientes"_s}));
+    }
+
+    void cancelChangesNothingAndResetBringsBackTheShippedRibbon()
+    {
+        addCommand(u"Visitas"_s, u"Visitas"_s);
+        showMain();
+        const QStringList ventas = groupCommands(u"dxRibbon1Group1"_s);
+        customise([](qv::ui::RibbonCustomizer &d) {
+            select(d, u"Productos"_s);
+            press(d, u"ButtonOcultar"_s);
+        }, u"ButtonCancelar"_s);
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), ventas);
+
+        customise([](qv::ui::RibbonCustomizer &d) {
+            select(d, u"Productos"_s);
+            press(d, u"ButtonOcultar"_s);
+            select(d, u"Visitas"_s);
+            press(d, u"ButtonOcultar"_s);
+        });
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), QStringList{u"ActionListClientes"_s});
+        QVERIFY(groupCommands(u"dxRibbonGroupComandos"_s).isEmpty());
+        customise([](qv::ui::RibbonCustomizer &d) { press(d, u"ButtonRestablecer"_s); });
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), ventas);
+        QCOMPARE(groupCommands(u"dxRibbonGroupComandos"_s), QStringList{u"Visitas"_s});
+    }
+
+    void customisingARibbonWithAReadOnlyLayoutLastsOnlyTheRun()
+    {
+        {
+            QFile ini(ribbonIni());
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Groups]\ndxRibbon1Group1=ActionListClientes\n[Ribbon]\nHidden=ActionListProductos\n");
+        }
+        QVERIFY(QFile::setPermissions(ribbonIni(), QFile::ReadOwner | QFile::ReadUser));
+        const QByteArray before = ribbonIniBytes();
+        showMain();
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), QStringList{u"ActionListClientes"_s});
+        // A command the file takes off the ribbon leaves every group it shipped in.
+        QCOMPARE(groupCommands(u"dxRibbon1Group5"_s), QStringList({u"ActionListProveedores"_s}));
+        customise([](qv::ui::RibbonCustomizer &d) {
+            const QList<QListWidgetItem *> hidden = d.hiddenList()->findItems(u"Productos"_s, Qt::MatchExactly);
+            QCOMPARE(hidden.size(), 1);
+            d.hiddenList()->setCurrentItem(hidden.first());
+            moveTo(d, u"dxRibbon1Group1"_s);
+        });
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), QStringList({u"ActionListClientes"_s, u"ActionListProductos"_s}));
+        m_main->close();
+        QCOMPARE(ribbonIniBytes(), before);
+        m_main.reset();
+        showMain();
+        QCOMPARE(groupCommands(u"dxRibbon1Group1"_s), QStringList{u"ActionListClientes"_s});
+    }
+
+    void commandsTheUserMayNotUseAreNeitherShownNorMoved()
+    {
+        showMain();
+        QAction *gastos = m_main->action(u"ActionListGastos"_s);
+        QAction *copiar = m_main->action(u"ActionCopiar"_s);
+        gastos->setVisible(false);
+        copiar->setVisible(false);
+        customise([](qv::ui::RibbonCustomizer &d) {
+            QTreeWidgetItem *item = ribbonItem(d, u"Facturas de compra"_s);
+            QVERIFY(item && item->isHidden());
+            QVERIFY(d.hiddenList()->findItems(u"Copiar"_s, Qt::MatchExactly).isEmpty());
+            QCOMPARE(d.hiddenList()->findItems(u"Salir"_s, Qt::MatchExactly).size(), 1);
+            // The report designer's right is no command for the ribbon.
+            QVERIFY(d.hiddenList()->findItems(u"Diseñar informes"_s, Qt::MatchExactly).isEmpty());
+        });
+        QCOMPARE(groupCommands(u"dxRibbon1Group6"_s), QStringList{u"ActionListGastos"_s});
+        QVERIFY(!m_main->dxRibbon1->findChild<qv::ui::RibbonGroup *>(u"dxRibbon1Group6"_s)->isVisibleTo(m_main.get()));
     }
 
     void scheduleFirstRunsAfterCronMinutes_data()

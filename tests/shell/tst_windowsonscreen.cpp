@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -100,6 +101,7 @@ private slots:
     void productEditor();
     void salesInvoiceEditor();
     void editorRemembersItsSize();
+    void ribbonCustomisation();
 };
 
 void tst_WindowsOnScreen::initTestCase()
@@ -191,6 +193,22 @@ void tst_WindowsOnScreen::mainWindow()
     QVERIFY(m_main->configuredHeader()->isVisible());
     QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LabelEmpresa"))->text().contains(QStringLiteral("Ferretería")));
     checkWindow(m_main.get(), QStringLiteral("principal"));
+}
+
+void tst_WindowsOnScreen::ribbonCustomisation()
+{
+    qv::test::ScriptedDialogs dialogs;
+    bool checked = false;
+    dialogs.answerExec([&](QDialog *d) {
+        d->show();
+        if (QTest::qWaitForWindowExposed(d)) {
+            checkWindow(d, QStringLiteral("cinta"));
+            checked = !QTest::currentTestFailed();
+        }
+        return int(QDialog::Rejected);
+    });
+    m_main->action(QStringLiteral("ActionCustomBars"))->trigger();
+    QVERIFY(checked);
 }
 
 void tst_WindowsOnScreen::invoiceList()

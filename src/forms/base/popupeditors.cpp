@@ -17,6 +17,7 @@ namespace qv::forms {
 
 namespace {
 constexpr int popupHeight = 200;
+constexpr int panelPopupHeight = 300; // room for the format bars above the text
 
 // The width of the cell's column (the cell itself is narrower by the grid line).
 int columnWidth(const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -58,6 +59,43 @@ PopupTextEdit::PopupTextEdit(Mode mode, QWidget *parent)
     m_popup->installEventFilter(this);
     editor->installEventFilter(this);
     setPopupWidth(mode == Mode::RichText ? RichTextPopupWidth : 0);
+}
+
+PopupTextEdit::~PopupTextEdit()
+{
+    giveBackPanel();
+}
+
+void PopupTextEdit::lendRichPanel(QWidget *panel, QTextEdit *editor)
+{
+    if (m_mode != Mode::RichText || !panel || !editor)
+        return;
+    const QString value = this->value().toString();
+    delete m_rich;
+    m_rich = editor;
+    m_panel = panel;
+    m_panelHome = panel->parentWidget();
+    m_popup->resize(m_popup->width(), panelPopupHeight);
+    setValue(value);
+}
+
+void PopupTextEdit::takePanel()
+{
+    if (!m_panel || m_panel->parentWidget() == m_popup)
+        return;
+    m_panel->setParent(m_popup);
+    m_popup->layout()->addWidget(m_panel);
+    m_panel->show();
+    m_rich->installEventFilter(this);
+}
+
+void PopupTextEdit::giveBackPanel()
+{
+    if (!m_panel || m_panel->parentWidget() != m_popup)
+        return;
+    m_rich->removeEventFilter(this);
+    m_panel->hide();
+    m_panel->setParent(m_panelHome);
 }
 
 QWidget *PopupTextEdit::popupEditor() const
@@ -105,6 +143,7 @@ void PopupTextEdit::showPopup()
     // The memo drops down below the cell; the rich-text popup is moved up by the editor's
     // height, over the cell itself.
     const QPoint at = mapToGlobal(m_mode == Mode::RichText ? QPoint(0, 0) : QPoint(0, height()));
+    takePanel();
     m_popup->move(at);
     m_popup->show();
     popupEditor()->setFocus(Qt::PopupFocusReason);
@@ -116,6 +155,7 @@ void PopupTextEdit::closeUp()
         return;
     m_closing = true;
     m_popup->hide();
+    giveBackPanel();
     m_modified = m_memo ? m_memo->toPlainText() != m_original : m_rich->document()->isModified();
     showCellText();
     m_closing = false;
@@ -126,6 +166,7 @@ void PopupTextEdit::cancelPopup()
 {
     m_closing = true;
     m_popup->hide();
+    giveBackPanel();
     setValue(m_original);
     m_closing = false;
 }

@@ -23,12 +23,18 @@ public:
     static constexpr int RichTextPopupWidth = 500;
 
     explicit PopupTextEdit(Mode mode, QWidget *parent = nullptr);
+    ~PopupTextEdit() override;
     Mode mode() const { return m_mode; }
     QFrame *popup() const { return m_popup; }
     // The popup's editor: a QPlainTextEdit for a memo, a QTextEdit for rich text.
     QWidget *popupEditor() const;
     QPlainTextEdit *memo() const { return m_memo; }
     QTextEdit *richText() const { return m_rich; }
+
+    // Rich text only: the popup shows `panel` (the window's rich-text panel with its format bars)
+    // and edits in its `editor` instead of a bare text box. The panel is lent: while the popup is
+    // closed it is back, hidden, where it came from.
+    void lendRichPanel(QWidget *panel, QTextEdit *editor);
 
     // The memo's text, or the stored RTF (RTF of older data included).
     void setValue(const QString &value);
@@ -54,11 +60,15 @@ protected:
 
 private:
     void showCellText();
+    void takePanel();
+    void giveBackPanel();
 
     Mode m_mode;
     QFrame *m_popup = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     QTextEdit *m_rich = nullptr;
+    QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_panelHome;
     QString m_original;
     bool m_modified = false;
     bool m_closing = false;

@@ -93,6 +93,16 @@ QToolButton *RibbonGroup::addLargeButton(QAction *action)
     return button;
 }
 
+void RibbonGroup::clear()
+{
+    while (QLayoutItem *item = m_buttons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_column = 0;
+    m_smallRow = 0;
+}
+
 QToolButton *RibbonGroup::addSmallButton(QAction *action)
 {
     QToolButton *button = makeButton(action);

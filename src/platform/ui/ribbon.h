@@ -25,6 +25,8 @@ public:
 
     QToolButton *addLargeButton(QAction *action);
     QToolButton *addSmallButton(QAction *action);
+    // Takes every button away, so the group can be filled again in another order.
+    void clear();
     QLabel *captionLabel() const { return m_caption; }
     QString caption() const;
     QList<QAction *> actions() const;
