@@ -28,8 +28,15 @@ bool isProgramFile(const QString &name)
     return extensions.contains(QFileInfo(parts.last()).suffix(), Qt::CaseInsensitive);
 }
 
-bool extract(const qv::archive::ZipReader &zip, const QString &dataFolder, QString *error, QStringList keep)
+// The largest of the program's files (a database, a manual) stays well below this, and none
+// packs a hundred times smaller: an entry beyond either is a bomb that would fill the disk at
+// every start.
+constexpr qint64 largestFile = 256 * 1024 * 1024;
+constexpr int largestRatio = 100;
+
+bool extract(qv::archive::ZipReader &zip, const QString &dataFolder, QString *error, QStringList keep)
 {
+    zip.setExpansionLimits(largestFile, largestRatio);
     keep << QStringLiteral("cfg.ini");
     QStringList refused;
     const bool extracted = zip.extractAll(dataFolder, error, [&keep, &refused](const QString &name) {
