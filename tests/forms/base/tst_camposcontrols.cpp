@@ -20,6 +20,8 @@
 #include <QHeaderView>
 #include <QFile>
 #include <QFrame>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -474,8 +476,8 @@ void tst_CamposControls::xmlGridFromTheTemplate()
     QCOMPARE(stored.value(QStringLiteral("Nota")).toString(), QStringLiteral("segunda"));
 }
 
-// The picture field shows its file wherever it is, in the safe browser: a local page there reads
-// no other file.
+// The picture field shows its file wherever it is (a picture, a page, a PDF), in the safe browser:
+// a local page there reads no other file.
 void tst_CamposControls::pictureShownFromWhereverItIs()
 {
     FormsFixture f(QStringLiteral("sqlite"));
@@ -500,6 +502,16 @@ void tst_CamposControls::pictureShownFromWhereverItIs()
     QTRY_VERIFY2_WITH_TIMEOUT(view->title().startsWith(QStringLiteral("logo.png")), qPrintable(view->title()), 20000);
     emit link->linkChanged(page);
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("Ficha"), 20000);
+    // A PDF file shows in the engine's viewer, which names it by its title.
+    const QString pdf = elsewhere.filePath(QStringLiteral("ficha.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setTitle(QStringLiteral("Ficha en PDF"));
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Ana"));
+    }
+    emit link->linkChanged(pdf);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("Ficha en PDF"), 20000);
     emit link->linkChanged(QStringLiteral("javascript:alert(1)"));
     QCOMPARE(view->url(), QUrl(QStringLiteral("about:blank")));
     QVERIFY(dialogs.asked().isEmpty());
