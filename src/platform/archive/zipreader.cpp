@@ -21,8 +21,7 @@ struct ZipReader::Private
     zip_t *zip = nullptr;
     QByteArray data;     // keeps an in-memory archive alive while libzip reads it
     QByteArray password;
-    qint64 maxEntrySize = 0; // 0: no limit
-    int maxRatio = 0;        // 0: no limit
+    ExpansionLimits limits;
 
     ~Private()
     {
@@ -159,12 +158,12 @@ std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteA
 }
 
 // A small file may pack tightly (a text of blanks); only sizes that matter answer for their ratio.
-bool withinLimits(const ZipEntry &entry, qint64 maxEntrySize, int maxRatio)
+bool withinLimits(const ZipEntry &entry, const ExpansionLimits &limits)
 {
     constexpr qint64 ratioFrom = 1024 * 1024;
-    if (maxEntrySize > 0 && entry.size > maxEntrySize)
+    if (limits.entrySize > 0 && entry.size > limits.entrySize)
         return false;
-    return maxRatio <= 0 || entry.size <= ratioFrom || entry.size / std::max<qint64>(entry.compressedSize, 1) <= maxRatio;
+    return limits.ratio <= 0 || entry.size <= ratioFrom || entry.size / std::max<qint64>(entry.compressedSize, 1) <= limits.ratio;
 }
 
 // Nothing is written through a link already in the target folder: a link there may reach any
@@ -289,27 +288,33 @@ bool ZipReader::isSafeName(const QString &name)
     return !parts.contains(QStringLiteral(".."));
 }
 
-void ZipReader::setExpansionLimits(qint64 maxEntrySize, int maxRatio)
+void ZipReader::setExpansionLimits(const ExpansionLimits &limits)
 {
-    d->maxEntrySize = maxEntrySize;
-    d->maxRatio = maxRatio;
+    d->limits = limits;
 }
 
 bool ZipReader::extractAll(const QString &targetDir, QString *error,
                            const std::function<bool(const QString &)> &skip) const
 {
     const QList<ZipEntry> all = entries();
+    qint64 total = 0;
     for (const ZipEntry &entry : all) {
+        total += entry.size;
         if (!isSafeName(entry.name) || entry.isLink) {
             if (error)
                 *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
             return false;
         }
-        if (!withinLimits(entry, d->maxEntrySize, d->maxRatio)) {
+        if (!withinLimits(entry, d->limits)) {
             if (error)
                 *error = qv::i18n::tr("El archivo contiene una entrada demasiado grande: %1").arg(entry.name);
             return false;
         }
+    }
+    if (d->limits.total > 0 && total > d->limits.total) {
+        if (error)
+            *error = qv::i18n::tr("El archivo ocupa más de %1 MB al extraerlo").arg(d->limits.total / (1024 * 1024));
+        return false;
     }
     QStringList relatives;
     QList<bool> skipped;

@@ -24,6 +24,15 @@ struct ZipEntry
 // and AES encryption). Extraction refuses archives that try to write outside the target
 // folder (absolute names, "..", links stored in the archive, links already in the folder on the
 // way to an entry) before writing anything.
+// What extraction accepts: an entry of at most `entrySize` bytes and, above 1 MiB, at most
+// `ratio` times its packed size; all entries together at most `total` bytes. 0: no limit.
+struct ExpansionLimits
+{
+    qint64 entrySize = 0;
+    int ratio = 0;
+    qint64 total = 0;
+};
+
 class ZipReader
 {
 public:
@@ -33,9 +42,8 @@ public:
     static std::unique_ptr<ZipReader> openData(const QByteArray &data, QString *error);
 
     void setPassword(const QString &password);
-    // What extraction accepts of one entry: at most maxEntrySize bytes, and, above 1 MiB, at most
-    // maxRatio times its packed size. An archive with a larger entry writes nothing. 0: no limit.
-    void setExpansionLimits(qint64 maxEntrySize, int maxRatio);
+    // An archive beyond the limits writes nothing. None by default.
+    void setExpansionLimits(const ExpansionLimits &limits);
     QList<ZipEntry> entries() const;
 
     // The whole content of one entry; no value on a missing entry, a wrong password or damage.
