@@ -166,6 +166,31 @@ bool withinLimits(const ZipEntry &entry, const ExpansionLimits &limits)
     return limits.ratio <= 0 || entry.size <= ratioFrom || entry.size / std::max<qint64>(entry.compressedSize, 1) <= limits.ratio;
 }
 
+// Names that stay in the target folder, no link stored in the archive, sizes within the limits.
+bool acceptable(const QList<ZipEntry> &all, const ExpansionLimits &limits, QString *error)
+{
+    qint64 total = 0;
+    for (const ZipEntry &entry : all) {
+        total += entry.size;
+        if (!ZipReader::isSafeName(entry.name) || entry.isLink) {
+            if (error)
+                *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
+            return false;
+        }
+        if (!withinLimits(entry, limits)) {
+            if (error)
+                *error = qv::i18n::tr("El archivo contiene una entrada demasiado grande: %1").arg(entry.name);
+            return false;
+        }
+    }
+    if (limits.total > 0 && total > limits.total) {
+        if (error)
+            *error = qv::i18n::tr("El archivo ocupa más de %1 MB al extraerlo").arg(limits.total / (1024 * 1024));
+        return false;
+    }
+    return true;
+}
+
 // Nothing is written through a link already in the target folder: a link there may reach any
 // folder or file of the machine. The target folder itself may be a link.
 bool noLinkOnTheWay(const QString &targetDir, const QString &relative, QString *error)
@@ -297,25 +322,8 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
                            const std::function<bool(const QString &)> &skip) const
 {
     const QList<ZipEntry> all = entries();
-    qint64 total = 0;
-    for (const ZipEntry &entry : all) {
-        total += entry.size;
-        if (!isSafeName(entry.name) || entry.isLink) {
-            if (error)
-                *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
-            return false;
-        }
-        if (!withinLimits(entry, d->limits)) {
-            if (error)
-                *error = qv::i18n::tr("El archivo contiene una entrada demasiado grande: %1").arg(entry.name);
-            return false;
-        }
-    }
-    if (d->limits.total > 0 && total > d->limits.total) {
-        if (error)
-            *error = qv::i18n::tr("El archivo ocupa más de %1 MB al extraerlo").arg(d->limits.total / (1024 * 1024));
+    if (!acceptable(all, d->limits, error))
         return false;
-    }
     QStringList relatives;
     QList<bool> skipped;
     for (const ZipEntry &entry : all) {
