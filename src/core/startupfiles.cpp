@@ -28,8 +28,14 @@ bool isProgramFile(const QString &name)
     return extensions.contains(QFileInfo(parts.last()).suffix(), Qt::CaseInsensitive);
 }
 
-bool extract(const qv::archive::ZipReader &zip, const QString &dataFolder, QString *error, QStringList keep)
+// The largest of the program's files (a database, a manual) stays well below these, and none
+// packs a hundred times smaller: an archive beyond them is a bomb that would fill the disk at
+// every start.
+constexpr qv::archive::ExpansionLimits programFiles{256 * 1024 * 1024, 100, qint64(1024) * 1024 * 1024};
+
+bool extract(qv::archive::ZipReader &zip, const QString &dataFolder, QString *error, QStringList keep)
 {
+    zip.setExpansionLimits(programFiles);
     keep << QStringLiteral("cfg.ini");
     QStringList refused;
     const bool extracted = zip.extractAll(dataFolder, error, [&keep, &refused](const QString &name) {

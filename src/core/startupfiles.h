@@ -17,9 +17,10 @@ struct TemplateFile
 };
 
 // The files the start unpacks into the data folder and the templates it imports. Archives
-// never write outside the data folder and never replace the start's cfg.ini, nor the files
-// named in keep (the open database's files: an archive holding a copy of the data folder must
-// not put an old database in place of the live one).
+// never write outside the data folder (nor through a link in it: the entry is refused by name),
+// bring no entry beyond the size or packing ratio of the program's own files, and never replace
+// the start's cfg.ini, nor the files named in keep (the open database's files: an archive
+// holding a copy of the data folder must not put an old database in place of the live one).
 class StartupFiles
 {
 public:

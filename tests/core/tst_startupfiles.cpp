@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -147,6 +148,86 @@ private slots:
         QTemporaryDir dir;
         QString error;
         QVERIFY(StartupFiles::extractTemplateArchive(dir.path(), &error));
+    }
+
+    // A link already in the data folder (a folder or a file) would take what an archive writes
+    // anywhere on the machine: the entry is refused by name and nothing is written through it.
+    void archivesDoNotWriteThroughLinks_data()
+    {
+        QTest::addColumn<QString>("link");   // made in the data folder, pointing outside
+        QTest::addColumn<bool>("toFolder");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("reached"); // what the entry would write outside
+        QTest::newRow("linked folder") << "INFORMES" << true << "INFORMES/12.fr3" << "fuera/12.fr3";
+        QTest::newRow("linked file") << "ayuda.txt" << false << "ayuda.txt" << "fuera.txt";
+        QTest::newRow("folder under a linked folder") << "INFORMES" << true << "INFORMES/sub/1.fr3" << "fuera/sub/1.fr3";
+    }
+
+    void archivesDoNotWriteThroughLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, toFolder);
+        QFETCH(QString, entry);
+        QFETCH(QString, reached);
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("fuera"))));
+        QVERIFY(qv::test::writeFile(root.filePath(QStringLiteral("fuera.txt")), "outside"));
+        QVERIFY(QFile::link(root.filePath(toFolder ? QStringLiteral("fuera") : QStringLiteral("fuera.txt")),
+                            data + QLatin1Char('/') + link));
+        const QByteArray zip = qv::test::makeZipData({{QStringLiteral("logo.png"), "png"}, {entry, "archive"}});
+        QString error;
+        QVERIFY(!StartupFiles::extractFileArchive(zip, data, &error));
+        QVERIFY2(error.contains(entry), qPrintable(error));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/logo.png")));
+        QVERIFY(qv::test::writeFile(data + QStringLiteral("/INFORMES.zip"), zip));
+        QVERIFY(!StartupFiles::extractTemplateArchive(data, &error));
+        QVERIFY2(error.contains(entry), qPrintable(error));
+        const QString outside = root.filePath(reached);
+        QVERIFY(!QFile::exists(outside) || qv::test::readFile(outside) == "outside");
+        QVERIFY(QFileInfo(data + QLatin1Char('/') + link).isSymLink());
+    }
+
+    // An entry the archive leaves out (cfg.ini) may be a link: nothing is written there.
+    void skippedEntriesMayBeLinks()
+    {
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("data"));
+        QVERIFY(qv::test::writeFile(root.filePath(QStringLiteral("cfg.ini")), "[Directory]\n"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("cfg.ini")), data + QStringLiteral("/cfg.ini")));
+        const QByteArray zip = qv::test::makeZipData({{QStringLiteral("cfg.ini"), "x"}, {QStringLiteral("logo.png"), "png"}});
+        QString error;
+        QVERIFY2(StartupFiles::extractFileArchive(zip, data, &error), qPrintable(error));
+        QCOMPARE(qv::test::readFile(data + QStringLiteral("/logo.png")), QByteArray("png"));
+        QCOMPARE(qv::test::readFile(root.filePath(QStringLiteral("cfg.ini"))), QByteArray("[Directory]\n"));
+    }
+
+    // A small entry that unpacks to far more than any of the program's files would fill the disk
+    // at every start: the archive is refused by the entry's name and writes nothing.
+    void archivesRefuseBombs()
+    {
+        QTemporaryDir dir;
+        // Made by Python itself: 32 MiB of blanks do not fit on a command line.
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QStringLiteral("import io,sys,zipfile\nb=io.BytesIO()\n"
+                                                           "with zipfile.ZipFile(b,'w',zipfile.ZIP_DEFLATED) as z:\n"
+                                                           "  z.writestr('logo.png',b'png')\n"
+                                                           "  z.writestr('ayuda.txt',b' '*(32<<20))\n"
+                                                           "sys.stdout.buffer.write(b.getvalue())")});
+        QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+        const QByteArray zip = python.readAllStandardOutput();
+        QVERIFY(!zip.isEmpty() && zip.size() < 1024 * 1024);
+        QString error;
+        QVERIFY(!StartupFiles::extractFileArchive(zip, dir.path(), &error));
+        QVERIFY2(error.contains(QStringLiteral("ayuda.txt")), qPrintable(error));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ayuda.txt"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("logo.png"))));
+        QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES.zip")), zip));
+        QVERIFY(!StartupFiles::extractTemplateArchive(dir.path(), &error));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ayuda.txt"))));
     }
 
     void damagedArchiveIsReported()

@@ -12,6 +12,7 @@
 #include "platform/richtext/rtfreader.h"
 #include "platform/richtext/rtfwriter.h"
 #include "platform/ui/dialogs.h"
+#include "platform/web/safewebpage.h"
 
 #include "core/datamodulemain.h"
 
@@ -107,14 +108,15 @@ void DBLinkEdit::showPopup()
         static_cast<QFrame *>(m_popup)->setFrameShape(QFrame::Box);
         auto *layout = new QVBoxLayout(m_popup);
         layout->setContentsMargins(1, 1, 1, 1);
-        auto *view = new QWebEngineView(m_popup);
-        view->setObjectName(QStringLiteral("LinkPopupBrowser"));
-        layout->addWidget(view);
-        m_browser = view;
+        m_browser = qv::web::newSafeWebView(m_popup, QStringLiteral("LinkPopupBrowser"));
+        layout->addWidget(m_browser);
     }
     auto *view = static_cast<QWebEngineView *>(m_browser);
     view->setUrl(QUrl(QStringLiteral("about:blank")));
     const LinkTarget target = classifyLink(text());
+    // A file named by the data is shown only once the user agrees, as a double click opens it.
+    if (target.kind == LinkTarget::Kind::File && !qv::web::agreesToOpenFile(this, target.url.toLocalFile()))
+        return;
     if (target.kind == LinkTarget::Kind::Web || target.kind == LinkTarget::Kind::File)
         view->setUrl(target.url);
     // As wide as the editor, at least a readable page; kept on the editor's screen.

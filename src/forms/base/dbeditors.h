@@ -52,8 +52,9 @@ public:
     explicit DBLinkEdit(QWidget *parent = nullptr);
     // Button 1 of the item: the chosen file becomes the field's value.
     void OnLinkButtonClick();
-    // The drop-down: a browser under the editor that shows "about:blank" and then the field's
-    // web address or file. Refused schemes are not shown.
+    // The drop-down: a safe browser (qv::web::SafeWebPage) under the editor that shows
+    // "about:blank" and then the field's web address, or its file once the user agrees.
+    // Refused schemes are not shown.
     void showPopup();
     // The popup's browser (a QWebEngineView), made on the first drop-down; nullptr before.
     QWidget *popupBrowser() const { return m_browser; }

@@ -4,6 +4,7 @@
 #include "forms/base/formhelpers.h"
 #include "platform/i18n/translate.h"
 #include "platform/ui/dialogs.h"
+#include "platform/web/safewebpage.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -56,9 +57,7 @@ bool OpenLink(QWidget *parent, const QString &text)
             qv::ui::Dialogs::warning(parent, title, qv::i18n::tr("No se encuentra el archivo %1").arg(path));
             return false;
         }
-        const auto answer = qv::ui::Dialogs::question(parent, title, qv::i18n::tr("¿Desea abrir el archivo %1?").arg(path),
-                                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        return answer == QMessageBox::Yes && dm().OpenUrl(target.url);
+        return qv::web::agreesToOpenFile(parent, path) && dm().OpenUrl(target.url);
     }
     case LinkTarget::Kind::Refused:
         break;

@@ -22,17 +22,16 @@
 #include "platform/data/query.h"
 #include "platform/i18n/translate.h"
 #include "platform/ui/layoutcontrol.h"
+#include "platform/web/safewebpage.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 using qv::data::ClientDataSet;
 using qv::data::DataSource;
@@ -150,29 +149,23 @@ QWidget *xmlLookup(const Build &b)
     return combo;
 }
 
-// The picture kind shows what its link names: a picture inside the data folder, or a web
-// address the user may open. Nothing outside the data folder is read.
+// The picture kind shows what its link names wherever it is: a picture or a PDF of this machine,
+// or a web address, in a safe browser (a local page reads no other file and runs no script; a
+// page's link to a file asks first).
 QWidget *picture(const Build &b)
 {
     QFrame *frame = panel(b);
     auto *link = named(new qv::forms::DBLinkEdit(frame), b.def.name());
     link->setFrame(false);
     link->setBinding(b.source, b.def.campo);
-    auto *view = named(new QLabel(frame), b.def.name() + QStringLiteral("WB"));
-    view->setAlignment(Qt::AlignCenter);
+    QWebEngineView *view = qv::web::newSafeWebView(frame, b.def.name() + QStringLiteral("WB"));
     view->setMinimumHeight(120);
     QObject::connect(link, &qv::forms::DBLinkEdit::linkChanged, view, [view](const QString &text) {
-        view->clear();
         const qv::forms::LinkTarget target = qv::forms::classifyLink(text);
-        if (target.kind == qv::forms::LinkTarget::Kind::File) {
-            const QString root = QDir(dm().sPath).canonicalPath();
-            const QString file = QFileInfo(target.url.toLocalFile()).canonicalFilePath();
-            QPixmap shown;
-            if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/')) && shown.load(file))
-                view->setPixmap(shown.scaled(view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        } else if (target.kind == qv::forms::LinkTarget::Kind::Web) {
-            view->setText(text.toHtmlEscaped());
-        }
+        const bool shown = target.kind == qv::forms::LinkTarget::Kind::File || target.kind == qv::forms::LinkTarget::Kind::Web;
+        const QUrl url = shown ? target.url : QUrl(QStringLiteral("about:blank"));
+        if (view->url() != url)
+            view->setUrl(url);
     });
     emit link->linkChanged(link->text());
     frame->layout()->addWidget(link);

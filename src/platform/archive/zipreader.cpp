@@ -21,6 +21,7 @@ struct ZipReader::Private
     zip_t *zip = nullptr;
     QByteArray data;     // keeps an in-memory archive alive while libzip reads it
     QByteArray password;
+    ExpansionLimits limits;
 
     ~Private()
     {
@@ -118,6 +119,13 @@ bool readIndex(zip_t *zip, zip_uint64_t index, const QByteArray &password,
         if (n == 0)
             break;
         total += zip_uint64_t(n);
+        // An entry that grows past the size it states is refused before the excess is used.
+        if ((st.valid & ZIP_STAT_SIZE) && total > st.size) {
+            if (error)
+                *error = qv::i18n::tr("%1: el tamaño no coincide con el indicado en el archivo").arg(name);
+            ok = false;
+            break;
+        }
         if (!sink(buffer, qint64(n))) {
             ok = false;
             break;
@@ -147,6 +155,59 @@ std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteA
     if (!readIndex(zip, index, password, append, error))
         return std::nullopt;
     return content;
+}
+
+// A small file may pack tightly (a text of blanks); only sizes that matter answer for their ratio.
+bool withinLimits(const ZipEntry &entry, const ExpansionLimits &limits)
+{
+    constexpr qint64 ratioFrom = 1024 * 1024;
+    if (limits.entrySize > 0 && entry.size > limits.entrySize)
+        return false;
+    return limits.ratio <= 0 || entry.size <= ratioFrom || entry.size / std::max<qint64>(entry.compressedSize, 1) <= limits.ratio;
+}
+
+// Names that stay in the target folder, no link stored in the archive, sizes within the limits.
+bool acceptable(const QList<ZipEntry> &all, const ExpansionLimits &limits, QString *error)
+{
+    qint64 total = 0;
+    for (const ZipEntry &entry : all) {
+        total += entry.size;
+        if (!ZipReader::isSafeName(entry.name) || entry.isLink) {
+            if (error)
+                *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
+            return false;
+        }
+        if (!withinLimits(entry, limits)) {
+            if (error)
+                *error = qv::i18n::tr("El archivo contiene una entrada demasiado grande: %1").arg(entry.name);
+            return false;
+        }
+    }
+    if (limits.total > 0 && total > limits.total) {
+        if (error)
+            *error = qv::i18n::tr("El archivo ocupa más de %1 MB al extraerlo").arg(limits.total / (1024 * 1024));
+        return false;
+    }
+    return true;
+}
+
+// Nothing is written through a link already in the target folder: a link there may reach any
+// folder or file of the machine. The target folder itself may be a link.
+bool noLinkOnTheWay(const QString &targetDir, const QString &relative, QString *error)
+{
+    QString path = targetDir;
+    for (const QString &part : QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            if (error)
+                *error = qv::i18n::tr("No se extrae %1: %2 es un enlace").arg(relative, path);
+            return false;
+        }
+        if (!info.exists())
+            break;
+    }
+    return true;
 }
 
 } // namespace
@@ -214,6 +275,7 @@ QList<ZipEntry> ZipReader::entries() const
         ZipEntry entry;
         entry.name = QString::fromUtf8(st.name);
         entry.size = qint64(st.size);
+        entry.compressedSize = qint64(st.comp_size);
         entry.isDir = entry.name.endsWith(QLatin1Char('/'));
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -251,16 +313,26 @@ bool ZipReader::isSafeName(const QString &name)
     return !parts.contains(QStringLiteral(".."));
 }
 
+void ZipReader::setExpansionLimits(const ExpansionLimits &limits)
+{
+    d->limits = limits;
+}
+
 bool ZipReader::extractAll(const QString &targetDir, QString *error,
                            const std::function<bool(const QString &)> &skip) const
 {
     const QList<ZipEntry> all = entries();
+    if (!acceptable(all, d->limits, error))
+        return false;
+    QStringList relatives;
+    QList<bool> skipped;
     for (const ZipEntry &entry : all) {
-        if (!isSafeName(entry.name) || entry.isLink) {
-            if (error)
-                *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
+        relatives << QString(entry.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        skipped << (skip && skip(relatives.last()));
+    }
+    for (int i = 0; i < all.size(); ++i) {
+        if (!skipped.at(i) && !noLinkOnTheWay(targetDir, relatives.at(i), error))
             return false;
-        }
     }
     // Every entry is read through once before anything is written: one damaged entry fails the
     // whole extraction and leaves the target folder as it was.
@@ -272,11 +344,13 @@ bool ZipReader::extractAll(const QString &targetDir, QString *error,
     const QDir root(targetDir);
     for (int i = 0; i < all.size(); ++i) {
         const ZipEntry &entry = all.at(i);
-        QString relative = entry.name;
-        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (skip && skip(relative))
+        if (skipped.at(i))
             continue;
-        const QString path = root.filePath(relative);
+        const QString path = root.filePath(relatives.at(i));
+        // Checked again just before writing: a folder made by an earlier entry is no link, but
+        // anything may have changed since the first look.
+        if (!noLinkOnTheWay(targetDir, relatives.at(i), error))
+            return false;
         if (entry.isDir) {
             if (!QDir().mkpath(path)) {
                 if (error)

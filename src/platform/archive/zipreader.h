@@ -14,6 +14,7 @@ struct ZipEntry
 {
     QString name;       // as stored, with "/" separators
     qint64 size = 0;
+    qint64 compressedSize = 0;
     bool isDir = false;
     bool isLink = false;
     bool executable = false;
@@ -21,7 +22,17 @@ struct ZipEntry
 
 // Reads zip archives, from a file or from memory, plain or password-protected (traditional
 // and AES encryption). Extraction refuses archives that try to write outside the target
-// folder (absolute names, "..", links) before writing anything.
+// folder (absolute names, "..", links stored in the archive, links already in the folder on the
+// way to an entry) before writing anything.
+// What extraction accepts: an entry of at most `entrySize` bytes and, above 1 MiB, at most
+// `ratio` times its packed size; all entries together at most `total` bytes. 0: no limit.
+struct ExpansionLimits
+{
+    qint64 entrySize = 0;
+    int ratio = 0;
+    qint64 total = 0;
+};
+
 class ZipReader
 {
 public:
@@ -31,6 +42,8 @@ public:
     static std::unique_ptr<ZipReader> openData(const QByteArray &data, QString *error);
 
     void setPassword(const QString &password);
+    // An archive beyond the limits writes nothing. None by default.
+    void setExpansionLimits(const ExpansionLimits &limits);
     QList<ZipEntry> entries() const;
 
     // The whole content of one entry; no value on a missing entry, a wrong password or damage.
@@ -39,7 +52,9 @@ public:
     // Extracts every entry below targetDir. `skip` may leave entries out by name (for example a
     // file that must never be overwritten). Every entry is checked against its CRC before the
     // first file is written, so a damaged archive writes nothing. Files are written through a
-    // temporary file and a rename; the run bit stored in the archive is kept.
+    // temporary file and a rename; the run bit stored in the archive is kept. An entry whose path
+    // in the target folder passes through a link, or is one, is refused by name (skipped entries
+    // excepted), and nothing is written.
     bool extractAll(const QString &targetDir, QString *error,
                     const std::function<bool(const QString &name)> &skip = {}) const;
 

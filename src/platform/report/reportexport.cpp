@@ -5,6 +5,7 @@
 #include "platform/report/reportexpression.h"
 #include "platform/report/reportstyle.h"
 #include "platform/richtext/rtfwriter.h"
+#include "platform/text/csvcell.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -208,8 +209,9 @@ QString htmlDocument(const PreparedReport &report, bool html5)
     return out;
 }
 
-QString csvCell(const QString &text)
+QString csvCell(const QString &value)
 {
+    const QString text = qv::text::csvSafeText(value);
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';

@@ -1,6 +1,7 @@
 #include "platform/ui/gridexporter.h"
 
 #include "platform/i18n/translate.h"
+#include "platform/text/csvcell.h"
 
 #include <QAbstractItemModel>
 #include <QBuffer>
@@ -112,21 +113,11 @@ void appendCsvField(QString &line, const QString &text)
     line += u'"';
 }
 
-// A spreadsheet opening the file reads a cell starting with = + - @ (or a tab or CR) as a
-// formula, which may run commands or leak other cells. Such text gets a leading apostrophe, the
-// usual mark for "this is text"; numbers ("-12,5") stay as they are so they still add up.
+// A typed number is written as it is shown; any other text by the rule of every CSV file.
 QString csvTextCell(const ExportCell &cell)
 {
     const QString text = shownText(cell.shown);
-    if (text.isEmpty() || isNumber(cell.value))
-        return text;
-    static const QString triggers = QStringLiteral("=+-@\t\r");
-    if (!triggers.contains(text.front()))
-        return text;
-    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?$"));
-    if (plainNumber.match(text).hasMatch())
-        return text;
-    return u'\'' + text;
+    return isNumber(cell.value) ? text : qv::text::csvSafeText(text);
 }
 
 lxw_datetime toLxw(const QDateTime &dt)

@@ -4,6 +4,7 @@
 #include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/web/safewebpage.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -23,9 +24,7 @@ TFormWebBrowser::TFormWebBrowser(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // A profile without a storage name keeps cookies, cache and history in memory only.
     m_profile = new QWebEngineProfile(this);
-    HTML = new QWebEngineView(this);
-    HTML->setObjectName(QStringLiteral("HTML"));
-    HTML->setPage(new QWebEnginePage(m_profile, HTML));
+    HTML = qv::web::newSafeWebView(this, QStringLiteral("HTML"), m_profile);
 
     BarDireccion = new QToolBar(QStringLiteral("Dirección"), this);
     BarDireccion->setObjectName(QStringLiteral("BarDireccion"));

@@ -11,7 +11,9 @@ class QWebEngineView;
 
 // "Explorador web": a small browser on top of the other windows, with an address box and back,
 // forward, stop, reload and home. It keeps nothing between runs (no cookies or cache on disk),
-// and the address box takes web (http, https) and local file addresses only.
+// and the address box takes web (http, https) and local file addresses only. Pages are shown
+// safely (qv::web::SafeWebPage): a local page reads no other file, and a page's link to a file
+// asks first.
 class TFormWebBrowser : public QWidget
 {
     Q_OBJECT

@@ -1,4 +1,6 @@
 #include "formstestkit.h"
+#include "../../mail/webenginetest.h"
+#include "support/scripteddialogs.h"
 
 #include "core/classregistry.h"
 #include "forms/base/camposcontrols.h"
@@ -16,13 +18,17 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QFile>
 #include <QFrame>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWebEngineView>
 
 using qv::forms::CampoControlKind;
 using qv::test::FormsFixture;
@@ -123,7 +129,7 @@ private slots:
     void linesGridColumnsFromTheFields();
     void memoColumnEditedInItsPopup();
     void xmlGridFromTheTemplate();
-    void pictureReadOnlyInsideTheDataFolder();
+    void pictureShownFromWhereverItIs();
 };
 
 void tst_CamposControls::kindToControl_data()
@@ -470,29 +476,45 @@ void tst_CamposControls::xmlGridFromTheTemplate()
     QCOMPARE(stored.value(QStringLiteral("Nota")).toString(), QStringLiteral("segunda"));
 }
 
-void tst_CamposControls::pictureReadOnlyInsideTheDataFolder()
+// The picture field shows its file wherever it is (a picture, a page, a PDF), in the safe browser:
+// a local page there reads no other file.
+void tst_CamposControls::pictureShownFromWhereverItIs()
 {
     FormsFixture f(QStringLiteral("sqlite"));
+    QTemporaryDir elsewhere;
     QImage red(4, 4, QImage::Format_RGB32);
     red.fill(Qt::red);
-    const QString inside = f.dataFolder() + QStringLiteral("/logo.png");
-    QVERIFY(red.save(inside));
-    QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("logo.png"));
     QVERIFY(red.save(outside));
+    const QString page = writeFileReadingPage(elsewhere.path(), QStringLiteral("ficha.html"), QStringLiteral("Ficha"));
+    QVERIFY(!page.isEmpty());
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Ana')"));
     addCampo(f, QStringLiteral("Foto"), QStringLiteral("Imagen"));
+    qv::test::ScriptedDialogs dialogs;
     TListaClientes list;
     list.show();
     auto *link = control<qv::forms::DBLinkEdit>(list, QStringLiteral("CLIENTESFoto"));
-    auto *view = control<QLabel>(list, QStringLiteral("CLIENTESFotoWB"));
+    auto *view = control<QWebEngineView>(list, QStringLiteral("CLIENTESFotoWB"));
     QVERIFY(link && view);
-    emit link->linkChanged(inside);
-    QVERIFY(!view->pixmap().isNull());
     emit link->linkChanged(outside);
-    QVERIFY(view->pixmap().isNull());
-    emit link->linkChanged(f.dataFolder() + QStringLiteral("/../") + QFileInfo(elsewhere.path()).fileName() + QStringLiteral("/logo.png"));
-    QVERIFY(view->pixmap().isNull());
+    QCOMPARE(view->url(), QUrl::fromLocalFile(outside));
+    // The engine names a picture document after the file and its size.
+    QTRY_VERIFY2_WITH_TIMEOUT(view->title().startsWith(QStringLiteral("logo.png")), qPrintable(view->title()), 20000);
+    emit link->linkChanged(page);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("Ficha"), 20000);
+    // A PDF file shows in the engine's viewer, which names it by its title.
+    const QString pdf = elsewhere.filePath(QStringLiteral("ficha.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setTitle(QStringLiteral("Ficha en PDF"));
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Ana"));
+    }
+    emit link->linkChanged(pdf);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("Ficha en PDF"), 20000);
+    emit link->linkChanged(QStringLiteral("javascript:alert(1)"));
+    QCOMPARE(view->url(), QUrl(QStringLiteral("about:blank")));
+    QVERIFY(dialogs.asked().isEmpty());
     QVERIFY(f.dm().calls.isEmpty());
 }
 

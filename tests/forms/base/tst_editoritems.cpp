@@ -1,4 +1,5 @@
 #include "formstestkit.h"
+#include "../../mail/webenginetest.h"
 
 #include "forms/base/dbeditors.h"
 #include "forms/base/editoritems.h"
@@ -113,6 +114,7 @@ private slots:
     void signatureKeptOnMouseUp();
     void signatureClearEmptiesTheField();
     void pictureCopiedAndSavedAsStored();
+    void linkPopupBrowsesTheField_data();
     void linkPopupBrowsesTheField();
     void signaturePointsOnAnotherPictureSize_data();
     void signaturePointsOnAnotherPictureSize();
@@ -329,26 +331,44 @@ void tst_EditorItems::pictureCopiedAndSavedAsStored()
     QCOMPARE(saved.readAll(), jpeg);
 }
 
+void tst_EditorItems::linkPopupBrowsesTheField_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("agreed") << int(QMessageBox::Yes) << true;
+    QTest::newRow("refused") << int(QMessageBox::No) << false;
+}
+
+// The field's file is shown once the user agrees, and as a local page its script reads no other
+// file of the machine.
 void tst_EditorItems::linkPopupBrowsesTheField()
 {
+    QFETCH(int, answer);
+    QFETCH(bool, shown);
     QTemporaryDir dir;
-    QFile page(dir.filePath(QStringLiteral("ficha.html")));
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<html><head><title>Ficha del cliente</title></head><body>Ficha</body></html>");
-    page.close();
+    const QString page = writeFileReadingPage(dir.path(), QStringLiteral("ficha.html"), QStringLiteral("Ficha del cliente"));
+    QVERIFY(!page.isEmpty());
     NumberedRows row;
     row.rows.edit();
-    row.rows.setValue(QStringLiteral("Nota"), page.fileName());
+    row.rows.setValue(QStringLiteral("Nota"), page);
     row.rows.post();
     qv::forms::DBLinkEdit link;
     link.setBinding(&row.source, QStringLiteral("Nota"));
     link.show();
     QVERIFY(!link.popupBrowser());
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::StandardButton(answer));
     QAction *drop = link.findChild<QAction *>(QStringLiteral("ButtonPopup"));
     QVERIFY(drop);
     drop->trigger();
+    QCOMPARE(dialogs.asked().size(), 1);
+    QVERIFY2(dialogs.asked().first().contains(page), qPrintable(dialogs.asked().first()));
     auto *browser = qobject_cast<QWebEngineView *>(link.popupBrowser());
     QVERIFY(browser);
+    if (!shown) {
+        QCOMPARE(browser->url(), QUrl(QStringLiteral("about:blank")));
+        return;
+    }
     QVERIFY(browser->window()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Ficha del cliente"), 20000);
 }

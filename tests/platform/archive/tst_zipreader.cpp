@@ -21,6 +21,8 @@ private slots:
     void refusesEntriesLeavingTheFolder_data();
     void refusesEntriesLeavingTheFolder();
     void skipKeepsAFile();
+    void expansionLimits_data();
+    void expansionLimits();
     void readsEncryptedEntries_data();
     void readsEncryptedEntries();
     void damagedArchiveIsAnError();
@@ -209,6 +211,36 @@ void tst_ZipReader::damagedAesEntryIsAnError()
     QTemporaryDir out;
     QVERIFY(!reader->extractAll(out.path(), &error));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void tst_ZipReader::expansionLimits_data()
+{
+    QTest::addColumn<qint64>("entrySize");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("refused"); // what the error names; empty: extracted
+    QTest::newRow("within") << qint64(20) << qint64(40) << "";
+    QTest::newRow("no limits") << qint64(0) << qint64(0) << "";
+    QTest::newRow("entry too large") << qint64(19) << qint64(0) << "a.txt";
+    QTest::newRow("all together too large") << qint64(0) << qint64(39) << "MB";
+}
+
+// Only a sound archive within the limits writes anything.
+void tst_ZipReader::expansionLimits()
+{
+    QFETCH(qint64, entrySize);
+    QFETCH(qint64, total);
+    QFETCH(QString, refused);
+    QString error;
+    auto reader = ZipReader::openData(qv::test::makeZipData({{QStringLiteral("a.txt"), QByteArray(20, 'a')},
+                                                             {QStringLiteral("b.txt"), QByteArray(20, 'b')}}),
+                                      &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setExpansionLimits({entrySize, 0, total});
+    QTemporaryDir target;
+    QCOMPARE(reader->extractAll(target.path(), &error), refused.isEmpty());
+    QCOMPARE(QFile::exists(target.filePath(QStringLiteral("a.txt"))), refused.isEmpty());
+    if (!refused.isEmpty())
+        QVERIFY2(error.contains(refused), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_ZipReader)

@@ -402,6 +402,39 @@ private slots:
             QVERIFY2(out.contains(expected), qPrintable(out));
     }
 
+    // A report cell a spreadsheet would run as a formula opens as text, by the same rule as the
+    // grids' CSV; amounts stay numbers.
+    void csvFormulaTextOpensAsText_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("equals") << "=HYPERLINK(\"http://x\";\"y\")" << "'=HYPERLINK(\"http://x\";\"y\")";
+        QTest::newRow("at") << "@SUM(1+1)*cmd|' /C calc'!A0" << "'@SUM(1+1)*cmd|' /C calc'!A0";
+        QTest::newRow("plus") << "+1+cmd|' /C calc'!A0" << "'+1+cmd|' /C calc'!A0";
+        QTest::newRow("phone") << "+34 600 123 456" << "'+34 600 123 456";
+        QTest::newRow("negative number") << "-12,5" << "-12,5";
+        QTest::newRow("grouped number") << "-1.234,56" << "-1.234,56";
+        QTest::newRow("plain text") << "B-7" << "B-7";
+    }
+    void csvFormulaTextOpensAsText()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, cell);
+        qv::test::InvoiceData data(1);
+        data.detail.edit();
+        data.detail.setValue(QStringLiteral("Descripcion"), description);
+        data.detail.post();
+        data.detail.first();
+        const QString path = exportReport(prepareInvoice(data), ExportFormat::Csv, m_dir.filePath(QStringLiteral("formula.csv")));
+        const auto r = runTool(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),delimiter=';'))\n"
+                                               "line=[r for r in rows if len(r)==4 and r[1]=='2,00'][0]\nprint(line[0]+'|'+line[3])"),
+                                path});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(QString::fromUtf8(r.out), cell + QStringLiteral("|20,50\n"));
+    }
+
     void htmlShowsTheTotalInABrowser_data()
     {
         QTest::addColumn<int>("format");

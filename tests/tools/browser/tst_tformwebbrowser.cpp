@@ -23,6 +23,7 @@ private slots:
     void homeTypedPagesAndHistory();
     void otherSchemesRefused_data();
     void otherSchemesRefused();
+    void localPagesReadNoOtherFile();
 
 private:
     QString page(const QString &name, const QString &title);
@@ -119,6 +120,21 @@ void tst_TFormWebBrowser::otherSchemesRefused()
     QVERIFY(dialogs.asked().first().contains(QStringLiteral("Solo se abren direcciones web")));
     QTest::qWait(500);
     QCOMPARE(browser.HTML->title(), QStringLiteral("Inicio"));
+}
+
+// A local page typed in the box is shown, and its script reads no other file of the machine.
+void tst_TFormWebBrowser::localPagesReadNoOtherFile()
+{
+    qv::test::ScriptedDialogs dialogs;
+    const QString reading = writeFileReadingPage(m_dir.path(), QStringLiteral("lectora.html"), QStringLiteral("Lectora"));
+    QVERIFY(!reading.isEmpty());
+    TFormWebBrowser browser;
+    browser.setAttribute(Qt::WA_DeleteOnClose, false);
+    browser.show();
+    QTRY_COMPARE_WITH_TIMEOUT(browser.HTML->title(), QStringLiteral("Inicio"), 20000);
+    QVERIFY(browser.navigateTo(reading));
+    QTRY_COMPARE_WITH_TIMEOUT(browser.HTML->title(), QStringLiteral("Lectora"), 20000);
+    QVERIFY(dialogs.asked().isEmpty());
 }
 
 QV_WEBENGINE_TEST_MAIN(tst_TFormWebBrowser)
