@@ -739,8 +739,10 @@ void tst_TFormScheduler::memoGridRowsTravelWithTheAppointment()
         return dialog->result();
     });
     QVERIFY(scheduler.editEvent(scheduler.model()->events().first()));
+    const QString packet = f.value(QStringLiteral("SELECT Tareas FROM CALENDARIO")).toString();
+    QVERIFY(packet.contains(QStringLiteral("Llevar muestras")));
     qv::data::ClientDataSet stored;
-    stored.setXmlData(f.value(QStringLiteral("SELECT Tareas FROM CALENDARIO")).toString());
+    stored.setXmlData(packet);
     QCOMPARE(stored.recordCount(), 1);
     QCOMPARE(stored.value(QStringLiteral("Tarea")).toString(), QStringLiteral("Llevar muestras"));
 
