@@ -164,7 +164,8 @@ QString reminderDueTimeText(qint64 minutesToDue, const QString &language)
     // The largest unit the span holds at least once: minutes, hours, days, weeks.
     static const struct { qint64 minutes; const char *spanish; const char *english; } units[] = {
         {7 * 1440, "semana", "week"}, {1440, "dia", "day"}, {60, "hora", "hour"}, {1, "minuto", "minute"}};
-    const auto &unit = *std::find_if(std::begin(units), std::end(units), [span](const auto &u) { return span >= u.minutes; });
+    const auto &unit = *std::find_if(std::begin(units), std::end(units),
+                                     [span](const auto &u) { return span >= u.minutes; });
     const qint64 count = span / unit.minutes;
     QString text = QString::number(count) + QLatin1Char(' ') + QLatin1String(spanish ? unit.spanish : unit.english)
                    + (count > 1 ? QStringLiteral("s") : QString());

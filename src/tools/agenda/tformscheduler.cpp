@@ -184,7 +184,8 @@ void TFormScheduler::buildCommands()
     layout()->addWidget(bar);
     auto *views = new QActionGroup(this);
     const auto add = [&](QAction *&action, const char *name, const char *text, const char *picture) {
-        action = bar->addAction(qv::ui::commandIcon(QString::fromLatin1(picture)), dm().qLocalize(QString::fromUtf8(text)));
+        action = bar->addAction(qv::ui::commandIcon(QString::fromLatin1(picture)),
+                                dm().qLocalize(QString::fromUtf8(text)));
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
@@ -201,14 +202,18 @@ void TFormScheduler::buildCommands()
     viewAction(ActionSemana, "ActionSemana", "Semana", "view-restore", 2);
     viewAction(ActionMes, "ActionMes", "Mes", "view-fullscreen", 3);
     bar->addSeparator();
-    connect(add(ActionCrearCita, "ActionCrearCita", "Crear cita", "appointment-new"), &QAction::triggered, this, &TFormScheduler::CrearCita);
+    connect(add(ActionCrearCita, "ActionCrearCita", "Crear cita", "appointment-new"), &QAction::triggered, this,
+            &TFormScheduler::CrearCita);
     connect(add(ActionEnviarCita, "ActionEnviarCita", "Enviar cita", "mail-send"), &QAction::triggered, this,
             &TFormScheduler::EnviarCita);
-    connect(add(ActionWhatsapp, "ActionWhatsapp", "Whatsapp", "call-start"), &QAction::triggered, this, &TFormScheduler::Whatsapp);
+    connect(add(ActionWhatsapp, "ActionWhatsapp", "Whatsapp", "call-start"), &QAction::triggered, this,
+            &TFormScheduler::Whatsapp);
     bar->addSeparator();
-    connect(add(ActionImprimir, "ActionImprimir", "Imprimir", "document-print"), &QAction::triggered, this, &TFormScheduler::Imprimir);
+    connect(add(ActionImprimir, "ActionImprimir", "Imprimir", "document-print"), &QAction::triggered, this,
+            &TFormScheduler::Imprimir);
     bar->addSeparator();
-    connect(add(ActionRefrescar, "ActionRefrescar", "Refrescar", "view-refresh"), &QAction::triggered, this, &TFormScheduler::refresh);
+    connect(add(ActionRefrescar, "ActionRefrescar", "Refrescar", "view-refresh"), &QAction::triggered, this,
+            &TFormScheduler::refresh);
     bar->addSeparator();
     cxTextEditSearch = new QLineEdit;
     cxTextEditSearch->setObjectName(QStringLiteral("cxTextEditSearch"));
@@ -400,17 +405,20 @@ void TFormScheduler::buildMenus()
     // The pictures of the window's own commands where a command does the same.
     const auto add = [this](QMenu *menu, QAction *&action, const char *name, const char *text, const char *picture,
                             auto slot) {
-        action = menu->addAction(qv::ui::commandIcon(QString::fromLatin1(picture)), dm().qLocalize(QString::fromUtf8(text)));
+        action = menu->addAction(qv::ui::commandIcon(QString::fromLatin1(picture)),
+                                 dm().qLocalize(QString::fromUtf8(text)));
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, slot);
     };
     PopupMenuContenido = new QMenu(this);
     PopupMenuContenido->setObjectName(QStringLiteral("PopupMenuContenido"));
-    add(PopupMenuContenido, ActionNuevaCita, "ActionNuevaCita", "Nueva cita", "appointment-new", [this] { newEvent(m_menuDay, false); });
+    add(PopupMenuContenido, ActionNuevaCita, "ActionNuevaCita", "Nueva cita", "appointment-new",
+        [this] { newEvent(m_menuDay, false); });
     add(PopupMenuContenido, ActionNuevaCitaTodoElDia, "ActionNuevaCitaTodoElDia", "Nueva cita de todo el día",
         "x-office-calendar", [this] { newEvent(m_menuDay, true); });
     PopupMenuContenido->addSeparator();
-    add(PopupMenuContenido, ActionHoy, "ActionHoy", "Hoy", "go-home", [this] { m_view->setDate(QDate::currentDate()); });
+    add(PopupMenuContenido, ActionHoy, "ActionHoy", "Hoy", "go-home",
+        [this] { m_view->setDate(QDate::currentDate()); });
     add(PopupMenuContenido, ActionIrAFecha, "ActionIrAFecha", "Ir a la fecha...", "go-jump", [this] { IrAFecha(); });
     add(PopupMenuContenido, ActionIrAEsteDia, "ActionIrAEsteDia", "Ir a este día", "appointment-soon", [this] {
         m_view->setDate(m_menuDay);
@@ -422,7 +430,8 @@ void TFormScheduler::buildMenus()
         if (m_menuEvent)
             editEvent(*m_menuEvent);
     });
-    add(PopupMenuEvento, ActionEliminarCita, "ActionEliminarCita", "Eliminar", "edit-delete", [this] { EliminarCita(); });
+    add(PopupMenuEvento, ActionEliminarCita, "ActionEliminarCita", "Eliminar", "edit-delete",
+        [this] { EliminarCita(); });
 }
 
 void TFormScheduler::showContentMenu(const QDate &day, const QPoint &globalPos)

@@ -218,7 +218,8 @@ QWidget *TQcxSchedulerEventEditorForm::buildCommands()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     const auto button = [&](const char *name, const char *text, const char *picture) {
-        auto *b = new QPushButton(qv::ui::commandIcon(QString::fromLatin1(picture)), dm().qLocalize(QString::fromUtf8(text)));
+        auto *b = new QPushButton(qv::ui::commandIcon(QString::fromLatin1(picture)),
+                                  dm().qLocalize(QString::fromUtf8(text)));
         b->setObjectName(QString::fromLatin1(name));
         row->addWidget(b);
         return b;
