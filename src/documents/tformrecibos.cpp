@@ -15,6 +15,7 @@
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "platform/i18n/translate.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 
 #include <QBoxLayout>
@@ -52,9 +53,9 @@ W *named(W *widget, const char *name)
     return widget;
 }
 
-QPushButton *button(const char *name, const char *caption)
+QPushButton *button(const char *name, const char *caption, const char *picture)
 {
-    return named(new QPushButton(localized(caption)), name);
+    return named(new QPushButton(qv::ui::commandIcon(QString::fromLatin1(picture)), localized(caption)), name);
 }
 
 QLineEdit *capitalsEdit(const char *name)
@@ -198,23 +199,23 @@ QWidget *TFormRecibos::buildListTab()
     fl->addRow(localized("Inicial:"), EditFechaInicial);
     fl->addRow(localized("Final:"), EditFechaFinal);
 
-    QPushButton *buscar = button("BitBtnBuscar", "Buscar vencimientos");
+    QPushButton *buscar = button("BitBtnBuscar", "Buscar vencimientos", "edit-find");
     connect(buscar, &QPushButton::clicked, this, &TFormRecibos::BitBtnBuscarClick);
 
     cxGrid = named(new QTableWidget(0, 5), "cxGrid");
     cxGrid->setHorizontalHeaderLabels({localized("Imprimir"), localized("Número"), localized("Fecha"), localized("Nombre"), localized("Total")});
     cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid->horizontalHeader()->setStretchLastSection(true);
-    QPushButton *marcar = button("dxBarButtonCheckAll", "Marcar todos");
-    QPushButton *desmarcar = button("dxBarButtonUncheckAll", "Desmarcar todos");
+    QPushButton *marcar = button("dxBarButtonCheckAll", "Marcar todos", "edit-select-all");
+    QPushButton *desmarcar = button("dxBarButtonUncheckAll", "Desmarcar todos", "edit-clear");
     connect(marcar, &QPushButton::clicked, this, [this] { dxBarButtonCheckAllClick(true); });
     connect(desmarcar, &QPushButton::clicked, this, [this] { dxBarButtonCheckAllClick(false); });
 
-    cxButtonLista = button("cxButtonLista", "Imprimir");
+    cxButtonLista = button("cxButtonLista", "Imprimir", "document-print");
     cxCheckBoxVistaPrevia = named(new QCheckBox(localized("Vista previa")), "cxCheckBoxVistaPrevia");
     cxCheckBoxVistaPrevia->setChecked(true);
-    cxButtonSEPA19 = button("cxButtonSEPA19", "SEPA");
-    QPushButton *cancelar = button("ButtonCancelarLista", "Cancelar");
+    cxButtonSEPA19 = button("cxButtonSEPA19", "SEPA", "document-save-as");
+    QPushButton *cancelar = button("ButtonCancelarLista", "Cancelar", "window-close");
     cxButtonLista->setEnabled(false);
     cxButtonSEPA19->setEnabled(false);
     connect(cxButtonLista, &QPushButton::clicked, this, &TFormRecibos::cxButtonListaClick);
@@ -266,8 +267,8 @@ QWidget *TFormRecibos::buildFreeTab()
     add(EditLibreNIF, "EditLibreNIF", "NIF:");
     add(EditLibreEntidad, "EditLibreEntidad", "Entidad:");
     add(EditLibreNumeroCuenta, "EditLibreNumeroCuenta", "IBAN:");
-    QPushButton *ver = button("cxButtonLibre", "Ver");
-    QPushButton *cancelar = button("ButtonCancelarLibre", "Cancelar");
+    QPushButton *ver = button("cxButtonLibre", "Ver", "document-print-preview");
+    QPushButton *cancelar = button("ButtonCancelarLibre", "Cancelar", "window-close");
     connect(ver, &QPushButton::clicked, this, &TFormRecibos::cxButtonLibreClick);
     connect(cancelar, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
@@ -318,8 +319,8 @@ QWidget *TFormRecibos::buildSepaTab()
     form->addRow(localized("Fecha cobro:"), EditFechaCobro);
     form->addRow(localized("Adeudo:"), cxComboBoxTipo);
     form->addRow(localized("Esquema:"), cxComboBoxSchema);
-    QPushButton *continuar = button("ButtonAceptar", "Continuar");
-    QPushButton *cancelar = button("ButtonCancelar", "Cancelar");
+    QPushButton *continuar = button("ButtonAceptar", "Continuar", "go-next");
+    QPushButton *cancelar = button("ButtonCancelar", "Cancelar", "window-close");
     connect(continuar, &QPushButton::clicked, this, &TFormRecibos::ButtonAceptarClick);
     connect(cancelar, &QPushButton::clicked, this, &TFormRecibos::ButtonCancelarClick);
     auto *buttons = new QHBoxLayout;

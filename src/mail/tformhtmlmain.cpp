@@ -8,6 +8,7 @@
 #include "mail/recipientsquery.h"
 #include "platform/i18n/translate.h"
 #include "platform/text/ansicodepage.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
 
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +99,7 @@ TFormHTMLMain::TFormHTMLMain(QWidget *parent, qv::data::Connection *connection)
     EditNumero = new QSpinBox(PanelCamp);
     EditNumero->setObjectName(QStringLiteral("EditNumero"));
     EditNumero->setRange(0, 100000000);
-    auto *restart = new QPushButton(T("Comenzar de cero"), PanelCamp);
+    auto *restart = new QPushButton(qv::ui::commandIcon(QStringLiteral("edit-clear")), T("Comenzar de cero"), PanelCamp);
     connect(restart, &QPushButton::clicked, this, [this] { EditNumero->setValue(0); });
     camp->addWidget(new QLabel(T("Fecha:"), PanelCamp));
     camp->addWidget(EditFecha);
@@ -158,7 +160,7 @@ TFormHTMLMain::TFormHTMLMain(QWidget *parent, qv::data::Connection *connection)
     auto *send = new QHBoxLayout(m_sendPanel);
     send->setContentsMargins(0, 0, 0, 0);
     send->addStretch();
-    auto *sendButton = new QPushButton(T("Enviar"), m_sendPanel);
+    auto *sendButton = new QPushButton(qv::ui::commandIcon(QStringLiteral("mail-send")), T("Enviar"), m_sendPanel);
     sendButton->setObjectName(QStringLiteral("ButtonEnviar"));
     sendButton->setDefault(true);
     connect(sendButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -200,7 +202,45 @@ void TFormHTMLMain::buildFields(QWidget *host)
 
 QAction *TFormHTMLMain::addAction(const QString &name, const QString &caption, std::function<void()> handler)
 {
-    auto *action = new QAction(caption, this);
+    // The colour commands draw their colour instead; the field menu's entries are field names.
+    static const QHash<QString, QString> pictures = {
+        {QStringLiteral("ActionNuevo"), QStringLiteral("document-new")},
+        {QStringLiteral("ActionAbrir"), QStringLiteral("document-open")},
+        {QStringLiteral("ActionGuardar"), QStringLiteral("document-save")},
+        {QStringLiteral("ActionCortar"), QStringLiteral("edit-cut")},
+        {QStringLiteral("ActionCopiar"), QStringLiteral("edit-copy")},
+        {QStringLiteral("ActionPegar"), QStringLiteral("edit-paste")},
+        {QStringLiteral("ActionDeshacer"), QStringLiteral("edit-undo")},
+        {QStringLiteral("ActionSeleccionar"), QStringLiteral("edit-select-all")},
+        {QStringLiteral("ActionEliminar"), QStringLiteral("edit-delete")},
+        {QStringLiteral("dxBarButtonBold"), QStringLiteral("format-text-bold")},
+        {QStringLiteral("dxBarButtonItalic"), QStringLiteral("format-text-italic")},
+        {QStringLiteral("dxBarButtonUnderline"), QStringLiteral("format-text-underline")},
+        {QStringLiteral("dxBarButtonStrikeOut"), QStringLiteral("format-text-strikethrough")},
+        {QStringLiteral("dxBarButtonAlignLeft"), QStringLiteral("format-justify-left")},
+        {QStringLiteral("dxBarButtonAlignCenter"), QStringLiteral("format-justify-center")},
+        {QStringLiteral("dxBarButtonAlignRight"), QStringLiteral("format-justify-right")},
+        {QStringLiteral("dxBarButtonUnorderedList"), QStringLiteral("format-indent-more")},
+        {QStringLiteral("dxBarButtonOrderedList"), QStringLiteral("format-justify-fill")},
+        {QStringLiteral("ActionInsertarImagen"), QStringLiteral("insert-image")},
+        {QStringLiteral("ActionInsertarEnlace"), QStringLiteral("insert-link")},
+        {QStringLiteral("ActionAdjuntar"), QStringLiteral("mail-attachment")},
+        {QStringLiteral("dxBarSubItemInsertarCampo"), QStringLiteral("insert-text")},
+        {QStringLiteral("dxBarButtonImportanciaAlta"), QStringLiteral("mail-mark-important")},
+        {QStringLiteral("dxBarButtonImportanciaBaja"), QStringLiteral("go-down")},
+        {QStringLiteral("dxBarButtonConfirmar"), QStringLiteral("mail-read")},
+        {QStringLiteral("ActionMemoCortar"), QStringLiteral("edit-cut")},
+        {QStringLiteral("ActionMemoCopiar"), QStringLiteral("edit-copy")},
+        {QStringLiteral("ActionMemoSeleccionar"), QStringLiteral("edit-select-all")},
+        {QStringLiteral("ActionMemoEliminar"), QStringLiteral("edit-delete")},
+        {QStringLiteral("ActionMemoDeshacer"), QStringLiteral("edit-undo")},
+        {QStringLiteral("ActionMemoPegar"), QStringLiteral("edit-paste")},
+        {QStringLiteral("ActionPrimero"), QStringLiteral("go-first")},
+        {QStringLiteral("ActionAnterior"), QStringLiteral("go-previous")},
+        {QStringLiteral("ActionSiguiente"), QStringLiteral("go-next")},
+        {QStringLiteral("ActionUltimo"), QStringLiteral("go-last")},
+        {QStringLiteral("ActionEnviarPrueba"), QStringLiteral("mail-send-receive")}};
+    auto *action = new QAction(qv::ui::commandIcon(pictures.value(name)), caption, this);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
     return action;

@@ -5,6 +5,7 @@
 #include "platform/data/field.h"
 #include "platform/i18n/translate.h"
 #include "platform/report/reporterror.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "reports/registerblock.h"
 #include "reports/reportstore.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
@@ -377,8 +379,29 @@ void TFormPreview::buildWindow()
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("dxRibbon1"));
     layout->addWidget(bar);
+    static const QHash<QString, QString> pictures = {
+        {QStringLiteral("ActionImprimir"), QStringLiteral("document-print")},
+        {QStringLiteral("ActionConfigurarImpresora"), QStringLiteral("document-page-setup")},
+        {QStringLiteral("ActionExportar"), QStringLiteral("document-save-as")},
+        {QStringLiteral("ActionSend"), QStringLiteral("mail-send")},
+        {QStringLiteral("ActionPrimera"), QStringLiteral("go-first")},
+        {QStringLiteral("ActionAnterior"), QStringLiteral("go-previous")},
+        {QStringLiteral("ActionSiguiente"), QStringLiteral("go-next")},
+        {QStringLiteral("ActionUltima"), QStringLiteral("go-last")},
+        {QStringLiteral("ActionBuscar"), QStringLiteral("edit-find")},
+        {QStringLiteral("ActionAmpliar"), QStringLiteral("zoom-in")},
+        {QStringLiteral("ActionReducir"), QStringLiteral("zoom-out")},
+        {QStringLiteral("ActionZoom100"), QStringLiteral("zoom-original")},
+        {QStringLiteral("ActionZoomFit"), QStringLiteral("zoom-fit-best")},
+        {QStringLiteral("ActionZoomWidth"), QStringLiteral("view-fullscreen")},
+        {QStringLiteral("ActionInformes"), QStringLiteral("x-office-document")},
+        {QStringLiteral("ActionEditar"), QStringLiteral("document-properties")},
+        {QStringLiteral("ActionPredeterminar"), QStringLiteral("emblem-default")},
+        {QStringLiteral("ActionCopiarInforme"), QStringLiteral("edit-copy")},
+        {QStringLiteral("ActionEliminarInforme"), QStringLiteral("edit-delete")},
+        {QStringLiteral("ActionSalir"), QStringLiteral("window-close")}};
     auto action = [&](const char *name, const QString &caption, auto slot) {
-        auto *a = bar->addAction(caption);
+        auto *a = bar->addAction(qv::ui::commandIcon(pictures.value(QLatin1String(name))), caption);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, slot);
         return a;

@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -383,10 +384,19 @@ void TFormMain::ActionSoporteRemotoExecute()
 void TFormMain::ActionCrearCopiaExecute()
 {
     // The maker's optional backup program, only from the program's own folder: the data folder
-    // holds files anyone with the account can write. Where it is not installed nothing happens.
-    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/qCopyData"));
-    if (program.isExecutable())
-        QProcess::startDetached(program.absoluteFilePath(), {});
+    // holds files anyone with the account can write.
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QFileInfo program(folder + QStringLiteral("/qCopyData"));
+    TDataModuleMain *dm = TDataModuleMain::instance();
+    if (!program.isExecutable()) {
+        dm->qShowMessage(dm->qLocalize(QStringLiteral("No se pueden hacer copias de seguridad: falta el programa de copias "
+                                                      "\"qCopyData\" en la carpeta del programa (%1)."))
+                             .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    if (!QProcess::startDetached(program.absoluteFilePath(), {}))
+        dm->qShowMessage(dm->qLocalize(QStringLiteral("No se pudo iniciar el programa de copias de seguridad %1."))
+                             .arg(QDir::toNativeSeparators(program.absoluteFilePath())));
 }
 
 void TFormMain::ActionEmpresasExecute()

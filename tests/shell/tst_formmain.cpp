@@ -170,6 +170,16 @@ private slots:
         QCOMPARE(tabs().size(), 1);
     }
 
+    void backupsWithoutTheirProgramSaySo()
+    {
+        // The test's own folder has no backup program beside it.
+        m_main->action(QStringLiteral("ActionCrearCopia"))->trigger();
+        QCOMPARE(m_f->lastAlert(), QStringLiteral("No se pueden hacer copias de seguridad: falta el programa de copias "
+                                                  "\"qCopyData\" en la carpeta del programa (%1).")
+                                       .arg(QCoreApplication::applicationDirPath()));
+        QVERIFY(tabs().isEmpty());
+    }
+
     void bulkProductUpdatesOpenTheirDialogsModally_data()
     {
         QTest::addColumn<QString>("action");

@@ -23,7 +23,7 @@ private slots:
         const QString xvfb = QStandardPaths::findExecutable(u"xvfb-run"_s);
         if (xvfb.isEmpty()) {
             if (qEnvironmentVariableIsSet("QV_REQUIRE_SERVICES"))
-                QFAIL("xvfb-run is missing (scripts/deps/test.apt)");
+                QFAIL("xvfb-run is missing (scripts/deps/suite.test.apt)");
             QSKIP("xvfb-run is missing");
         }
         QTemporaryDir dir;

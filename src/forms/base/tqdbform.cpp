@@ -334,14 +334,18 @@ void TQDBForm::NoDBAwareComponents(QObject *ParentControl, bool bClose)
 {
     DataSource *master = dataSourceMaster();
     DataSet *data = master ? master->dataSet() : nullptr;
-    if (!data || !data->isActive())
-        return;
+    if (data && data->isActive())
+        qv::forms::moveXmlMemos(this, ParentControl, *data, bClose);
+}
+
+void qv::forms::moveXmlMemos(QObject *owner, QObject *parent, DataSet &data, bool bClose)
+{
     // A grid G editing an XML memo column has the client dataset G + "CDS", the column's name as
     // its help keyword (what's this) and the empty packet as its hint (tool tip).
-    const QList<QAbstractItemView *> grids = ParentControl->findChildren<QAbstractItemView *>();
+    const QList<QAbstractItemView *> grids = parent->findChildren<QAbstractItemView *>();
     for (QAbstractItemView *grid : grids) {
-        auto *rows = findChild<ClientDataSet *>(grid->objectName() + QStringLiteral("CDS"));
-        Field *memo = rows ? data->findField(grid->whatsThis()) : nullptr;
+        auto *rows = owner->findChild<ClientDataSet *>(grid->objectName() + QStringLiteral("CDS"));
+        Field *memo = rows ? data.findField(grid->whatsThis()) : nullptr;
         if (!memo)
             continue;
         if (!bClose) {
@@ -350,34 +354,40 @@ void TQDBForm::NoDBAwareComponents(QObject *ParentControl, bool bClose)
                 rows->setXmlData(packet.isEmpty() ? grid->toolTip() : packet);
             } catch (const qv::data::DatabaseError &e) {
                 // A damaged memo is shown as empty rows and reported; it is kept until the user saves.
-                if (dm())
-                    dm()->qShowMessage(e.message());
+                if (TDataModuleMain *module = TDataModuleMain::instance())
+                    module->qShowMessage(e.message());
                 rows->setXmlData(grid->toolTip());
             }
             continue;
         }
         rows->checkBrowseMode();
         rows->mergeChangeLog();
-        data->edit();
+        data.edit();
         memo->setValue(rows->isEmpty() ? QString() : rows->xmlData());
     }
 }
 
 void TQDBForm::SetGridLayout(QObject *ParentControl, bool bSave)
 {
-    if (!dm())
+    qv::forms::setGridLayouts(ParentControl, objectName(), bSave);
+}
+
+void qv::forms::setGridLayouts(QObject *parent, const QString &windowName, bool bSave)
+{
+    const TDataModuleMain *module = TDataModuleMain::instance();
+    if (!module)
         return;
-    qv::ui::GridLayoutStore store(QDir(dm()->sPath).filePath(QStringLiteral("layout.ini")));
+    qv::ui::GridLayoutStore store(QDir(module->sPath).filePath(QStringLiteral("layout.ini")));
     if (bSave && store.isFrozen())
         return;
-    const QList<QAbstractItemView *> views = ParentControl->findChildren<QAbstractItemView *>();
+    const QList<QAbstractItemView *> views = parent->findChildren<QAbstractItemView *>();
     for (QAbstractItemView *view : views) {
         if (view->objectName().isEmpty() || !view->model())
             continue;
         if (bSave)
-            store.store(view, objectName(), view->objectName());
+            store.store(view, windowName, view->objectName());
         else
-            store.restore(view, objectName(), view->objectName());
+            store.restore(view, windowName, view->objectName());
     }
 }
 

@@ -121,3 +121,13 @@ private:
     bool m_sized = false;
     QPointer<QWidget> m_owner;   // the list
 };
+
+namespace qv::forms {
+// Restores (bSave false) or stores the column layouts of every named grid under `parent` in the
+// data folder's "layout.ini", under windowName and the grid's name; a read-only file is never written.
+void setGridLayouts(QObject *parent, const QString &windowName, bool bSave);
+// Moves the XML memo columns of `data` into the grids under `parent` that edit them (bClose
+// false) or back (true); each grid's client dataset is the child of `owner` named grid + "CDS".
+void moveXmlMemos(QObject *owner, QObject *parent, qv::data::DataSet &data, bool bClose);
+}
+

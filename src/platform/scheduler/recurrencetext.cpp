@@ -155,25 +155,23 @@ QString recurrenceDescription(const RecurrenceRule &rule, const QDateTime &start
     return text + time + QLatin1Char('.');
 }
 
-QString reminderDueTimeText(qint64 minutesToDue)
+QString reminderDueTimeText(qint64 minutesToDue, const QString &language)
 {
+    const bool spanish = usesSpanishSchedulerTexts(language);
     const qint64 span = qAbs(minutesToDue);
     if (span == 0)
-        return QStringLiteral("Ahora");
-    qint64 count = span;
-    QString unit = QStringLiteral("minuto");
-    if (span >= 7 * 1440) {
-        count = span / (7 * 1440);
-        unit = QStringLiteral("semana");
-    } else if (span >= 1440) {
-        count = span / 1440;
-        unit = QStringLiteral("dia");
-    } else if (span >= 60) {
-        count = span / 60;
-        unit = QStringLiteral("hora");
-    }
-    QString text = QString::number(count) + QLatin1Char(' ') + unit + (count > 1 ? QStringLiteral("s") : QString());
-    return minutesToDue < 0 ? text + QStringLiteral(" vencido") : text;
+        return spanish ? QStringLiteral("Ahora") : QStringLiteral("Now");
+    // The largest unit the span holds at least once: minutes, hours, days, weeks.
+    static const struct { qint64 minutes; const char *spanish; const char *english; } units[] = {
+        {7 * 1440, "semana", "week"}, {1440, "dia", "day"}, {60, "hora", "hour"}, {1, "minuto", "minute"}};
+    const auto &unit = *std::find_if(std::begin(units), std::end(units),
+                                     [span](const auto &u) { return span >= u.minutes; });
+    const qint64 count = span / unit.minutes;
+    QString text = QString::number(count) + QLatin1Char(' ') + QLatin1String(spanish ? unit.spanish : unit.english)
+                   + (count > 1 ? QStringLiteral("s") : QString());
+    if (minutesToDue > 0)
+        return text;
+    return text + (spanish ? QStringLiteral(" vencido") : QStringLiteral(" overdue"));
 }
 
 bool usesSpanishSchedulerTexts(const QString &language)

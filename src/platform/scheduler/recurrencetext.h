@@ -17,9 +17,10 @@ QString recurrenceDescription(const RecurrenceRule &rule, const QDateTime &start
 QString recurrencePatternText(const RecurrenceRule &rule, const QDate &start, const QLocale &locale);
 // A duration in minutes as words: "1 día 2 horas", "45 minutos".
 QString minutesToText(qint64 minutes);
-// The due time of a reminder: "Ahora", "5 minutos", "1 hora vencido". minutesToDue is negative
-// once the reminder's time has passed.
-QString reminderDueTimeText(qint64 minutesToDue);
+// The due time of a reminder: "Ahora", "5 minutos", "1 hora vencido" in Spanish and Catalan,
+// "Now", "5 minutes", "1 hour overdue" in the other interface languages. minutesToDue is
+// negative once the reminder's time has passed.
+QString reminderDueTimeText(qint64 minutesToDue, const QString &language);
 // Whether the interface language gets these texts (Spanish and Catalan) instead of the generic ones.
 bool usesSpanishSchedulerTexts(const QString &language);
 

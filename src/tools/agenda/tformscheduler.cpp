@@ -13,6 +13,7 @@
 #include "platform/scheduler/agendamodel.h"
 #include "platform/scheduler/datenavigator.h"
 #include "platform/scheduler/schedulerview.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "tools/agenda/agendaprint.h"
 #include "tools/agenda/agendarules.h"
@@ -150,27 +151,30 @@ QWidget *TFormScheduler::buildHeader()
     auto *row = new QHBoxLayout(PanelCabeceras);
     ImageLogo = new QLabel(PanelCabeceras);
     ImageLogo->setObjectName(QStringLiteral("ImageLogo"));
+    row->addWidget(ImageLogo);
+    row->addStretch(1);
+    // The label is placed by the configuration, over the logo if need be: no layout moves it.
     LabelCabecera = new QLabel(dm().qLocalize(QStringLiteral("Agenda y avisos")), PanelCabeceras);
     LabelCabecera->setObjectName(QStringLiteral("LabelCabecera"));
-    row->addWidget(ImageLogo);
-    row->addWidget(LabelCabecera, 1);
     return PanelCabeceras;
 }
 
 void TFormScheduler::applyHeader()
 {
     qv::forms::applyConfiguredHeader(PanelCabeceras, ImageLogo, LabelCabecera);
-    // The label keeps its place in the row after the logo; the configured position shifts it from there.
+    // The configured position counts from the panel's corner, not from a layout's margin.
+    PanelCabeceras->layout()->setContentsMargins(0, 0, 0, 0);
     const int left = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraLeft")).toInt());
     const int top = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraTop")).toInt());
-    LabelCabecera->setContentsMargins(left, top, 0, 0);
-    LabelCabecera->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The configured position counts from the panel's edge, not from a layout's margin; and a
-    // configured height too small for the text grows until the text is whole.
-    PanelCabeceras->layout()->setContentsMargins(0, 0, 0, 0);
-    const int needed = PanelCabeceras->layout()->sizeHint().height();
+    LabelCabecera->adjustSize();
+    LabelCabecera->move(left, top);
+    LabelCabecera->raise();
+    // A configured height too small for the logo or the text grows until both are whole.
+    const int needed = qMax(PanelCabeceras->layout()->sizeHint().height(), top + LabelCabecera->height());
     if (PanelCabeceras->maximumHeight() < needed)
         PanelCabeceras->setFixedHeight(needed);
+    else
+        PanelCabeceras->setMinimumHeight(qMax(PanelCabeceras->minimumHeight(), needed));
 }
 
 void TFormScheduler::buildCommands()
@@ -179,32 +183,37 @@ void TFormScheduler::buildCommands()
     bar->setObjectName(QStringLiteral("ToolBarAgenda"));
     layout()->addWidget(bar);
     auto *views = new QActionGroup(this);
-    const auto add = [&](QAction *&action, const char *name, const char *text) {
-        action = bar->addAction(dm().qLocalize(QString::fromUtf8(text)));
+    const auto add = [&](QAction *&action, const char *name, const char *text, const char *picture) {
+        action = bar->addAction(qv::ui::commandIcon(QString::fromLatin1(picture)),
+                                dm().qLocalize(QString::fromUtf8(text)));
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    const auto viewAction = [&](QAction *&action, const char *name, const char *text, int tag) {
-        add(action, name, text)->setCheckable(true);
+    const auto viewAction = [&](QAction *&action, const char *name, const char *text, const char *picture, int tag) {
+        add(action, name, text, picture)->setCheckable(true);
         action->setData(tag);
         views->addAction(action);
         connect(action, &QAction::triggered, this, [this, tag] { setView(tag); });
     };
-    viewAction(ActionAgenda, "ActionAgenda", "Agenda", 7);
+    viewAction(ActionAgenda, "ActionAgenda", "Agenda", "task-due", 7);
     bar->addSeparator();
-    viewAction(ActionDia, "ActionDia", "Día", 0);
-    viewAction(ActionSemanaLaboral, "ActionSemanaLaboral", "Semana laboral", 1);
-    viewAction(ActionSemana, "ActionSemana", "Semana", 2);
-    viewAction(ActionMes, "ActionMes", "Mes", 3);
+    viewAction(ActionDia, "ActionDia", "Día", "appointment-soon", 0);
+    viewAction(ActionSemanaLaboral, "ActionSemanaLaboral", "Semana laboral", "x-office-calendar", 1);
+    viewAction(ActionSemana, "ActionSemana", "Semana", "view-restore", 2);
+    viewAction(ActionMes, "ActionMes", "Mes", "view-fullscreen", 3);
     bar->addSeparator();
-    connect(add(ActionCrearCita, "ActionCrearCita", "Crear cita"), &QAction::triggered, this, &TFormScheduler::CrearCita);
-    connect(add(ActionEnviarCita, "ActionEnviarCita", "Enviar cita"), &QAction::triggered, this,
+    connect(add(ActionCrearCita, "ActionCrearCita", "Crear cita", "appointment-new"), &QAction::triggered, this,
+            &TFormScheduler::CrearCita);
+    connect(add(ActionEnviarCita, "ActionEnviarCita", "Enviar cita", "mail-send"), &QAction::triggered, this,
             &TFormScheduler::EnviarCita);
-    connect(add(ActionWhatsapp, "ActionWhatsapp", "Whatsapp"), &QAction::triggered, this, &TFormScheduler::Whatsapp);
+    connect(add(ActionWhatsapp, "ActionWhatsapp", "Whatsapp", "call-start"), &QAction::triggered, this,
+            &TFormScheduler::Whatsapp);
     bar->addSeparator();
-    connect(add(ActionImprimir, "ActionImprimir", "Imprimir"), &QAction::triggered, this, &TFormScheduler::Imprimir);
+    connect(add(ActionImprimir, "ActionImprimir", "Imprimir", "document-print"), &QAction::triggered, this,
+            &TFormScheduler::Imprimir);
     bar->addSeparator();
-    connect(add(ActionRefrescar, "ActionRefrescar", "Refrescar"), &QAction::triggered, this, &TFormScheduler::refresh);
+    connect(add(ActionRefrescar, "ActionRefrescar", "Refrescar", "view-refresh"), &QAction::triggered, this,
+            &TFormScheduler::refresh);
     bar->addSeparator();
     cxTextEditSearch = new QLineEdit;
     cxTextEditSearch->setObjectName(QStringLiteral("cxTextEditSearch"));
@@ -393,30 +402,36 @@ void TFormScheduler::newEvent(const QDate &day, bool allDay)
 
 void TFormScheduler::buildMenus()
 {
-    const auto add = [this](QMenu *menu, QAction *&action, const char *name, const char *text, auto slot) {
-        action = menu->addAction(dm().qLocalize(QString::fromUtf8(text)));
+    // The pictures of the window's own commands where a command does the same.
+    const auto add = [this](QMenu *menu, QAction *&action, const char *name, const char *text, const char *picture,
+                            auto slot) {
+        action = menu->addAction(qv::ui::commandIcon(QString::fromLatin1(picture)),
+                                 dm().qLocalize(QString::fromUtf8(text)));
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, slot);
     };
     PopupMenuContenido = new QMenu(this);
     PopupMenuContenido->setObjectName(QStringLiteral("PopupMenuContenido"));
-    add(PopupMenuContenido, ActionNuevaCita, "ActionNuevaCita", "Nueva cita", [this] { newEvent(m_menuDay, false); });
+    add(PopupMenuContenido, ActionNuevaCita, "ActionNuevaCita", "Nueva cita", "appointment-new",
+        [this] { newEvent(m_menuDay, false); });
     add(PopupMenuContenido, ActionNuevaCitaTodoElDia, "ActionNuevaCitaTodoElDia", "Nueva cita de todo el día",
-        [this] { newEvent(m_menuDay, true); });
+        "x-office-calendar", [this] { newEvent(m_menuDay, true); });
     PopupMenuContenido->addSeparator();
-    add(PopupMenuContenido, ActionHoy, "ActionHoy", "Hoy", [this] { m_view->setDate(QDate::currentDate()); });
-    add(PopupMenuContenido, ActionIrAFecha, "ActionIrAFecha", "Ir a la fecha...", [this] { IrAFecha(); });
-    add(PopupMenuContenido, ActionIrAEsteDia, "ActionIrAEsteDia", "Ir a este día", [this] {
+    add(PopupMenuContenido, ActionHoy, "ActionHoy", "Hoy", "go-home",
+        [this] { m_view->setDate(QDate::currentDate()); });
+    add(PopupMenuContenido, ActionIrAFecha, "ActionIrAFecha", "Ir a la fecha...", "go-jump", [this] { IrAFecha(); });
+    add(PopupMenuContenido, ActionIrAEsteDia, "ActionIrAEsteDia", "Ir a este día", "appointment-soon", [this] {
         m_view->setDate(m_menuDay);
         setView(0);
     });
     PopupMenuEvento = new QMenu(this);
     PopupMenuEvento->setObjectName(QStringLiteral("PopupMenuEvento"));
-    add(PopupMenuEvento, ActionAbrirCita, "ActionAbrirCita", "Abrir", [this] {
+    add(PopupMenuEvento, ActionAbrirCita, "ActionAbrirCita", "Abrir", "document-open", [this] {
         if (m_menuEvent)
             editEvent(*m_menuEvent);
     });
-    add(PopupMenuEvento, ActionEliminarCita, "ActionEliminarCita", "Eliminar", [this] { EliminarCita(); });
+    add(PopupMenuEvento, ActionEliminarCita, "ActionEliminarCita", "Eliminar", "edit-delete",
+        [this] { EliminarCita(); });
 }
 
 void TFormScheduler::showContentMenu(const QDate &day, const QPoint &globalPos)

@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "forms/base/camposcontrols.h"
 #include "forms/base/formhelpers.h"
+#include "forms/base/tqdbform.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
@@ -10,6 +11,7 @@
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "platform/scheduler/recurrencetext.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/layoutcontrol.h"
 #include "tools/agenda/agendarules.h"
@@ -204,6 +206,8 @@ void TQcxSchedulerEventEditorForm::done(int result)
     // Only a rearrangement begun with F2 is kept; closing in the middle of one keeps it too.
     if (dxLayoutControl->isCustomizing())
         storeLayout();
+    // The memo grids' columns are kept as the user left them, as in the record editors.
+    qv::forms::setGridLayouts(this, objectName(), true);
     QDialog::done(result);
 }
 
@@ -213,16 +217,17 @@ QWidget *TQcxSchedulerEventEditorForm::buildCommands()
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto button = [&](const char *name, const char *text) {
-        auto *b = new QPushButton(dm().qLocalize(QString::fromUtf8(text)));
+    const auto button = [&](const char *name, const char *text, const char *picture) {
+        auto *b = new QPushButton(qv::ui::commandIcon(QString::fromLatin1(picture)),
+                                  dm().qLocalize(QString::fromUtf8(text)));
         b->setObjectName(QString::fromLatin1(name));
         row->addWidget(b);
         return b;
     };
-    connect(button("ButtonGuardar", "Guardar y cerrar"), &QPushButton::clicked, this, &QDialog::accept);
-    connect(button("ButtonCerrar", "Cerrar"), &QPushButton::clicked, this, &QDialog::reject);
+    connect(button("ButtonGuardar", "Guardar y cerrar", "document-save"), &QPushButton::clicked, this, &QDialog::accept);
+    connect(button("ButtonCerrar", "Cerrar", "window-close"), &QPushButton::clicked, this, &QDialog::reject);
     // A new appointment has nothing stored to delete: "Cerrar" drops it.
-    QPushButton *remove = button("ButtonEliminar", "Eliminar");
+    QPushButton *remove = button("ButtonEliminar", "Eliminar", "edit-delete");
     remove->setVisible(m_event.id.isValid());
     connect(remove, &QPushButton::clicked, this, [this] { done(ResultDelete); });
     cxComboBoxCategoria = new QComboBox;
@@ -251,7 +256,7 @@ QWidget *TQcxSchedulerEventEditorForm::buildCommands()
     });
     row->addWidget(cxCheckBoxAviso);
     row->addWidget(cxComboBoxAviso);
-    ButtonPeriodicidad = button("ButtonPeriodicidad", "Periodicidad");
+    ButtonPeriodicidad = button("ButtonPeriodicidad", "Periodicidad", "media-playlist-repeat");
     ButtonPeriodicidad->setCheckable(true);
     connect(ButtonPeriodicidad, &QPushButton::clicked, this, &TQcxSchedulerEventEditorForm::editRecurrence);
     return bar;
@@ -284,6 +289,8 @@ void TQcxSchedulerEventEditorForm::LoadEventValuesIntoControls()
         }
     }
     m_camposRow->post();
+    qv::forms::moveXmlMemos(this, this, *m_camposRow, false);
+    qv::forms::setGridLayouts(this, objectName(), false);
 }
 
 void TQcxSchedulerEventEditorForm::UpdateEventValuesFromControls()
@@ -317,6 +324,7 @@ void TQcxSchedulerEventEditorForm::UpdateEventValuesFromControls()
     m_event.custom.insert(QStringLiteral("LastModificationTime"), QDateTime::currentDateTime());
     if (!m_camposRow)
         return;
+    qv::forms::moveXmlMemos(this, this, *m_camposRow, true);
     m_camposRow->checkBrowseMode();   // the controls hand over what is being typed
     for (const qv::forms::CampoDef &def : m_campos) {
         m_event.custom.removeIf([&def](auto it) { return it.key().compare(def.campo, Qt::CaseInsensitive) == 0; });

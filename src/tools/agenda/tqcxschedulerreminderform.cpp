@@ -1,7 +1,10 @@
 #include "tools/agenda/tqcxschedulerreminderform.h"
 
+#include "core/datamodulemain.h"
+#include "forms/base/formhelpers.h"
 #include "platform/scheduler/agendamodel.h"
 #include "platform/scheduler/recurrencetext.h"
+#include "platform/ui/commandicons.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,9 +23,9 @@ TQcxSchedulerReminderForm::TQcxSchedulerReminderForm(AgendaModel *model, QWidget
     auto *grid = new QGridLayout(this);
     ListAvisos = new QListWidget;
     grid->addWidget(ListAvisos, 0, 0, 1, 3);
-    ButtonDescartarTodos = new QPushButton(QStringLiteral("Descartar todos"));
-    ButtonAbrir = new QPushButton(QStringLiteral("Abrir elemento"));
-    ButtonDescartar = new QPushButton(QStringLiteral("Descartar"));
+    ButtonDescartarTodos = new QPushButton(qv::ui::commandIcon(QStringLiteral("edit-clear-all")), QStringLiteral("Descartar todos"));
+    ButtonAbrir = new QPushButton(qv::ui::commandIcon(QStringLiteral("document-open")), QStringLiteral("Abrir elemento"));
+    ButtonDescartar = new QPushButton(qv::ui::commandIcon(QStringLiteral("edit-clear")), QStringLiteral("Descartar"));
     grid->addWidget(ButtonDescartarTodos, 1, 0);
     grid->addWidget(ButtonAbrir, 1, 1);
     grid->addWidget(ButtonDescartar, 1, 2);
@@ -32,7 +35,7 @@ TQcxSchedulerReminderForm::TQcxSchedulerReminderForm(AgendaModel *model, QWidget
                                : minutes < 1440 ? QStringLiteral("%1 h").arg(minutes / 60)
                                                 : QStringLiteral("%1 d").arg(minutes / 1440),
                                minutes);
-    ButtonPosponer = new QPushButton(QStringLiteral("Posponer"));
+    ButtonPosponer = new QPushButton(qv::ui::commandIcon(QStringLiteral("appointment-soon")), QStringLiteral("Posponer"));
     grid->addWidget(ComboPosponer, 2, 0, 1, 2);
     grid->addWidget(ButtonPosponer, 2, 2);
     connect(ButtonAbrir, &QPushButton::clicked, this, [this] {
@@ -74,7 +77,7 @@ int TQcxSchedulerReminderForm::refresh()
         const auto &event = m_model->events().at(due.event);
         const qint64 minutes = now.secsTo(due.occurrenceStart) / 60;
         auto *item = new QListWidgetItem(event.caption + QStringLiteral(" — ")
-                                         + qv::scheduler::reminderDueTimeText(minutes));
+                                         + qv::scheduler::reminderDueTimeText(minutes, qv::forms::dm().sLang));
         item->setData(Qt::UserRole, due.event);
         ListAvisos->addItem(item);
     }

@@ -10,6 +10,7 @@
 #include "platform/data/query.h"
 #include "platform/data/readonlyselect.h"
 #include "platform/i18n/translate.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 
 #include <QComboBox>
@@ -55,15 +56,15 @@ TFormSQLAdmin::TFormSQLAdmin(QWidget *parent)
     cxComboBoxTable->setObjectName(QStringLiteral("cxComboBoxTable"));
     cxComboBoxTable->setMinimumWidth(220);
     label->setBuddy(cxComboBoxTable);
-    ButtonEjecutar = new QPushButton(QStringLiteral("Ejecutar"), this);
+    ButtonEjecutar = new QPushButton(qv::ui::commandIcon(QStringLiteral("system-run")), QStringLiteral("Ejecutar"), this);
     ButtonEjecutar->setObjectName(QStringLiteral("ButtonEjecutar"));
-    ButtonExportar = new QPushButton(QStringLiteral("Exportar"), this);
+    ButtonExportar = new QPushButton(qv::ui::commandIcon(QStringLiteral("x-office-spreadsheet")), QStringLiteral("Exportar"), this);
     ButtonExportar->setObjectName(QStringLiteral("ButtonExportar"));
-    ButtonSeleccionar = new QPushButton(QStringLiteral("Seleccionar"), this);
+    ButtonSeleccionar = new QPushButton(qv::ui::commandIcon(QStringLiteral("document-open")), QStringLiteral("Seleccionar"), this);
     ButtonSeleccionar->setObjectName(QStringLiteral("ButtonSeleccionar"));
-    ButtonVer = new QPushButton(QStringLiteral("Ver"), this);
+    ButtonVer = new QPushButton(qv::ui::commandIcon(QStringLiteral("text-x-preview")), QStringLiteral("Ver"), this);
     ButtonVer->setObjectName(QStringLiteral("ButtonVer"));
-    ButtonVaciar = new QPushButton(QStringLiteral("Vaciar"), this);
+    ButtonVaciar = new QPushButton(qv::ui::commandIcon(QStringLiteral("edit-clear")), QStringLiteral("Vaciar"), this);
     ButtonVaciar->setObjectName(QStringLiteral("ButtonVaciar"));
     enableBinaryButtons(false);
     top->addWidget(label);

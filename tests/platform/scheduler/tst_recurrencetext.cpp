@@ -104,25 +104,37 @@ void tst_RecurrenceText::fullDescription()
 
 void tst_RecurrenceText::dueTime_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<qint64>("minutes");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("now") << qint64(0) << "Ahora";
-    QTest::newRow("one minute") << qint64(1) << "1 minuto";
-    QTest::newRow("minutes") << qint64(45) << "45 minutos";
-    QTest::newRow("one hour") << qint64(60) << "1 hora";
-    QTest::newRow("hours rounded down") << qint64(179) << "2 horas";
-    QTest::newRow("one day") << qint64(1440) << "1 dia";
-    QTest::newRow("days") << qint64(3 * 1440 + 5) << "3 dias";
-    QTest::newRow("weeks") << qint64(15 * 1440) << "2 semanas";
-    QTest::newRow("overdue minute") << qint64(-1) << "1 minuto vencido";
-    QTest::newRow("overdue hours") << qint64(-125) << "2 horas vencido";
+    const auto row = [](const char *name, const char *language, qint64 minutes, const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(language) << minutes << QString::fromUtf8(expected);
+    };
+    row("now", "Español", 0, "Ahora");
+    row("one minute", "Español", 1, "1 minuto");
+    row("minutes", "Español", 45, "45 minutos");
+    row("one hour", "Español", 60, "1 hora");
+    row("hours rounded down", "Español", 179, "2 horas");
+    row("one day", "Español", 1440, "1 dia");
+    row("days", "Español", 3 * 1440 + 5, "3 dias");
+    row("weeks", "Español", 15 * 1440, "2 semanas");
+    row("overdue minute", "Español", -1, "1 minuto vencido");
+    row("overdue hours", "Español", -125, "2 horas vencido");
+    row("catalan", "Català", -125, "2 horas vencido");
+    row("english now", "English", 0, "Now");
+    row("english minute", "English", 1, "1 minute");
+    row("english hours", "English", 179, "2 hours");
+    row("english days", "English", 3 * 1440 + 5, "3 days");
+    row("english overdue week", "English", -7 * 1440, "1 week overdue");
+    row("another language", "Deutsch", -1, "1 minute overdue");
 }
 
 void tst_RecurrenceText::dueTime()
 {
+    QFETCH(QString, language);
     QFETCH(qint64, minutes);
     QFETCH(QString, expected);
-    QCOMPARE(reminderDueTimeText(minutes), expected);
+    QCOMPARE(reminderDueTimeText(minutes, language), expected);
 }
 
 void tst_RecurrenceText::languages()

@@ -7,6 +7,7 @@
 #include "tools/agenda/agendataskgrid.h"
 #include "platform/scheduler/schedulerview.h"
 #include "support/scripteddialogs.h"
+#include "platform/data/clientdataset.h"
 #include "platform/data/query.h"
 #include "platform/data/transaction.h"
 #include "tools/agenda/calendarstore.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -70,9 +72,13 @@ private slots:
     void ownAppointmentsOnly_data();
     void ownAppointmentsOnly();
     void remindersSnoozedAndDismissed();
+    void reminderDueTimeFollowsTheLanguage_data();
+    void reminderDueTimeFollowsTheLanguage();
     void userFieldsTravelWithTheAppointment_data();
     void userFieldsTravelWithTheAppointment();
     void layoutKeptByF2();
+    void memoGridRowsTravelWithTheAppointment();
+    void memoGridColumnsKeptInLayoutIni();
     void taskGridAndDateNavigator();
     void printsTheDaysShown();
     void calendarMenus_data();
@@ -113,6 +119,16 @@ void addCampo(FormsFixture &f, const QString &campo, const QString &tipo, const 
     row.tipo = tipo;
     row.valores = valores;
     qv::campos::CamposService(f.db()).addField(row);
+}
+
+// The packet of a memo field edited as a grid: a done mark and the task.
+QString tasksTemplate()
+{
+    qv::data::ClientDataSet rows;
+    rows.addFieldDef(qv::data::FieldDef{QStringLiteral("Hecho"), qv::data::FieldType::String, 2});
+    rows.addFieldDef(qv::data::FieldDef{QStringLiteral("Tarea"), qv::data::FieldType::String, 100});
+    rows.createDataSet();
+    return rows.xmlData();
 }
 
 qv::scheduler::SchedulerEvent plainEvent()
@@ -623,6 +639,34 @@ void tst_TFormScheduler::remindersSnoozedAndDismissed()
     f.dm().crearAlarmaHandler = nullptr;
 }
 
+void tst_TFormScheduler::reminderDueTimeFollowsTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Spanish") << QStringLiteral("Español") << QStringLiteral("Llamar al banco — 1 hora vencido");
+    QTest::newRow("Catalan") << QStringLiteral("Català") << QStringLiteral("Llamar al banco — 1 hora vencido");
+    QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("Llamar al banco — 1 hour overdue");
+}
+
+void tst_TFormScheduler::reminderDueTimeFollowsTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().sLang = language;
+    // Began an hour and a half ago: the reminder is an hour and some minutes overdue.
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-5400);
+    f.exec(QStringLiteral("INSERT INTO CALENDARIO (Tipo, Comienzo, Fin, Opciones, Asunto, AvisoMinutos) "
+                          "VALUES (0, :s, :e, 6, 'Llamar al banco', 0)"),
+           {{QStringLiteral("s"), start}, {QStringLiteral("e"), start.addSecs(7200)}});
+    qv::agenda::createStartupScheduler();
+    TFormScheduler *startup = TFormScheduler::FormScheduler;
+    QCOMPARE(startup->reminderForm()->refresh(), 1);
+    QCOMPARE(startup->reminderForm()->ListAvisos->item(0)->text(), expected);
+    delete startup;
+    f.dm().crearAlarmaHandler = nullptr;
+}
+
 void tst_TFormScheduler::userFieldsTravelWithTheAppointment_data()
 {
     backendRows();
@@ -677,6 +721,86 @@ void tst_TFormScheduler::userFieldsTravelWithTheAppointment()
     QVERIFY(scheduler.editEvent(plainEvent()));
     QCOMPARE(shownZona, QString());
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM CALENDARIO WHERE Zona = 'Este'")).toInt(), 1);
+}
+
+void tst_TFormScheduler::memoGridRowsTravelWithTheAppointment()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    addCampo(f, QStringLiteral("Tareas"), QStringLiteral("Memo"), tasksTemplate());
+    insertAppointment(f, QStringLiteral("Visita"), {}, {});
+    TFormScheduler scheduler;
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *rows = dialog->findChild<qv::data::ClientDataSet *>(QStringLiteral("CALENDARIOTareasCDS"));
+        rows->append();
+        rows->setValue(QStringLiteral("Tarea"), QStringLiteral("Llevar muestras"));
+        rows->post();
+        QMetaObject::invokeMethod(dialog, "accept");
+        return dialog->result();
+    });
+    QVERIFY(scheduler.editEvent(scheduler.model()->events().first()));
+    const QString packet = f.value(QStringLiteral("SELECT Tareas FROM CALENDARIO")).toString();
+    QVERIFY(packet.contains(QStringLiteral("Llevar muestras")));
+    qv::data::ClientDataSet stored;
+    stored.setXmlData(packet);
+    QCOMPARE(stored.recordCount(), 1);
+    QCOMPARE(stored.value(QStringLiteral("Tarea")).toString(), QStringLiteral("Llevar muestras"));
+
+    int shownRows = 0;
+    dialogs.answerExec([&](QDialog *dialog) {
+        shownRows = dialog->findChild<QTableView *>(QStringLiteral("CALENDARIOTareas"))->model()->rowCount();
+        return int(QDialog::Rejected);
+    });
+    scheduler.editEvent(scheduler.model()->events().first());
+    QCOMPARE(shownRows, 1);
+}
+
+void tst_TFormScheduler::memoGridColumnsKeptInLayoutIni()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    addCampo(f, QStringLiteral("Tareas"), QStringLiteral("Memo"), tasksTemplate());
+    TFormScheduler scheduler;
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerExec([](QDialog *dialog) {
+        QHeaderView *header = dialog->findChild<QTableView *>(QStringLiteral("CALENDARIOTareas"))->horizontalHeader();
+        header->resizeSection(1, 260);
+        header->moveSection(1, 0);
+        QMetaObject::invokeMethod(dialog, "reject");
+        return dialog->result();
+    });
+    scheduler.editEvent(plainEvent());
+    const QString file = f.dataFolder() + QStringLiteral("/layout.ini");
+    QVERIFY(QFile::exists(file));
+
+    int width = 0, place = -1;
+    dialogs.answerExec([&](QDialog *dialog) {
+        auto *grid = dialog->findChild<QTableView *>(QStringLiteral("CALENDARIOTareas"));
+        width = grid->columnWidth(1);
+        place = grid->horizontalHeader()->visualIndex(1);
+        grid->horizontalHeader()->resizeSection(1, 90);
+        QMetaObject::invokeMethod(dialog, "reject");
+        return dialog->result();
+    });
+    scheduler.editEvent(plainEvent());
+    QCOMPARE(width, 260);
+    QCOMPARE(place, 0);
+
+    // A read-only file keeps the arrangement it holds.
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    dialogs.answerExec([](QDialog *dialog) {
+        dialog->findChild<QTableView *>(QStringLiteral("CALENDARIOTareas"))->horizontalHeader()->resizeSection(1, 150);
+        QMetaObject::invokeMethod(dialog, "reject");
+        return dialog->result();
+    });
+    scheduler.editEvent(plainEvent());
+    dialogs.answerExec([&](QDialog *dialog) {
+        width = dialog->findChild<QTableView *>(QStringLiteral("CALENDARIOTareas"))->columnWidth(1);
+        QMetaObject::invokeMethod(dialog, "reject");
+        return dialog->result();
+    });
+    scheduler.editEvent(plainEvent());
+    QCOMPARE(width, 90);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void tst_TFormScheduler::layoutKeptByF2()
@@ -1036,7 +1160,14 @@ void tst_TFormScheduler::headerFromConfiguration()
     QCOMPARE(scheduler.LabelCabecera->font().pointSize(), 17);
     QVERIFY(scheduler.LabelCabecera->font().bold());
     QVERIFY(scheduler.LabelCabecera->styleSheet().contains(QStringLiteral("#00ff00")));
-    QCOMPARE(scheduler.LabelCabecera->contentsMargins(), QMargins(12, 5, 0, 0));
+    // From the panel's corner, wherever the logo is.
+    scheduler.resize(1200, 700);
+    scheduler.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scheduler));
+    QCOMPARE(scheduler.LabelCabecera->parentWidget(), scheduler.PanelCabeceras);
+    QCOMPARE(scheduler.LabelCabecera->pos(), QPoint(12, 5));
+    QCOMPARE(scheduler.PanelCabeceras->height(), 64);
+    QVERIFY(scheduler.LabelCabecera->geometry().bottom() < 64);
 }
 
 QTEST_MAIN(tst_TFormScheduler)

@@ -113,7 +113,7 @@ void tst_TFormQNotesMain::unrtfReadsWhatWeSave()
 {
     QFETCH(Runs, runs);
     if (QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty())
-        QFAIL("unrtf is not installed (scripts/deps/tools.apt)");
+        QFAIL("unrtf is not installed (scripts/deps/tools.test.apt)");
     FormsFixture f(QStringLiteral("sqlite"));
     ScriptedDialogs dialogs;
     const QString path = TFormQNotesMain::notesFile();
