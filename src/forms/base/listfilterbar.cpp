@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,8 +69,20 @@ ListFilterBar::ListFilterBar(QWidget *parent)
     connect(EditFiltroValor, &QLineEdit::returnPressed, this, [this] { addTypedCondition(); });
     connect(EditFiltroHasta, &QLineEdit::returnPressed, this, [this] { addTypedCondition(); });
     connect(ButtonQuitarFiltro, &QPushButton::clicked, this, &ListFilterBar::filterCleared);
+    EditFiltroValor->installEventFilter(this);
+    EditFiltroHasta->installEventFilter(this);
     showFilter({});
     showValueBoxes();
+}
+
+bool ListFilterBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            event->accept();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ListFilterBar::setColumns(const QList<FilterColumn> &columns)

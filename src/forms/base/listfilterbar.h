@@ -41,6 +41,10 @@ public:
     QLabel *LabelFiltro = nullptr;
     QPushButton *ButtonQuitarFiltro = nullptr;
 
+protected:
+    // Enter in a value adds the condition: the window's own Enter (open the record) waits.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void conditionAdded(const qv::forms::FilterCondition &condition);
     void filterCleared();

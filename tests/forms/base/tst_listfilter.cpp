@@ -48,13 +48,6 @@ void addCustomers(FormsFixture &f)
     f.exec(QStringLiteral("UPDATE CLIENTES SET Email = '' WHERE ID_CLIENTES = '100006'"));
 }
 
-void addBackends()
-{
-    qv::test::addBackendColumn();
-    for (const QString &backend : qv::test::backends())
-        QTest::newRow(qPrintable(backend)) << backend;
-}
-
 // Types a condition into the filter box and presses "Filtrar".
 void typeCondition(TQDBFormList &list, const QString &field, const QString &op, const QString &value,
                    const QString &upTo = {})
@@ -83,6 +76,19 @@ void closeMenu(QMenu *menu)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Chooses a command of a column's header menu; false when the menu does not offer it enabled.
+bool chooseInColumnMenu(TQDBFormList &list, const QString &field, const QString &command)
+{
+    QMenu *menu = columnMenu(list, field);
+    QAction *action = menu ? menu->findChild<QAction *>(command) : nullptr;
+    const bool offered = action && action->isEnabled();
+    if (offered)
+        action->trigger();
+    if (menu)
+        closeMenu(menu);
+    return offered;
+}
+
 QString cell(TQDBFormList &list, int row, const QString &field)
 {
     return list.dxServerModeFireDACDataSource1->value(row, field).toString();
@@ -95,9 +101,9 @@ class tst_ListFilter : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
-    void filterMeetsPagingCountAndExport_data() { addBackends(); }
+    void filterMeetsPagingCountAndExport_data() { qv::test::addBackendRows(); }
     void filterMeetsPagingCountAndExport();
-    void operatorsRunOnTheServer_data() { addBackends(); }
+    void operatorsRunOnTheServer_data() { qv::test::addBackendRows(); }
     void operatorsRunOnTheServer();
     void savedLayoutKeepsTheFilter();
     void badValueIsRefusedInWords();
@@ -132,7 +138,15 @@ void tst_ListFilter::filterMeetsPagingCountAndExport()
     QTRY_COMPARE(model->recordCount(), 39); // 14, 140-149, 1400-1499 with i % 3 == 2
 
     list.ActionRefrescarExecute();
-    typeCondition(list, QStringLiteral("Descuento"), QStringLiteral("es mayor que"), QStringLiteral("57,5"));
+    // Enter in the value adds the condition; it opens no editor.
+    qv::forms::ListFilterBar *bar = list.cxGrid1FilterBox;
+    bar->ComboFiltroCampo->setCurrentIndex(bar->ComboFiltroCampo->findData(QStringLiteral("Descuento")));
+    bar->ComboFiltroOperador->setCurrentIndex(bar->ComboFiltroOperador->findText(QStringLiteral("es mayor que")));
+    bar->EditFiltroValor->setText(QStringLiteral("57,5"));
+    list.activateWindow();
+    bar->EditFiltroValor->setFocus();
+    QTest::keyClick(bar->EditFiltroValor, Qt::Key_Return);
+    QVERIFY(!list.pFormEdit || !list.pFormEdit->isVisible());
     QCOMPARE(list.gridFilter().description(), QStringLiteral("Ciudad contiene «cadiz» y Descuento es mayor que 57,5"));
     const int expected = 30; // i % 3 == 2 and i % 50 in 47..49
     QCOMPARE(model->recordCount(), expected);
@@ -309,24 +323,14 @@ void tst_ListFilter::columnMenuSortsHidesAndFits()
     QTableView *view = list.cxGrid1ServerModeTableView1;
     const int discount = list.dxServerModeFireDACDataSource1->columnOf(QStringLiteral("Descuento"));
 
-    QMenu *menu = columnMenu(list, QStringLiteral("Descuento"));
-    QVERIFY(menu);
-    menu->findChild<QAction *>(QStringLiteral("ActionOrdenDescendente"))->trigger();
-    closeMenu(menu);
+    QVERIFY(chooseInColumnMenu(list, QStringLiteral("Descuento"), QStringLiteral("ActionOrdenDescendente")));
     QCOMPARE(cell(list, 0, QStringLiteral("Descuento")).toDouble(), 61.25);
     QCOMPARE(cell(list, 0, QStringLiteral("ID_CLIENTES")), QStringLiteral("100049"));
-
-    menu = columnMenu(list, QStringLiteral("Descuento"));
-    QVERIFY(menu->findChild<QAction *>(QStringLiteral("ActionQuitarOrden"))->isEnabled());
-    menu->findChild<QAction *>(QStringLiteral("ActionQuitarOrden"))->trigger();
-    closeMenu(menu);
+    QVERIFY(chooseInColumnMenu(list, QStringLiteral("Descuento"), QStringLiteral("ActionQuitarOrden")));
     QCOMPARE(cell(list, 0, QStringLiteral("ID_CLIENTES")), QStringLiteral("100001"));
-
-    menu = columnMenu(list, QStringLiteral("Descuento"));
-    menu->findChild<QAction *>(QStringLiteral("ActionOcultarColumna"))->trigger();
-    closeMenu(menu);
+    QVERIFY(chooseInColumnMenu(list, QStringLiteral("Descuento"), QStringLiteral("ActionOcultarColumna")));
     QVERIFY(view->isColumnHidden(discount));
-    menu = columnMenu(list, QStringLiteral("Nombre"));
+    QMenu *menu = columnMenu(list, QStringLiteral("Nombre"));
     QAction *shown = menu->findChild<QMenu *>(QStringLiteral("MenuColumnas"))->findChild<QAction *>(QStringLiteral("ColumnaDescuento"));
     QVERIFY(shown && !shown->isChecked());
     shown->trigger();
