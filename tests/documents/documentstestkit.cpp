@@ -13,13 +13,6 @@
 
 namespace qv::test {
 
-void addBackendRows()
-{
-    addBackendColumn();
-    for (const QString &b : backends())
-        QTest::newRow(qPrintable(b)) << b;
-}
-
 void addDocument(FormsFixture &f, const QString &table, const QString &key, const QList<LineSpec> &lines,
                  const QDate &fecha)
 {

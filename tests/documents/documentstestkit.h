@@ -16,8 +16,6 @@ struct LineSpec
     double iva = 21;
 };
 
-// The backends as rows of a test's data table.
-void addBackendRows();
 // Writes a document of `table` with its lines straight into the database.
 void addDocument(FormsFixture &f, const QString &table, const QString &key, const QList<LineSpec> &lines,
                  const QDate &fecha = QDate(2026, 1, 15));

@@ -14,12 +14,14 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/transaction.h"
+#include "platform/ini/inifile.h"
 #include "platform/ui/layoutcontrol.h"
 #include "platform/ui/windowsizes.h"
 #include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -111,6 +113,7 @@ private slots:
     void listsShowCaptions();
     void headerShowsItsTextsWhole();
     void tinyStoredSizeOpensUsable();
+    void linesKeepCodeAndDescriptionAfterAClose();
 };
 
 void tst_DocumentEditing::fourVatRatesAreRefusedBeforeSaving()
@@ -479,6 +482,50 @@ void tst_DocumentEditing::listsShowCaptions()
     purchases.show();
     QCOMPARE(headerCaption(purchases, QStringLiteral("FacturaProveedor")), QStringLiteral("Factura"));
     QCOMPARE(headerCaption(purchases, QStringLiteral("FechaOperacion")), QStringLiteral("Fecha Operación"));
+}
+
+void tst_DocumentEditing::linesKeepCodeAndDescriptionAfterAClose()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 2}});
+    TQDBFormListIngresos list;
+    TFormFacturacion *editor = openEditor(list, QStringLiteral("26F00001"));
+    QVERIFY(editor);
+    QTableView *grid = editor->cxGrid1DBTableView1;
+    const qv::forms::DataSetTableModel *lines = editor->LinesModel;
+    const int key = lines->columnOf(QStringLiteral("ID_INGRESOS_DATOS"));
+    const int code = lines->columnOf(QStringLiteral("ID_PRODUCTOS"));
+    const int description = lines->columnOf(QStringLiteral("Descripcion"));
+    QVERIFY(key >= 0 && code >= 0 && description >= 0);
+    QVERIFY(grid->isColumnHidden(key));
+    QVERIFY(!grid->isColumnHidden(code) && !grid->isColumnHidden(description));
+    discardEdit(list);
+
+    // The grid's layout as it was kept by caption: the line's key and the product's code are
+    // both "Código", the plain and the rich description both "Descripción".
+    QStringList captions, hidden;
+    for (int c = 0; c < lines->columnCount(); ++c) {
+        captions << lines->headerData(c, Qt::Horizontal).toString();
+        if (grid->isColumnHidden(c))
+            hidden << captions.last();
+    }
+    QCOMPARE(captions.count(captions.at(code)), 2);
+    const QString layout = QDir(f.dataFolder()).filePath(QStringLiteral("layout.ini"));
+    const QString section = editor->objectName() + QStringLiteral(".cxGrid1DBTableView1");
+    QVERIFY(QFile::remove(layout));
+    qv::ini::IniFile ini(layout);
+    QVERIFY(ini.writeString(section, QStringLiteral("Columns"), captions.join(QLatin1Char(';'))));
+    QVERIFY(ini.writeString(section, QStringLiteral("Hidden"), hidden.join(QLatin1Char(';'))));
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        QVERIFY(openEditor(list, QStringLiteral("26F00001")));
+        QVERIFY2(!grid->isColumnHidden(code), qPrintable(QStringLiteral("opening %1").arg(opening)));
+        QVERIFY(!grid->isColumnHidden(description));
+        QVERIFY(grid->isColumnHidden(key));
+        discardEdit(list);
+    }
+    // Kept by field name from the first close on.
+    QVERIFY(qv::ini::IniFile(layout).readString(section, QStringLiteral("Hidden")).contains(QStringLiteral("ID_INGRESOS_DATOS")));
 }
 
 QTEST_MAIN(tst_DocumentEditing)

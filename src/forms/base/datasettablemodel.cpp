@@ -231,6 +231,8 @@ bool DataSetTableModel::setData(const QModelIndex &index, const QVariant &value,
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == FieldNameRole && section >= 0 && section < columnCount())
+        return fieldName(section);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (const auto it = m_captions.constFind(section); it != m_captions.constEnd())

@@ -30,6 +30,10 @@ public:
     // Only the named fields, in that order.
     DataSetTableModel(qv::data::DataSource *source, const QStringList &fieldNames, QObject *parent = nullptr);
 
+    // The header's role that gives a column's field name whatever its caption (saved grid layouts
+    // know columns by it, as they know a list's).
+    static constexpr int FieldNameRole = Qt::UserRole;
+
     // A read-only grid shows and never writes (a document opened to view).
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }

@@ -122,4 +122,16 @@ QString euroText(double amount)
     return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + fixed.right(2) + QStringLiteral(" €");
 }
 
+QDate typedDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const QLatin1String format : {QLatin1String("d/M/yyyy"), QLatin1String("d-M-yyyy"), QLatin1String("d.M.yyyy")}) {
+        const QDate d = QDate::fromString(t, format);
+        if (d.isValid())
+            return d;
+    }
+    const QDate shortYear = QDate::fromString(t, QLatin1String("d/M/yy"));
+    return shortYear.isValid() ? shortYear.addYears(100) : QDate(); // two digits are this century
+}
+
 } // namespace qv::forms

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QStringList>
 
 class QObject;
@@ -45,5 +46,9 @@ QString commaTextValue(const QList<QPair<QString, QString>> &pairs, const QStrin
 
 // An amount as the audit texts show it: "1.234,50 €".
 QString euroText(double amount);
+
+// A date typed the Spanish way (31/12/2024, 31-12-2024, 31.12.2024, 31/12/24 in this century);
+// an invalid date for anything else.
+QDate typedDate(const QString &text);
 
 } // namespace qv::forms

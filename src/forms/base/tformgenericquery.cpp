@@ -1,6 +1,7 @@
 #include "forms/base/tformgenericquery.h"
 
 #include "core/datamodulemain.h"
+#include "forms/base/formhelpers.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
@@ -39,19 +40,6 @@ const QLatin1String LikeEscape(" ESCAPE '\\'");
 QString containsPattern(const QString &text)
 {
     return qv::data::SearchIndex::containsPattern(text);
-}
-
-// A date typed the Spanish way: 31/12/2024, 31-12-2024, 31/12/24.
-QDate localDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const QLatin1String format : {QLatin1String("d/M/yyyy"), QLatin1String("d-M-yyyy"), QLatin1String("d.M.yyyy")}) {
-        const QDate d = QDate::fromString(t, format);
-        if (d.isValid())
-            return d;
-    }
-    const QDate shortYear = QDate::fromString(t, QLatin1String("d/M/yy"));
-    return shortYear.isValid() ? shortYear.addYears(100) : QDate(); // two digits are this century
 }
 
 // "sí", "si", "no" and their beginnings, as the yes/no columns answer them; none otherwise.
@@ -257,14 +245,14 @@ SqlCondition TFormGenericQuery::BuildCondition(const Dialect &dialect, const QSt
             }
             break;
         case FieldType::Date:
-            if (const QDate day = localDate(text); day.isValid()) {
+            if (const QDate day = qv::forms::typedDate(text); day.isValid()) {
                 alternatives << column + QStringLiteral(" = :day");
                 values.insert(QStringLiteral("day"), day);
             }
             break;
         case FieldType::DateTime:
             // The whole day, whatever the time of the record (AND binds before the OR around it).
-            if (const QDate day = localDate(text); day.isValid()) {
+            if (const QDate day = qv::forms::typedDate(text); day.isValid()) {
                 alternatives << column + QStringLiteral(" >= :dayStart AND ") + column + QStringLiteral(" < :dayEnd");
                 values.insert(QStringLiteral("dayStart"), QDateTime(day, QTime(0, 0)));
                 values.insert(QStringLiteral("dayEnd"), QDateTime(day.addDays(1), QTime(0, 0)));

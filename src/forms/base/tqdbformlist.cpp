@@ -8,6 +8,7 @@
 #include "forms/base/editoritems.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
+#include "forms/base/listfilterbar.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -289,10 +290,14 @@ void TQDBFormList::createGrid()
             [this] { cxGrid1ServerModeTableView1CellDblClick(); });
     connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::modelReset, this, [this] { updateActions(); });
     connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::rowsInserted, this, [this] { updateActions(); });
+    cxGrid1FilterBox = new qv::forms::ListFilterBar(this);
+    cxGrid1FilterBox->setObjectName(QStringLiteral("cxGrid1FilterBox"));
     auto *box = static_cast<QVBoxLayout *>(layout());
     box->addWidget(cxTextEditSearch);
+    box->addWidget(cxGrid1FilterBox);
     box->addWidget(cxGrid1ServerModeTableView1, 1);
     setFocusProxy(cxTextEditSearch);
+    createGridMenus();
     updateActions();
 }
 
@@ -359,6 +364,8 @@ void TQDBFormList::FormShow()
     pFormEdit->CreateRelatedComponents(sTabla, DataSourceMaster, pFormEdit->dxLayoutControl);
     AddAllFieldsToQueries();
     hideInvisibleColumns();
+    offerFilterColumns();
+    restoreGridFilter();
     loadScript();
 }
 

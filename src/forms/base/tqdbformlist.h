@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/base/listfilter.h"
 #include "forms/base/listsource.h"
 #include "forms/base/listsql.h"
 #include "forms/base/tqdbform.h"
@@ -13,10 +14,16 @@ class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QTableView;
 class QTimer;
 class QToolBar;
 class TQScript;
+
+namespace qv::forms {
+class ListFilterBar;
+}
 
 namespace qv::data {
 class ClientDataSet;
@@ -66,6 +73,10 @@ public:
     QLabel *LabelInfo = nullptr;
     QToolBar *dxBarManager1Bar1 = nullptr;
     QLineEdit *cxTextEditSearch = nullptr;
+    // The grid's filter box, above it.
+    qv::forms::ListFilterBar *cxGrid1FilterBox = nullptr;
+    // The grid's context menu: the toolbar's own actions.
+    QMenu *dxBarPopupMenu1 = nullptr;
     QTimer *TimerDelay = nullptr;
     QAction *DataSetInsert1 = nullptr, *DataSetEdit1 = nullptr, *DataSetDelete1 = nullptr, *DataSetCopy = nullptr;
     QAction *ActionBuscar = nullptr, *ActionRefrescar = nullptr, *ActionSeleccionar = nullptr;
@@ -120,6 +131,16 @@ public:
     void ActionReminderExecute();
     void cxGrid1ServerModeTableView1CellDblClick();
 
+    // The grid's filter: conditions on its columns (those the user may see) run on the server
+    // over the list's rows, so paging, the count and the export see the same rows; searches and
+    // "Refrescar" keep it. Kept with the grid's layout. False, with the filter as it was, when
+    // the server refuses it (the message is shown).
+    const qv::forms::ListFilter &gridFilter() const { return m_filter; }
+    bool setGridFilter(const qv::forms::ListFilter &filter);
+    // The menu of a column's header (sort, filter, hide or show columns, fit them), shown at pos of
+    // the header; -1 when pos is past the last column.
+    void showColumnMenu(const QPoint &pos);
+
     // The picker protocol: creates the list of that class, shows it modally with "Seleccionar",
     // and gives the picked row's value of sFieldName; no value when cancelled or not a list.
     static QVariant Pick(const QString &sClassName, const QString &sFieldName, QWidget *parent);
@@ -144,6 +165,7 @@ public:
 
 protected:
     void FormShow() override;
+    void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Before the save's transaction opens, for an edit closed with OK (not a delete): false
     // refuses the save, which keeps the editor open with the edit (the hook says why).
@@ -173,6 +195,16 @@ private:
     void applyActionRights();
     void applyOwnRecordsClause();
     void hideInvisibleColumns();
+    void createGridMenus();
+    void fillColumnMenu(QMenu *menu, int logical);
+    void addColumnChooser(QMenu *menu);
+    // The columns the filter offers: every column of the grid the user's rights let him see.
+    void offerFilterColumns();
+    void restoreGridFilter();
+    void storeGridFilter();
+    void addFilterCondition(const qv::forms::FilterCondition &condition);
+    const std::optional<qv::data::SearchIndexColumns> &searchCopy();
+    QString gridLayoutFile() const;
     void loadScript();
     void ensureEditor();
     void updateActions();
@@ -201,6 +233,8 @@ private:
     bool loggedIn() const;
 
     qv::forms::ListSql m_listSql;
+    qv::forms::ListFilter m_filter;
+    std::optional<std::optional<qv::data::SearchIndexColumns>> m_searchCopy; // outer: not looked up yet
     QList<std::pair<QString, QString>> m_companions; // field, the column that follows it
     QList<qv::forms::LookedUpName> m_lookedUp;
     bool m_firstShow = true;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSet>
 #include <QTableView>
 #include <QTreeView>
 
@@ -15,6 +16,7 @@ const QString ColumnsKey = QStringLiteral("Columns");
 const QString WidthsKey = QStringLiteral("Widths");
 const QString HiddenKey = QStringLiteral("Hidden");
 const QString SortKey = QStringLiteral("Sort");
+const QString FilterKey = QStringLiteral("Filter");
 const QLatin1Char Separator(';');
 const QLatin1String Descending(" DESC");
 // A width beyond any screen is a damaged file, not a choice.
@@ -35,12 +37,23 @@ QString columnName(const QAbstractItemModel *model, int logical)
     return name.isValid() ? name.toString() : model->headerData(logical, Qt::Horizontal).toString();
 }
 
+// The column a stored name stands for, -1 when none. Layouts written before columns were known
+// by field name hold captions: a caption names a column only when no other column shares it (a
+// line's own key and the product's code are both "Código").
 int logicalOf(const QAbstractItemModel *model, const QString &name)
 {
     for (int col = 0; col < model->columnCount(); ++col)
         if (columnName(model, col).compare(name, Qt::CaseInsensitive) == 0)
             return col;
-    return -1;
+    int found = -1;
+    for (int col = 0; col < model->columnCount(); ++col) {
+        if (model->headerData(col, Qt::Horizontal).toString().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found >= 0)
+            return -1;
+        found = col;
+    }
+    return found;
 }
 
 void restoreSort(QAbstractItemView *view, QHeaderView *header, const QString &sort)
@@ -96,19 +109,27 @@ bool GridLayoutStore::restore(QAbstractItemView *view, const QString &windowName
     const QStringList widths = ini.readString(section, WidthsKey).split(Separator);
     const QStringList hidden = ini.readString(section, HiddenKey).split(Separator, Qt::SkipEmptyParts);
 
+    // Only the columns the layout names take its visibility: any other keeps the window's own.
+    QSet<int> named;
     int visual = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const int logical = logicalOf(model, columns.at(i));
-        if (logical < 0)
+        if (logical < 0 || named.contains(logical))
             continue;
+        named.insert(logical);
         header->moveSection(header->visualIndex(logical), visual++);
         bool ok = false;
         const int width = widths.value(i).toInt(&ok);
         if (ok && width > 0)
             header->resizeSection(logical, std::min(width, MaxWidth));
     }
-    for (int logical = 0; logical < model->columnCount(); ++logical)
-        header->setSectionHidden(logical, hidden.contains(columnName(model, logical), Qt::CaseInsensitive));
+    QSet<int> hiddenColumns;
+    for (const QString &name : hidden)
+        if (const int logical = logicalOf(model, name); logical >= 0)
+            hiddenColumns.insert(logical);
+    named.unite(hiddenColumns);
+    for (const int logical : std::as_const(named))
+        header->setSectionHidden(logical, hiddenColumns.contains(logical));
     const QString sort = ini.readString(section, SortKey);
     if (!sort.isEmpty())
         restoreSort(view, header, sort);
@@ -140,12 +161,15 @@ bool GridLayoutStore::store(QAbstractItemView *view, const QString &windowName, 
     if (sorted >= 0 && sorted < model->columnCount())
         sort = columnName(model, sorted) + (header->sortIndicatorOrder() == Qt::DescendingOrder ? QString(Descending) : QString());
 
+    return writeChanged(sectionName(windowName, viewName), {{ColumnsKey, columns.join(Separator)},
+                                                            {WidthsKey, widths.join(Separator)},
+                                                            {HiddenKey, hidden.join(Separator)},
+                                                            {SortKey, sort}});
+}
+
+bool GridLayoutStore::writeChanged(const QString &section, const QList<std::pair<QString, QString>> &entries)
+{
     qv::ini::IniFile ini(m_fileName);
-    const QString section = sectionName(windowName, viewName);
-    const QList<std::pair<QString, QString>> entries{{ColumnsKey, columns.join(Separator)},
-                                                     {WidthsKey, widths.join(Separator)},
-                                                     {HiddenKey, hidden.join(Separator)},
-                                                     {SortKey, sort}};
     for (const auto &[key, value] : entries) {
         if (ini.valueExists(section, key) && ini.readString(section, key) == value)
             continue;
@@ -156,6 +180,26 @@ bool GridLayoutStore::store(QAbstractItemView *view, const QString &windowName, 
     }
     m_error.clear();
     return true;
+}
+
+QString GridLayoutStore::filter(const QString &windowName, const QString &viewName) const
+{
+    return qv::ini::IniFile(m_fileName).readString(sectionName(windowName, viewName), FilterKey);
+}
+
+bool GridLayoutStore::storeFilter(const QString &windowName, const QString &viewName, const QString &filter)
+{
+    if (isFrozen()) {
+        m_error = QStringLiteral("%1 is read-only").arg(m_fileName);
+        return false;
+    }
+    const QString section = sectionName(windowName, viewName);
+    // No filter is no entry: a layout that never had one stays as it was written.
+    if (filter.isEmpty() && !qv::ini::IniFile(m_fileName).valueExists(section, FilterKey)) {
+        m_error.clear();
+        return true;
+    }
+    return writeChanged(section, {{FilterKey, filter}});
 }
 
 } // namespace qv::ui

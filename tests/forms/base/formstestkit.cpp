@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QUrl>
 
 namespace qv::test {
@@ -101,6 +102,13 @@ FormsFixture::~FormsFixture()
 qv::data::Connection &FormsFixture::db()
 {
     return *m_dm->Connection;
+}
+
+void addBackendRows()
+{
+    addBackendColumn();
+    for (const QString &b : backends())
+        QTest::newRow(qPrintable(b)) << b;
 }
 
 QString lastAlertOf(const TDataModuleMain &dm)

@@ -45,6 +45,9 @@ public:
     bool renderReports = false; // qPreview also runs the real report window (PDFs, printing)
 };
 
+// The backends as rows of a test's data table.
+void addBackendRows();
+
 // Opens `dm` on a database of `backend` made as the program makes it, `dataFolder` its data
 // folder, the shipped required fields cleared.
 void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const DataBackend &backend);

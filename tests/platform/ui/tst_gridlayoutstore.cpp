@@ -84,6 +84,8 @@ private slots:
     void columnsAddedOrDroppedSinceStored();
     void writtenOnlyWhenChanged();
     void readOnlyFileFreezesEveryLayout();
+    void captionLayoutKeepsDesignedColumns();
+    void filterKeptWithTheLayout();
 };
 
 void tst_GridLayoutStore::roundTrip_data()
@@ -188,6 +190,87 @@ void tst_GridLayoutStore::readOnlyFileFreezesEveryLayout()
     auto again = viewOf(QStringLiteral("table"), model.get());
     QVERIFY(store.restore(again.get(), QStringLiteral("W"), QStringLiteral("V")));
     QCOMPARE(visualOrder(again.get()), (QStringList{"Email", "ID_CLIENTES", "Nombre", "NIF"}));
+}
+
+namespace {
+
+// A document's lines: two pairs of columns share a caption, the first of each hidden by design.
+const QStringList LineFields{"ID_INGRESOS_DATOS", "ID_PRODUCTOS", "Descripcion", "DescripcionRTF", "Cantidad"};
+
+std::unique_ptr<QStandardItemModel> documentLines()
+{
+    auto model = customers(LineFields);
+    const QStringList captions{"Código", "Código", "Descripción", "Descripción", "Cantidad"};
+    for (int col = 0; col < captions.size(); ++col)
+        model->setHeaderData(col, Qt::Horizontal, captions.at(col));
+    return model;
+}
+
+std::unique_ptr<QAbstractItemView> designedLinesView(QAbstractItemModel *model)
+{
+    auto view = viewOf(QStringLiteral("table"), model);
+    headerOf(view.get())->setSectionHidden(0, true);
+    headerOf(view.get())->setSectionHidden(3, true);
+    return view;
+}
+
+QList<bool> hiddenColumns(QAbstractItemView *view)
+{
+    QList<bool> hidden;
+    for (int col = 0; col < view->model()->columnCount(); ++col)
+        hidden << headerOf(view)->isSectionHidden(col);
+    return hidden;
+}
+
+} // namespace
+
+void tst_GridLayoutStore::captionLayoutKeepsDesignedColumns()
+{
+    // As the lines grid wrote it before columns were known by field name: captions, the shared
+    // ones twice, and the quantity moved first and widened.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("layout.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[FormIngresos.cxGrid1DBTableView1]\n"
+               "Columns=Cantidad;Código;Código;Descripción;Descripción\n"
+               "Widths=140;100;100;300;100\n"
+               "Hidden=Código;Descripción\n"
+               "Sort=\n");
+    file.close();
+
+    auto model = documentLines();
+    auto view = designedLinesView(model.get());
+    QVERIFY(GridLayoutStore(path).restore(view.get(), QStringLiteral("FormIngresos"), QStringLiteral("cxGrid1DBTableView1")));
+    // The code and the description stay shown, the line's key and the rich twin hidden.
+    QCOMPARE(hiddenColumns(view.get()), (QList<bool>{true, false, false, true, false}));
+    // A caption no other column has still names its column.
+    QCOMPARE(visualOrder(view.get()).first(), QStringLiteral("Cantidad"));
+    QCOMPARE(headerOf(view.get())->sectionSize(4), 140);
+}
+
+void tst_GridLayoutStore::filterKeptWithTheLayout()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("layout.ini"));
+    auto model = customers(Fields);
+    auto view = viewOf(QStringLiteral("table"), model.get());
+    GridLayoutStore store(path);
+    QVERIFY(store.store(view.get(), QStringLiteral("W"), QStringLiteral("V")));
+    QVERIFY(store.storeFilter(QStringLiteral("W"), QStringLiteral("V"), {}));
+    QVERIFY(!contents(path).contains("Filter"));
+
+    const QString filter = QStringLiteral("Nombre,contains,Pe%C3%B1a;Alta,after,2024-01-31");
+    QVERIFY(store.storeFilter(QStringLiteral("W"), QStringLiteral("V"), filter));
+    QCOMPARE(GridLayoutStore(path).filter(QStringLiteral("w"), QStringLiteral("V")), filter);
+    QVERIFY(GridLayoutStore(path).filter(QStringLiteral("W"), QStringLiteral("Otra")).isEmpty());
+    QVERIFY(store.storeFilter(QStringLiteral("W"), QStringLiteral("V"), {}));
+    QVERIFY(store.filter(QStringLiteral("W"), QStringLiteral("V")).isEmpty());
+
+    QVERIFY(store.storeFilter(QStringLiteral("W"), QStringLiteral("V"), filter));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(!store.storeFilter(QStringLiteral("W"), QStringLiteral("V"), {}));
+    QCOMPARE(store.filter(QStringLiteral("W"), QStringLiteral("V")), filter);
 }
 
 QTEST_MAIN(tst_GridLayoutStore)
