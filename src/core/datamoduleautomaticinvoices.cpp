@@ -25,6 +25,13 @@
 namespace {
 
 constexpr qint64 kLeaseMs = 20 * 60 * 1000;
+// The lease is renewed with the invoice being made once this long has passed since the last
+// renewal: far inside its twenty minutes, so no other installation can have taken it.
+constexpr qint64 kRenewEveryMs = 60 * 1000;
+// The progress alert shows the invoice being made at most this often, and the window answers
+// its user at least this often: a long run neither lays a window out per invoice nor looks hung.
+constexpr qint64 kProgressEveryMs = 2000;
+constexpr qint64 kEventsEveryMs = 100;
 
 // Appends the rows of `source` to `target`, which takes its structure from the first ones.
 void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source)
@@ -205,19 +212,23 @@ void TDataModuleMain::qAutomaticInvoices()
         RunNumbers numbers(*this);
         QElapsedTimer clock;
         clock.start();
-        qint64 interval = 0, lastSubmission = 0;
+        qint64 interval = 0, lastSubmission = 0, lastRenewal = 0, lastEvents = 0;
+        qint64 lastProgress = -kProgressEveryMs;
         while (!pending.empty()) {
             const DueTemplate current = *pending.begin();
             pending.erase(pending.begin());
             const QString &templateKey = current.key;
-            if (!lease.renew()) {
-                qShowMessage(qLocalize(QStringLiteral("Generando facturas periódicas.")));
-                break;
-            }
             QDate next;
             QString number;
             try {
                 qv::data::Transaction transaction(db);
+                if (clock.elapsed() - lastRenewal >= kRenewEveryMs) {
+                    if (!lease.renew()) {
+                        qShowMessage(qLocalize(QStringLiteral("Generando facturas periódicas.")));
+                        break;
+                    }
+                    lastRenewal = clock.elapsed();
+                }
                 row.close();
                 row.setParam(QStringLiteral("k"), templateKey);
                 row.open();
@@ -263,15 +274,21 @@ void TDataModuleMain::qAutomaticInvoices()
             lines.open();
             appendRows(made, invoice);
             appendRows(madeLines, lines);
-            if (progress)
-                progress->close();
-            progress = m_alerts->show(sSoftware + QStringLiteral(" - Facturas automáticas"),
-                                      qLocalize(QStringLiteral("Generando factura ")) + QString::number(count)
-                                          + qLocalize(QStringLiteral(" de ")) + QString::number(total)
-                                          + QStringLiteral("\r\n") + number + QStringLiteral("\r\n")
-                                          + invoice.value(QStringLiteral("Nombre")).toString() + QStringLiteral("\r\n")
-                                          + invoice.fieldByName(QStringLiteral("TOTAL")).asString());
-            QApplication::processEvents();
+            if (clock.elapsed() - lastProgress >= kProgressEveryMs) {
+                if (progress)
+                    progress->close();
+                progress = m_alerts->show(sSoftware + QStringLiteral(" - Facturas automáticas"),
+                                          qLocalize(QStringLiteral("Generando factura ")) + QString::number(count)
+                                              + qLocalize(QStringLiteral(" de ")) + QString::number(total)
+                                              + QStringLiteral("\r\n") + number + QStringLiteral("\r\n")
+                                              + invoice.value(QStringLiteral("Nombre")).toString() + QStringLiteral("\r\n")
+                                              + invoice.fieldByName(QStringLiteral("TOTAL")).asString());
+                lastProgress = clock.elapsed();
+            }
+            if (clock.elapsed() - lastEvents >= kEventsEveryMs) {
+                QApplication::processEvents();
+                lastEvents = clock.elapsed();
+            }
             // Submissions keep the pace the agency last asked for; the first goes at once.
             if (clock.elapsed() - lastSubmission > interval) {
                 qVeriFactuEnviar(false);
