@@ -203,7 +203,9 @@ void TDataModuleMain::qAutomaticInvoices()
         }
         const int total = int(pending.size());
         qv::data::Query row(Connection);
-        row.setSQL(QStringLiteral("SELECT * FROM INGRESOS_PROGRAMADOS WHERE ID_INGRESOS_PROGRAMADOS = :k"));
+        // Only what the schedule needs: the copy reads the rest on the server.
+        row.setSQL(QStringLiteral("SELECT Fecha, DiaEmision, %1 FROM INGRESOS_PROGRAMADOS WHERE ID_INGRESOS_PROGRAMADOS = :k")
+                       .arg(monthColumns().join(QStringLiteral(", "))));
         qv::data::Query invoice(Connection);
         invoice.setSQL(QStringLiteral("SELECT * FROM INGRESOS WHERE ID_INGRESOS = :n"));
         qv::data::Query lines(Connection);

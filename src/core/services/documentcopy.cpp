@@ -2,7 +2,6 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/dialect.h"
-#include "platform/data/query.h"
 
 #include <QSet>
 
@@ -37,12 +36,10 @@ DocumentCopier::DocumentCopier(qv::data::Connection &db, const QString &fromTabl
     m_headerSql = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT CAST(:n AS VARCHAR(50)), %3 FROM %4 WHERE %5 = :k")
                       .arg(m_to, toKey, header, m_from, fromKey);
     const QString lines = m_lineColumns.join(QStringLiteral(", "));
-    m_linesSelect = QStringLiteral("SELECT %1 FROM %2_DATOS WHERE %3 = :k ORDER BY Posicion").arg(lines, m_from, fromKey);
-    QStringList params;
-    for (int i = 0; i < m_lineColumns.size(); ++i)
-        params << QStringLiteral(":c%1").arg(i);
-    m_lineInsert = QStringLiteral("INSERT INTO %1_DATOS (%2, %3) VALUES (:n, %4)")
-                       .arg(m_to, toKey, lines, params.join(QStringLiteral(", ")));
+    // In Posicion order, so the new lines' identities follow the source's order.
+    m_linesSql = QStringLiteral("INSERT INTO %1_DATOS (%2, %3) SELECT CAST(:n AS VARCHAR(50)), %3 FROM %4_DATOS WHERE %5 = :k "
+                                "ORDER BY Posicion")
+                     .arg(m_to, toKey, lines, m_from, fromKey);
 }
 
 void DocumentCopier::copyHeader(const QString &fromKey, const QString &toKey)
@@ -52,19 +49,7 @@ void DocumentCopier::copyHeader(const QString &fromKey, const QString &toKey)
 
 int DocumentCopier::copyLines(const QString &fromKey, const QString &toKey)
 {
-    qv::data::Query lines(&m_db);
-    lines.setSQL(m_linesSelect);
-    lines.setParam(QStringLiteral("k"), fromKey);
-    lines.open();
-    // One line at a time, in order, so the new lines' keys follow the source's order.
-    int count = 0;
-    QVariantMap values{{QStringLiteral("n"), toKey}};
-    for (lines.first(); !lines.eof(); lines.next(), ++count) {
-        for (int i = 0; i < m_lineColumns.size(); ++i)
-            values.insert(QStringLiteral("c%1").arg(i), lines.field(i)->value());
-        m_db.execSQL(m_lineInsert, values);
-    }
-    return count;
+    return m_db.execSQL(m_linesSql, {{QStringLiteral("n"), toKey}, {QStringLiteral("k"), fromKey}});
 }
 
 } // namespace qv::documents

@@ -26,7 +26,7 @@ private:
     qv::data::Connection &m_db;
     QString m_from, m_to;
     QStringList m_headerColumns, m_lineColumns;
-    QString m_headerSql, m_linesSelect, m_lineInsert;
+    QString m_headerSql, m_linesSql;
 };
 
 } // namespace qv::documents
