@@ -97,10 +97,11 @@ void SearchCopyBuilder::run(const std::function<void()> &pause)
             pause();
             continue;
         }
-        // An installation that began waiting during the step tries again within about the time it
-        // has waited, and never more than 100 ms later (SQLite's busy handler): a pause twice the
-        // step's time lets it in before the next step.
-        QThread::msleep(std::min<qint64>(LongestRetryMs, 2 * held.elapsed() + 5));
+        // SQLite's busy handler makes a waiting installation try again after a sleep no longer
+        // than it has already waited (plus a little) and never longer than 100 ms: one that began
+        // waiting during the step tries again within the step's time after it, so a pause that
+        // long lets it in before the next step.
+        QThread::msleep(std::min<qint64>(LongestRetryMs, held.elapsed() + 10));
     }
 }
 

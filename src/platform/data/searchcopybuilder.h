@@ -14,7 +14,7 @@ class Connection;
 class SearchCopyBuilder
 {
 public:
-    static constexpr int DefaultBatchRows = 2000;
+    static constexpr int DefaultBatchRows = 5000;
 
     explicit SearchCopyBuilder(Connection &connection, int batchRows = DefaultBatchRows);
 
