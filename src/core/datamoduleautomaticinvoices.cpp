@@ -249,11 +249,10 @@ void TDataModuleMain::qAutomaticInvoices()
                 const QString serie = qv::documents::serieOfKey(templateKey, series, {QString()});
                 const QString text = (drafts ? QStringLiteral("Borr") : QStringLiteral("F")) + serie;
                 number = numbers.next(text, issue);
-                copier.copyHeader(templateKey, number);
-                db.execSQL(QStringLiteral("UPDATE INGRESOS SET Fecha = :f, FechaOperacion = :o WHERE ID_INGRESOS = :n"),
-                           {{QStringLiteral("f"), issue},
-                            {QStringLiteral("o"), scheduled != issue.date() ? QVariant(QDateTime(scheduled, QTime(0, 0))) : QVariant()},
-                            {QStringLiteral("n"), number}});
+                copier.copyHeader(templateKey, number,
+                                  {{QStringLiteral("Fecha"), issue},
+                                   {QStringLiteral("FechaOperacion"),
+                                    scheduled != issue.date() ? QVariant(QDateTime(scheduled, QTime(0, 0))) : QVariant()}});
                 copier.copyLines(templateKey, number);
                 invoice.close();
                 invoice.setParam(QStringLiteral("n"), number);
