@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -33,14 +35,20 @@ constexpr qint64 kRenewEveryMs = 60 * 1000;
 constexpr qint64 kProgressEveryMs = 2000;
 constexpr qint64 kEventsEveryMs = 100;
 
-// Appends the rows of `source` to `target`, which takes its structure from the first ones.
-void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source)
+// Appends the rows of `source` (those `keep` keeps, when given) to `target`, which takes its
+// structure from the first source.
+void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source,
+                const std::function<bool(qv::data::DataSet &)> &keep = {})
 {
     if (!target.isActive()) {
         target.copyFrom(source);
-        return;
+        if (!keep)
+            return;
+        target.emptyDataSet();
     }
     for (source.first(); !source.eof(); source.next()) {
+        if (keep && !keep(source))
+            continue;
         target.append();
         for (int i = 0; i < source.fieldCount() && i < target.fieldCount(); ++i) {
             target.field(i)->readOnly = false;
@@ -90,6 +98,20 @@ private:
     QHash<QString, QString> m_last;
     QString m_prefix;
 };
+
+// The lines of the invoices a run made, in the order it wrote them: read once when it ends
+// instead of after each invoice. Lines other installations wrote meanwhile are left out.
+void appendMadeLines(qv::data::Connection &db, const QVariant &after, const QSet<QString> &numbers,
+                     qv::data::ClientDataSet &target)
+{
+    qv::data::Query lines(&db);
+    lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS WHERE ID_INGRESOS_DATOS > :desde ORDER BY ID_INGRESOS_DATOS"));
+    lines.setParam(QStringLiteral("desde"), after);
+    lines.open();
+    appendRows(target, lines, [&numbers](qv::data::DataSet &line) {
+        return numbers.contains(line.value(QStringLiteral("ID_INGRESOS")).toString());
+    });
+}
 
 struct DueTemplate
 {
@@ -181,6 +203,8 @@ void TDataModuleMain::qAutomaticInvoices()
     const bool drafts = draftSetting.isValid() && draftSetting.toBool();
     const QStringList series = qv::documents::seriesLines(ConfigValue(QStringLiteral("Series")).toString());
     qv::data::ClientDataSet made, madeLines;
+    QSet<QString> numbersMade;
+    QVariant linesBefore;
     int count = 0;
     QPointer<qv::ui::AlertWindow> progress;
     try {
@@ -202,14 +226,13 @@ void TDataModuleMain::qAutomaticInvoices()
                                 due.value(QStringLiteral("ID_INGRESOS_PROGRAMADOS")).toString()});
         }
         const int total = int(pending.size());
+        linesBefore = db.selectValue(QStringLiteral("SELECT COALESCE(MAX(ID_INGRESOS_DATOS), 0) FROM INGRESOS_DATOS"));
         qv::data::Query row(Connection);
         // Only what the schedule needs: the copy reads the rest on the server.
         row.setSQL(QStringLiteral("SELECT Fecha, DiaEmision, %1 FROM INGRESOS_PROGRAMADOS WHERE ID_INGRESOS_PROGRAMADOS = :k")
                        .arg(monthColumns().join(QStringLiteral(", "))));
         qv::data::Query invoice(Connection);
         invoice.setSQL(QStringLiteral("SELECT * FROM INGRESOS WHERE ID_INGRESOS = :n"));
-        qv::data::Query lines(Connection);
-        lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS WHERE ID_INGRESOS = :n ORDER BY Posicion"));
         qv::documents::DocumentCopier copier(db, QStringLiteral("INGRESOS_PROGRAMADOS"), QStringLiteral("INGRESOS"));
         RunNumbers numbers(*this);
         QElapsedTimer clock;
@@ -270,11 +293,8 @@ void TDataModuleMain::qAutomaticInvoices()
             numbers.made(number);
             if (next.isValid() && next < today.date().addDays(1))
                 pending.insert({next, current.dia, templateKey});
-            lines.close();
-            lines.setParam(QStringLiteral("n"), number);
-            lines.open();
+            numbersMade.insert(number);
             appendRows(made, invoice);
-            appendRows(madeLines, lines);
             if (clock.elapsed() - lastProgress >= kProgressEveryMs) {
                 if (progress)
                     progress->close();
@@ -318,6 +338,11 @@ void TDataModuleMain::qAutomaticInvoices()
     if (count == 0)
         return;
     qVeriFactuEnviar(false);
+    try {
+        appendMadeLines(db, linesBefore, numbersMade, madeLines);
+    } catch (const qv::data::DatabaseError &e) {
+        qShowMessage(e.message());
+    }
     const QString text = qLocalize(QStringLiteral("Se han realizado %s facturas.")).replace(QLatin1String("%s"), QString::number(count));
     SaveLog(QStringLiteral("Facturas periódicas"), text, &made, &madeLines);
     qv::ui::Dialogs::information(nullptr, sSoftware, text);

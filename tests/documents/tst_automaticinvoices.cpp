@@ -101,6 +101,8 @@ void tst_AutomaticInvoices::missedMonthsAreIssuedOnePerPeriod()
     QCOMPARE(f.dm().logs.size(), 1);
     QCOMPARE(f.dm().logs.first().oper, QStringLiteral("Facturas periódicas"));
     QCOMPARE(f.dm().logs.first().text, QStringLiteral("Se han realizado 3 facturas."));
+    QCOMPARE(f.dm().logs.first().masterRows, 3);
+    QCOMPARE(f.dm().logs.first().detailRows, 6); // the three invoices' lines
     QCOMPARE(dialogs.asked().size(), 1);
     // The first invoice is submitted at once, the next ones wait for the interval; one more at the end.
     QCOMPARE(f.dm().submissions, 2);
