@@ -146,7 +146,7 @@ int main(int argc, char **argv)
                               [&] { f.dm().qAutomaticInvoices(); }};
     const Comparison result = compareInRounds(rounds, baseline, candidate);
     QTextStream(stdout) << QStringLiteral("SQLite: %1 invoices of 5 lines, %2 rounds; median: raw prepared inserts %3 ms, "
-                                          "scheduled run %4 ms; median ratio %5 (target <= 3)\n")
+                                          "scheduled run %4 ms; median ratio %5 (target <= 1.5)\n")
                                .arg(invoices)
                                .arg(rounds)
                                .arg(result.baselineMs, 0, 'f', 1)

@@ -387,3 +387,31 @@ $create(MAILINGS_ENVIOS);
 -- instead of folding every row of the table on each search.
 $create(QV_BUSQUEDA);
 $searchIndexes
+
+-- version 73 2026-12-17
+-- The receipt template as shipped today, where the database still holds it as shipped before.
+$reportUpdates
+
+-- version 74 2026-12-17
+-- Users who shared a login name keep logging in. Version 69 took the name from all but one of
+-- them, noting it in their notes; each gets it back with its place among them, "ana (2)", and
+-- the name they shared, with their own password, still lets them in until they are given another
+-- (also where another user holds that name already, so they keep none).
+ALTER TABLE USUARIOS ADD NIFAnterior $text(18);
+ALTER TABLE USUARIOS ADD NIFAnteriorAvisado $bool;
+$alter(USUARIOS, NIF, text(30));
+@sqlite UPDATE USUARIOS SET NIFAnterior = substr(Observaciones, instr(Observaciones, 'Nombre de usuario «') + 19, instr(Observaciones, '» repetido: retirado al hacer únicos los nombres de usuario; asigne uno nuevo.') - instr(Observaciones, 'Nombre de usuario «') - 19) WHERE NIF IS NULL AND instr(Observaciones, 'Nombre de usuario «') > 0 AND instr(Observaciones, '» repetido: retirado al hacer únicos los nombres de usuario; asigne uno nuevo.') > instr(Observaciones, 'Nombre de usuario «') + 19;
+@pg UPDATE USUARIOS SET NIFAnterior = substr(Observaciones, strpos(Observaciones, 'Nombre de usuario «') + 19, strpos(Observaciones, '» repetido: retirado al hacer únicos los nombres de usuario; asigne uno nuevo.') - strpos(Observaciones, 'Nombre de usuario «') - 19) WHERE NIF IS NULL AND strpos(Observaciones, 'Nombre de usuario «') > 0 AND strpos(Observaciones, '» repetido: retirado al hacer únicos los nombres de usuario; asigne uno nuevo.') > strpos(Observaciones, 'Nombre de usuario «') + 19;
+UPDATE USUARIOS SET
+  NIF = NIFAnterior || ' (' || (2 + (SELECT COUNT(*) FROM USUARIOS O WHERE O.NIFAnterior = USUARIOS.NIFAnterior AND O.ID_USUARIOS < USUARIOS.ID_USUARIOS)) || ')',
+  Observaciones = NULLIF(RTRIM(REPLACE(Observaciones, 'Nombre de usuario «' || NIFAnterior || '» repetido: retirado al hacer únicos los nombres de usuario; asigne uno nuevo.', '')), '')
+WHERE NIFAnterior IS NOT NULL AND NIF IS NULL AND NOT EXISTS (SELECT 1 FROM USUARIOS X
+  WHERE X.NIF = USUARIOS.NIFAnterior || ' (' || (2 + (SELECT COUNT(*) FROM USUARIOS O WHERE O.NIFAnterior = USUARIOS.NIFAnterior AND O.ID_USUARIOS < USUARIOS.ID_USUARIOS)) || ')');
+
+-- version 75 2026-12-17
+-- The search copies of SQLite, keyed by the searched table's own key: its hidden row numbers,
+-- which the copies followed, may change when the file is dumped and reloaded or vacuumed.
+-- They are filled after the upgrade, in short steps that let other installations write.
+ALTER TABLE QV_BUSQUEDA ADD Pendiente $bool;
+ALTER TABLE QV_BUSQUEDA ADD CopiadoHasta $text(63);
+$searchCopies

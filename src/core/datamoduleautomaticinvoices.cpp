@@ -18,22 +18,37 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 
+#include <functional>
 #include <set>
 #include <tuple>
 
 namespace {
 
 constexpr qint64 kLeaseMs = 20 * 60 * 1000;
+// The lease is renewed with the invoice being made once this long has passed since the last
+// renewal: far inside its twenty minutes, so no other installation can have taken it.
+constexpr qint64 kRenewEveryMs = 60 * 1000;
+// The progress alert shows the invoice being made at most this often, and the window answers
+// its user at least this often: a long run neither lays a window out per invoice nor looks hung.
+constexpr qint64 kProgressEveryMs = 2000;
+constexpr qint64 kEventsEveryMs = 100;
 
-// Appends the rows of `source` to `target`, which takes its structure from the first ones.
-void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source)
+// Appends the rows of `source` (those `keep` keeps, when given) to `target`, which takes its
+// structure from the first source.
+void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source,
+                const std::function<bool(qv::data::DataSet &)> &keep = {})
 {
     if (!target.isActive()) {
         target.copyFrom(source);
-        return;
+        if (!keep)
+            return;
+        target.emptyDataSet();
     }
     for (source.first(); !source.eof(); source.next()) {
+        if (keep && !keep(source))
+            continue;
         target.append();
         for (int i = 0; i < source.fieldCount() && i < target.fieldCount(); ++i) {
             target.field(i)->readOnly = false;
@@ -83,6 +98,20 @@ private:
     QHash<QString, QString> m_last;
     QString m_prefix;
 };
+
+// The lines of the invoices a run made, in the order it wrote them: read once when it ends
+// instead of after each invoice. Lines other installations wrote meanwhile are left out.
+void appendMadeLines(qv::data::Connection &db, const QVariant &after, const QSet<QString> &numbers,
+                     qv::data::ClientDataSet &target)
+{
+    qv::data::Query lines(&db);
+    lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS WHERE ID_INGRESOS_DATOS > :desde ORDER BY ID_INGRESOS_DATOS"));
+    lines.setParam(QStringLiteral("desde"), after);
+    lines.open();
+    appendRows(target, lines, [&numbers](qv::data::DataSet &line) {
+        return numbers.contains(line.value(QStringLiteral("ID_INGRESOS")).toString());
+    });
+}
 
 struct DueTemplate
 {
@@ -174,6 +203,8 @@ void TDataModuleMain::qAutomaticInvoices()
     const bool drafts = draftSetting.isValid() && draftSetting.toBool();
     const QStringList series = qv::documents::seriesLines(ConfigValue(QStringLiteral("Series")).toString());
     qv::data::ClientDataSet made, madeLines;
+    QSet<QString> numbersMade;
+    QVariant linesBefore;
     int count = 0;
     QPointer<qv::ui::AlertWindow> progress;
     try {
@@ -195,29 +226,34 @@ void TDataModuleMain::qAutomaticInvoices()
                                 due.value(QStringLiteral("ID_INGRESOS_PROGRAMADOS")).toString()});
         }
         const int total = int(pending.size());
+        linesBefore = db.selectValue(QStringLiteral("SELECT COALESCE(MAX(ID_INGRESOS_DATOS), 0) FROM INGRESOS_DATOS"));
         qv::data::Query row(Connection);
-        row.setSQL(QStringLiteral("SELECT * FROM INGRESOS_PROGRAMADOS WHERE ID_INGRESOS_PROGRAMADOS = :k"));
+        // Only what the schedule needs: the copy reads the rest on the server.
+        row.setSQL(QStringLiteral("SELECT Fecha, DiaEmision, %1 FROM INGRESOS_PROGRAMADOS WHERE ID_INGRESOS_PROGRAMADOS = :k")
+                       .arg(monthColumns().join(QStringLiteral(", "))));
         qv::data::Query invoice(Connection);
         invoice.setSQL(QStringLiteral("SELECT * FROM INGRESOS WHERE ID_INGRESOS = :n"));
-        qv::data::Query lines(Connection);
-        lines.setSQL(QStringLiteral("SELECT * FROM INGRESOS_DATOS WHERE ID_INGRESOS = :n ORDER BY Posicion"));
         qv::documents::DocumentCopier copier(db, QStringLiteral("INGRESOS_PROGRAMADOS"), QStringLiteral("INGRESOS"));
         RunNumbers numbers(*this);
         QElapsedTimer clock;
         clock.start();
-        qint64 interval = 0, lastSubmission = 0;
+        qint64 interval = 0, lastSubmission = 0, lastRenewal = 0, lastEvents = 0;
+        qint64 lastProgress = -kProgressEveryMs;
         while (!pending.empty()) {
             const DueTemplate current = *pending.begin();
             pending.erase(pending.begin());
             const QString &templateKey = current.key;
-            if (!lease.renew()) {
-                qShowMessage(qLocalize(QStringLiteral("Generando facturas periódicas.")));
-                break;
-            }
             QDate next;
             QString number;
             try {
                 qv::data::Transaction transaction(db);
+                if (clock.elapsed() - lastRenewal >= kRenewEveryMs) {
+                    if (!lease.renew()) {
+                        qShowMessage(qLocalize(QStringLiteral("Generando facturas periódicas.")));
+                        break;
+                    }
+                    lastRenewal = clock.elapsed();
+                }
                 row.close();
                 row.setParam(QStringLiteral("k"), templateKey);
                 row.open();
@@ -236,11 +272,10 @@ void TDataModuleMain::qAutomaticInvoices()
                 const QString serie = qv::documents::serieOfKey(templateKey, series, {QString()});
                 const QString text = (drafts ? QStringLiteral("Borr") : QStringLiteral("F")) + serie;
                 number = numbers.next(text, issue);
-                copier.copyHeader(templateKey, number);
-                db.execSQL(QStringLiteral("UPDATE INGRESOS SET Fecha = :f, FechaOperacion = :o WHERE ID_INGRESOS = :n"),
-                           {{QStringLiteral("f"), issue},
-                            {QStringLiteral("o"), scheduled != issue.date() ? QVariant(QDateTime(scheduled, QTime(0, 0))) : QVariant()},
-                            {QStringLiteral("n"), number}});
+                copier.copyHeader(templateKey, number,
+                                  {{QStringLiteral("Fecha"), issue},
+                                   {QStringLiteral("FechaOperacion"),
+                                    scheduled != issue.date() ? QVariant(QDateTime(scheduled, QTime(0, 0))) : QVariant()}});
                 copier.copyLines(templateKey, number);
                 invoice.close();
                 invoice.setParam(QStringLiteral("n"), number);
@@ -258,20 +293,23 @@ void TDataModuleMain::qAutomaticInvoices()
             numbers.made(number);
             if (next.isValid() && next < today.date().addDays(1))
                 pending.insert({next, current.dia, templateKey});
-            lines.close();
-            lines.setParam(QStringLiteral("n"), number);
-            lines.open();
+            numbersMade.insert(number);
             appendRows(made, invoice);
-            appendRows(madeLines, lines);
-            if (progress)
-                progress->close();
-            progress = m_alerts->show(sSoftware + QStringLiteral(" - Facturas automáticas"),
-                                      qLocalize(QStringLiteral("Generando factura ")) + QString::number(count)
-                                          + qLocalize(QStringLiteral(" de ")) + QString::number(total)
-                                          + QStringLiteral("\r\n") + number + QStringLiteral("\r\n")
-                                          + invoice.value(QStringLiteral("Nombre")).toString() + QStringLiteral("\r\n")
-                                          + invoice.fieldByName(QStringLiteral("TOTAL")).asString());
-            QApplication::processEvents();
+            if (clock.elapsed() - lastProgress >= kProgressEveryMs) {
+                if (progress)
+                    progress->close();
+                progress = m_alerts->show(sSoftware + QStringLiteral(" - Facturas automáticas"),
+                                          qLocalize(QStringLiteral("Generando factura ")) + QString::number(count)
+                                              + qLocalize(QStringLiteral(" de ")) + QString::number(total)
+                                              + QStringLiteral("\r\n") + number + QStringLiteral("\r\n")
+                                              + invoice.value(QStringLiteral("Nombre")).toString() + QStringLiteral("\r\n")
+                                              + invoice.fieldByName(QStringLiteral("TOTAL")).asString());
+                lastProgress = clock.elapsed();
+            }
+            if (clock.elapsed() - lastEvents >= kEventsEveryMs) {
+                QApplication::processEvents();
+                lastEvents = clock.elapsed();
+            }
             // Submissions keep the pace the agency last asked for; the first goes at once.
             if (clock.elapsed() - lastSubmission > interval) {
                 qVeriFactuEnviar(false);
@@ -300,6 +338,11 @@ void TDataModuleMain::qAutomaticInvoices()
     if (count == 0)
         return;
     qVeriFactuEnviar(false);
+    try {
+        appendMadeLines(db, linesBefore, numbersMade, madeLines);
+    } catch (const qv::data::DatabaseError &e) {
+        qShowMessage(e.message());
+    }
     const QString text = qLocalize(QStringLiteral("Se han realizado %s facturas.")).replace(QLatin1String("%s"), QString::number(count));
     SaveLog(QStringLiteral("Facturas periódicas"), text, &made, &madeLines);
     qv::ui::Dialogs::information(nullptr, sSoftware, text);

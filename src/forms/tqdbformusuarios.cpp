@@ -163,6 +163,17 @@ bool TQDBFormUsuarios::loginNameIsFree(qv::data::DataSet &user)
     return false;
 }
 
+void TQDBFormUsuarios::forgetFormerLoginName(qv::data::DataSet &user)
+{
+    // The name shared before login names became unique lets the user in only until they get another.
+    qv::data::Field *former = user.findField(QStringLiteral("NIFAnterior"));
+    const qv::data::Field *login = user.findField(QStringLiteral("NIF"));
+    if (!former || former->isNull() || !login || login->value() == login->oldValue())
+        return;
+    DataSourceMaster->edit();
+    former->setValue(QVariant());
+}
+
 bool TQDBFormUsuarios::checkUser()
 {
     qv::data::DataSet *user = DataSourceMaster->dataSet();
@@ -174,6 +185,7 @@ bool TQDBFormUsuarios::checkUser()
     }
     if (!loginNameIsFree(*user))
         return false;
+    forgetFormerLoginName(*user);
     const QString password = EditClaveNueva->text();
     if (password.isEmpty())
         return true;

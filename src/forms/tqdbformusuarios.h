@@ -35,6 +35,7 @@ private:
     void createPasswordGroup();
     // The user's own checks before the save: group chosen, passwords equal, hash written.
     bool loginNameIsFree(qv::data::DataSet &user);
+    void forgetFormerLoginName(qv::data::DataSet &user);
     bool checkUser();
     // Closing without OK after edits: the question is asked here, so that a "Yes" saves only
     // through the same checks as OK.

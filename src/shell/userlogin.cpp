@@ -18,6 +18,9 @@ using qv::crypto::PasswordHash;
 
 namespace {
 
+// The group that runs the installation (the one version 69 let keep a shared name).
+const QString AdministratorsGroup = QStringLiteral("01");
+
 void waitWithEventsRunning(int milliseconds)
 {
     QEventLoop loop;
@@ -56,16 +59,19 @@ bool UserLogin::check(const QString &user, const QString &password)
     upgradeClearPassword(*found, password);
     openUser(found->id);
     m_failures = 0;
+    tellRenamedUsers();
     return true;
 }
 
 std::optional<UserLogin::Candidate> UserLogin::findUser(const QString &user, const QString &password) const
 {
-    // Login names are unique (an index since the users' names were made so); a database that
-    // has not been upgraded yet may still hold two: the first whose password matches.
+    // Login names are unique (an index since the users' names were made so). Users who shared a
+    // name before keep it as their former one until they are given another, and it still lets
+    // each of them in with their own password: the user of that name first, then the others.
     QList<Candidate> candidates;
     QSqlQuery &rows = m_dm.Connection->execute(
-        QStringLiteral("SELECT ID_USUARIOS, Clave FROM USUARIOS WHERE NIF = :nif ORDER BY ID_USUARIOS"),
+        QStringLiteral("SELECT ID_USUARIOS, Clave FROM USUARIOS WHERE NIF = :nif OR NIFAnterior = :nif "
+                       "ORDER BY CASE WHEN NIF = :nif THEN 0 ELSE 1 END, ID_USUARIOS"),
         {{QStringLiteral("nif"), user}});
     while (rows.next())
         candidates.append({rows.value(0).toString(), rows.value(1).toString()});
@@ -97,6 +103,34 @@ void UserLogin::upgradeClearPassword(const Candidate &user, const QString &passw
     m_dm.Connection->execSQL(
         QStringLiteral("UPDATE USUARIOS SET Clave = :hash WHERE ID_USUARIOS = :id AND COALESCE(Clave, '') = :old"),
         {{QStringLiteral("hash"), hashed}, {QStringLiteral("id"), user.id}, {QStringLiteral("old"), user.stored}});
+}
+
+void UserLogin::tellRenamedUsers() const
+{
+    // The first administrator to log in after the names were made unique is told, once.
+    if (m_dm.QueryUsuario->value(QStringLiteral("ID_GRUPOS")).toString() != AdministratorsGroup)
+        return;
+    const QVariantMap untold{{QStringLiteral("no"), false}};
+    QStringList lines;
+    QSqlQuery &rows = m_dm.Connection->execute(
+        QStringLiteral("SELECT NIFAnterior, NIF, Nombre FROM USUARIOS WHERE NIFAnterior IS NOT NULL "
+                       "AND COALESCE(NIFAnteriorAvisado, :no) = :no ORDER BY NIFAnterior, ID_USUARIOS"),
+        untold);
+    while (rows.next()) {
+        const QString now = rows.value(1).isNull() ? m_dm.qLocalize(QStringLiteral("(sin nombre: el suyo ya lo tenía otro usuario)"))
+                                                   : QStringLiteral("«%1»").arg(rows.value(1).toString());
+        lines << QStringLiteral("«%1» → %2 %3").arg(rows.value(0).toString(), now, rows.value(2).toString()).trimmed();
+    }
+    rows.finish();
+    if (lines.isEmpty())
+        return;
+    qv::ui::Dialogs::information(
+        nullptr, m_dm.sSoftware,
+        m_dm.qLocalize(QStringLiteral("Varios usuarios compartían nombre de usuario y ahora tienen uno propio. Hasta que les "
+                                      "asigne otro, también entran con el anterior y su propia contraseña:"))
+            + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+    m_dm.Connection->execSQL(QStringLiteral("UPDATE USUARIOS SET NIFAnteriorAvisado = :si WHERE NIFAnterior IS NOT NULL"),
+                             {{QStringLiteral("si"), true}});
 }
 
 void UserLogin::openUser(const QString &id) const

@@ -28,7 +28,8 @@ public:
     bool hasUsers() const;
 
     // True when the password is the user's and the group has rights: a clear stored password is
-    // replaced by its hash, and QueryUsuario is open on the user. Otherwise QueryUsuario is
+    // replaced by its hash, and QueryUsuario is open on the user. A user may also give the login
+    // name they shared with others before names became unique, until they are given another. Otherwise QueryUsuario is
     // closed, and the answer comes after a wait longer than the previous failure's.
     // A database failure reaches the caller as DatabaseError, counted as no failed try.
     bool check(const QString &user, const QString &password);
@@ -49,6 +50,8 @@ private:
     bool groupHasRights(const QString &id) const;
     void upgradeClearPassword(const Candidate &user, const QString &password) const;
     void openUser(const QString &id) const;
+    // Tells an administrator which users got a login name of their own in place of a shared one.
+    void tellRenamedUsers() const;
     void fail();
 
     TDataModuleMain &m_dm;

@@ -2,8 +2,10 @@
 
 #include "core/services/documentseries.h"
 #include "platform/data/connection.h"
+#include "platform/ui/alertwindow.h"
 #include "support/scripteddialogs.h"
 
+#include <QApplication>
 #include <QTest>
 
 using qv::test::FormsFixture;
@@ -31,6 +33,23 @@ QDate dateOf(FormsFixture &f, const QString &sql)
 {
     return f.value(sql).toDate();
 }
+
+// Counts the alert windows shown while it lives.
+class AlertShows : public QObject
+{
+public:
+    AlertShows() { qApp->installEventFilter(this); }
+    ~AlertShows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<qv::ui::AlertWindow *>(watched))
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -61,7 +80,10 @@ void tst_AutomaticInvoices::missedMonthsAreIssuedOnePerPeriod()
     addTemplate(f, QStringLiteral("26AB00001"), QDate(2026, 1, 15), 15);
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::Ok);
+    AlertShows alerts;
     f.dm().qAutomaticInvoices();
+    // The progress alert is laid out when the run starts, not again for each invoice.
+    QCOMPARE(alerts.count, 1);
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS")).toInt(), 3);
     const QStringList numbers = {QStringLiteral("26FAB00001"), QStringLiteral("26FAB00002"), QStringLiteral("26FAB00003")};
     const QList<QDate> operations = {QDate(2026, 1, 15), QDate(2026, 2, 15), QDate()};
@@ -79,6 +101,8 @@ void tst_AutomaticInvoices::missedMonthsAreIssuedOnePerPeriod()
     QCOMPARE(f.dm().logs.size(), 1);
     QCOMPARE(f.dm().logs.first().oper, QStringLiteral("Facturas periódicas"));
     QCOMPARE(f.dm().logs.first().text, QStringLiteral("Se han realizado 3 facturas."));
+    QCOMPARE(f.dm().logs.first().masterRows, 3);
+    QCOMPARE(f.dm().logs.first().detailRows, 6); // the three invoices' lines
     QCOMPARE(dialogs.asked().size(), 1);
     // The first invoice is submitted at once, the next ones wait for the interval; one more at the end.
     QCOMPARE(f.dm().submissions, 2);

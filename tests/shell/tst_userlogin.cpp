@@ -25,14 +25,22 @@ namespace {
 class Account
 {
 public:
-    explicit Account(const QString &backend)
+    // On a database of the last version, or of `version` until upgrade().
+    explicit Account(const QString &backend, int version = 0)
         : m_backend(backend)
     {
         QString error;
         if (!dm.OpenConnection(m_backend.params(), &error))
             qFatal("%s", qPrintable(error));
-        qv::schema::SchemaUpgrader(*dm.Connection).prepareDatabase();
+        if (!version) {
+            upgrade();
+            return;
+        }
+        qv::schema::SchemaUpgrader older(*dm.Connection, qv::schema::UpgradeTable::forBackend(dm.Connection->driver()).upTo(version));
+        older.createBaseline();
+        older.upgrade();
     }
+    void upgrade() { qv::schema::SchemaUpgrader(*dm.Connection).prepareDatabase(); }
     ~Account() { dm.Connection->close(); }
 
     void fillRights()
@@ -99,6 +107,8 @@ private slots:
     void refusals();
     void clearPasswordBecomesAHash_data() { addBackends(); }
     void clearPasswordBecomesAHash();
+    void usersWhoSharedANameKeepLoggingIn_data() { addBackends(); }
+    void usersWhoSharedANameKeepLoggingIn();
     void eachFailureWaitsLonger();
     void dialogKeepsAskingUntilAGoodLogin();
     void dialogLeavesOnlyWhenTheUserSaysSo();
@@ -227,6 +237,47 @@ void tst_UserLogin::eachFailureWaitsLonger()
     QCOMPARE(l.login.failures(), 0);
     QVERIFY(!l.login.check(u"ana"_s, u"mal"_s));
     QCOMPARE(l.waits.last(), 1000);
+}
+
+// Users who shared a login name before an upgrade made names unique log in as before, with the
+// shared name and their own password, or with the name the upgrade gave each; the first
+// administrator to log in afterwards is told who got which, once.
+void tst_UserLogin::usersWhoSharedANameKeepLoggingIn()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    Account account(backend, 68);
+    account.fillRights();
+    account.addUser(u"U1"_s, u"ana"_s, PasswordHash::hash(u"ana-1"_s, 1000), u"02"_s);
+    account.addUser(u"U2"_s, u"ana"_s, PasswordHash::hash(u"ana-2"_s, 1000), u"01"_s);
+    account.addUser(u"U3"_s, u"ana"_s, u"ana-3"_s, u"02"_s);
+    account.exec(u"UPDATE USUARIOS SET Nombre = 'Ana Ruiz' WHERE ID_USUARIOS = 'U3'"_s);
+    account.upgrade();
+    qv::test::ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    RecordingLogin l(account.dm);
+    const auto loggedIn = [&](const QString &user, const QString &password) {
+        return l.login.check(user, password) ? account.dm.QueryUsuario->value(u"ID_USUARIOS"_s).toString() : QString();
+    };
+    QCOMPARE(loggedIn(u"ana"_s, u"ana-1"_s), u"U1"_s);
+    QCOMPARE(loggedIn(u"ana (2)"_s, u"ana-1"_s), u"U1"_s);
+    QCOMPARE(loggedIn(u"ana"_s, u"ana-3"_s), u"U3"_s);
+    QVERIFY(PasswordHash::isHashed(account.clave(u"U3"_s)));
+    QCOMPARE(loggedIn(u"ana (3)"_s, u"ana-3"_s), u"U3"_s);
+    QCOMPARE(loggedIn(u"ana (2)"_s, u"ana-3"_s), QString());
+    QVERIFY(dialogs.asked().isEmpty()); // users of other groups are not told
+
+    QCOMPARE(loggedIn(u"ana"_s, u"ana-2"_s), u"U2"_s);
+    QCOMPARE(dialogs.asked().size(), 1);
+    const QString told = dialogs.asked().constFirst();
+    QVERIFY2(told.contains(u"«ana» → «ana (2)»"_s) && told.contains(u"«ana» → «ana (3)» Ana Ruiz"_s), qPrintable(told));
+    QCOMPARE(loggedIn(u"ana"_s, u"ana-2"_s), u"U2"_s);
+    QCOMPARE(dialogs.asked().size(), 1); // once
+
+    // Given another name, the shared one no longer lets them in.
+    account.exec(u"UPDATE USUARIOS SET NIF = 'anita', NIFAnterior = NULL WHERE ID_USUARIOS = 'U1'"_s);
+    QCOMPARE(loggedIn(u"ana"_s, u"ana-1"_s), QString());
+    QCOMPARE(loggedIn(u"anita"_s, u"ana-1"_s), u"U1"_s);
 }
 
 void tst_UserLogin::dialogKeepsAskingUntilAGoodLogin()

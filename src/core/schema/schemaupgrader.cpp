@@ -4,6 +4,7 @@
 #include "core/schema/schemacatalogue.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/searchcopybuilder.h"
 #include "platform/data/transaction.h"
 #include "platform/i18n/translate.h"
 
@@ -84,7 +85,9 @@ QList<int> SchemaUpgrader::prepareDatabase()
 {
     if (!hasSchema())
         createBaseline();
-    return upgrade();
+    const QList<int> ran = upgrade();
+    qv::data::SearchCopyBuilder(m_connection).run();
+    return ran;
 }
 
 void SchemaUpgrader::lockAgainstOtherInstallations()

@@ -42,7 +42,8 @@ public:
     // the stored version has no row in the table or is the last one.
     QList<int> upgrade();
 
-    // A new database gets the baseline, then any database is upgraded.
+    // A new database gets the baseline, then any database is upgraded; search copies an upgrade
+    // left pending are filled in short steps other installations write between.
     QList<int> prepareDatabase();
 
 private:

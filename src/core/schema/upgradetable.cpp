@@ -91,13 +91,13 @@ QString scriptSeeds(Backend backend)
                              scriptRows(shippedScripts()), backend);
 }
 
-// The folded search copies of the tables whose lists grow big, over their columns as they stood at
-// the version that brought the copies: later columns are searched the slow way until a version
-// builds the copies again.
-QString searchIndexes(Backend backend)
+// The searchable columns of the tables whose lists grow big, as they stood at the version that
+// brought the search copies: later columns are searched the slow way until a version builds the
+// copies again.
+QList<qv::data::SearchIndexColumns> searchCopyColumns()
 {
     constexpr int CopiedUpTo = 72;
-    QStringList statements;
+    QList<qv::data::SearchIndexColumns> copies;
     for (const char *name : {"CLIENTES", "PROVEEDORES", "PRODUCTOS", "PRESUPUESTOS", "INGRESOS", "GASTOS", "INGRESOS_PROGRAMADOS"}) {
         const TableDef *table = SchemaCatalogue::instance().table(QString::fromLatin1(name));
         if (!table)
@@ -113,13 +113,37 @@ QString searchIndexes(Backend backend)
             else if (c.type == u"int" || c.type == u"float")
                 columns.numbers << c.name;
         }
-        statements << qv::data::SearchIndex::createStatements(dialectFor(backend), columns);
+        copies << columns;
     }
+    return copies;
+}
+
+// PostgreSQL's trigram indexes. SQLite's copies come with the version that keys them by the
+// table's own key (below).
+QString searchIndexes(Backend backend)
+{
+    if (backend != Backend::PostgreSQL)
+        return {};
+    QStringList statements;
+    for (const qv::data::SearchIndexColumns &columns : searchCopyColumns())
+        statements << qv::data::SearchIndex::createStatements(dialectFor(backend), columns);
+    return statements.join(QLatin1Char('\n'));
+}
+
+// SQLite's copies, made anew whatever form an earlier version gave them, empty: SearchCopyBuilder
+// fills them after the upgrade.
+QString searchCopies(Backend backend)
+{
+    if (backend != Backend::SQLite)
+        return {};
+    QStringList statements;
+    for (const qv::data::SearchIndexColumns &columns : searchCopyColumns())
+        statements << qv::data::SearchIndex::dropStatements(columns) << qv::data::SearchIndex::createStatements(dialectFor(backend), columns);
     return statements.join(QLatin1Char('\n'));
 }
 
 // Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts, $reports,
-// $reportUpdates, $scriptUpdates and $searchIndexes.
+// $reportUpdates, $scriptUpdates, $searchIndexes and $searchCopies.
 QString expandMacros(const QString &text, Backend backend)
 {
     static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
@@ -143,6 +167,8 @@ QString expandMacros(const QString &text, Backend backend)
             out << scriptUpdates(backend);
         } else if (line == u"$searchIndexes") {
             out << searchIndexes(backend);
+        } else if (line == u"$searchCopies") {
+            out << searchCopies(backend);
         } else {
             out << line;
         }

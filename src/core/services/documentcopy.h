@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace qv::data {
 class Connection;
@@ -18,7 +20,9 @@ class DocumentCopier
 public:
     DocumentCopier(qv::data::Connection &db, const QString &fromTable, const QString &toTable);
 
-    void copyHeader(const QString &fromKey, const QString &toKey);
+    // `set` gives some columns of the new header their own values instead of the source's, in the
+    // same statement (no second write of the row, nor of what the row's triggers keep).
+    void copyHeader(const QString &fromKey, const QString &toKey, const QVariantMap &set = {});
     // The number of lines copied.
     int copyLines(const QString &fromKey, const QString &toKey);
 
@@ -26,7 +30,11 @@ private:
     qv::data::Connection &m_db;
     QString m_from, m_to;
     QStringList m_headerColumns, m_lineColumns;
-    QString m_headerSql, m_linesSelect, m_lineInsert;
+    QString headerSql(const QStringList &setColumns);
+
+    QString m_linesSql;
+    QHash<QString, QString> m_headerSqls; // by the names of the columns set, joined
+    QHash<QString, QString> m_toTypes;          // the target header's columns by lower-case name: their types
 };
 
 } // namespace qv::documents

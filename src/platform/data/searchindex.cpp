@@ -18,15 +18,16 @@ QString quoted(QString text)
     return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
-QString copyName(const SearchIndexColumns &c)
+// Recorded as built at once (the server builds its index in the statement), or, with
+// `pending`, as still to be filled by SearchCopyBuilder.
+QString recordStatement(const SearchIndexColumns &c, bool pending)
 {
-    return QStringLiteral("QVB_") + Dialect::checkedIdentifier(c.table);
-}
-
-QString recordStatement(const SearchIndexColumns &c)
-{
-    return QStringLiteral("INSERT INTO QV_BUSQUEDA (Tabla, Clave, Textos, Numeros) VALUES (%1, %2, %3, %4);")
-        .arg(quoted(c.table), quoted(c.key), quoted(c.texts.join(QLatin1Char(','))), quoted(c.numbers.join(QLatin1Char(','))));
+    const QString texts = quoted(c.texts.join(QLatin1Char(','))), numbers = quoted(c.numbers.join(QLatin1Char(',')));
+    if (!pending)
+        return QStringLiteral("INSERT INTO QV_BUSQUEDA (Tabla, Clave, Textos, Numeros) VALUES (%1, %2, %3, %4);")
+            .arg(quoted(c.table), quoted(c.key), texts, numbers);
+    return QStringLiteral("INSERT INTO QV_BUSQUEDA (Tabla, Clave, Textos, Numeros, Pendiente) VALUES (%1, %2, %3, %4, 1);")
+        .arg(quoted(c.table), quoted(c.key), texts, numbers);
 }
 
 QStringList names(const QVariant &value)
@@ -38,6 +39,16 @@ QStringList names(const QVariant &value)
 }
 
 } // namespace
+
+QString SearchIndex::copyName(const SearchIndexColumns &c)
+{
+    return QStringLiteral("QVB_") + Dialect::checkedIdentifier(c.table);
+}
+
+QString SearchIndex::rowsName(const SearchIndexColumns &c)
+{
+    return copyName(c) + QStringLiteral("_FILAS");
+}
 
 QString SearchIndex::document(const Dialect &dialect, const SearchIndexColumns &c, const QString &prefix)
 {
@@ -70,20 +81,58 @@ QStringList SearchIndex::createStatements(const Dialect &dialect, const SearchIn
                            "IF s IS NOT NULL THEN BEGIN "
                            "EXECUTE %1 || quote_ident(s) || '.gin_trgm_ops)'; %2 "
                            "EXCEPTION WHEN OTHERS THEN NULL; END; END IF; END")
-                .arg(quoted(create), recordStatement(c));
+                .arg(quoted(create), recordStatement(c, false));
         return {QStringLiteral("DO ") + quoted(body) + QLatin1Char(';')};
     }
     // One line per statement: the upgrade list ends a statement at a line ending in ";".
-    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, Texto) VALUES (new.rowid, %2);").arg(copy, document(dialect, c, QStringLiteral("new.")));
-    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rowid = old.rowid;").arg(copy);
+    // The full-text table's row numbers are those of a table of its own whose integer key a dump
+    // and reload (or VACUUM) keeps, beside the searched table's own key: the searched tables have
+    // text keys, and their hidden row numbers may be renumbered.
+    const QString rows = rowsName(c);
+    const QString key = Dialect::checkedIdentifier(c.key);
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (Clave, Texto) VALUES (new.%2, %3); "
+                                             "INSERT INTO %4 (rowid, Texto) SELECT Fila, Texto FROM %1 WHERE Clave = new.%2;")
+                                  .arg(rows, key, document(dialect, c, QStringLiteral("new.")), copy);
+    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, Texto) SELECT 'delete', Fila, Texto FROM %2 WHERE Clave = old.%3; "
+                                             "DELETE FROM %2 WHERE Clave = old.%3;")
+                                  .arg(copy, rows, key);
     return {
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(Texto, tokenize = 'trigram');").arg(copy),
-        QStringLiteral("INSERT INTO %1 (rowid, Texto) SELECT rowid, %2 FROM %3;").arg(copy, document(dialect, c), table),
+        QStringLiteral("CREATE TABLE %1 (Fila INTEGER PRIMARY KEY, Clave UNIQUE, Texto TEXT);").arg(rows),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(Texto, content = '%2', content_rowid = 'Fila', tokenize = 'trigram');")
+            .arg(copy, rows),
         QStringLiteral("CREATE TRIGGER %1_ALTA AFTER INSERT ON %2 BEGIN %3 END;").arg(copy, table, insertNew),
         QStringLiteral("CREATE TRIGGER %1_CAMBIO AFTER UPDATE ON %2 BEGIN %3 %4 END;").arg(copy, table, deleteOld, insertNew),
         QStringLiteral("CREATE TRIGGER %1_BAJA AFTER DELETE ON %2 BEGIN %3 END;").arg(copy, table, deleteOld),
-        recordStatement(c),
+        recordStatement(c, true),
     };
+}
+
+QStringList SearchIndex::dropStatements(const SearchIndexColumns &c)
+{
+    const QString copy = copyName(c);
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_ALTA;").arg(copy),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_CAMBIO;").arg(copy),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_BAJA;").arg(copy),
+        QStringLiteral("DROP TABLE IF EXISTS %1;").arg(copy),
+        QStringLiteral("DROP TABLE IF EXISTS %1;").arg(rowsName(c)),
+        QStringLiteral("DELETE FROM QV_BUSQUEDA WHERE Tabla = %1;").arg(quoted(Dialect::checkedIdentifier(c.table))),
+    };
+}
+
+QString SearchIndex::copyRowsStatement(const Dialect &dialect, const SearchIndexColumns &c, bool fromStart)
+{
+    const QString key = Dialect::checkedIdentifier(c.key);
+    return QStringLiteral("INSERT INTO %1 (Clave, Texto) SELECT %2, %3 FROM %4 WHERE %5%2 <= :hasta "
+                          "AND NOT EXISTS (SELECT 1 FROM %1 WHERE Clave = %4.%2)")
+        .arg(rowsName(c), key, document(dialect, c), Dialect::checkedIdentifier(c.table),
+             fromStart ? QString() : key + QStringLiteral(" > :desde AND "));
+}
+
+SearchIndexColumns SearchIndex::fromRecord(const QVariant &table, const QVariant &key, const QVariant &texts,
+                                         const QVariant &numbers)
+{
+    return {Dialect::checkedIdentifier(table.toString()), Dialect::checkedIdentifier(key.toString()), names(texts), names(numbers)};
 }
 
 std::optional<SearchIndexColumns> SearchIndex::of(Connection &connection, const QString &table)
@@ -97,12 +146,12 @@ std::optional<SearchIndexColumns> SearchIndex::of(Connection &connection, const 
         if (connection.selectValue(recorded).toInt() == 0)
             return std::nullopt;
         QSqlQuery &q = connection.execute(
-            QStringLiteral("SELECT Tabla, Clave, Textos, Numeros FROM QV_BUSQUEDA WHERE UPPER(Tabla) = UPPER(:t)"),
-            {{QStringLiteral("t"), table}});
+            QStringLiteral("SELECT Tabla, Clave, Textos, Numeros FROM QV_BUSQUEDA WHERE UPPER(Tabla) = UPPER(:t) "
+                           "AND COALESCE(Pendiente, :no) = :no"),
+            {{QStringLiteral("t"), table}, {QStringLiteral("no"), false}});
         std::optional<SearchIndexColumns> found;
         if (q.next())
-            found = SearchIndexColumns{Dialect::checkedIdentifier(q.value(0).toString()),
-                                       Dialect::checkedIdentifier(q.value(1).toString()), names(q.value(2)), names(q.value(3))};
+            found = fromRecord(q.value(0), q.value(1), q.value(2), q.value(3));
         q.finish();
         return found;
     } catch (const DatabaseError &e) {
@@ -147,7 +196,8 @@ QString SearchIndex::narrowing(const Dialect &dialect, const SearchIndexColumns 
             phrases << QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
         const QString name = QStringLiteral("qvb%1").arg(values.size());
         values.insert(name, phrases.join(QLatin1String(" OR ")));
-        match = QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH :%2)").arg(copyName(c), name);
+        return QStringLiteral("%1 IN (SELECT Clave FROM %2 WHERE Fila IN (SELECT rowid FROM %3 WHERE %3 MATCH :%4))")
+            .arg(key, rowsName(c), copyName(c), name);
     }
     return QStringLiteral("%1 IN (SELECT %1 FROM %2 WHERE %3)").arg(key, table, match);
 }

@@ -30,11 +30,28 @@ struct SearchIndexColumns
 class SearchIndex
 {
 public:
-    // The statements that build the copy of one table from the rows it has, keep it up to date
-    // and record it in QV_BUSQUEDA.
+    // The statements that make the copy of one table, keep it up to date and record it in
+    // QV_BUSQUEDA. PostgreSQL builds its index from the rows the table has at once; on SQLite the
+    // copy is recorded as pending, and SearchCopyBuilder fills it in short steps.
     static QStringList createStatements(const Dialect &dialect, const SearchIndexColumns &columns);
 
-    // The copy of a table, none when the database has none (or no QV_BUSQUEDA at all).
+    // SQLite: the statements that remove a table's copy, whatever form it has, and its record.
+    static QStringList dropStatements(const SearchIndexColumns &columns);
+
+    // SQLite: copies the rows of `columns.table` whose key is after :desde (unless `fromStart`)
+    // and up to :hasta, leaving out those the copy already has.
+    static QString copyRowsStatement(const Dialect &dialect, const SearchIndexColumns &columns, bool fromStart);
+
+    // SQLite: the full-text table, and the table of the copied rows it numbers by "Fila".
+    static QString copyName(const SearchIndexColumns &columns);
+    static QString rowsName(const SearchIndexColumns &columns);
+
+    // A copy as QV_BUSQUEDA records it (Tabla, Clave, Textos, Numeros); names checked.
+    static SearchIndexColumns fromRecord(const QVariant &table, const QVariant &key, const QVariant &texts,
+                                         const QVariant &numbers);
+
+    // The copy of a table, none when the database has none (or no QV_BUSQUEDA at all), or while
+    // it is still being filled.
     static std::optional<SearchIndexColumns> of(Connection &connection, const QString &table);
 
     // The text as a LIKE pattern that finds it anywhere (escape character "\"): its own "%", "_"

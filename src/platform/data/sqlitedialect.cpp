@@ -285,7 +285,7 @@ QStringList SqliteDialect::tables(Connection &connection) const
     // Full-text tables and the tables behind them are the search copies' own, not the program's.
     QSqlQuery &q = connection.execute(QStringLiteral(
         "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
-        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'QVB\\_%' ESCAPE '\\' ORDER BY name"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString();

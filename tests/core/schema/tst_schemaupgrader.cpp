@@ -5,10 +5,14 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/data/searchcopybuilder.h"
+#include "platform/data/searchindex.h"
+#include "platform/data/transaction.h"
 #include "schemaversions.h"
 #include "core/schema/schemaseeds.h"
 #include "support/pgserver.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -99,6 +103,62 @@ void bringTo(Connection &connection, int version)
     QCOMPARE(upgrader.storedVersion(), version);
 }
 
+QStringList keysOf(Connection &connection, const QString &sql, const QVariantMap &values = {})
+{
+    QStringList keys;
+    QSqlQuery &q = connection.execute(sql, values);
+    while (q.next())
+        keys << q.value(0).toString();
+    q.finish();
+    keys.sort();
+    return keys;
+}
+
+// The customers whose name holds the text: through the search copy, and reading every row.
+QStringList foundThroughTheCopy(Connection &connection, const QString &text)
+{
+    const std::optional<qv::data::SearchIndexColumns> copy = qv::data::SearchIndex::of(connection, u"CLIENTES"_s);
+    if (!copy)
+        return {u"no copy"_s};
+    QVariantMap values;
+    const QString narrowing =
+        qv::data::SearchIndex::narrowing(connection.dialect(), *copy, {qv::data::Dialect::foldText(text)}, values);
+    return keysOf(connection, u"SELECT ID_CLIENTES FROM CLIENTES WHERE "_s + narrowing, values);
+}
+
+QStringList foundReadingEveryRow(Connection &connection, const QString &text)
+{
+    return keysOf(connection, u"SELECT ID_CLIENTES FROM CLIENTES WHERE %1 LIKE :p ESCAPE '\\'"_s.arg(connection.dialect().foldedText(u"Nombre"_s)),
+                  {{u"p"_s, qv::data::SearchIndex::containsPattern(qv::data::Dialect::foldText(text))}});
+}
+
+// Customers named after a few texts a search looks for, in an order unlike their keys'.
+void addCustomers(Connection &connection, int count)
+{
+    const QStringList names{u"Peña"_s, u"O'Brien"_s, u"Muñoz Álvarez"_s, u"Pena"_s};
+    qv::data::Transaction transaction(connection);
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7919) % count;
+        connection.execSQL(u"INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES (:id, :nombre)"_s,
+                           {{u"id"_s, u"%1"_s.arg(n, 6, 10, QLatin1Char('0'))}, {u"nombre"_s, u"%1 %2"_s.arg(names.at(n % names.size())).arg(n)}});
+    }
+    transaction.commit();
+}
+
+const QStringList SearchedTexts{u"peña"_s, u"pena"_s, u"o'brien"_s, u"alvarez"_s, u"zapateria"_s};
+
+// The copy holds exactly the rows it numbers, and a search through it finds what reading every row finds.
+void verifyCopyMatchesTheRows(Connection &connection)
+{
+    QCOMPARE(intValue(connection, u"SELECT COUNT(*) FROM QV_BUSQUEDA WHERE Pendiente = 1"_s), 0);
+    QCOMPARE(intValue(connection, u"SELECT COUNT(*) FROM QVB_CLIENTES_FILAS"_s), intValue(connection, u"SELECT COUNT(*) FROM CLIENTES"_s));
+    connection.execSQL(u"INSERT INTO QVB_CLIENTES (QVB_CLIENTES, rank) VALUES ('integrity-check', 1)"_s);
+    for (const QString &text : SearchedTexts) {
+        const QStringList all = foundReadingEveryRow(connection, text);
+        QCOMPARE(foundThroughTheCopy(connection, text), all);
+    }
+}
+
 } // namespace
 
 class tst_SchemaUpgrader : public QObject
@@ -134,6 +194,10 @@ private slots:
     void passwordColumnHoldsAHash();
     void searchCopiesFollowTheRows_data() { addBackends(); }
     void searchCopiesFollowTheRows();
+    void searchCopiesOutliveADumpAndReload();
+    void searchCopiesFillInStepsOthersWriteBetween();
+    void receiptTemplateReachesUntouchedRows_data();
+    void receiptTemplateReachesUntouchedRows();
 
 private:
     void addBackends();
@@ -555,41 +619,63 @@ void tst_SchemaUpgrader::shippedScriptsReachUntouchedRowsOnly()
 
 void tst_SchemaUpgrader::loginNamesBecomeUnique_data()
 {
-    addBackends();
+    QTest::addColumn<Driver>("driver");
+    QTest::addColumn<int>("upgradedTo");
+    for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
+        const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
+        QTest::addRow("%s from the version before unique names", name) << d << 68;
+        QTest::addRow("%s whose names were taken by an earlier upgrade", name) << d << 73;
+    }
 }
 
 // Two users may no longer share a login name. A name already shared stays with one of them
-// (an administrator first, then the lowest code); the others lose it and find it in their notes.
+// (an administrator first, then the lowest code); the others get it with their place among them,
+// and keep the shared one as their former name. A database whose upgrade had taken the name from
+// them (leaving it in their notes) gets it back so; where the new name is another user's already,
+// the user keeps only the former one.
 void tst_SchemaUpgrader::loginNamesBecomeUnique()
 {
     QFETCH(Driver, driver);
+    QFETCH(int, upgradedTo);
     REQUIRE_BACKEND(driver);
     TestDatabase db(driver);
     bringTo(db.connection, 68);
     Connection &c = db.connection;
     c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, Clave, ID_GRUPOS, Observaciones) VALUES "
                              "('U1', 'ana', 'a1', '02', NULL), ('U2', 'ana', 'a2', '01', NULL), ('U3', 'ana', 'a3', '02', 'Turno de tarde.'), "
-                             "('U4', 'luis', 'l', '02', NULL), ('U5', NULL, 'x', '02', NULL), ('U6', NULL, 'y', '02', NULL)"));
-    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(68));
-    const auto nif = [&c](const char *id) {
-        return c.selectValue(QStringLiteral("SELECT NIF FROM USUARIOS WHERE ID_USUARIOS = :id"), {{QStringLiteral("id"), QString::fromLatin1(id)}});
+                             "('U4', 'luis', 'l', '02', NULL), ('U5', NULL, 'x', '02', NULL), ('U6', NULL, 'y', '02', NULL), "
+                             "('U7', 'bea (2)', 'b', '02', NULL), ('U8', 'bea', 'b1', '02', NULL), ('U9', 'bea', 'b2', '02', NULL)"));
+    if (upgradedTo != 68) {
+        bringTo(c, upgradedTo);
+        QVERIFY(c.selectValue(QStringLiteral("SELECT NIF FROM USUARIOS WHERE ID_USUARIOS = 'U1'")).isNull());
+    }
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(upgradedTo));
+    const auto column = [&c](const char *name, const char *id) {
+        return c.selectValue(QStringLiteral("SELECT %1 FROM USUARIOS WHERE ID_USUARIOS = :id").arg(QLatin1String(name)),
+                             {{QStringLiteral("id"), QString::fromLatin1(id)}});
     };
-    const auto notes = [&c](const char *id) {
-        return c.selectValue(QStringLiteral("SELECT Observaciones FROM USUARIOS WHERE ID_USUARIOS = :id"), {{QStringLiteral("id"), QString::fromLatin1(id)}})
-            .toString();
-    };
-    QCOMPARE(nif("U2").toString(), u"ana"_s);
-    QVERIFY(nif("U1").isNull());
-    QVERIFY(nif("U3").isNull());
-    QVERIFY2(notes("U1").contains(u"«ana»"_s), qPrintable(notes("U1")));
-    QVERIFY2(notes("U3").startsWith(u"Turno de tarde. "_s) && notes("U3").contains(u"«ana»"_s), qPrintable(notes("U3")));
-    QCOMPARE(nif("U4").toString(), u"luis"_s);
-    QVERIFY(notes("U4").isEmpty());
-    QCOMPARE(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).toInt(), 6);
+    QCOMPARE(column("NIF", "U2").toString(), u"ana"_s);
+    QVERIFY(column("NIFAnterior", "U2").isNull());
+    QCOMPARE(column("NIF", "U1").toString(), u"ana (2)"_s);
+    QCOMPARE(column("NIF", "U3").toString(), u"ana (3)"_s);
+    for (const char *id : {"U1", "U3"})
+        QCOMPARE(column("NIFAnterior", id).toString(), u"ana"_s);
+    QVERIFY(column("Observaciones", "U1").isNull());
+    QCOMPARE(column("Observaciones", "U3").toString(), u"Turno de tarde."_s);
+    QCOMPARE(column("NIF", "U4").toString(), u"luis"_s);
+    QVERIFY(column("Observaciones", "U4").isNull());
+    QVERIFY(column("NIF", "U5").isNull());
+    QVERIFY(column("NIFAnterior", "U5").isNull());
+    QCOMPARE(column("NIF", "U8").toString(), u"bea"_s);
+    QVERIFY(column("NIF", "U9").isNull());
+    QCOMPARE(column("NIFAnterior", "U9").toString(), u"bea"_s);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).toInt(), 9);
     // From now on the database itself refuses a second user of a name; users without one may be many.
     QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError,
-                             c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('U7', 'luis')")));
-    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('U8', NULL)"));
+                             c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('U10', 'luis')")));
+    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('U11', NULL)"));
+    // A former name as long as login names were still has room for its place.
+    c.execSQL(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF) VALUES ('U12', :n)"), {{u"n"_s, QVariant(QString(18, u'x') + u" (12)"_s)}});
 }
 
 void tst_SchemaUpgrader::passwordColumnHoldsAHash_data()
@@ -639,16 +725,13 @@ void tst_SchemaUpgrader::searchCopiesFollowTheRows()
                  3);
     if (pg)
         return; // the server keeps its index itself
+    QVERIFY(!qv::data::SearchIndex::of(c, u"CLIENTES"_s)); // not searched while it is being filled
+    qv::data::SearchCopyBuilder(c).run([] {});
     // Whom the copy keeps for a folded text.
     const auto found = [&c](const QString &table, const QString &key, const QString &text) {
-        QStringList keys;
-        QSqlQuery &q = c.execute(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (SELECT rowid FROM QVB_%2 WHERE QVB_%2 MATCH :t) "
-                                                "ORDER BY 1").arg(key, table),
-                                 {{QStringLiteral("t"), QStringLiteral("\"%1\"").arg(text)}});
-        while (q.next())
-            keys << q.value(0).toString();
-        q.finish();
-        return keys;
+        return keysOf(c, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (SELECT Clave FROM QVB_%2_FILAS WHERE Fila IN "
+                                        "(SELECT rowid FROM QVB_%2 WHERE QVB_%2 MATCH :t))").arg(key, table),
+                      {{QStringLiteral("t"), QStringLiteral("\"%1\"").arg(text)}});
     };
     {
         QCOMPARE(found("CLIENTES", "ID_CLIENTES", "jose alvarez"), QStringList{"0001"});
@@ -660,7 +743,139 @@ void tst_SchemaUpgrader::searchCopiesFollowTheRows()
         QCOMPARE(found("CLIENTES", "ID_CLIENTES", "iñigo"), QStringList{"0002"});
         QCOMPARE(found("CLIENTES", "ID_CLIENTES", "oscar perez"), QStringList{"0001"});
         QCOMPARE(found("CLIENTES", "ID_CLIENTES", "alvarez"), QStringList());
+        c.execSQL(QStringLiteral("UPDATE CLIENTES SET ID_CLIENTES = '0003' WHERE ID_CLIENTES = '0001'"));
+        QCOMPARE(found("CLIENTES", "ID_CLIENTES", "oscar perez"), QStringList{"0003"});
         c.execSQL(QStringLiteral("DELETE FROM CLIENTES WHERE ID_CLIENTES = '0002'"));
         QCOMPARE(found("CLIENTES", "ID_CLIENTES", "iñigo"), QStringList());
     }
+}
+
+// A shop's file dumped and reloaded with the SQLite shell comes back with the same rows but other
+// hidden row numbers; searches through the copies still find every row.
+void tst_SchemaUpgrader::searchCopiesOutliveADumpAndReload()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"tienda.db"_s), reloaded = dir.filePath(u"recargada.db"_s);
+    qv::data::ConnectionParams params;
+    params.databaseFile = file;
+    int customers = 0;
+    QStringList hiddenNumbers;
+    {
+        Connection c;
+        c.open(params);
+        bringTo(c, 74);
+        addCustomers(c, 300); // before the copies: the build copies them
+        SchemaUpgrader(c).prepareDatabase();
+        c.execSQL(u"INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('000301', 'Zapatería Peña')"_s);
+        // Gaps in the hidden numbering, which a reload closes.
+        c.execSQL(u"DELETE FROM CLIENTES WHERE ID_CLIENTES IN (SELECT ID_CLIENTES FROM CLIENTES ORDER BY rowid LIMIT 40)"_s);
+        c.execSQL(u"DELETE FROM CLIENTES WHERE CAST(ID_CLIENTES AS INTEGER) % 5 = 0"_s);
+        verifyCopyMatchesTheRows(c);
+        customers = intValue(c, u"SELECT COUNT(*) FROM CLIENTES"_s);
+        hiddenNumbers = keysOf(c, u"SELECT ID_CLIENTES || ':' || rowid FROM CLIENTES"_s);
+        c.close();
+    }
+    QProcess dump;
+    dump.start(u"sqlite3"_s, {file, u".dump"_s});
+    QVERIFY2(dump.waitForFinished(60000) && dump.exitCode() == 0, dump.readAllStandardError().constData());
+    QProcess reload;
+    reload.start(u"sqlite3"_s, {reloaded});
+    QVERIFY(reload.waitForStarted());
+    reload.write(dump.readAllStandardOutput());
+    reload.closeWriteChannel();
+    QVERIFY2(reload.waitForFinished(60000) && reload.exitCode() == 0, reload.readAllStandardError().constData());
+
+    params.databaseFile = reloaded;
+    Connection c;
+    c.open(params);
+    QCOMPARE(SchemaUpgrader(c).prepareDatabase(), QList<int>());
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM CLIENTES"_s), customers);
+    QVERIFY(keysOf(c, u"SELECT ID_CLIENTES || ':' || rowid FROM CLIENTES"_s) != hiddenNumbers);
+    verifyCopyMatchesTheRows(c);
+    // The reloaded copy goes on following the rows.
+    c.execSQL(u"UPDATE CLIENTES SET Nombre = 'Zapatería Nueva' WHERE ID_CLIENTES = '000301'"_s);
+    c.execSQL(u"DELETE FROM CLIENTES WHERE ID_CLIENTES IN (SELECT ID_CLIENTES FROM CLIENTES ORDER BY ID_CLIENTES LIMIT 10)"_s);
+    verifyCopyMatchesTheRows(c);
+}
+
+// A big table's copy is filled in short steps: between two, another installation saves on the
+// same file without waiting at all; a build cut short goes on at the next start, and the copy ends
+// holding every row as it then is.
+void tst_SchemaUpgrader::searchCopiesFillInStepsOthersWriteBetween()
+{
+    TestDatabase db(Driver::SQLite);
+    Connection &c = db.connection;
+    bringTo(c, 74);
+    addCustomers(c, 5000);
+    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{75});
+    QVERIFY(!qv::data::SearchIndex::of(c, u"CLIENTES"_s));
+
+    std::unique_ptr<Connection> other = db.openAnother();
+    other->selectValue(u"PRAGMA busy_timeout = 0"_s); // a lock held would fail its save at once
+    const QStringList saves{
+        u"INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('000000A', 'Peña primera')"_s,
+        u"INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('999999', 'Zapatería O''Brien')"_s,
+        u"UPDATE CLIENTES SET Nombre = 'Zapatería Álvarez' WHERE ID_CLIENTES = '004500'"_s,
+        u"UPDATE CLIENTES SET Nombre = 'Zapatería Pena' WHERE ID_CLIENTES = '000010'"_s,
+        u"DELETE FROM CLIENTES WHERE ID_CLIENTES IN ('000011', '004600')"_s,
+        u"UPDATE CLIENTES SET ID_CLIENTES = '004999A' WHERE ID_CLIENTES = '000012'"_s,
+    };
+    {
+        qv::data::SearchCopyBuilder builder(c, 600);
+        for (const QString &save : saves) {
+            QVERIFY(builder.step());
+            other->execSQL(save);
+        }
+        QVERIFY(!qv::data::SearchIndex::of(c, u"CLIENTES"_s));
+    } // cut short: the program ended half-way
+    std::unique_ptr<Connection> next = db.openAnother();
+    qv::data::SearchCopyBuilder(*next, 1000).run([&] { other->execSQL(u"UPDATE CLIENTES SET Nombre = 'Peña' || Nombre WHERE ID_CLIENTES = '002000'"_s); });
+    verifyCopyMatchesTheRows(*next);
+    QCOMPARE(foundThroughTheCopy(*next, u"zapateria"_s), (QStringList{u"000010"_s, u"004500"_s, u"999999"_s}));
+    QVERIFY(!qv::data::SearchCopyBuilder(*next).step());
+}
+
+void tst_SchemaUpgrader::receiptTemplateReachesUntouchedRows_data()
+{
+    QTest::addColumn<Driver>("driver");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("edited");
+    for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
+        const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
+        for (int stored : {67, 72}) {
+            QTest::addRow("%s %d as shipped", name, stored) << d << stored << false;
+            QTest::addRow("%s %d edited", name, stored) << d << stored << true;
+        }
+    }
+}
+
+// The receipt as first shipped gives way to today's (amount in words, due date, IBAN, signature
+// line), also in a database already past the step that brought the invoice templates; a receipt
+// the users edited stays theirs.
+void tst_SchemaUpgrader::receiptTemplateReachesUntouchedRows()
+{
+    QFETCH(Driver, driver);
+    QFETCH(int, stored);
+    QFETCH(bool, edited);
+    REQUIRE_BACKEND(driver);
+    QHash<QString, QByteArray> earlier, today;
+    for (const QVariantList &row : earlierShippedReports())
+        earlier.insert(row.at(0).toString(), row.at(1).toByteArray());
+    for (const QVariantList &row : shippedReports())
+        today.insert(row.at(0).toString(), row.at(1).toByteArray());
+    QVERIFY(earlier.contains(u"16.fr3"_s));
+    QVERIFY(earlier.value(u"16.fr3"_s) != today.value(u"16.fr3"_s));
+    QVERIFY(today.value(u"16.fr3"_s).contains("IBAN") && !earlier.value(u"16.fr3"_s).contains("IBAN"));
+
+    TestDatabase db(driver);
+    Connection &c = db.connection;
+    bringTo(c, stored);
+    QByteArray held = earlier.value(u"16.fr3"_s);
+    if (edited)
+        held.replace("RECIBO", "RECIBO DE LA TIENDA");
+    QVERIFY(!edited || held != earlier.value(u"16.fr3"_s));
+    c.execSQL(QStringLiteral("UPDATE INFORMES SET Informe = :b WHERE Nombre = '16.fr3'"), {{QStringLiteral("b"), held}});
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(stored));
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Informe FROM INFORMES WHERE Nombre = '16.fr3'")).toByteArray(),
+             edited ? held : today.value(u"16.fr3"_s));
 }

@@ -16,10 +16,11 @@
 namespace qv::test {
 
 bool RecordingDataModule::SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
-                                  const qv::data::DataSet *, const qv::data::DataSet *)
+                                  const qv::data::DataSet *dDSD1, const qv::data::DataSet *)
 {
     const auto *cds = qobject_cast<const qv::data::ClientDataSet *>(dDSM);
-    logs << Log{sOper, sText, cds ? cds->packetParams() : QVariantMap()};
+    logs << Log{sOper, sText, cds ? cds->packetParams() : QVariantMap(), dDSM ? dDSM->recordCount() : 0,
+                dDSD1 ? dDSD1->recordCount() : 0};
     return true;
 }
 

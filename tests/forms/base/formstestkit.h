@@ -24,6 +24,8 @@ public:
         QString oper;
         QString text;
         QVariantMap params;
+        int masterRows = 0;
+        int detailRows = 0; // of the first detail
     };
     bool SaveLog(const QString &sOper, const QString &sText, const qv::data::DataSet *dDSM,
                  const qv::data::DataSet *dDSD1 = nullptr, const qv::data::DataSet *dDSD2 = nullptr) override;

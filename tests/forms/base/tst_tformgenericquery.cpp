@@ -2,6 +2,7 @@
 
 #include "forms/base/tformgenericquery.h"
 #include "platform/data/pagedtablemodel.h"
+#include "platform/data/searchcopybuilder.h"
 #include "platform/data/searchindex.h"
 #include "support/scripteddialogs.h"
 
@@ -126,11 +127,13 @@ struct CustomerList
 // The customers' search copy as the upgrade builds it for a table, with rows written after it.
 void copyCustomers(Connection &c)
 {
-    c.execSQL(QStringLiteral("CREATE TABLE QV_BUSQUEDA (Tabla VARCHAR(63) NOT NULL PRIMARY KEY, Clave VARCHAR(63), Textos %1, Numeros %1)")
-                  .arg(c.dialect().typeName(FieldType::Memo)));
+    c.execSQL(QStringLiteral("CREATE TABLE QV_BUSQUEDA (Tabla VARCHAR(63) NOT NULL PRIMARY KEY, Clave VARCHAR(63), Textos %1, "
+                             "Numeros %1, Pendiente %2, CopiadoHasta VARCHAR(63))")
+                  .arg(c.dialect().typeName(FieldType::Memo), c.dialect().typeName(FieldType::Boolean)));
     for (const QString &statement : SearchIndex::createStatements(
              c.dialect(), {"CLIENTES", "ID_CLIENTES", {"ID_CLIENTES", "Nombre", "Notas"}, {"Importe", "Unidades"}}))
         c.execSQL(statement);
+    qv::data::SearchCopyBuilder(c).run([] {});
     c.execSQL(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('7', 'ÁLVAREZ Núñez'), ('8', 'Nunez sin tilde')"));
     c.execSQL(QStringLiteral("UPDATE CLIENTES SET Nombre = 'Pena Alta' WHERE ID_CLIENTES = '6'"));
 }

@@ -99,6 +99,8 @@ private slots:
     void userWithoutGroupCanBeDeleted();
     void takenLoginNameIsRefused_data() { addBackends(); }
     void takenLoginNameIsRefused();
+    void formerSharedNameEndsWithANewName_data() { addBackends(); }
+    void formerSharedNameEndsWithANewName();
 };
 
 void tst_TQDBFormListUsuarios::listNeverReadsTheHashes()
@@ -280,6 +282,35 @@ void tst_TQDBFormListUsuarios::takenLoginNameIsRefused()
     qv::test::pressAceptar(list);
     QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
     QCOMPARE(f.value(QStringLiteral("SELECT ID_GRUPOS FROM USUARIOS WHERE NIF = 'ana'")).toString(), QStringLiteral("02"));
+}
+
+// A user whose shared login name an upgrade replaced logs in with the shared one until given a
+// name of their own here; other changes keep it.
+void tst_TQDBFormListUsuarios::formerSharedNameEndsWithANewName()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addAccount(f);
+    f.exec(QStringLiteral("INSERT INTO USUARIOS (ID_USUARIOS, NIF, NIFAnterior, ID_GRUPOS, Clave) VALUES ('02', 'ana (2)', 'ana', '02', :c)"),
+           {{QStringLiteral("c"), PasswordHash::hash(QStringLiteral("suya"))}});
+    TQDBFormListUsuarios list;
+    list.show();
+    QVERIFY(qv::test::editRecord(list, QStringLiteral("02")));
+    QTest::keyClicks(edit(list, "EditNombre"), QStringLiteral("Ana Gil"));
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QVERIFY(logsIn(f, QStringLiteral("ana"), QStringLiteral("suya")));
+
+    QVERIFY(qv::test::editRecord(list, QStringLiteral("02")));
+    edit(list, "EditNIF")->selectAll();
+    QTest::keyClicks(edit(list, "EditNIF"), QStringLiteral("anagil"));
+    qv::test::pressAceptar(list);
+    QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    QVERIFY(f.value(QStringLiteral("SELECT NIFAnterior FROM USUARIOS WHERE ID_USUARIOS = '02'")).isNull());
+    QVERIFY(!logsIn(f, QStringLiteral("ana"), QStringLiteral("suya")));
+    QVERIFY(logsIn(f, QStringLiteral("anagil"), QStringLiteral("suya")));
+    QVERIFY(logsIn(f, QStringLiteral("ana"), QStringLiteral("vieja")));
 }
 
 void tst_TQDBFormListUsuarios::passwordEditsStartEmpty()
