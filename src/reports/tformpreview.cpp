@@ -42,21 +42,22 @@ struct FormatEntry
     ExportFormat format;
     const char *entry;  // in the save dialog
     const char *button; // in the "Exportar" drop-down
+    const char *picture;
 };
 // In the order of their format numbers. The save dialog of "Exportar" offers all but the last.
 constexpr FormatEntry kFormats[] = {
-    {ExportFormat::Pdf, "PDF (*.pdf)|*.pdf", "PDF..."},
-    {ExportFormat::Jpeg, "JPEG (*.jpg)|*.jpg", "JPG..."},
-    {ExportFormat::Bmp, "Bitmap (*.bmp)|*.bmp", "BMP..."},
-    {ExportFormat::Html, "Página web (*.htm)|*.htm", "HTML..."},
-    {ExportFormat::Csv, "CSV (*.csv)|*.csv", "CSV..."},
-    {ExportFormat::Spreadsheet, "XLS (*.xls)|*.xls", "Excel..."},
-    {ExportFormat::Text, "TXT (.txt)|*.txt", "TXT..."},
-    {ExportFormat::Xml, "XML (.xml)|*.xml", "XML..."},
-    {ExportFormat::Html5, "HTML 5 (*.html)|*.html", "HTML 5"},
-    {ExportFormat::Svg, "SVG (*.svg)|*.svg", "SVG"},
-    {ExportFormat::Word, "Word (*.doc)|*.doc", "Word"},
-    {ExportFormat::Rtf, "RTF (*.rtf)|*.rtf", "RTF..."},
+    {ExportFormat::Pdf, "PDF (*.pdf)|*.pdf", "PDF...", "x-office-document"},
+    {ExportFormat::Jpeg, "JPEG (*.jpg)|*.jpg", "JPG...", "image-x-generic"},
+    {ExportFormat::Bmp, "Bitmap (*.bmp)|*.bmp", "BMP...", "image-x-generic"},
+    {ExportFormat::Html, "Página web (*.htm)|*.htm", "HTML...", "text-html"},
+    {ExportFormat::Csv, "CSV (*.csv)|*.csv", "CSV...", "x-office-spreadsheet"},
+    {ExportFormat::Spreadsheet, "XLS (*.xls)|*.xls", "Excel...", "x-office-spreadsheet"},
+    {ExportFormat::Text, "TXT (.txt)|*.txt", "TXT...", "text-x-generic"},
+    {ExportFormat::Xml, "XML (.xml)|*.xml", "XML...", "text-x-script"},
+    {ExportFormat::Html5, "HTML 5 (*.html)|*.html", "HTML 5", "text-html"},
+    {ExportFormat::Svg, "SVG (*.svg)|*.svg", "SVG", "x-office-drawing"},
+    {ExportFormat::Word, "Word (*.doc)|*.doc", "Word", "x-office-document"},
+    {ExportFormat::Rtf, "RTF (*.rtf)|*.rtf", "RTF...", "x-office-document"},
 };
 constexpr int kSaveDialogFormats = 11;
 
@@ -464,12 +465,13 @@ QMenu *TFormPreview::buildExportMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("dxBarSubItemExportar"));
     for (int format = 1; format <= int(std::size(kFormats)); ++format) {
-        QAction *entry = menu->addAction(QString::fromUtf8(kFormats[format - 1].button));
+        const FormatEntry &f = kFormats[format - 1];
+        QAction *entry = menu->addAction(qv::ui::commandIcon(QLatin1String(f.picture)), QString::fromUtf8(f.button));
         entry->setObjectName(QStringLiteral("ActionExportarFormato%1").arg(format));
         connect(entry, &QAction::triggered, this, [this, format] { ActionExportarExecute(format); });
     }
     menu->addSeparator();
-    QAction *advanced = menu->addAction(i18n::tr("Exportar avanzado..."));
+    QAction *advanced = menu->addAction(qv::ui::commandIcon(QStringLiteral("document-save-as")), i18n::tr("Exportar avanzado..."));
     advanced->setObjectName(QStringLiteral("ActionExportarAvanzado"));
     connect(advanced, &QAction::triggered, this, &TFormPreview::ActionExportarAvanzadoExecute);
     return menu;
