@@ -287,13 +287,34 @@ void TQDBFormList::createGrid()
     cxGrid1ServerModeTableView1->horizontalHeader()->setSortIndicatorShown(true);
     connect(cxGrid1ServerModeTableView1, &QTableView::doubleClicked, this,
             [this] { cxGrid1ServerModeTableView1CellDblClick(); });
-    connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::modelReset, this, [this] { updateActions(); });
+    connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::modelReset, this, [this] {
+        fitColumnCaptions();
+        updateActions();
+    });
+    connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::headerDataChanged, this, [this] { fitColumnCaptions(); });
     connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::rowsInserted, this, [this] { updateActions(); });
     auto *box = static_cast<QVBoxLayout *>(layout());
     box->addWidget(cxTextEditSearch);
     box->addWidget(cxGrid1ServerModeTableView1, 1);
     setFocusProxy(cxTextEditSearch);
     updateActions();
+}
+
+void TQDBFormList::fitColumnCaptions()
+{
+    QHeaderView *header = cxGrid1ServerModeTableView1->horizontalHeader();
+    const QAbstractItemModel *model = header->model();
+    QStringList captions;
+    for (int c = 0; c < model->columnCount(); ++c)
+        captions << model->headerData(c, Qt::Horizontal).toString();
+    if (captions == m_fittedCaptions)
+        return;
+    m_fittedCaptions = captions;
+    // The hint measures the caption as the header draws it for a selected row's columns (bold),
+    // with the sort indicator.
+    for (int c = 0; c < header->count(); ++c)
+        if (header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
 }
 
 bool TQDBFormList::eventFilter(QObject *watched, QEvent *event)
