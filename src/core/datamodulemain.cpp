@@ -497,7 +497,12 @@ void TDataModuleMain::ExportGrid(QWidget *grid)
         return;
     const QString filter = QStringLiteral("MS Excel (*.xlsx);;HTML (*.html);;") + qLocalize(QStringLiteral("Texto"))
                            + QStringLiteral(" (*.txt);;XML (*.xml)");
-    QString fileName = qv::ui::Dialogs::instance().saveFileName(grid, qLocalize(QStringLiteral("Exportar datos")), sPath, filter);
+    // Named after the list, as the window it is in is titled.
+    QString listName;
+    for (const QWidget *w = grid; w && listName.isEmpty(); w = w->parentWidget())
+        listName = w->windowTitle();
+    QString fileName = qv::ui::Dialogs::instance().saveFileName(grid, qLocalize(QStringLiteral("Exportar datos")),
+                                                                qv::ui::suggestedFile(sPath, listName, QStringLiteral("xlsx")), filter);
     if (fileName.isEmpty())
         return;
     // A name typed without a known extension gets the spreadsheet.

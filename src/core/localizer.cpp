@@ -1,8 +1,13 @@
 #include "core/localizer.h"
 
 #include "core/translationtable.h"
+#include "platform/i18n/machinenumbers.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 
 #include <array>
 #include <atomic>
@@ -75,12 +80,34 @@ QLocale interfaceLocale(const QString &idioma)
 }
 
 namespace {
+
 std::atomic_bool applied{false};
+QPointer<QTranslator> platformTexts;
+
+// The platform's own dialogs (file and colour pickers, print setup) in the locale's language,
+// from the distribution's Qt translations; the previous language's are dropped. A language
+// without them leaves the platform's English.
+void translatePlatformDialogs(const QLocale &locale)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    delete platformTexts; // leaves the application's list of translators itself
+    auto *translator = new QTranslator(app);
+    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    platformTexts = translator;
 }
+
+} // namespace
 
 void applyInterfaceLocale(const QString &idioma)
 {
-    QLocale::setDefault(interfaceLocale(idioma));
+    const QLocale locale = interfaceLocale(idioma);
+    QLocale::setDefault(locale);
+    translatePlatformDialogs(locale);
+    qv::i18n::keepMachineNumbers();
     applied = true;
 }
 

@@ -39,8 +39,11 @@ struct LanguageInfo
 // The locale of an interface language, for dates, numbers and day and month names: Spain's for
 // Spanish and for a language the program does not know.
 QLocale interfaceLocale(const QString &idioma);
-// Makes it every window's locale (QLocale::setDefault), whatever the system's: called at start
-// with Spanish and again whenever the interface language is set. Widgets made before keep theirs.
+// Makes it every window's locale (QLocale::setDefault), whatever the system's, and the language
+// of the platform's own dialogs: called at start, once the application object exists, with
+// Spanish and again whenever the interface language is set. Widgets made before keep theirs.
+// The C library's numbers stay in machine form (qv::i18n::keepMachineNumbers) all the while.
+// Install the program's own standard texts after it, so they win over the platform's.
 void applyInterfaceLocale(const QString &idioma);
 // The locale grids and editors write and read numbers in: the default applyInterfaceLocale set,
 // Spain's until it is first called (whatever the system's), so Spanish stays the default.

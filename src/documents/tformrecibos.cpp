@@ -151,7 +151,7 @@ TFormRecibos::TFormRecibos(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormRecibos"));
-    setWindowTitle(localized("Impresión de Recibos"));
+    setWindowTitle(localized("Impresión de recibos"));
     cxPageControl = named(new QTabWidget(this), "cxPageControl");
     cxTabSheetLista = buildListTab();
     cxTabSheetSEPA = buildSepaTab();

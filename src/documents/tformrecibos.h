@@ -18,7 +18,7 @@ class ClientDataSet;
 class Query;
 }
 
-// "Impresión de Recibos": collection receipts of sales invoices and the SEPA direct-debit file
+// "Impresión de recibos": collection receipts of sales invoices and the SEPA direct-debit file
 // of the ticked ones.
 class TFormRecibos : public QWidget
 {

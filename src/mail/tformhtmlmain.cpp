@@ -34,6 +34,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QThread>
@@ -776,7 +777,11 @@ void TFormHTMLMain::SaveFile()
 {
     const QString filter = bPlainText ? T("Archivos de texto") + QStringLiteral(" (*.txt)")
                                       : T("Archivos html") + QStringLiteral(" (*.htm *.html)");
-    QString name = qv::ui::Dialogs::instance().saveFileName(this, T("&Guardar"), QString(), filter);
+    // Named after the subject, in the user's documents.
+    const QString suggested =
+        qv::ui::suggestedFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), EditAsunto->text(),
+                              bPlainText ? QStringLiteral("txt") : QStringLiteral("htm"));
+    QString name = qv::ui::Dialogs::instance().saveFileName(this, T("&Guardar"), suggested, filter);
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())

@@ -272,6 +272,18 @@ SignResult TFormPreview::PDFSignature(const QString &sFileIn, const QString &sFi
     return SigningLibraries(m_services.programFolder).signPdf(sFileIn, sFileOut, settings);
 }
 
+QString TFormPreview::documentNumber() const
+{
+    const qv::data::DataSet *document = m_queries.size() > 1 ? m_queries.at(1) : nullptr;
+    if (!document || !document->isActive() || document->isEmpty())
+        return {};
+    const qv::data::Field *number = document->findField(QStringLiteral("Numero"));
+    if (!number && document->fieldCount() > 0
+        && document->field(0)->fieldName().startsWith(QStringLiteral("ID_"), Qt::CaseInsensitive))
+        number = document->field(0);
+    return number ? number->asString() : QString();
+}
+
 bool TFormPreview::signIfSalesInvoice(const QString &pdf)
 {
     if (sFilter != u"2" && sFilter != u"3")
@@ -309,7 +321,8 @@ void TFormPreview::exportAs(const QStringList &entries, const QString &preselect
 {
     QString selected = preselected;
     const QString typed = qv::ui::Dialogs::instance().saveFileNameWithFilter(
-        this, i18n::tr("Guardar como..."), sPath, entries.join(QStringLiteral(";;")), &selected, QString());
+        this, i18n::tr("Guardar como..."), qv::ui::suggestedFile(sPath, documentNumber()), entries.join(QStringLiteral(";;")),
+        &selected, QString());
     if (typed.isEmpty())
         return;
     // The file type chosen in the dialog decides the content, whatever the typed name says.
@@ -330,8 +343,9 @@ void TFormPreview::exportAs(const QStringList &entries, const QString &preselect
 
 void TFormPreview::ActionSendExecute()
 {
-    const QString typed = qv::ui::Dialogs::instance().saveFileName(this, i18n::tr("Guardar como..."), sPath,
-                                                                  qtFilter(QStringLiteral("PDF (*.pdf)|*.pdf")));
+    const QString typed = qv::ui::Dialogs::instance().saveFileName(
+        this, i18n::tr("Guardar como..."), qv::ui::suggestedFile(sPath, documentNumber(), QStringLiteral("pdf")),
+        qtFilter(QStringLiteral("PDF (*.pdf)|*.pdf")));
     if (typed.isEmpty())
         return;
     // A PDF is sent under a PDF's name: "ENVIO.PDF" stays, "factura" and "factura.docx" get ".pdf".

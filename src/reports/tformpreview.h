@@ -126,6 +126,9 @@ private:
     bool prepare(bool hideTitles = false);
     void frxReportBeginDoc(qv::report::ReportTemplate &report) const;
     bool signIfSalesInvoice(const QString &pdf);
+    // The number of the document printed (its "Numero", else its key), which its files are
+    // named after; empty when the report prints no single document.
+    QString documentNumber() const;
     QVariant config(const QString &field) const;
     void buildWindow();
     QMenu *buildExportMenu();

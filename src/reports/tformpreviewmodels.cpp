@@ -172,8 +172,11 @@ void TFormPreview::ActionEliminarInformeExecute()
 
 void TFormPreview::ActionCopiarInformeExecute()
 {
+    // The chosen model's name shows the form a copy's name takes ("2.Moderno.fr3").
+    const QTreeWidgetItem *shown = selectedModel();
     const QString chosen = qv::ui::Dialogs::instance().saveFileName(
-        this, i18n::tr("Copiar informe"), sPath,
+        this, i18n::tr("Copiar informe"),
+        qv::ui::suggestedFile(sPath, shown ? modelName(shown->text(0)) : QFileInfo(sFile).fileName()),
         i18n::tr("Informes") + QStringLiteral(" (") + sFilter + QStringLiteral(".*.fr3)"));
     // Only the name counts: the copy is a row of INFORMES, never a file.
     QString name = QFileInfo(chosen).fileName();

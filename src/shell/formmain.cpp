@@ -401,8 +401,10 @@ void TFormMain::ActionCrearCopiaExecute()
 
 void TFormMain::ActionEmpresasExecute()
 {
-    // The dialog posts or cancels the configuration row and applies the look and language itself.
+    // The dialog posts or cancels the configuration row and applies the look and language itself;
+    // the header shows the company as saved.
     ExecDialogByClassName(QStringLiteral("TFormConfiguracion"));
+    showConfiguredHeader();
 }
 
 void TFormMain::ActionInformeActualizarIVAExecute()

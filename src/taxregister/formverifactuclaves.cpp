@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -89,6 +90,12 @@ TFormVeriFactuClaves::TFormVeriFactuClaves(QWidget *parent)
     cxButtonCerrar = new QPushButton(qv::i18n::tr(u"Aceptar"_s), this);
     cxButtonCerrar->setObjectName(u"cxButtonCerrar"_s);
     cxButtonCerrar->setDefault(true);
+    cxButtonCancelar = new QPushButton(qv::i18n::tr(u"Cancelar"_s), this);
+    cxButtonCancelar->setObjectName(u"cxButtonCancelar"_s);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cxButtonCerrar);
+    buttons->addWidget(cxButtonCancelar);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(LabelInfo, 0, 0, 1, 2);
@@ -103,7 +110,7 @@ TFormVeriFactuClaves::TFormVeriFactuClaves(QWidget *parent)
     grid->addWidget(cxLCBExenta, 5, 1);
     grid->addWidget(etiqueta(u"Validación propuesta:"_s, this), 6, 0);
     grid->addWidget(LabelError, 6, 1);
-    grid->addWidget(cxButtonCerrar, 7, 1, Qt::AlignRight);
+    grid->addLayout(buttons, 7, 0, 1, 2);
     setMinimumWidth(520);
 
     // Choosing an item runs even when it is the one already shown: the empty item clears the keys.
@@ -113,6 +120,7 @@ TFormVeriFactuClaves::TFormVeriFactuClaves(QWidget *parent)
     connect(cxLCBExenta, &QComboBox::activated, this, [this] { elegirCodigo(cxLCBExenta, kExenta); });
     connect(DataSourceMaster, &qv::data::DataSource::dataChange, this, &TFormVeriFactuClaves::DataSourceMasterDataChange);
     connect(cxButtonCerrar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cxButtonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormVeriFactuClaves::showEvent(QShowEvent *event)
@@ -158,8 +166,40 @@ void TFormVeriFactuClaves::FormShow()
         else if (ds->findField(u"ID_CLIENTES"_s))
             LabelInfo->setText(qv::i18n::tr(u"Define la operación habitual para las facturas emitidas a este cliente."_s));
     }
+    m_claves = clavesActuales();
     mostrarCodigos();
+    validar();
     ajustarAlTexto();
+}
+
+QStringList TFormVeriFactuClaves::clavesActuales() const
+{
+    const qv::data::DataSet *ds = DataSourceMaster->dataSet();
+    QStringList claves;
+    for (const QString &column : {kClave, kCalificacion, kExenta}) {
+        const qv::data::Field *f = ds && ds->isActive() ? ds->findField(column) : nullptr;
+        claves << (f ? f->value().toString() : QString());
+    }
+    return claves;
+}
+
+void TFormVeriFactuClaves::reject()
+{
+    // The keys go back to what the record held when the window opened.
+    qv::data::DataSet *ds = DataSourceMaster->dataSet();
+    if (m_shown && ds && ds->isActive() && clavesActuales() != m_claves) {
+        ds->edit();
+        const QStringList columns{kClave, kCalificacion, kExenta};
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (m_claves.at(i).isEmpty())
+                ds->fieldByName(columns.at(i)).clear();
+            else
+                ds->fieldByName(columns.at(i)).setValue(m_claves.at(i));
+        }
+        ds->post();
+        ds->edit();
+    }
+    QDialog::reject();
 }
 
 void TFormVeriFactuClaves::ajustarAlTexto()

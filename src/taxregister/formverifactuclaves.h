@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QLabel;
@@ -34,6 +35,10 @@ public:
     QLabel *LabelError = nullptr;
     QLabel *Label6 = nullptr;
     QPushButton *cxButtonCerrar = nullptr;
+    // Closes with the record's keys as they were when the window opened.
+    QPushButton *cxButtonCancelar = nullptr;
+
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -49,5 +54,8 @@ private:
     void ajustarAlTexto();
     void validar();
     void llenar(QComboBox *box, const verifactu::TablaCodigos &tabla);
+    // The record's three keys (régimen, calificación, exenta); empty texts for NULL.
+    QStringList clavesActuales() const;
     bool m_shown = false;
+    QStringList m_claves;
 };

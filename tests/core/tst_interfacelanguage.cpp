@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDirIterator>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -21,6 +23,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <clocale>
+#include <cstdio>
 
 using namespace qv::core;
 
@@ -195,6 +200,41 @@ private slots:
             buttons << b->text();
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("Cerrar"), QStringLiteral("Descartar"), QStringLiteral("Guardar")}));
+    }
+
+    // The platform's own dialogs speak the interface language, and change with it.
+    void platformDialogsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lookIn");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("Español") << "Español" << "Ver en:" << "Nombre de fichero:";
+        QTest::newRow("English") << "English" << "Look in:" << "File name:";
+    }
+    void platformDialogsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lookIn);
+        QFETCH(QString, fileName);
+        m_dm->SetLocalize(QStringLiteral("Español"));
+        m_dm->SetLocalize(language);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"))->text().remove(QLatin1Char('&')), lookIn);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text().remove(QLatin1Char('&')), fileName);
+    }
+
+    // Whatever the system's locale, the C library writes numbers in machine form, as the files
+    // the libraries write from them must read.
+    void machineNumbersUnderASpanishSystem()
+    {
+        QVERIFY2(std::setlocale(LC_NUMERIC, "es_ES.UTF-8"), "es_ES.UTF-8 is not installed (scripts/install-deps)");
+        m_dm->SetLocalize(QStringLiteral("Español"));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", 1500.4);
+        QCOMPARE(QByteArray(text), QByteArray("1500.4"));
+        QCOMPARE(QLocale().toString(12500.4, 'f', 1), QStringLiteral("12.500,4"));
     }
 
     void alertInEnglish()

@@ -59,6 +59,7 @@ class tst_Receipts : public QObject
 private slots:
     void searchListsUnpaidNonCorrectiveInvoices_data() { qv::test::addBackendRows(); }
     void searchListsUnpaidNonCorrectiveInvoices();
+    void captionAsTheCommandThatOpensIt();
     void untickedReceiptsPrintNothing();
     void eachTickedInvoiceIsOneReceiptRun();
     void cancelledPrintDialogPrintsNothing();
@@ -89,6 +90,13 @@ void tst_Receipts::searchListsUnpaidNonCorrectiveInvoices()
     w.BitBtnBuscarClick();
     QVERIFY(keysShown(w).isEmpty());
     QVERIFY(!w.cxButtonLista->isEnabled() && !w.cxButtonSEPA19->isEnabled());
+}
+
+void tst_Receipts::captionAsTheCommandThatOpensIt()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    TFormRecibos w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Impresión de recibos"));
 }
 
 void tst_Receipts::untickedReceiptsPrintNothing()

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QToolButton>
 #include <QUrl>
 #include <QJsonArray>
@@ -224,8 +225,11 @@ private slots:
                 && composer->cxMemoHTML->font().family().contains(QStringLiteral("Consolas"))
                 && composer->EditCC->text() == QStringLiteral("copia@ejemplo.es")
                 && composer->dxBarButtonImportanciaAlta->isChecked() && !composer->dxBarButtonConfirmar->isChecked();
+            // Saving the text suggests the subject as the file's name.
+            composer->findChild<QAction *>(QStringLiteral("ActionGuardar"))->trigger();
             return int(QDialog::Rejected);
         });
+        dialogs.answerFile(QString());
         qv::mail::MailSettings settings;
         settings.cc = QStringLiteral("copia@ejemplo.es");
         settings.highPriority = true;
@@ -236,6 +240,8 @@ private slots:
         QVERIFY(checked);
         QVERIFY(outcome.cancelled && !outcome.sent);
         QCOMPARE(sends, 0);
+        QCOMPARE(dialogs.startedAt(),
+                 QStringList{QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Asunto.txt"))});
     }
 
     void composedMailArrivesWithHtmlTextAndAttachment()

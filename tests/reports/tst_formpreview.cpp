@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -306,6 +307,7 @@ private slots:
                  TFormPreview::Outcome::Done);
         QVERIFY2(dialogs.pending() == 0, qPrintable(dialogs.asked().join(u'\n')));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(QFileInfo(dialogs.startedAt().value(0)).fileName(), kKey);
         QVERIFY(qv::test::readAll(folder.filePath(written)).startsWith(start));
     }
 
@@ -424,6 +426,8 @@ private slots:
         window()->qFRPreview(QStringLiteral("2.fr3"), false, QString(), QString(), true, dataSets(), false);
         QCOMPARE(m_mails, 1);
         QCOMPARE(dialogs.filters(), QStringList{QStringLiteral("PDF (*.pdf)")});
+        // The dialog suggests the invoice's number.
+        QCOMPARE(QFileInfo(dialogs.startedAt().value(0)).fileName(), kKey + QStringLiteral(".pdf"));
         QVERIFY(runTool(QStringLiteral("pdfsig"), {pdf}).output.contains("Signature is Valid."));
     }
 

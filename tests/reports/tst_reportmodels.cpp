@@ -6,6 +6,7 @@
 #include "support/scripteddialogs.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -198,6 +199,7 @@ private slots:
         qv::test::ScriptedDialogs dialogs;
         dialogs.answerFile(QStringLiteral("/otra/carpeta/Nuevo"));
         action(*w, "ActionCopiarInforme")->trigger();
+        QCOMPARE(QFileInfo(dialogs.startedAt().value(0)).fileName(), QStringLiteral("2.Moderno.fr3"));
         QCOMPARE(content(QStringLiteral("2.Nuevo.fr3")), model("MODERNO"));
         QVERIFY(node(*w, QStringLiteral("Español"), QStringLiteral("Nuevo")));
         QCOMPARE(tree(*w)->currentItem()->text(0), QStringLiteral("Nuevo"));
@@ -219,6 +221,7 @@ private slots:
         qv::test::ScriptedDialogs dialogs;
         dialogs.answerFile(QStringLiteral("3.Propio.fr3"));
         action(*w, "ActionCopiarInforme")->trigger();
+        QCOMPARE(QFileInfo(dialogs.startedAt().value(0)).fileName(), QStringLiteral("3.fr3"));
         QCOMPARE(content(QStringLiteral("3.Propio.fr3")), content(QStringLiteral("3.fr3")));
         QCOMPARE(captions(*w), QStringList{QStringLiteral("Español+:Propio")});
     }

@@ -206,6 +206,20 @@ private slots:
         QVERIFY(tabs().isEmpty());
     }
 
+    void companyHeaderFollowsTheSavedConfiguration()
+    {
+        m_f->setConfig({{QStringLiteral("NombreComercial"), QStringLiteral("Ferretería Antigua")}});
+        m_main->showConfiguredHeader();
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerExec([this](QDialog *) {
+            m_f->setConfig({{QStringLiteral("NombreComercial"), QStringLiteral("Ferretería Nueva")}});
+            return int(QDialog::Accepted);
+        });
+        m_main->action(QStringLiteral("ActionEmpresas"))->trigger();
+        QVERIFY(m_main->configuredHeader()->isVisible());
+        QCOMPARE(m_main->findChild<QLabel *>(QStringLiteral("LabelEmpresa"))->text(), QStringLiteral("Ferretería Nueva"));
+    }
+
     void unknownClassNameOpensNothing()
     {
         QVERIFY(!m_main->OpenFormByClassName(QStringLiteral("TQDBFormListNoExiste")));

@@ -102,6 +102,7 @@ private slots:
     void salesInvoiceEditor();
     void editorRemembersItsSize();
     void ribbonCustomisation();
+    void listHeadersShowTheirWholeCaptions();
 };
 
 void tst_WindowsOnScreen::initTestCase()
@@ -283,6 +284,23 @@ void tst_WindowsOnScreen::editorRemembersItsSize()
     other.DataSetInsert1->trigger();
     QCOMPARE(other.pFormEdit->size(), QSize(1001, 601));
     discard(other);
+}
+
+void tst_WindowsOnScreen::listHeadersShowTheirWholeCaptions()
+{
+    m_main->action(QStringLiteral("ActionListClientes"))->trigger();
+    auto *list = qobject_cast<TQDBFormListClientes *>(activeList());
+    QVERIFY(list);
+    const QHeaderView *header = list->cxGrid1ServerModeTableView1->horizontalHeader();
+    QTRY_VERIFY(header->count() > 0);
+    QStringList clipped;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+            clipped << QStringLiteral("%1 (%2 < %3)")
+                           .arg(header->model()->headerData(c, Qt::Horizontal).toString())
+                           .arg(header->sectionSize(c))
+                           .arg(header->sectionSizeHint(c));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
 }
 
 int main(int argc, char **argv)

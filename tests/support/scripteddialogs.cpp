@@ -69,24 +69,27 @@ std::optional<QString> ScriptedDialogs::inputText(QWidget *, const QString &titl
     return text;
 }
 
-QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &dir, const QString &)
 {
+    m_startedAt << dir;
     std::optional<QString> path;
     next(title + QStringLiteral(": open"), path);
     return path.value_or(QString());
 }
 
-QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &, const QString &filter)
+QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &dir, const QString &filter)
 {
+    m_startedAt << dir;
     m_filters << filter;
     std::optional<QString> path;
     next(title + QStringLiteral(": save"), path);
     return path.value_or(QString());
 }
 
-QString ScriptedDialogs::saveFileNameWithFilter(QWidget *, const QString &title, const QString &, const QString &filter,
+QString ScriptedDialogs::saveFileNameWithFilter(QWidget *, const QString &title, const QString &dir, const QString &filter,
                                                 QString *selectedFilter, const QString &)
 {
+    m_startedAt << dir;
     m_filters << filter;
     m_presetFilters.append(selectedFilter ? *selectedFilter : QString());
     if (!m_answers.isEmpty() && std::holds_alternative<SaveAnswer>(m_answers.head())) {
@@ -101,8 +104,9 @@ QString ScriptedDialogs::saveFileNameWithFilter(QWidget *, const QString &title,
     return path.value_or(QString());
 }
 
-QString ScriptedDialogs::existingDirectory(QWidget *, const QString &title, const QString &)
+QString ScriptedDialogs::existingDirectory(QWidget *, const QString &title, const QString &dir)
 {
+    m_startedAt << dir;
     std::optional<QString> path;
     next(title + QStringLiteral(": folder"), path);
     return path.value_or(QString());

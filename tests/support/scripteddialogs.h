@@ -31,6 +31,8 @@ public:
     int pending() const { return int(m_answers.size()); }
     // The filter of every file dialog shown so far.
     QStringList filters() const { return m_filters; }
+    // The folder or suggested file every file dialog shown so far started at.
+    QStringList startedAt() const { return m_startedAt; }
 
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
@@ -61,6 +63,7 @@ private:
     QStringList m_asked;
     QStringList m_presetFilters;
     QStringList m_filters;
+    QStringList m_startedAt;
 };
 
 } // namespace qv::test

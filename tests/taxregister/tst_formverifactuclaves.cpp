@@ -33,6 +33,8 @@ private slots:
     void igicLastOperation();
     void infoByRecordKind();
     void textsAreNotCutOff();
+    void verdictShownAtOpening();
+    void cancelPutsTheKeysBack();
 
 private:
     void show(const QString &keyColumn = u"ID_CLIENTES"_s);
@@ -192,6 +194,24 @@ void tst_FormVeriFactuClaves::textsAreNotCutOff()
         QVERIFY2(label->height() >= label->heightForWidth(label->width()),
                  qPrintable(u"%1: %2 < %3"_s.arg(label->objectName()).arg(label->height()).arg(label->heightForWidth(label->width()))));
     }
+}
+
+void tst_FormVeriFactuClaves::verdictShownAtOpening()
+{
+    show();
+    QCOMPARE(m_form->LabelError->text(), u"Sin errores de clave compatibles"_s);
+}
+
+void tst_FormVeriFactuClaves::cancelPutsTheKeysBack()
+{
+    show();
+    choose(u"Habitual"_s);
+    QCOMPARE(key(u"ClaveRegimen"_s), u"01"_s);
+    QCOMPARE(m_form->cxButtonCancelar->text(), u"Cancelar"_s);
+    QTest::mouseClick(m_form->cxButtonCancelar, Qt::LeftButton);
+    QCOMPARE(m_form->result(), int(QDialog::Rejected));
+    for (const QString &column : {u"ClaveRegimen"_s, u"CalificacionOperacion"_s, u"OperacionExenta"_s})
+        QVERIFY2(m_keys->fieldByName(column).isNull(), qPrintable(column));
 }
 
 QTEST_MAIN(tst_FormVeriFactuClaves)

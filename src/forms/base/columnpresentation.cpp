@@ -138,7 +138,7 @@ QString translated(const QString &text)
     return dm ? dm->qLocalize(text) : text;
 }
 
-EditorItem numberItem(NumberKind kind, bool grouped)
+EditorItem numberItem(NumberKind kind)
 {
     EditorItem item{QString(), EditorKind::Currency};
     switch (kind) {
@@ -161,19 +161,8 @@ EditorItem numberItem(NumberKind kind, bool grouped)
         item.upToDecimals = true;
         break;
     }
-    item.grouped = grouped && kind != NumberKind::Whole;
+    item.grouped = kind != NumberKind::Whole;
     return item;
-}
-
-QString valueText(const QString &field, FieldType type, const QVariant &value, bool grouped)
-{
-    if (!value.isValid() || value.isNull() || type == FieldType::Boolean)
-        return {};
-    if (isNumberType(type)) {
-        const ColumnInfo *info = infoOf(field);
-        return formatValue(numberItem(info ? info->kind : NumberKind::Plain, grouped), value);
-    }
-    return qv::data::displayText(type, value);
 }
 
 } // namespace
@@ -216,12 +205,13 @@ bool isNumberType(FieldType type)
 
 QString cellText(const QString &field, FieldType type, const QVariant &value)
 {
-    return valueText(field, type, value, true);
-}
-
-QString editorText(const QString &field, FieldType type, const QVariant &value)
-{
-    return valueText(field, type, value, false);
+    if (!value.isValid() || value.isNull() || type == FieldType::Boolean)
+        return {};
+    if (isNumberType(type)) {
+        const ColumnInfo *info = infoOf(field);
+        return formatValue(numberItem(info ? info->kind : NumberKind::Plain), value);
+    }
+    return qv::data::displayText(type, value);
 }
 
 QVariant cellData(const QString &field, FieldType type, const QVariant &value, int role)

@@ -26,13 +26,11 @@ bool hasCaption(const QString &field);
 // orders the lines and the rich-text twin of the description.
 bool isHiddenLineColumn(const QString &linesTable, const QString &field);
 
-// The text a grid cell shows for a value of that field (money and rates with their decimals,
-// thousands grouped; dates dd/MM/yyyy); an empty text for NULL and for Booleans, which show as
-// check marks (cellCheckState).
+// The text a grid cell or an editor box shows for a value of that field (money and rates with
+// their decimals, thousands grouped; dates dd/MM/yyyy); an empty text for NULL and for Booleans,
+// which show as check marks (cellCheckState). An editor reads a number back typed with or
+// without the grouping.
 QString cellText(const QString &field, qv::data::FieldType type, const QVariant &value);
-// The text an editor box shows for the value: as cellText, without thousands separators, so
-// what the user reads is what the box parses back.
-QString editorText(const QString &field, qv::data::FieldType type, const QVariant &value);
 // The role under which a grid cell gives its field's qv::data::FieldType (as an int), so the
 // cell's editor can tell a number from a text through any proxy.
 constexpr int FieldTypeRole = Qt::UserRole + 0x51;

@@ -81,7 +81,7 @@ DBEdit::DBEdit(QWidget *parent)
 
 QString DBEdit::shownText(const qv::data::Field &f)
 {
-    return editorText(f.fieldName(), f.dataType(), f.value());
+    return cellText(f.fieldName(), f.dataType(), f.value());
 }
 
 void DBEdit::showValue()

@@ -52,7 +52,7 @@ protected:
     void showValue() override;
 
 private:
-    // The field's value as the box shows it: amounts with their decimals ("544,50").
+    // The field's value as the box shows it: amounts with their decimals ("1.544,50").
     static QString shownText(const qv::data::Field &f);
 };
 

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QFrame>
@@ -418,8 +419,12 @@ void DBImage::savePicture()
     const QByteArray format = QImageReader(&buffer).format();
     if (format.isEmpty())
         return; // nothing that is a picture to save
-    QString target = qv::ui::Dialogs::instance().saveFileName(this, qv::i18n::tr("Guardar como..."), QString(),
-                                                              QStringLiteral("*.") + QString::fromLatin1(format));
+    // Named after its field, in the user's documents.
+    QString target = qv::ui::Dialogs::instance().saveFileName(
+        this, qv::i18n::tr("Guardar como..."),
+        qv::ui::suggestedFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), f->fieldName(),
+                              QString::fromLatin1(format)),
+        QStringLiteral("*.") + QString::fromLatin1(format));
     if (target.isEmpty())
         return;
     if (QFileInfo(target).suffix().isEmpty())

@@ -288,7 +288,11 @@ void TQDBFormList::createGrid()
     cxGrid1ServerModeTableView1->horizontalHeader()->setSortIndicatorShown(true);
     connect(cxGrid1ServerModeTableView1, &QTableView::doubleClicked, this,
             [this] { cxGrid1ServerModeTableView1CellDblClick(); });
-    connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::modelReset, this, [this] { updateActions(); });
+    connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::modelReset, this, [this] {
+        fitColumnCaptions();
+        updateActions();
+    });
+    connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::headerDataChanged, this, [this] { fitColumnCaptions(); });
     connect(dxServerModeFireDACDataSource1, &QAbstractItemModel::rowsInserted, this, [this] { updateActions(); });
     cxGrid1FilterBox = new qv::forms::ListFilterBar(this);
     cxGrid1FilterBox->setObjectName(QStringLiteral("cxGrid1FilterBox"));
@@ -299,6 +303,23 @@ void TQDBFormList::createGrid()
     setFocusProxy(cxTextEditSearch);
     createGridMenus();
     updateActions();
+}
+
+void TQDBFormList::fitColumnCaptions()
+{
+    QHeaderView *header = cxGrid1ServerModeTableView1->horizontalHeader();
+    const QAbstractItemModel *model = header->model();
+    QStringList captions;
+    for (int c = 0; c < model->columnCount(); ++c)
+        captions << model->headerData(c, Qt::Horizontal).toString();
+    if (captions == m_fittedCaptions)
+        return;
+    m_fittedCaptions = captions;
+    // The hint measures the caption as the header draws it for a selected row's columns (bold),
+    // with the sort indicator.
+    for (int c = 0; c < header->count(); ++c)
+        if (header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
 }
 
 bool TQDBFormList::eventFilter(QObject *watched, QEvent *event)

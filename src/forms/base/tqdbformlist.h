@@ -208,6 +208,9 @@ private:
     void loadScript();
     void ensureEditor();
     void updateActions();
+    // Widens the columns whose caption the header would cut, once for each set of columns the
+    // list shows: a width the user gives a column afterwards stays.
+    void fitColumnCaptions();
     // After the rows are read again: the user's sort, the first row current, the commands.
     void showReadRows();
     void afterSaveRefresh(const QString &savedKey, bool deleted);
@@ -243,4 +246,5 @@ private:
     bool m_picker = false;
     bool m_genericEditor = false;
     bool m_editorBuilt = false;
+    QStringList m_fittedCaptions;
 };

@@ -3,6 +3,7 @@
 #include "platform/i18n/translate.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -14,6 +15,18 @@ namespace {
 Dialogs *g_override = nullptr;
 
 using qv::i18n::tr;
+}
+
+QString suggestedFile(const QString &folder, const QString &name, const QString &suffix)
+{
+    static const QRegularExpression unsafe(QStringLiteral(R"([/\\:*?"<>|\x00-\x1f])"));
+    QString file = name.trimmed();
+    file.replace(unsafe, QStringLiteral("-"));
+    if (file.isEmpty())
+        return folder;
+    if (!suffix.isEmpty())
+        file += u'.' + suffix;
+    return folder.isEmpty() ? file : QDir(folder).filePath(file);
 }
 
 Dialogs &Dialogs::instance()

@@ -52,6 +52,12 @@ public:
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 };
 
+// What a save dialog suggests: `name` with `suffix` (without its dot) in `folder`. The characters
+// a file name cannot hold on any system the file may be copied to (slashes, ":", "*", "?", quotes,
+// "<", ">", "|", control characters) become "-", so a document number like "F26/001" names one
+// file, never a folder. The folder alone when the name is empty.
+QString suggestedFile(const QString &folder, const QString &name, const QString &suffix = QString());
+
 // The real dialogs, on screen.
 class WidgetDialogs : public Dialogs
 {

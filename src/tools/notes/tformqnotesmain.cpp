@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +25,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -314,6 +314,16 @@ void TFormQNotesMain::addRecent(const QString &path)
     RecentMenu->insertAction(entries.isEmpty() ? nullptr : entries.first(), entry);
 }
 
+QString TFormQNotesMain::documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString TFormQNotesMain::shownName() const
+{
+    return m_documentName.isEmpty() ? qv::i18n::tr("Nota sin título") : m_documentName;
+}
+
 QString TFormQNotesMain::dialogFilter() const
 {
     return qv::i18n::tr("archivos RTF (*.RTF *.rtf);;Todos los archivos (*)");
@@ -354,8 +364,7 @@ bool TFormQNotesMain::OpenFile(const QString &AFileName)
         return false;
     QString name = AFileName;
     if (name.isEmpty()) {
-        name = qv::ui::Dialogs::instance().openFileName(this, qv::i18n::tr("Abrir"),
-                                                        QCoreApplication::applicationDirPath(), dialogFilter());
+        name = qv::ui::Dialogs::instance().openFileName(this, qv::i18n::tr("Abrir"), documentsFolder(), dialogFilter());
         if (name.isEmpty())
             return false;
     }
@@ -372,8 +381,11 @@ QMessageBox::StandardButton TFormQNotesMain::QuerySaveFile()
 bool TFormQNotesMain::SaveFile(bool ASaveAs)
 {
     if (ASaveAs || m_fileName.isEmpty()) {
-        QString name = qv::ui::Dialogs::instance().saveFileName(this, qv::i18n::tr("Guardar"),
-                                                                QCoreApplication::applicationDirPath(), dialogFilter());
+        // The file itself when saved as another, else the note's name in the user's documents.
+        const QString suggested = m_fileName.isEmpty()
+                                      ? QDir(documentsFolder()).filePath(shownName() + QStringLiteral(".rtf"))
+                                      : m_fileName;
+        QString name = qv::ui::Dialogs::instance().saveFileName(this, qv::i18n::tr("Guardar"), suggested, dialogFilter());
         if (name.isEmpty())
             return false;
         if (QFileInfo(name).suffix().isEmpty())
@@ -475,8 +487,8 @@ void TFormQNotesMain::closeEvent(QCloseEvent *event)
     if (RichEdit->document()->isModified()) {
         const QMessageBox::StandardButton answer =
             ask(this, QMessageBox::Information,
-                qv::i18n::tr("¿Desea guardar los cambios en el archivo ") + QDir::toNativeSeparators(m_fileName)
-                    + QLatin1Char('?'));
+                qv::i18n::tr("¿Desea guardar los cambios en el archivo ")
+                    + (m_fileName.isEmpty() ? shownName() : QDir::toNativeSeparators(m_fileName)) + QLatin1Char('?'));
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !SaveFile(false))) {
             event->ignore();
             return;

@@ -79,6 +79,10 @@ private:
     void setPanel(int panel, const QString &text);
     void addRecent(const QString &path);
     QString dialogFilter() const;
+    // Where the file dialogs start: the user's documents.
+    static QString documentsFolder();
+    // The document's name, or what an unnamed note is called.
+    QString shownName() const;
     // Asks before the editor's content is replaced; false when the user stopped it.
     bool mayDiscard(const QString &question);
 

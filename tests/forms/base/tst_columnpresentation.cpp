@@ -155,7 +155,8 @@ void tst_ColumnPresentation::editorShowsAmountsWithTheirDecimals()
     BoundAmount amount;
     qv::data::ClientDataSet &set = amount.set;
     qv::forms::DBEdit &edit = amount.edit;
-    QCOMPARE(edit.text(), QStringLiteral("1544,50"));
+    // Grouped in thousands as lists, line grids and printouts show it.
+    QCOMPARE(edit.text(), QStringLiteral("1.544,50"));
     // Leaving the box unchanged writes nothing back.
     emit edit.editingFinished();
     QCOMPARE(set.state(), qv::data::DataSetState::Browse);
@@ -168,10 +169,12 @@ void tst_ColumnPresentation::editorReadsTheInterfaceLanguage_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("stored");
-    QTest::newRow("Spanish grouped") << "Español" << "1544,50" << "1.234,5" << 1234.5;
-    QTest::newRow("Spanish plain") << "Español" << "1544,50" << "-0,125" << -0.125;
-    QTest::newRow("English grouped") << "English" << "1544.50" << "1,234.5" << 1234.5;
-    QTest::newRow("English plain") << "English" << "1544.50" << "0.125" << 0.125;
+    QTest::newRow("Spanish grouped") << "Español" << "1.544,50" << "1.234,5" << 1234.5;
+    QTest::newRow("Spanish ungrouped") << "Español" << "1.544,50" << "1234,5" << 1234.5;
+    QTest::newRow("Spanish plain") << "Español" << "1.544,50" << "-0,125" << -0.125;
+    QTest::newRow("English grouped") << "English" << "1,544.50" << "1,234.5" << 1234.5;
+    QTest::newRow("English ungrouped") << "English" << "1,544.50" << "1234.5" << 1234.5;
+    QTest::newRow("English plain") << "English" << "1,544.50" << "0.125" << 0.125;
 }
 
 void tst_ColumnPresentation::editorReadsTheInterfaceLanguage()

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QLocale>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTableView>
@@ -179,6 +180,9 @@ void tst_ListExport::gridKeepsWhatItLoaded()
     f.dm().TDataModuleMain::ExportGrid(list.cxGrid1ServerModeTableView1);
     QCOMPARE(dialogs.asked().size(), 1);
     QCOMPARE(model->cachedPageCount(), loaded);
+    // The dialog suggests the list's name.
+    QVERIFY(!list.windowTitle().isEmpty());
+    QCOMPARE(QFileInfo(dialogs.startedAt().value(0)).fileName(), list.windowTitle() + QStringLiteral(".xlsx"));
 
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),

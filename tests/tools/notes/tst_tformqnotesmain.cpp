@@ -33,6 +33,7 @@ private slots:
     void saveQuestionsKeepTheirWording_data();
     void saveQuestionsKeepTheirWording();
     void cancelledSaveDialogKeepsTheWindowOpen();
+    void fileDialogsStartInTheUsersDocuments();
     void modifiedMarkerOnBothStatusBars();
     void startupOpensOnlyNotesWithText_data();
     void startupOpensOnlyNotesWithText();
@@ -241,9 +242,31 @@ void tst_TFormQNotesMain::cancelledSaveDialogKeepsTheWindowOpen()
     QVERIFY(notes->isVisible());
     QVERIFY(notes->Editor()->document()->isModified());
     QCOMPARE(dialogs.pending(), 0);
+    // The question names the unnamed note.
+    const QString asked = dialogs.asked().first();
+    QVERIFY2(asked.endsWith(QStringLiteral(": ¿Desea guardar los cambios en el archivo Nota sin título?")), qPrintable(asked));
     dialogs.answerMessage(QMessageBox::No);
     QVERIFY(notes->close());
     QTRY_VERIFY(notes.isNull());
+}
+
+void tst_TFormQNotesMain::fileDialogsStartInTheUsersDocuments()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    ScriptedDialogs dialogs;
+    TFormQNotesMain notes;
+    notes.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialogs.answerFile(QString());
+    QVERIFY(!notes.OpenFile());
+    dialogs.answerFile(QString());
+    QVERIFY(!notes.SaveFile(false));
+    // Saving as another file starts at the file itself.
+    notes.setFileName(TFormQNotesMain::notesFile());
+    dialogs.answerFile(QString());
+    QVERIFY(!notes.SaveFile(true));
+    QCOMPARE(dialogs.startedAt(), QStringList({documents.path(), documents.filePath(QStringLiteral("Nota sin título.rtf")),
+                                               TFormQNotesMain::notesFile()}));
 }
 
 void tst_TFormQNotesMain::modifiedMarkerOnBothStatusBars()
