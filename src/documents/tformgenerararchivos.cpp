@@ -33,6 +33,8 @@ TFormGenerarArchivos::TFormGenerarArchivos(QWidget *parent)
     ButtonAceptar->setObjectName(QStringLiteral("ButtonAceptar"));
     ButtonCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     ButtonCancelar->setObjectName(QStringLiteral("ButtonCancelar"));
+    // Return invoices from the date box too, as the dialog's question invites.
+    ButtonAceptar->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(ButtonAceptar);
     buttons->addWidget(ButtonCancelar);

@@ -50,6 +50,7 @@ private slots:
     void registerRefusesAnIncompleteQuote_data() { qv::test::addBackendRows(); }
     void registerRefusesAnIncompleteQuote();
     void missingDateKeepsTheDialogOpen();
+    void returnInvoices();
     void oneOfTwoInstallationsWins_data();
     void oneOfTwoInstallationsWins();
     void issuingAndTransferringAtOnce();
@@ -185,6 +186,20 @@ void tst_QuoteTransfer::missingDateKeepsTheDialogOpen()
     QCOMPARE(f.lastAlert(), QStringLiteral("Indique la fecha de operación con la que desea facturar"));
     dialog.DateEditFO->setText(QStringLiteral("09/03/2026"));
     dialog.ButtonAceptar->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_QuoteTransfer::returnInvoices()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.db().setServerClock([] { return kServerNow; });
+    TFormGenerarArchivos dialog;
+    dialog.tag = 1;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.DateEditFO->setFocus();
+    QTest::keyClick(dialog.DateEditFO, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
