@@ -387,3 +387,8 @@ $create(MAILINGS_ENVIOS);
 -- instead of folding every row of the table on each search.
 $create(QV_BUSQUEDA);
 $searchIndexes
+
+-- version 73 2026-12-18
+-- The sales invoice template as shipped today (surcharge columns only with surcharge, the payment
+-- method by its name or not at all), where the database still holds an earlier shipped one.
+$reportUpdates

@@ -108,6 +108,8 @@ private slots:
     void sendingWithoutAddressSendsNothing();
     void sendingExportsThePdfInsideTheDataFolder();
     void printedInvoiceNamesItsPaymentMethod();
+    void printedInvoiceShowsSurchargeAndMethodOnlyWhenSet_data();
+    void printedInvoiceShowsSurchargeAndMethodOnlyWhenSet();
     void newTemplateDefaultsAndAllMonths();
     void printButtonPrintsAfterTheSave();
     void numberTypedByHand();
@@ -850,6 +852,41 @@ void tst_DocumentLists::printedInvoiceNamesItsPaymentMethod()
     const QString text = qv::test::pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("Forma de pago: Transferencia bancaria")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("Retención")));
+}
+
+void tst_DocumentLists::printedInvoiceShowsSurchargeAndMethodOnlyWhenSet_data()
+{
+    QTest::addColumn<bool>("surcharge");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("neither") << false << QString();
+    QTest::newRow("surcharge and method") << true << QStringLiteral("0002");
+}
+
+void tst_DocumentLists::printedInvoiceShowsSurchargeAndMethodOnlyWhenSet()
+{
+    QFETCH(bool, surcharge);
+    QFETCH(QString, method);
+    FormsFixture f(QStringLiteral("sqlite"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1, 100}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET BaseImponible1 = 100, IVA1 = 21, TotalIVA1 = 21, ID_FORMAS_PAGO = :m, "
+                          "NumeroCuenta = 'ES9121000418450200051332'"),
+           {{QStringLiteral("m"), method.isEmpty() ? QVariant() : QVariant(method)}});
+    if (surcharge)
+        f.exec(QStringLiteral("UPDATE INGRESOS SET ConRE = :si, RE1 = 5.2, TotalRE1 = 5.2"), {{QStringLiteral("si"), true}});
+    f.dm().renderReports = true;
+    TQDBFormListIngresos list;
+    const QString pdf = f.dataFolder() + QStringLiteral("/26F00001.pdf");
+    QVERIFY(list.ImprimirDocumento(QStringLiteral("2.fr3"), QStringLiteral("INGRESOS"), QStringLiteral("INGRESOS_DATOS"),
+                                   QStringLiteral("ID_INGRESOS"), QStringLiteral("26F00001"), QString(), pdf,
+                                   QStringLiteral("PDF")));
+    const QString text = qv::test::pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Cuota IVA")), qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("% RE")), surcharge);
+    QCOMPARE(text.contains(QStringLiteral("Cuota RE")), surcharge);
+    // The method by its name, or no line for it; the account stands under its own label.
+    QCOMPARE(text.contains(QStringLiteral("Forma de pago: Transferencia bancaria")), !method.isEmpty());
+    QCOMPARE(text.contains(QStringLiteral("Forma de pago")), !method.isEmpty());
+    QVERIFY2(text.contains(QStringLiteral("IBAN: ES9121000418450200051332")), qPrintable(text));
 }
 
 void tst_DocumentLists::newTemplateDefaultsAndAllMonths()
