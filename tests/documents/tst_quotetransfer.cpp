@@ -1,5 +1,7 @@
 #include "documentstestkit.h"
 
+#include "core/applicationinput.h"
+
 #include "documents/documentvalidation.h"
 #include "documents/quotetransfer.h"
 #include "documents/tformgenerararchivos.h"
@@ -12,6 +14,7 @@
 #include "support/scripteddialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -193,11 +196,16 @@ void tst_QuoteTransfer::returnInvoices()
 {
     FormsFixture f(QStringLiteral("sqlite"));
     f.db().setServerClock([] { return kServerNow; });
+    // The program's keys, Enter moving on in ordinary forms.
+    qv::core::ApplicationInput input({});
+    qApp->installEventFilter(&input);
     TFormGenerarArchivos dialog;
     dialog.tag = 1;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
     dialog.DateEditFO->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.DateEditFO);
     QTest::keyClick(dialog.DateEditFO, Qt::Key_Return);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
