@@ -107,7 +107,6 @@ private slots:
     void printCopyTypes();
     void sendingWithoutAddressSendsNothing();
     void sendingExportsThePdfInsideTheDataFolder();
-    void printedInvoiceNamesItsPaymentMethod();
     void printedInvoiceShowsSurchargeAndMethodOnlyWhenSet_data();
     void printedInvoiceShowsSurchargeAndMethodOnlyWhenSet();
     void newTemplateDefaultsAndAllMonths();
@@ -838,22 +837,6 @@ void tst_DocumentLists::sendingExportsThePdfInsideTheDataFolder()
 }
 
 // The document's header as the report reads it carries the payment method's name.
-void tst_DocumentLists::printedInvoiceNamesItsPaymentMethod()
-{
-    FormsFixture f(QStringLiteral("sqlite"));
-    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
-    f.exec(QStringLiteral("UPDATE INGRESOS SET ID_FORMAS_PAGO = '0002'"));
-    f.dm().renderReports = true;
-    TQDBFormListIngresos list;
-    const QString pdf = f.dataFolder() + QStringLiteral("/26F00001.pdf");
-    QVERIFY(list.ImprimirDocumento(QStringLiteral("2.fr3"), QStringLiteral("INGRESOS"), QStringLiteral("INGRESOS_DATOS"),
-                                   QStringLiteral("ID_INGRESOS"), QStringLiteral("26F00001"), QString(), pdf,
-                                   QStringLiteral("PDF")));
-    const QString text = qv::test::pdfText(pdf);
-    QVERIFY2(text.contains(QStringLiteral("Forma de pago: Transferencia bancaria")), qPrintable(text));
-    QVERIFY(!text.contains(QStringLiteral("Retención")));
-}
-
 void tst_DocumentLists::printedInvoiceShowsSurchargeAndMethodOnlyWhenSet_data()
 {
     QTest::addColumn<bool>("surcharge");
@@ -887,6 +870,7 @@ void tst_DocumentLists::printedInvoiceShowsSurchargeAndMethodOnlyWhenSet()
     QCOMPARE(text.contains(QStringLiteral("Forma de pago: Transferencia bancaria")), !method.isEmpty());
     QCOMPARE(text.contains(QStringLiteral("Forma de pago")), !method.isEmpty());
     QVERIFY2(text.contains(QStringLiteral("IBAN: ES9121000418450200051332")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Retención")));
 }
 
 void tst_DocumentLists::newTemplateDefaultsAndAllMonths()
