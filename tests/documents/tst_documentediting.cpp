@@ -105,6 +105,7 @@ private slots:
     void rebuCustomerInvoiceIsRegisteredWithItsRegime_data() { qv::test::addBackendRows(); }
     void rebuCustomerInvoiceIsRegisteredWithItsRegime();
     void productCodeFillsTheLineAndEnterOpensTheNext();
+    void missingLineFieldPutsTheCursorInItsCell();
     void enterAfterTheFiguresOpensTheNextLine_data();
     void enterAfterTheFiguresOpensTheNextLine();
     void withoutProductListTheDescriptionIsAMemo();
@@ -356,6 +357,28 @@ void tst_DocumentEditing::productCodeFillsTheLineAndEnterOpensTheNext()
     lines.last();
     QCOMPARE(lines.value(QStringLiteral("ID_PRODUCTOS")).toString(), QStringLiteral("NADA"));
     QVERIFY(lines.value(QStringLiteral("Descripcion")).isNull());
+    discardEdit(list);
+}
+
+void tst_DocumentEditing::missingLineFieldPutsTheCursorInItsCell()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("Obligatorios"), QStringLiteral("INGRESOS_DATOS.Descripcion")}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("BorrA-CCCCC"), {{1, 1}, {2, 1}, {3, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS_DATOS SET Descripcion = NULL WHERE Posicion = 3"));
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("BorrA-CCCCC")));
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    qv::test::pressAceptar(list);
+    QCOMPARE(f.lastAlert(), QStringLiteral("Descripción es obligatorio"));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.focusWidget(), editor.cxGrid1DBTableView1);
+    const QModelIndex cell = editor.cxGrid1DBTableView1->currentIndex();
+    QCOMPARE(editor.LinesModel->fieldName(cell.column()), QStringLiteral("Descripcion"));
+    const int position = editor.LinesModel->columnOf(QStringLiteral("Posicion"));
+    QCOMPARE(editor.LinesModel->index(cell.row(), position).data(Qt::EditRole).toDouble(), 3.0);
     discardEdit(list);
 }
 
