@@ -389,7 +389,9 @@ $create(QV_BUSQUEDA);
 $searchIndexes
 
 -- version 73 2026-12-17
--- The receipt template as shipped today, where the database still holds it as shipped before.
+-- The receipt and sales invoice templates as shipped today (the receipt's amount in words, due
+-- date, IBAN and signature line; the invoice's surcharge columns only with surcharge and its
+-- payment method by its name or not at all), where the database still holds them as shipped before.
 $reportUpdates
 
 -- version 74 2026-12-17

@@ -21,6 +21,15 @@ bool ApplicationInput::keepsEnter(const QWidget *widget)
     if (qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
         || qobject_cast<const QAbstractButton *>(widget))
         return true;
+    // Qt's own dialogs (files, input, colour, font) and the short dialogs that ask for it answer
+    // with Enter: their default button takes it from any control.
+    if (const QWidget *window = widget->window()) {
+        if (window->property(EnterPressesDefault).toBool())
+            return true;
+        for (const char *dialog : {"QFileDialog", "QInputDialog", "QColorDialog", "QFontDialog"})
+            if (window->inherits(dialog))
+                return true;
+    }
     // A grid, or an editor open in one of its cells: Enter ends the edit or opens the row.
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
         if (qobject_cast<const QAbstractItemView *>(w))

@@ -12,7 +12,8 @@ namespace qv::core {
 // The program's keyboard and mouse conventions, applied to every window of the application:
 // the wheel moves like the arrow keys (a turned wheel in a list moves the focused row), F1 asks
 // for help from anywhere, F7 checks the spelling of the focused control, and Enter moves to the next control except where Enter has a meaning
-// of its own (text areas, buttons, grids and their in-place editors).
+// of its own (text areas, buttons, grids and their in-place editors, Qt's own dialogs and the
+// dialogs that Enter answers).
 class ApplicationInput : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
 
     // Whether Enter keeps its own meaning in this control.
     static bool keepsEnter(const QWidget *widget);
+    // A window whose default button Enter presses from any of its controls (a short dialog that
+    // Enter answers) sets this property to true; Qt's own dialogs do so without it.
+    static constexpr const char *EnterPressesDefault = "qvEnterPressesDefault";
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -60,6 +60,24 @@ bool documentLocked(const QString &table, const QString &key, bool traspasado, c
     return lock || registered;
 }
 
+QString lockedDeletionRefusal(const QString &table, const QString &key, bool registered)
+{
+    const QString t = table.toUpper();
+    if (registered)
+        return qv::i18n::tr("El documento %1 tiene registro de facturación y no se puede eliminar. Para corregirlo, "
+                            "cree un abono o una factura rectificativa.")
+            .arg(key);
+    if (t == QLatin1String("INGRESOS"))
+        return qv::i18n::tr("La factura %1 está expedida y no se puede eliminar: su número quedaría sin factura. "
+                            "Para anularla, cree un abono.")
+            .arg(key);
+    if (t == QLatin1String("TPV"))
+        return qv::i18n::tr("El ticket %1 está expedido y no se puede eliminar: su número quedaría sin ticket.").arg(key);
+    if (t == QLatin1String("PRESUPUESTOS"))
+        return qv::i18n::tr("El presupuesto %1 ya se ha traspasado a una factura y no se puede eliminar.").arg(key);
+    return qv::i18n::tr("El documento %1 ya se ha traspasado y no se puede eliminar.").arg(key);
+}
+
 QString vatRatesRefusal(const QList<double> &rates)
 {
     QList<double> distinct;

@@ -30,6 +30,8 @@ QList<TRowInfo> dropLine(QList<TRowInfo> rows, const QVariant &dragged, const QV
 // document that has a tax-register record, which stays locked whatever it says.
 bool documentLocked(const QString &table, const QString &key, bool traspasado, const QVariant &pagadoBloquea,
                     bool registered);
+// Why a document that documentLocked keeps may not be deleted either, in the user's words.
+QString lockedDeletionRefusal(const QString &table, const QString &key, bool registered);
 
 // A document states at most three distinct VAT rates, one per base of its header (0 % is a rate
 // like any other; a document without VAT has only that one); lines of other amounts (with a

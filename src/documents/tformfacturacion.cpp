@@ -141,6 +141,43 @@ private:
     mutable bool m_enter = false;
 };
 
+// The lines' other cells: Enter that ends an edit is reported with the cell, once the edit has
+// reached the line (the delegate commits it later in the same turn of the event loop).
+class LineCellDelegate : public qv::forms::FocusCellDelegate
+{
+public:
+    using Entered = std::function<void(int row, int column)>;
+    LineCellDelegate(Entered entered, QObject *parent)
+        : FocusCellDelegate(parent), m_entered(std::move(entered))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_editing = index;
+        return FocusCellDelegate::createEditor(parent, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        const bool handled = FocusCellDelegate::eventFilter(object, event);
+        if (event->type() != QEvent::KeyPress || !m_editing.isValid())
+            return handled;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const int row = m_editing.row();
+            const int column = m_editing.column();
+            QTimer::singleShot(0, this, [this, row, column] { m_entered(row, column); });
+        }
+        return handled;
+    }
+
+private:
+    Entered m_entered;
+    mutable QPersistentModelIndex m_editing;
+};
+
 void putValue(DataSet &set, const QString &field, const QVariant &value)
 {
     if (Field *f = set.findField(field)) {
@@ -305,7 +342,8 @@ void TFormFacturacion::createLines()
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setModel(LinesModel);
     // Quantities, prices and discounts edit every digit they hold (a price 0,125 stays so).
-    cxGrid1DBTableView1->setItemDelegate(new qv::forms::FocusCellDelegate(cxGrid1DBTableView1));
+    cxGrid1DBTableView1->setItemDelegate(
+        new LineCellDelegate([this](int row, int column) { LineCellEntered(row, column); }, cxGrid1DBTableView1));
     cxGrid1DBTableView1->verticalHeader()->hide();
     connect(LinesModel, &QAbstractItemModel::modelReset, this, [this] { showLineColumns(); });
     connect(LinesModel, &qv::forms::DataSetTableModel::valueRefused, this, [](const QString &why) { dm().qShowMessage(why); });
@@ -974,6 +1012,24 @@ void TFormFacturacion::ProductCodeTyped(int row, const QString &code, bool enter
     // After the cell editor has closed: a new line, its code cell open for the next product.
     if (nextLine)
         QTimer::singleShot(0, this, [this] { dxBarDBNavInsert1Click(); });
+}
+
+void TFormFacturacion::LineCellEntered(int row, int column)
+{
+    DataSet *set = lines();
+    const int quantity = LinesModel->columnOf(QStringLiteral("Cantidad"));
+    const QHeaderView *columns = cxGrid1DBTableView1->horizontalHeader();
+    if (!set || viewMode() || quantity < 0 || columns->visualIndex(column) < columns->visualIndex(quantity)
+        || row < 0 || row >= set->recordCount())
+        return;
+    // The figures end a line as its product code does: Enter goes on to the next line's code,
+    // a new line after the last.
+    if (row + 1 < set->recordCount()) {
+        set->setRecNo(row + 2);
+        editCodeOfCurrentLine();
+    } else {
+        dxBarDBNavInsert1Click();
+    }
 }
 
 void TFormFacturacion::editCodeOfCurrentLine()

@@ -101,6 +101,9 @@ public:
     // A product code typed in "Código" of line `row`: the script fills the line from the product;
     // Enter (`enter`) on a line being inserted then starts the next line when the script asks.
     void ProductCodeTyped(int row, const QString &code, bool enter);
+    // Enter ended the edit of a line's cell: from "Cantidad" on (the figures, as the window
+    // shows them) the next line's "Código" opens, a new line after the last.
+    void LineCellEntered(int row, int column);
     // A description typed in the memo cell (configuration's NoListaProductos): the text as it is.
     void DescriptionTyped(int row, const QString &text);
 

@@ -1,5 +1,6 @@
 #include "documents/tformgenerararchivos.h"
 
+#include "core/applicationinput.h"
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/databaseerror.h"
@@ -33,6 +34,9 @@ TFormGenerarArchivos::TFormGenerarArchivos(QWidget *parent)
     ButtonAceptar->setObjectName(QStringLiteral("ButtonAceptar"));
     ButtonCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     ButtonCancelar->setObjectName(QStringLiteral("ButtonCancelar"));
+    // Enter answers the dialog's one question from the date box too.
+    ButtonAceptar->setDefault(true);
+    setProperty(qv::core::ApplicationInput::EnterPressesDefault, true);
     buttons->addStretch(1);
     buttons->addWidget(ButtonAceptar);
     buttons->addWidget(ButtonCancelar);

@@ -7,6 +7,7 @@
 #include "documents/sepa/sepadebitsource.h"
 #include "documents/windowhelpers.h"
 #include "forms/base/tqdbformlist.h"
+#include "forms/base/columnpresentation.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
@@ -608,6 +609,15 @@ void TFormRecibos::ButtonAceptarClick()
         p.paisCode = qv::documents::sepaCountryCode(*dm.Connection, dm.ConfigValue(QStringLiteral("Pais")).toString());
         const auto debits = qv::documents::loadSepaDebits(*dm.Connection, tickedKeys());
         qv::documents::SepaDirectDebit::save(path, qv::documents::SepaDirectDebit::build(p, debits));
+        qint64 cents = 0;
+        for (const qv::documents::SepaDebit &debit : debits)
+            cents += debit.totalCents;
+        const QString total = qv::forms::cellText(QStringLiteral("TOTAL"), qv::data::FieldType::Float, double(cents) / 100);
+        const QString receipts = debits.size() == 1 ? qv::i18n::tr("1 recibo")
+                                                    : qv::i18n::tr("%1 recibos").arg(debits.size());
+        qv::ui::Dialogs::information(this, windowTitle(),
+                                     qv::i18n::tr("Se ha guardado el archivo %1 con %2 por un total de %3 €.")
+                                         .arg(QDir::toNativeSeparators(path), receipts, total));
     } catch (const SepaError &e) {
         qv::ui::Dialogs::error(this, windowTitle(), e.message());
     } catch (const qv::data::DatabaseError &e) {

@@ -78,6 +78,16 @@ TQDBFormListFacturacion::TQDBFormListFacturacion(QWidget *parent)
         bindLines();
     };
     createDetailGrid();
+    // Checked in the deletion's own transaction, whichever command or script deletes: an issued
+    // invoice leaves no hole in its series, a transferred quote stays beside its invoice.
+    const auto baseBeforeDelete = ClientDataSetMaster->onBeforeDelete;
+    ClientDataSetMaster->onBeforeDelete = [this, baseBeforeDelete](qv::data::DataSet &set) {
+        if (baseBeforeDelete)
+            baseBeforeDelete(set);
+        const QString refusal = DeletionRefusal(set.value(sClave).toString());
+        if (!refusal.isEmpty())
+            throw qv::data::DatabaseError(refusal);
+    };
 
     // The lock follows the focused document.
     const auto update = [this] { DataSetEdit1Update(); };
@@ -309,21 +319,29 @@ void TQDBFormListFacturacion::DataSetEdit1Update()
     }
     const QString key = qGetCurrentValue(sClave).toString();
     const bool traspasado = qGetCurrentValue(QStringLiteral("Traspasado")).toBool();
-    QVariant pagadoBloquea;
-    if (dm().QueryConfiguracion->isActive())
-        if (const Field *f = dm().QueryConfiguracion->findField(QStringLiteral("PagadoBloquea")))
-            pagadoBloquea = f->isNull() ? QVariant(QMetaType(QMetaType::Bool)) : f->value();
-    bLock = qv::documents::documentLocked(sTabla, key, traspasado, pagadoBloquea, focusedRegistered());
+    bLock = qv::documents::documentLocked(sTabla, key, traspasado, pagadoBloquea(), focusedRegistered());
     // Copiar keeps the base's verdict on the rights and rows; a locked document is not deleted.
     DataSetDelete1->setEnabled(DataSetCopy->isEnabled() && !bLock);
     DataSetEdit1->setText(dm().qLocalize(bLock ? QStringLiteral("Actualizar") : QStringLiteral("Modificar")));
 }
 
+QVariant TQDBFormListFacturacion::pagadoBloquea()
+{
+    if (dm().QueryConfiguracion->isActive())
+        if (const Field *f = dm().QueryConfiguracion->findField(QStringLiteral("PagadoBloquea")))
+            return f->isNull() ? QVariant(QMetaType(QMetaType::Bool)) : f->value();
+    return {};
+}
+
 bool TQDBFormListFacturacion::focusedRegistered() const
+{
+    return registered(qGetCurrentValue(sClave).toString());
+}
+
+bool TQDBFormListFacturacion::registered(const QString &key) const
 {
     if (sTabla != QLatin1String("INGRESOS") && sTabla != QLatin1String("TPV"))
         return false;
-    const QString key = qGetCurrentValue(sClave).toString();
     if (key.isEmpty() || qv::documents::isDraftKey(key))
         return false;
     try {
@@ -335,6 +353,24 @@ bool TQDBFormListFacturacion::focusedRegistered() const
         // Without a register table nothing is registered.
         return false;
     }
+}
+
+QString TQDBFormListFacturacion::DeletionRefusal(const QString &key) const
+{
+    // The stored row decides, not the grid's copy of it: another installation may have
+    // transferred the document since the list was read.
+    bool traspasado = false;
+    if (ClientDataSetMaster->findField(QStringLiteral("Traspasado")))
+        traspasado = dm().Connection
+                         ->selectValue(QStringLiteral("SELECT Traspasado FROM %1 WHERE %2 = :k")
+                                           .arg(checked(sTabla), checked(sClave)),
+                                       {{QStringLiteral("k"), key}})
+                         .toBool();
+    const bool inRegister = registered(key);
+    if (sTabla == QLatin1String("INGRESOS_PROGRAMADOS")
+        || !qv::documents::documentLocked(sTabla, key, traspasado, pagadoBloquea(), inRegister))
+        return {};
+    return qv::documents::lockedDeletionRefusal(sTabla, key, inRegister);
 }
 
 void TQDBFormListFacturacion::reopenDetails()

@@ -55,6 +55,9 @@ public:
     void DataSetEdit1Update();
     // Whether the focused document is registered in the tax register (an issued invoice).
     bool focusedRegistered() const;
+    // Why the stored document of that key may not be deleted (issued, transferred or
+    // registered, as the lock says); empty when it may.
+    QString DeletionRefusal(const QString &key) const;
 
     void ActionVerDetallesExecute();
     void ActionBuscarContenidoExecute();
@@ -91,6 +94,9 @@ protected:
     void linesChanged(const QString &fieldName);
 
 private:
+    // The configuration's PagadoBloquea; invalid when the configuration has no such column.
+    static QVariant pagadoBloquea();
+    bool registered(const QString &key) const;
     void createDetailGrid();
     void bindLines();
     void loadSharedScript();

@@ -104,16 +104,23 @@ bool keyFieldsFilled(TQDBForm &form, const QStringList &keyFields, bool &canClos
     const qv::data::DataSet *data = source ? source->dataSet() : nullptr;
     if (form.modalResult() != TQDBForm::mrOk || form.Tag() == 3 || !data || !data->isActive())
         return true;
+    QStringList captions;
+    QString first;
     for (const QString &name : keyFields) {
         const qv::data::Field *f = data->findField(name);
         if (f && f->asString().trimmed().isEmpty()) {
-            dm().qShowMessage(name + dm().qLocalize(QStringLiteral(" es obligatorio")));
-            form.setModalResult(TQDBForm::mrNone);
-            canClose = false;
-            return false;
+            captions << TQDBForm::fieldCaption(*data, name);
+            if (first.isEmpty())
+                first = name;
         }
     }
-    return true;
+    if (captions.isEmpty())
+        return true;
+    dm().qShowMessage(TQDBForm::requiredFieldsMessage(captions));
+    form.focusField(*data, first);
+    form.setModalResult(TQDBForm::mrNone);
+    canClose = false;
+    return false;
 }
 
 qv::ui::LayoutGroup *addPage(TQDBForm &form, const QString &name, const QString &caption)

@@ -1,6 +1,9 @@
 #include "core/applicationinput.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -89,6 +92,54 @@ private slots:
         m_grid->setCurrentIndex(m_rows.index(1, 0));
         QTest::keyClick(m_grid, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), m_grid);
+    }
+
+    void enterInAFileDialogSaves()
+    {
+        QTemporaryDir dir;
+        QFileDialog dialog(nullptr, QStringLiteral("Guardar"), dir.filePath(QStringLiteral("recibos.xml")),
+                           QStringLiteral("XML (*.xml)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::setActiveWindow(&dialog);
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        focus(name);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedFiles(), QStringList{dir.filePath(QStringLiteral("recibos.xml"))});
+    }
+
+    void enterInAShortDialogPressesItsDefault_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("dialog Enter answers") << true;
+        QTest::newRow("form") << false;
+    }
+    void enterInAShortDialogPressesItsDefault()
+    {
+        QFETCH(bool, answers);
+        QDialog dialog;
+        if (answers)
+            dialog.setProperty(ApplicationInput::EnterPressesDefault, true);
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *date = new QLineEdit;
+        auto *ok = new QPushButton(QStringLiteral("Facturar"));
+        layout->addWidget(date);
+        layout->addWidget(ok);
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::setActiveWindow(&dialog);
+        focus(date);
+        QTest::keyClick(date, Qt::Key_Return);
+        QCOMPARE(dialog.result(), answers ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        // A form without it goes on to its next control.
+        if (!answers)
+            QCOMPARE(QApplication::focusWidget(), ok);
     }
 
     void enterOnAButtonPressesIt()

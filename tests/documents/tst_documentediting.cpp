@@ -107,6 +107,9 @@ private slots:
     void rebuCustomerInvoiceIsRegisteredWithItsRegime_data() { qv::test::addBackendRows(); }
     void rebuCustomerInvoiceIsRegisteredWithItsRegime();
     void productCodeFillsTheLineAndEnterOpensTheNext();
+    void missingLineFieldPutsTheCursorInItsCell();
+    void enterAfterTheFiguresOpensTheNextLine_data();
+    void enterAfterTheFiguresOpensTheNextLine();
     void withoutProductListTheDescriptionIsAMemo();
     void numberCellsKeepEveryDigit();
     void invertOnlyInTheSalesInvoiceEditor();
@@ -357,6 +360,80 @@ void tst_DocumentEditing::productCodeFillsTheLineAndEnterOpensTheNext()
     lines.last();
     QCOMPARE(lines.value(QStringLiteral("ID_PRODUCTOS")).toString(), QStringLiteral("NADA"));
     QVERIFY(lines.value(QStringLiteral("Descripcion")).isNull());
+    discardEdit(list);
+}
+
+void tst_DocumentEditing::missingLineFieldPutsTheCursorInItsCell()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("Obligatorios"), QStringLiteral("INGRESOS_DATOS.Descripcion")}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("BorrA-CCCCC"), {{1, 1}, {2, 1}, {3, 1}});
+    f.exec(QStringLiteral("UPDATE INGRESOS_DATOS SET Descripcion = NULL WHERE Posicion = 3"));
+    TQDBFormListIngresos list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("BorrA-CCCCC")));
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    qv::test::pressAceptar(list);
+    QCOMPARE(f.lastAlert(), QStringLiteral("Descripción es obligatorio"));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.focusWidget(), editor.cxGrid1DBTableView1);
+    const QModelIndex cell = editor.cxGrid1DBTableView1->currentIndex();
+    QCOMPARE(editor.LinesModel->fieldName(cell.column()), QStringLiteral("Descripcion"));
+    const int position = editor.LinesModel->columnOf(QStringLiteral("Posicion"));
+    QCOMPARE(editor.LinesModel->index(cell.row(), position).data(Qt::EditRole).toDouble(), 3.0);
+    discardEdit(list);
+}
+
+void tst_DocumentEditing::enterAfterTheFiguresOpensTheNextLine_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Cantidad") << "Cantidad" << true;
+    QTest::newRow("Precio") << "Precio" << true;
+    QTest::newRow("Descripción") << "Descripcion" << false;
+}
+
+void tst_DocumentEditing::enterAfterTheFiguresOpensTheNextLine()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, opens);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("NoListaProductos"), true}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    addLine(lines, 1, 10, 21);
+    addLine(lines, 2, 20, 21);
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    const auto enterIn = [&](int row) {
+        const QModelIndex cell = editor.LinesModel->index(row, editor.LinesModel->columnOf(field));
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QPointer<QWidget> box = QApplication::focusWidget();
+        QVERIFY(box && grid->isAncestorOf(box));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::qWait(50);
+    };
+    const auto codeOpenIn = [&](int row) {
+        bool open = false;
+        for (QLineEdit *e : grid->findChildren<QLineEdit *>(QStringLiteral("CodigoEditor")))
+            open = open || e->isVisible();
+        const QModelIndex current = grid->currentIndex();
+        return open && current.row() == row && current.column() == editor.LinesModel->columnOf(QStringLiteral("ID_PRODUCTOS"));
+    };
+    // Within the document, Enter goes on to the next line's code.
+    enterIn(0);
+    QCOMPARE(lines.recordCount(), 2);
+    QCOMPARE(codeOpenIn(1), opens);
+    // After the last line, a new line waits for its code.
+    enterIn(1);
+    QCOMPARE(lines.recordCount(), opens ? 3 : 2);
+    QCOMPARE(codeOpenIn(2), opens);
     discardEdit(list);
 }
 

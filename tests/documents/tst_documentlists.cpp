@@ -9,6 +9,7 @@
 #include "forms/base/tformgenericquery.h"
 #include "documents/tformingresos.h"
 #include "documents/tformingresosprogramados.h"
+#include "documents/tqdbformlistfacturacion.h"
 #include "documents/tqdbformlistgastos.h"
 #include "documents/tqdbformlistingresosprogramados.h"
 #include "documents/tqdbformlistingresos.h"
@@ -31,6 +32,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <memory>
 
 using qv::test::FormsFixture;
 using qv::test::LineSpec;
@@ -76,6 +79,8 @@ private slots:
     void eachListRunsItsOwnStoredScript();
     void registeredInvoiceStaysLocked_data() { qv::test::addBackendRows(); }
     void registeredInvoiceStaysLocked();
+    void lockedDocumentIsNotDeleted_data();
+    void lockedDocumentIsNotDeleted();
     void issueNumbersWithTheServerDate_data() { qv::test::addBackendRows(); }
     void issueNumbersWithTheServerDate();
     void refusedValidationLeavesTheDraft();
@@ -102,7 +107,8 @@ private slots:
     void printCopyTypes();
     void sendingWithoutAddressSendsNothing();
     void sendingExportsThePdfInsideTheDataFolder();
-    void printedInvoiceNamesItsPaymentMethod();
+    void printedInvoiceShowsSurchargeAndMethodOnlyWhenSet_data();
+    void printedInvoiceShowsSurchargeAndMethodOnlyWhenSet();
     void newTemplateDefaultsAndAllMonths();
     void printButtonPrintsAfterTheSave();
     void numberTypedByHand();
@@ -261,6 +267,74 @@ void tst_DocumentLists::registeredInvoiceStaysLocked()
     QVERIFY(!list.bLock);
     QVERIFY(list.DataSetDelete1->isEnabled());
     QCOMPARE(list.DataSetEdit1->text(), QStringLiteral("Modificar"));
+}
+
+void tst_DocumentLists::lockedDocumentIsNotDeleted_data()
+{
+    qv::test::addBackendColumn();
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("traspasado");
+    QTest::addColumn<QVariant>("pagadoBloquea");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<bool>("deletable");
+    const QString ingresos = QStringLiteral("INGRESOS");
+    const QString presupuestos = QStringLiteral("PRESUPUESTOS");
+    for (const QString &b : qv::test::backends()) {
+        const auto row = [&b](const char *name) { return &QTest::newRow(qPrintable(b + QLatin1Char(' ') + QLatin1String(name))); };
+        *row("issued invoice") << b << ingresos << "26F00001" << false << QVariant() << false << false;
+        *row("issued invoice, PagadoBloquea off") << b << ingresos << "26F00001" << false << QVariant(false) << false << true;
+        *row("registered invoice, PagadoBloquea off") << b << ingresos << "26F00001" << false << QVariant(false) << true << false;
+        *row("draft invoice") << b << ingresos << "BorrA-AAAAA" << false << QVariant() << false << true;
+        *row("transferred quote") << b << presupuestos << "26P00001" << true << QVariant() << false << false;
+        *row("transferred quote, PagadoBloquea off") << b << presupuestos << "26P00001" << true << QVariant(false) << false << true;
+        *row("quote") << b << presupuestos << "26P00001" << false << QVariant() << false << true;
+    }
+}
+
+void tst_DocumentLists::lockedDocumentIsNotDeleted()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(bool, traspasado);
+    QFETCH(QVariant, pagadoBloquea);
+    QFETCH(bool, registered);
+    QFETCH(bool, deletable);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    if (pagadoBloquea.isValid())
+        f.setConfig({{QStringLiteral("PagadoBloquea"), pagadoBloquea}});
+    qv::test::addDocument(f, table, key, {{1, 1}, {2, 3}});
+    const QVariantMap k{{QStringLiteral("k"), key}};
+    if (traspasado)
+        f.exec(QStringLiteral("UPDATE PRESUPUESTOS SET Traspasado = :t WHERE ID_PRESUPUESTOS = :k"),
+               {{QStringLiteral("t"), true}, {QStringLiteral("k"), key}});
+    if (registered)
+        f.exec(QStringLiteral("INSERT INTO RF (NumSerieFactura, Estado) VALUES (:k, 'Pendiente')"), k);
+    std::unique_ptr<TQDBFormListFacturacion> list;
+    if (table == QLatin1String("INGRESOS"))
+        list = std::make_unique<TQDBFormListIngresos>();
+    else
+        list = std::make_unique<TQDBFormListPresupuestos>();
+    list->show();
+    QVERIFY(qv::test::focusKey(*list, key));
+    QCOMPARE(list->DataSetDelete1->isEnabled(), deletable);
+    list->ActionRefrescar->trigger();
+    QCOMPARE(list->DataSetDelete1->isEnabled(), deletable);
+
+    // The delete itself refuses too, whichever command or script asks for it.
+    list->DataSetAction(QStringLiteral("DELETE"));
+    qv::test::pressAceptar(*list);
+    const QString t = table;
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_%1 = :k").arg(t), k).toInt(), deletable ? 0 : 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM %1_DATOS WHERE ID_%1 = :k").arg(t), k).toInt(), deletable ? 0 : 2);
+    if (deletable)
+        return;
+    QVERIFY2(f.lastAlert().contains(QStringLiteral("no se puede eliminar")), qPrintable(f.lastAlert()));
+    QVERIFY(f.lastAlert().contains(key));
+    qv::test::pressCancelar(*list);
+    QVERIFY(!list->pFormEdit->isVisible());
 }
 
 void tst_DocumentLists::issueNumbersWithTheServerDate()
@@ -763,11 +837,25 @@ void tst_DocumentLists::sendingExportsThePdfInsideTheDataFolder()
 }
 
 // The document's header as the report reads it carries the payment method's name.
-void tst_DocumentLists::printedInvoiceNamesItsPaymentMethod()
+void tst_DocumentLists::printedInvoiceShowsSurchargeAndMethodOnlyWhenSet_data()
 {
+    QTest::addColumn<bool>("surcharge");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("neither") << false << QString();
+    QTest::newRow("surcharge and method") << true << QStringLiteral("0002");
+}
+
+void tst_DocumentLists::printedInvoiceShowsSurchargeAndMethodOnlyWhenSet()
+{
+    QFETCH(bool, surcharge);
+    QFETCH(QString, method);
     FormsFixture f(QStringLiteral("sqlite"));
-    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1}});
-    f.exec(QStringLiteral("UPDATE INGRESOS SET ID_FORMAS_PAGO = '0002'"));
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("26F00001"), {{1, 1, 100}});
+    f.exec(QStringLiteral("UPDATE INGRESOS SET BaseImponible1 = 100, IVA1 = 21, TotalIVA1 = 21, ID_FORMAS_PAGO = :m, "
+                          "NumeroCuenta = 'ES9121000418450200051332'"),
+           {{QStringLiteral("m"), method.isEmpty() ? QVariant() : QVariant(method)}});
+    if (surcharge)
+        f.exec(QStringLiteral("UPDATE INGRESOS SET ConRE = :si, RE1 = 5.2, TotalRE1 = 5.2"), {{QStringLiteral("si"), true}});
     f.dm().renderReports = true;
     TQDBFormListIngresos list;
     const QString pdf = f.dataFolder() + QStringLiteral("/26F00001.pdf");
@@ -775,7 +863,13 @@ void tst_DocumentLists::printedInvoiceNamesItsPaymentMethod()
                                    QStringLiteral("ID_INGRESOS"), QStringLiteral("26F00001"), QString(), pdf,
                                    QStringLiteral("PDF")));
     const QString text = qv::test::pdfText(pdf);
-    QVERIFY2(text.contains(QStringLiteral("Forma de pago: Transferencia bancaria")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Cuota IVA")), qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("% RE")), surcharge);
+    QCOMPARE(text.contains(QStringLiteral("Cuota RE")), surcharge);
+    // The method by its name, or no line for it; the account stands under its own label.
+    QCOMPARE(text.contains(QStringLiteral("Forma de pago: Transferencia bancaria")), !method.isEmpty());
+    QCOMPARE(text.contains(QStringLiteral("Forma de pago")), !method.isEmpty());
+    QVERIFY2(text.contains(QStringLiteral("IBAN: ES9121000418450200051332")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("Retención")));
 }
 

@@ -1,5 +1,7 @@
 #include "documentstestkit.h"
 
+#include "core/applicationinput.h"
+
 #include "documents/documentvalidation.h"
 #include "documents/quotetransfer.h"
 #include "documents/tformgenerararchivos.h"
@@ -12,6 +14,7 @@
 #include "support/scripteddialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -50,6 +53,7 @@ private slots:
     void registerRefusesAnIncompleteQuote_data() { qv::test::addBackendRows(); }
     void registerRefusesAnIncompleteQuote();
     void missingDateKeepsTheDialogOpen();
+    void returnInvoices();
     void oneOfTwoInstallationsWins_data();
     void oneOfTwoInstallationsWins();
     void issuingAndTransferringAtOnce();
@@ -185,6 +189,25 @@ void tst_QuoteTransfer::missingDateKeepsTheDialogOpen()
     QCOMPARE(f.lastAlert(), QStringLiteral("Indique la fecha de operación con la que desea facturar"));
     dialog.DateEditFO->setText(QStringLiteral("09/03/2026"));
     dialog.ButtonAceptar->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_QuoteTransfer::returnInvoices()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.db().setServerClock([] { return kServerNow; });
+    // The program's keys, Enter moving on in ordinary forms.
+    qv::core::ApplicationInput input({});
+    qApp->installEventFilter(&input);
+    TFormGenerarArchivos dialog;
+    dialog.tag = 1;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    dialog.DateEditFO->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.DateEditFO);
+    QTest::keyClick(dialog.DateEditFO, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 

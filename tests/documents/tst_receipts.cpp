@@ -219,6 +219,7 @@ void tst_Receipts::sepaFileValidates()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     addInvoices(f);
+    f.exec(QStringLiteral("UPDATE INGRESOS SET TOTAL = 1500.4 WHERE ID_INGRESOS = '26A000001'"));
     qv::test::ScriptedDialogs dialogs;
     TFormRecibos w;
     openSepaTab(w);
@@ -231,9 +232,13 @@ void tst_Receipts::sepaFileValidates()
     w.EditFechaCobro->setText(cobro.toString(QStringLiteral("d/M/yyyy")));
     const QString path = f.dataFolder() + QStringLiteral("/SEPA19.xml");
     dialogs.answerFile(path);
+    dialogs.answerMessage(QMessageBox::Ok);
     w.ButtonAceptarClick();
     QVERIFY2(QFile::exists(path), qPrintable(dialogs.asked().join(QLatin1Char('\n'))));
-    QCOMPARE(dialogs.asked(), QStringList{QStringLiteral("Guardar recibos en archivo: save")});
+    // The file written is named with its receipts and their total.
+    QCOMPARE(dialogs.asked(), (QStringList{QStringLiteral("Guardar recibos en archivo: save"),
+                                           w.windowTitle() + QStringLiteral(": Se ha guardado el archivo ") + path
+                                               + QStringLiteral(" con 1 recibo por un total de 1.500,40 €.")}));
     QCOMPARE(dialogs.presetFilters(), QStringList{QStringLiteral("SEPA CORE xml (*.xml)")});
     QProcess xmllint;
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(QV_SEPA_SCHEMA), path});
@@ -260,6 +265,7 @@ void tst_Receipts::sepaFileTypeDecidesTheScheme()
     const QString path = f.dataFolder() + QStringLiteral("/AEB58.xml");
     // "B2B" presets its own type; the user picks "Norma 58" in the dialog instead.
     dialogs.answerSave(path, QStringLiteral("Norma 58 (*.xml)"));
+    dialogs.answerMessage(QMessageBox::Ok);
     w.ButtonAceptarClick();
     QCOMPARE(dialogs.presetFilters(), QStringList{QStringLiteral("SEPA B2B xml (*.xml)")});
     QFile file(path);

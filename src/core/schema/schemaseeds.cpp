@@ -1,7 +1,9 @@
 #include "core/schema/schemaseeds.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 namespace qv::schema {
 
@@ -97,16 +99,22 @@ QList<QStringList> earlierShippedScripts()
 
 namespace {
 
+// The files of `folder` and of its subfolders, each named by its own name: a template shipped
+// in several earlier forms keeps each in a subfolder named after the version that replaced it.
 QList<QVariantList> embeddedFiles(const QString &folder)
 {
     initSchemaResources();
+    QStringList paths;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths << files.next();
+    paths.sort();
     QList<QVariantList> rows;
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        QFile file(folder + u'/' + name);
+    for (const QString &path : paths) {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            qFatal("embedded report %s is missing", qPrintable(name));
-        rows << QVariantList{name, file.readAll()};
+            qFatal("embedded report %s is missing", qPrintable(path));
+        rows << QVariantList{QFileInfo(path).fileName(), file.readAll()};
     }
     return rows;
 }

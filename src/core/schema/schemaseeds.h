@@ -29,8 +29,9 @@ QList<QStringList> shippedScripts();
 QList<QStringList> earlierShippedScripts();
 // The report templates and parameter files the program ships (Nombre, Informe bytes).
 QList<QVariantList> shippedReports();
-// Shipped templates as an earlier version shipped them (Nombre, Informe bytes): a database row
-// that still holds these bytes was never changed by its users and may take today's template.
+// Shipped templates as earlier versions shipped them (Nombre, Informe bytes; a name once for
+// each earlier form): a database row that still holds such bytes was never changed by its users
+// and may take today's template.
 QList<QVariantList> earlierShippedReports();
 
 // One INSERT statement per row, one per line, each ending with ";".

@@ -40,6 +40,8 @@ public:
     // Fields the grid shows but never edits.
     void setReadOnlyFields(const QStringList &fieldNames);
 
+    // The dataset the grid shows (its data source's); null when none.
+    qv::data::DataSet *dataSet() const;
     // The field shown in a column; empty outside the grid.
     QString fieldName(int column) const;
     // The column of a field (names compare without regard to case); -1 when not shown.
@@ -59,7 +61,6 @@ signals:
     void valueRefused(const QString &message);
 
 private:
-    qv::data::DataSet *dataSet() const;
     qv::data::Field *fieldOf(int column) const;
     bool isInsertedRow(int row) const;
     QVariant valueAt(int row, const qv::data::Field &field) const;

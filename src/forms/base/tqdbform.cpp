@@ -2,6 +2,7 @@
 
 #include "core/datamodulemain.h"
 #include "forms/base/columnpresentation.h"
+#include "forms/base/datasettablemodel.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/tqdbformlist.h"
@@ -258,10 +259,11 @@ void TQDBForm::FormCloseQuery(bool &canClose)
     DataSet *data = master ? master->dataSet() : nullptr;
     const bool writable = data && !data->readOnly();
     if (modalResult() == mrOk && Tag() != 3 && writable) {
-        const QString message = ValidateFields(data);
-        if (!message.isEmpty()) {
+        const QList<MissingField> missing = missingFields(data);
+        if (!missing.isEmpty()) {
             if (dm())
-                dm()->qShowMessage(message);
+                dm()->qShowMessage(missingMessage(missing));
+            focusField(*missing.first().set, missing.first().field, missing.first().row);
             setModalResult(mrNone);
             canClose = false;
             return;
@@ -304,13 +306,14 @@ void TQDBForm::FormClose()
     }
 }
 
-QString TQDBForm::ValidateFields(DataSet *pSource) const
+QList<TQDBForm::MissingField> TQDBForm::missingFields(DataSet *pSource) const
 {
     if (!pSource || !pSource->isActive() || !dm())
         return {};
     const QStringList required = qv::forms::fieldListLines(dm()->ConfigValue(QStringLiteral("Obligatorios")).toString());
     if (required.isEmpty())
         return {};
+    QList<MissingField> missing;
     const QString prefix = qv::forms::tablePrefix(*pSource);
     for (pSource->first(); !pSource->eof(); pSource->next()) {
         for (int i = 0; i < pSource->fieldCount(); ++i) {
@@ -318,16 +321,72 @@ QString TQDBForm::ValidateFields(DataSet *pSource) const
             if (f->readOnly || f->autoIncrement || f->dataType() == qv::data::FieldType::DataSet)
                 continue;
             if (qv::forms::hasLine(required, prefix + f->fieldName()) && f->asString().isEmpty())
-                return f->fieldName() + dm()->qLocalize(QStringLiteral(" es obligatorio"));
+                missing << MissingField{pSource, f->fieldName(), pSource->recNo() - 1};
         }
         for (int i = 0; i < pSource->fieldCount(); ++i)
-            if (DataSet *nested = pSource->field(i)->nestedDataSet()) {
-                const QString message = ValidateFields(nested);
-                if (!message.isEmpty())
-                    return message;
-            }
+            if (DataSet *nested = pSource->field(i)->nestedDataSet())
+                missing << missingFields(nested);
     }
-    return {};
+    return missing;
+}
+
+QString TQDBForm::ValidateFields(DataSet *pSource) const
+{
+    return missingMessage(missingFields(pSource));
+}
+
+QString TQDBForm::missingMessage(const QList<MissingField> &missing)
+{
+    QStringList captions;
+    for (const MissingField &m : missing) {
+        const QString caption = fieldCaption(*m.set, m.field);
+        if (!captions.contains(caption))
+            captions << caption;
+    }
+    return requiredFieldsMessage(captions);
+}
+
+QString TQDBForm::requiredFieldsMessage(const QStringList &captions)
+{
+    const auto localized = [](const QString &text) { return dm() ? dm()->qLocalize(text) : text; };
+    if (captions.isEmpty())
+        return {};
+    if (captions.size() == 1)
+        return captions.first() + localized(QStringLiteral(" es obligatorio"));
+    return localized(QStringLiteral("Son obligatorios: ")) + captions.join(QStringLiteral(", "));
+}
+
+QString TQDBForm::fieldCaption(const DataSet &set, const QString &field)
+{
+    const Field *f = set.findField(field);
+    if (f && !f->displayLabel.isEmpty())
+        return f->displayLabel;
+    const QString table = set.fieldCount() > 0 ? qv::forms::keyTable(set.field(0)->fieldName()) : QString();
+    return qv::forms::columnCaption(table, field);
+}
+
+void TQDBForm::focusField(const DataSet &set, const QString &field, int row)
+{
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const auto *binding = dynamic_cast<const qv::forms::DataBinding *>(w);
+        if (!binding || !binding->dataSource() || binding->dataSource()->dataSet() != &set
+            || binding->dataField().compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        qv::ui::bringToFront(w);
+        w->setFocus();
+        return;
+    }
+    const QList<QAbstractItemView *> grids = findChildren<QAbstractItemView *>();
+    for (QAbstractItemView *grid : grids) {
+        const auto *model = qobject_cast<const qv::forms::DataSetTableModel *>(grid->model());
+        if (!model || model->dataSet() != &set || model->columnOf(field) < 0)
+            continue;
+        qv::ui::bringToFront(grid);
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(row, model->columnOf(field)));
+        return;
+    }
 }
 
 void TQDBForm::NoDBAwareComponents(QObject *ParentControl, bool bClose)
@@ -402,9 +461,7 @@ void TQDBForm::AddFieldControls(DataSource *source)
         const TQDBFormList *list = ownerList();
         if (list && dxLayoutControl->item(QStringLiteral("Layout") + list->sTabla + f->fieldName()))
             continue;
-        const QString caption = f->displayLabel.isEmpty()
-                                    ? qv::forms::columnCaption(qv::forms::keyTable(data->field(0)->fieldName()), f->fieldName())
-                                    : f->displayLabel;
+        const QString caption = fieldCaption(*data, f->fieldName());
         if (f->dataType() == qv::data::FieldType::Boolean) {
             auto *box = new qv::forms::DBCheckBox(dxLayoutControl);
             box->setObjectName(QStringLiteral("Edit") + f->fieldName());

@@ -69,9 +69,17 @@ public:
     TQDBFormList *ownerList() const;
     qv::data::DataSource *dataSourceMaster() const;
 
-    // The first empty required field (configuration's "Obligatorios") of pSource or its nested
-    // datasets, as "<field> es obligatorio"; empty when all are filled.
+    // Every empty required field (configuration's "Obligatorios") of pSource and its nested
+    // datasets, named by caption ("Dirección es obligatorio", or all of them in one message);
+    // empty when all are filled.
     QString ValidateFields(qv::data::DataSet *pSource) const;
+    // The message that names the captions of required fields left empty.
+    static QString requiredFieldsMessage(const QStringList &captions);
+    // The caption a user reads for a field of the dataset.
+    static QString fieldCaption(const qv::data::DataSet &set, const QString &field);
+    // Puts the cursor in the control that edits `field` of `set`, its page brought to the front:
+    // the field's box, or the cell of a grid over `set` in `row` (0 the first).
+    void focusField(const qv::data::DataSet &set, const QString &field, int row = 0);
     // Restores (bSave false) or stores the column layouts of every grid of ParentControl in the
     // data folder's "layout.ini", under this window's name and the grid's name.
     void SetGridLayout(QObject *ParentControl, bool bSave);
@@ -106,6 +114,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct MissingField
+    {
+        const qv::data::DataSet *set = nullptr;
+        QString field;
+        int row = 0;
+    };
+    // The empty required fields of pSource and its nested datasets, in the order of the window.
+    QList<MissingField> missingFields(qv::data::DataSet *pSource) const;
+    static QString missingMessage(const QList<MissingField> &missing);
     void bindButtons();
     void followFieldRights();
     bool hasPendingChanges() const;

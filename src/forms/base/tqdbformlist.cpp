@@ -362,6 +362,9 @@ void TQDBFormList::updateActions()
     DataSetInsert1->setEnabled(open && !m_rightsLocked);
     for (QAction *a : {DataSetEdit1, DataSetDelete1, DataSetCopy})
         a->setEnabled(rows && !m_rightsLocked);
+    // A descendant decides the lock as a row becomes current; a locked row is not deleted.
+    if (bLock)
+        DataSetDelete1->setEnabled(false);
     ActionSeleccionar->setEnabled(m_picker && rows);
     for (QAction *a : {ActionEnviar, ActionImprimir, ActionWhatsapp})
         a->setEnabled(rows);

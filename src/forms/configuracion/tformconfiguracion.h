@@ -144,6 +144,9 @@ protected:
     void FormShow();
     // False keeps the dialog open.
     bool FormCloseQuery();
+    // Refuses the save for want of a mail server: the empty box in front with the cursor in it,
+    // and the message names the other way on, the desktop mail program.
+    void refuseWithoutMailServer(QWidget *empty);
 
 private:
     QWidget *buildFacturacion();

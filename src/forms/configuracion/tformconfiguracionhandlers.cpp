@@ -19,6 +19,7 @@
 #include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/layoutcontrol.h"
 #include "platform/ui/ribbon.h"
 #include "taxregister/nif.h"
 #include "taxregister/tqverifactu.h"
@@ -530,15 +531,32 @@ void TFormConfiguracion::ButtonAceptarClick()
 
 bool TFormConfiguracion::FormCloseQuery()
 {
-    TDataModuleMain &dm = qv::forms::dm();
-    if (!rowValue(QStringLiteral("SMTPNativo")).toBool()
-        && (rowText(QStringLiteral("SMTPServidor")).trimmed().isEmpty()
-            || rowText(QStringLiteral("SMTPPuerto")).trimmed().isEmpty()
-            || rowText(QStringLiteral("SMTPEmail")).trimmed().isEmpty())) {
-        dm.qShowMessage(dm.qLocalize(QStringLiteral("Debe especificar email, servidor y puerto en la configuración email.")));
-        return false;
-    }
+    if (!rowValue(QStringLiteral("SMTPNativo")).toBool())
+        for (qv::forms::DBEdit *box : {cxEditSMTPEmail, cxEditSMTPServidor, cxEditSMTPPuerto})
+            if (rowText(box->dataField()).trimmed().isEmpty()) {
+                refuseWithoutMailServer(box);
+                return false;
+            }
     return StoreHTML(PageControlEmail->currentIndex());
+}
+
+void TFormConfiguracion::refuseWithoutMailServer(QWidget *empty)
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    // The other way on is the desktop mail program, on the page that shows these settings.
+    QString page;
+    for (int i = 0; i < PageControl->count(); ++i)
+        if (PageControl->widget(i)->isAncestorOf(cxEditSMTPNativo))
+            page = PageControl->tabText(i);
+    QString choice = cxEditSMTPNativo->text();
+    if (choice.endsWith(QStringLiteral(",...")))
+        choice.chop(4);
+    qv::ui::bringToFront(empty);
+    empty->setFocus();
+    dm.qShowMessage(dm.qLocalize(QStringLiteral("Debe especificar email, servidor y puerto en la configuración email."))
+                    + QLatin1Char(' ')
+                    + dm.qLocalize(QStringLiteral("Para enviar mediante su programa de correo, marque «%1» en la página «%2»."))
+                          .arg(choice, page));
 }
 
 void TFormConfiguracion::done(int result)

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -171,10 +172,24 @@ void LayoutControl::focusFirstItem()
         return;
     if (!m_built)
         rebuild();
-    for (QWidget *w = first->box(); w && w != this; w = w->parentWidget())
-        if (auto *pages = qobject_cast<QStackedWidget *>(w->parentWidget()))
-            pages->setCurrentWidget(w);
+    bringToFront(first->editor());
     first->editor()->setFocus();
+}
+
+void bringToFront(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(widget);
+        auto *pages = qobject_cast<QStackedWidget *>(w->parentWidget());
+        if (!pages)
+            continue;
+        // A tab widget follows its tab bar, not its page stack.
+        if (auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget()))
+            tabs->setCurrentWidget(w);
+        else
+            pages->setCurrentWidget(w);
+    }
 }
 
 bool LayoutControl::contains(const LayoutGroup *group, const LayoutNode *n) const

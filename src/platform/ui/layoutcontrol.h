@@ -89,6 +89,10 @@ private:
     QList<LayoutNode *> m_members;
 };
 
+// Brings every page that holds `widget` to the front (tab pages with their tab) and scrolls it
+// into view, so it can be seen and focused.
+void bringToFront(QWidget *widget);
+
 // The field layout of a record editor that each installation may rearrange: the window builds
 // its design with addGroup()/addItem(); with customising on (F2) the user moves fields between
 // groups, hides and shows them, puts captions above, beside or nowhere, and makes new groups.

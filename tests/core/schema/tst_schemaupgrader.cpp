@@ -186,6 +186,8 @@ private slots:
     void registerNumbersWidened();
     void shippedTemplatesReachUntouchedRowsOnly_data();
     void shippedTemplatesReachUntouchedRowsOnly();
+    void reshippedInvoiceTemplateReachesUntouchedRowsOnly_data();
+    void reshippedInvoiceTemplateReachesUntouchedRowsOnly();
     void shippedScriptsReachUntouchedRowsOnly_data();
     void shippedScriptsReachUntouchedRowsOnly();
     void loginNamesBecomeUnique_data();
@@ -570,6 +572,50 @@ void tst_SchemaUpgrader::shippedTemplatesReachUntouchedRowsOnly()
                  name);
     QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"3.fr3"_s}}).toByteArray(), changed);
     QCOMPARE(c.selectValue(read, {{QStringLiteral("n"), u"2.Clasico.fr3"_s}}).toByteArray(), earlier.value(u"2.fr3"_s));
+}
+
+void tst_SchemaUpgrader::reshippedInvoiceTemplateReachesUntouchedRowsOnly_data()
+{
+    QTest::addColumn<Driver>("driver");
+    QTest::addColumn<bool>("edited");
+    for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
+        const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
+        QTest::addRow("%s as shipped", name) << d << false;
+        QTest::addRow("%s edited", name) << d << true;
+    }
+}
+
+// A template shipped again replaces the one a database took from the version before, as long as
+// its users left that one as it came.
+void tst_SchemaUpgrader::reshippedInvoiceTemplateReachesUntouchedRowsOnly()
+{
+    QFETCH(Driver, driver);
+    QFETCH(bool, edited);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    const int before = 72; // the last version before the invoice template was shipped again
+    bringTo(db.connection, before);
+    Connection &c = db.connection;
+    QByteArray today;
+    for (const QVariantList &row : shippedReports())
+        if (row.at(0).toString() == u"2.fr3")
+            today = row.at(1).toByteArray();
+    QList<QByteArray> earlier;
+    for (const QVariantList &row : earlierShippedReports())
+        if (row.at(0).toString() == u"2.fr3")
+            earlier << row.at(1).toByteArray();
+    // Each form shipped before, the last one included.
+    QCOMPARE(earlier.size(), 2);
+    QByteArray stored = earlier.last();
+    QVERIFY(stored != today && stored != earlier.first());
+    if (edited)
+        stored.replace("Forma de pago: ", "Pago: ");
+    c.execSQL(QStringLiteral("UPDATE INFORMES SET Informe = :b WHERE Nombre = '2.fr3'"), {{QStringLiteral("b"), stored}});
+
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(before));
+
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT Informe FROM INFORMES WHERE Nombre = '2.fr3'")).toByteArray(),
+             edited ? stored : today);
 }
 
 void tst_SchemaUpgrader::shippedScriptsReachUntouchedRowsOnly_data()

@@ -60,6 +60,8 @@ private slots:
     void failedSaveKeepsEditorOpen();
     void requiredFieldOnThirdLine_data() { addBackends(); }
     void requiredFieldOnThirdLine();
+    void requiredFieldsNamedTogether_data() { addBackends(); }
+    void requiredFieldsNamedTogether();
     void ownRecordsOnly_data();
     void ownRecordsOnly();
     void ownerStampedOnInsert_data() { addBackends(); }
@@ -191,7 +193,7 @@ void tst_TQDBFormList::requiredFieldOnThirdLine()
     list.show();
     list.DataSetEdit1->trigger();
     qv::test::pressAceptar(list);
-    QCOMPARE(f.lastAlert(), QStringLiteral("Descripcion es obligatorio"));
+    QCOMPARE(f.lastAlert(), QStringLiteral("Descripción es obligatorio"));
     QVERIFY(list.pFormEdit->isVisible());
     QVERIFY(f.dm().logs.isEmpty());
 
@@ -213,6 +215,27 @@ void tst_TQDBFormList::requiredFieldOnThirdLine()
     qv::test::pressAceptar(clientes);
     QCOMPARE(f.lastAlert(), QStringLiteral("Email es obligatorio"));
     QVERIFY(clientes.pFormEdit->isVisible());
+}
+
+void tst_TQDBFormList::requiredFieldsNamedTogether()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("Obligatorios"),
+                  QStringLiteral("CLIENTES.Nombre\nCLIENTES.Direccion\nCLIENTES.CodigoPostal\nCLIENTES.Ciudad")}});
+    TListaClientes clientes;
+    clientes.show();
+    clientes.DataSetInsert1->trigger();
+    clientes.ClientDataSetMaster->setValue(QStringLiteral("Nombre"), QStringLiteral("Cliente Nuevo SL"));
+    clientes.ClientDataSetMaster->setValue(QStringLiteral("Ciudad"), QStringLiteral("Soria"));
+    qv::test::pressAceptar(clientes);
+    // Every missing field at once, by the captions the editor shows; the cursor on the first.
+    QCOMPARE(f.lastAlert(), QStringLiteral("Son obligatorios: Dirección, Código postal"));
+    QVERIFY(clientes.pFormEdit->isVisible());
+    QVERIFY(clientes.pFormEdit->focusWidget());
+    QCOMPARE(clientes.pFormEdit->focusWidget()->objectName(), QStringLiteral("EditDireccion"));
+    QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 0);
 }
 
 void tst_TQDBFormList::ownRecordsOnly_data()

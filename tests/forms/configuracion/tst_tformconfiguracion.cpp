@@ -218,7 +218,12 @@ void tst_TFormConfiguracion::okNeedsSmtpUnlessNative()
     open.dialog->ButtonAceptar->click();
     QCOMPARE(open.dialog->isVisible(), !closes);
     if (!closes) {
-        QCOMPARE(f.lastAlert(), QStringLiteral("Debe especificar email, servidor y puerto en la configuración email."));
+        QCOMPARE(f.lastAlert(), QStringLiteral("Debe especificar email, servidor y puerto en la configuración email. "
+                                               "Para enviar mediante su programa de correo, marque «Deseo enviar "
+                                               "mediante mi programa de correo» en la página «Sistema»."));
+        // The mail settings in front, the cursor in the missing server.
+        QCOMPARE(open.dialog->PageControl->tabText(open.dialog->PageControl->currentIndex()), QStringLiteral("Sistema"));
+        QCOMPARE(open.dialog->focusWidget(), open.dialog->cxEditSMTPServidor);
         return;
     }
     QCOMPARE(open.dialog->result(), int(QDialog::Accepted));

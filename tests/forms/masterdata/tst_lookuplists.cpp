@@ -74,14 +74,20 @@ private slots:
     {
         QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("keyField");
-        QTest::newRow("payment method") << QStringLiteral("TQDBFormListFormasPago") << QStringLiteral("ID_FORMAS_PAGO");
-        QTest::newRow("country") << QStringLiteral("TQDBFormListPaises") << QStringLiteral("ID_PAISES");
-        QTest::newRow("province") << QStringLiteral("TQDBFormListProvincias") << QStringLiteral("ID_PROVINCIAS");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("payment method") << QStringLiteral("TQDBFormListFormasPago") << QStringLiteral("ID_FORMAS_PAGO")
+                                        << QStringLiteral("Código es obligatorio");
+        QTest::newRow("country") << QStringLiteral("TQDBFormListPaises") << QStringLiteral("ID_PAISES")
+                                 << QStringLiteral("Código es obligatorio");
+        // Every missing key at once, by its caption.
+        QTest::newRow("province") << QStringLiteral("TQDBFormListProvincias") << QStringLiteral("ID_PROVINCIAS")
+                                  << QStringLiteral("Son obligatorios: Código, País");
     }
     void emptyKeyRefused()
     {
         QFETCH(QString, className);
         QFETCH(QString, keyField);
+        QFETCH(QString, message);
         FormsFixture f(QStringLiteral("sqlite"));
         std::unique_ptr<TQDBFormList> list;
         if (className == QLatin1String("TQDBFormListFormasPago"))
@@ -99,7 +105,7 @@ private slots:
         list->ClientDataSetMaster->setValue(QStringLiteral("Nombre"), QStringLiteral("Sin código"));
         qv::test::pressAceptar(*list);
         QVERIFY(list->pFormEdit->isVisible());
-        QCOMPARE(f.lastAlert(), keyField + QStringLiteral(" es obligatorio"));
+        QCOMPARE(f.lastAlert(), message);
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), rows);
 
         qv::test::ScriptedDialogs dialogs;
