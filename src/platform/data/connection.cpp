@@ -328,14 +328,7 @@ QSqlQuery &Connection::executePositional(const SqlStatement &statement, const QV
 
 QSqlQuery &Connection::execute(const SqlStatement &statement, const QVariantMap &values)
 {
-    QHash<QString, QVariant> byName;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        byName.insert(it.key().toLower(), it.value());
-    QVariantList positional;
-    positional.reserve(statement.markers().size());
-    for (const QString &marker : statement.markers())
-        positional << byName.value(marker.toLower());
-    return executePositional(statement, positional);
+    return executePositional(statement, statement.valuesInOrder(values));
 }
 
 QSqlQuery &Connection::execute(const QString &sql, const QVariantMap &values)

@@ -4,6 +4,8 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/data/readsession.h"
+#include "platform/data/sqlitedialect.h"
 #include "platform/i18n/translate.h"
 
 #include <QElapsedTimer>
@@ -13,11 +15,13 @@ namespace qv::data {
 
 namespace {
 
-// A character that continues a name: a quote or "$" right after one is part of the name's
-// neighbourhood, not the start of a literal (PostgreSQL names may hold "$").
+// A character that continues a name, as both servers read names: a quote or "$" right after one
+// is part of the name's neighbourhood, not the start of a literal. Any character beyond ASCII
+// continues a name on both (a "€", a no-break space, a combining accent), and so does "$".
 bool continuesName(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    const char16_t u = c.unicode();
+    return u >= 0x80 || (u < 0x80 && (c.isLetterOrNumber() || u == u'_' || u == u'$'));
 }
 
 // Where the quoted text opened at `i` ends (one past its closing quote, or the end): a doubled
@@ -100,7 +104,9 @@ QString codeOnly(const QString &sql, Driver driver)
         } else if (!postgres && c == QLatin1Char('[')) {
             quoted(quotedEnd(sql, i, QLatin1Char(']'), false), QStringLiteral("\"\""));
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            // PostgreSQL also ends the comment at a lone carriage return; SQLite only at a new line.
+            static const QRegularExpression postgresLineEnd(QStringLiteral("[\n\r]"));
+            qsizetype j = postgres ? sql.indexOf(postgresLineEnd, i) : sql.indexOf(QLatin1Char('\n'), i);
             j = j < 0 ? n : j;
             blank(j - i);
             i = j;
@@ -173,6 +179,43 @@ bool isSingleSelect(const QString &sql, Driver driver)
     return std::none_of(words.cbegin(), words.cend(), [](const QString &w) { return writing.contains(w); });
 }
 
+namespace {
+
+ReadRows readOnly(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
+                  const ReadOnlyLimits &limits)
+{
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (connection.driver() == Driver::PostgreSQL) {
+            const ConnectionParams &params = connection.params();
+            const bool operatorRole = !limits.readRole.isEmpty();
+            return ReadSession::of(connection, operatorRole ? limits.readRole : params.readRole,
+                                   operatorRole ? limits.readPassword : params.readPassword)
+                .read(statement, values, limits.timeoutMs);
+        }
+        ReadRows read;
+        static_cast<const SqliteDialect &>(connection.dialect()).runReadOnly(connection, limits.timeoutMs, [&] {
+            read = readRows(connection, connection.execute(statement, values));
+        });
+        return read;
+    } catch (const DatabaseError &e) {
+        // PostgreSQL's insufficient_privilege: the read role holds no right on what was read.
+        if (e.nativeCode() == QLatin1String("42501"))
+            throw DatabaseError(qv::i18n::tr("La consulta lee columnas reservadas (contraseñas o certificados) o datos sin "
+                                             "permiso de lectura: nombre solo las columnas que necesita."),
+                                e.nativeCode());
+        // PostgreSQL's query_canceled, or SQLite's interrupt at the deadline.
+        if (limits.timeoutMs > 0 && (e.nativeCode() == QLatin1String("57014") || clock.elapsed() >= limits.timeoutMs))
+            throw DatabaseError(qv::i18n::tr("La consulta ha superado el tiempo máximo de %1 ms y se ha cancelado.")
+                                    .arg(limits.timeoutMs),
+                                e.nativeCode());
+        throw;
+    }
+}
+
+} // namespace
+
 void openReadOnly(Query &query, const ReadOnlyLimits &limits)
 {
     if (!query.connection())
@@ -190,22 +233,11 @@ void openReadOnly(Query &query, const ReadOnlyLimits &limits)
                      + query.connection()->dialect().limitClause(limits.rowCap));
     }
     query.close();
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        query.connection()->dialect().runReadOnly(*query.connection(), limits.timeoutMs, [&query] { query.open(); },
-                                                  limits.readRole);
-    } catch (const DatabaseError &e) {
-        // PostgreSQL's insufficient_privilege: the read role holds no right on what was read.
-        if (e.nativeCode() == QLatin1String("42501"))
-            throw DatabaseError(qv::i18n::tr("La consulta lee columnas reservadas (contraseñas o certificados) o datos sin "
-                                             "permiso de lectura: nombre solo las columnas que necesita."),
-                                e.nativeCode());
-        if (limits.timeoutMs > 0 && clock.elapsed() >= limits.timeoutMs)
-            throw DatabaseError(qv::i18n::tr("La consulta ha superado el tiempo máximo de %1 ms y se ha cancelado.")
-                                    .arg(limits.timeoutMs));
-        throw;
-    }
+    // The query reads so from then on, also when it is refreshed.
+    query.setReader([limits](Connection &connection, const SqlStatement &statement, const QVariantMap &values) {
+        return readOnly(connection, statement, values, limits);
+    });
+    query.open();
 }
 
 } // namespace qv::data
