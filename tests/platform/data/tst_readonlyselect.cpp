@@ -33,8 +33,6 @@ private slots:
     void refusedStatementChangesNothing();
     void serverRefusesWhatSlipsPast_data();
     void serverRefusesWhatSlipsPast();
-    void misreadTextChangesNothing_data();
-    void misreadTextChangesNothing();
     void nothingOutlivesTheQuery_data();
     void nothingOutlivesTheQuery();
     void readRoleIsTheLoginsOwn();
@@ -281,10 +279,20 @@ void tst_ReadOnlySelect::refusedStatementChangesNothing_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rowCap");
     for (const QString &b : qv::test::backends()) {
         for (const char *sql : {"DELETE FROM GENTE", "GENTE; DELETE FROM GENTE", "SELECT 1; DELETE FROM GENTE",
                                 "SELECT * INTO OTRA FROM GENTE"})
-            QTest::addRow("%s %s", qPrintable(b), sql) << b << QString::fromLatin1(sql);
+            QTest::addRow("%s %s", qPrintable(b), sql) << b << QString::fromLatin1(sql) << 0;
+        // Texts a check could read as one SELECT while PostgreSQL reads several statements: names
+        // go on through characters beyond ASCII, a lone carriage return ends a line comment.
+        for (const char *sql : {"SELECT 1 AS €$q$; COMMIT; DELETE FROM GENTE; --$q$",
+                                "SELECT 1 AS a\u00A0$q$; COMMIT; DELETE FROM GENTE; --$q$",
+                                "SELECT 1 AS e\u0301$q$; COMMIT; DELETE FROM GENTE; --$q$",
+                                "SELECT 1 -- x\r; COMMIT; DELETE FROM GENTE",
+                                "SELECT 1 -- x\r; COMMIT; DELETE FROM GENTE; SELECT 1"})
+            for (int cap : {0, 10})
+                QTest::addRow("%s cap %d %s", qPrintable(b), cap, sql) << b << QString::fromUtf8(sql) << cap;
     }
 }
 
@@ -292,13 +300,19 @@ void tst_ReadOnlySelect::refusedStatementChangesNothing()
 {
     QFETCH(QString, backend);
     QFETCH(QString, sql);
+    QFETCH(int, rowCap);
     QV_REQUIRE_BACKEND(backend);
     DataBackend db(backend);
     auto c = db.connect();
     createPeople(*c);
     Query q(c.get());
     q.setSQL(sql);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, openReadOnly(q));
+    // SQLite reads the carriage return rows as one SELECT and a comment: it may run them.
+    try {
+        openReadOnly(q, {.rowCap = rowCap});
+        QVERIFY2(!db.isPostgres() && sql.contains(QLatin1Char('\r')), "a refused text ran");
+    } catch (const DatabaseError &) {
+    }
     QCOMPARE(count(*c), 5);
     QVERIFY(!c->dialect().hasTable(*c, QStringLiteral("OTRA")));
 }
@@ -339,42 +353,6 @@ void tst_ReadOnlySelect::serverRefusesWhatSlipsPast()
     // The program's own session writes as before.
     c->execSQL(QStringLiteral("DELETE FROM GENTE"));
     QCOMPARE(count(*c), 0);
-}
-
-void tst_ReadOnlySelect::misreadTextChangesNothing_data()
-{
-    QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("rowCap");
-    const char *const texts[] = {
-        "SELECT 1 AS €$q$; COMMIT; DELETE FROM GENTE; --$q$",
-        "SELECT 1 AS a\u00A0$q$; COMMIT; DELETE FROM GENTE; --$q$",
-        "SELECT 1 AS e\u0301$q$; COMMIT; DELETE FROM GENTE; --$q$",
-        "SELECT 1 -- x\r; COMMIT; DELETE FROM GENTE",
-        "SELECT 1 -- x\r; COMMIT; DELETE FROM GENTE; SELECT 1",
-    };
-    for (const QString &b : qv::test::backends())
-        for (const char *sql : texts)
-            for (int cap : {0, 10})
-                QTest::addRow("%s cap %d %s", qPrintable(b), cap, sql) << b << QString::fromUtf8(sql) << cap;
-}
-
-void tst_ReadOnlySelect::misreadTextChangesNothing()
-{
-    QFETCH(QString, backend);
-    QFETCH(QString, sql);
-    QFETCH(int, rowCap);
-    QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = db.connect();
-    createPeople(*c);
-    Query q(c.get());
-    q.setSQL(sql);
-    try {
-        openReadOnly(q, {.rowCap = rowCap});
-    } catch (const DatabaseError &) {
-    }
-    QCOMPARE(count(*c), 5);
 }
 
 void tst_ReadOnlySelect::nothingOutlivesTheQuery_data()
