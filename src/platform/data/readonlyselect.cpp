@@ -1,5 +1,6 @@
 #include "platform/data/readonlyselect.h"
 
+#include "platform/data/backgroundreader.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
@@ -9,6 +10,7 @@
 #include "platform/i18n/translate.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
 
 namespace qv::data {
@@ -181,8 +183,21 @@ bool isSingleSelect(const QString &sql, Driver driver)
 
 namespace {
 
-ReadRows readOnly(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
-                  const ReadOnlyLimits &limits)
+ReadOnlyWait &installedWait()
+{
+    static ReadOnlyWait wait;
+    return wait;
+}
+
+QString cancelled()
+{
+    return qv::i18n::tr("Consulta cancelada.");
+}
+
+// The read on `connection` itself, on the caller's thread; `stop` turning true stops it (the
+// caller stops a SQLite statement itself).
+ReadRows readHere(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
+                  const ReadOnlyLimits &limits, const std::atomic_bool *stop)
 {
     QElapsedTimer clock;
     clock.start();
@@ -192,7 +207,7 @@ ReadRows readOnly(Connection &connection, const SqlStatement &statement, const Q
             const bool operatorRole = !limits.readRole.isEmpty();
             return ReadSession::of(connection, operatorRole ? limits.readRole : params.readRole,
                                    operatorRole ? limits.readPassword : params.readPassword)
-                .read(statement, values, limits.timeoutMs);
+                .read(statement, values, limits.timeoutMs, stop);
         }
         ReadRows read;
         static_cast<const SqliteDialect &>(connection.dialect()).runReadOnly(connection, limits.timeoutMs, [&] {
@@ -200,6 +215,8 @@ ReadRows readOnly(Connection &connection, const SqlStatement &statement, const Q
         });
         return read;
     } catch (const DatabaseError &e) {
+        if (stop && *stop)
+            throw DatabaseError(cancelled(), e.nativeCode());
         // PostgreSQL's insufficient_privilege: the read role holds no right on what was read.
         if (e.nativeCode() == QLatin1String("42501"))
             throw DatabaseError(qv::i18n::tr("La consulta lee columnas reservadas (contraseñas o certificados) o datos sin "
@@ -214,7 +231,56 @@ ReadRows readOnly(Connection &connection, const SqlStatement &statement, const Q
     }
 }
 
+// The read on the connection's second session while the installed wait answers events and may
+// let the user stop it. Field names get the connection's own spelling back.
+ReadRows readAside(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
+                   const ReadOnlyLimits &limits)
+{
+    BackgroundReader &reader = BackgroundReader::of(connection);
+    auto read = std::make_shared<ReadRows>();
+    std::optional<BackgroundReader::Outcome> outcome;
+    QEventLoop loop;
+    const quint64 number = reader.read(
+        [read, statement, values, limits](Connection &session, const std::atomic_bool &stop) {
+            *read = readHere(session, statement, values, limits, &stop);
+        },
+        &loop,
+        [&outcome, &loop](const BackgroundReader::Outcome &ended) {
+            outcome = ended;
+            loop.quit();
+        });
+    installedWait()(loop);
+    if (!outcome) {
+        reader.cancel(number);
+        throw DatabaseError(cancelled());
+    }
+    if (outcome->noSession)
+        return readHere(connection, statement, values, limits, nullptr);
+    if (outcome->cancelled)
+        throw DatabaseError(cancelled());
+    if (!outcome->error.isEmpty())
+        throw DatabaseError(outcome->error);
+    for (FieldDef &def : read->fields)
+        def.name = connection.canonicalName(def.name);
+    return std::move(*read);
+}
+
+// Aside while a wait is installed and the second session sees what the connection does (not
+// inside a transaction); else here.
+ReadRows readOnly(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
+                  const ReadOnlyLimits &limits)
+{
+    if (installedWait() && BackgroundReader::of(connection).usable())
+        return readAside(connection, statement, values, limits);
+    return readHere(connection, statement, values, limits, nullptr);
+}
+
 } // namespace
+
+void setReadOnlyWait(ReadOnlyWait wait)
+{
+    installedWait() = std::move(wait);
+}
 
 void openReadOnly(Query &query, const ReadOnlyLimits &limits)
 {

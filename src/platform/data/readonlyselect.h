@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QEventLoop;
+
 namespace qv::data {
 
 class Query;
@@ -32,6 +36,15 @@ struct ReadOnlyLimits
 // midway is an error, never a short result. With a row cap the query's SQL becomes the capped
 // form; the query reads so again when refreshed. Throws DatabaseError on refusal or failure.
 void openReadOnly(Query &query, const ReadOnlyLimits &limits = {});
+
+// How the program waits for a read-only statement: `loop` answers events until the read ends
+// (which quits it); the wait may offer a way to stop the read, quitting the loop at once, and the
+// statement is then stopped on the server ("Consulta cancelada."). While one is installed,
+// read-only statements run on the connection's second session (BackgroundReader), unless the
+// connection is inside a transaction; without one they run on the caller's thread, stopped by their
+// time limit only.
+using ReadOnlyWait = std::function<void(QEventLoop &loop)>;
+void setReadOnlyWait(ReadOnlyWait wait);
 
 // A column no read-only statement may see: the users' password hashes (USUARIOS.Clave) and the
 // configuration's certificate and mail secrets (FirmaCertificadoBlob, FirmaCertificadoPassword,

@@ -14,6 +14,8 @@
 #include <QMessageAuthenticationCode>
 #include <QSqlQuery>
 
+#include <poll.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -369,7 +371,8 @@ void ReadSession::finishStatement()
     }
 }
 
-ReadRows ReadSession::read(const SqlStatement &statement, const QVariantMap &values, int timeoutMs)
+ReadRows ReadSession::read(const SqlStatement &statement, const QVariantMap &values, int timeoutMs,
+                          const std::atomic_bool *stop)
 {
     const QString role = m_role.isEmpty() ? ownReadRole(m_connection) : m_role;
     if (!m_pg || PQstatus(m_pg) != CONNECTION_OK || m_opening != m_connection.openings())
@@ -378,42 +381,74 @@ ReadRows ReadSession::read(const SqlStatement &statement, const QVariantMap &val
     try {
         if (timeoutMs > 0)
             exec("SET LOCAL statement_timeout = " + QByteArray::number(timeoutMs));
-        const QVariantList ordered = statement.valuesInOrder(values);
-        std::vector<std::optional<QByteArray>> texts;
-        std::vector<const char *> pointers;
-        for (const QVariant &value : ordered)
-            texts.push_back(parameterText(m_connection.dialect(), value));
-        for (const auto &text : texts)
-            pointers.push_back(text ? text->constData() : nullptr);
-        const QByteArray sql = statement.numberedSql().toUtf8();
-        const Result result(PQexecParams(m_pg, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
-                                         nullptr, 0),
-                            &PQclear);
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_COMMAND_OK)
-            throw DatabaseError(qv::i18n::tr("La instrucción no devuelve filas."));
-        if (status != PGRES_TUPLES_OK)
-            fail(m_pg, result.get());
-        ReadRows read;
-        const int columns = PQnfields(result.get());
-        for (int i = 0; i < columns; ++i)
-            read.fields << fieldOf(m_connection, result.get(), i);
-        const Dialect &dialect = m_connection.dialect();
-        const int rows = PQntuples(result.get());
-        read.rows->rows.reserve(size_t(rows));
-        for (int r = 0; r < rows; ++r) {
-            auto row = std::make_shared<Row>();
-            row->values.reserve(columns);
-            for (int i = 0; i < columns; ++i)
-                row->values << dialect.fromDatabase(valueOf(result.get(), r, i, read.fields[i].type), read.fields[i].type);
-            read.rows->rows.push_back(std::move(row));
-        }
+        ReadRows read = rowsOf(run(statement, values, stop));
         finishStatement();
         return read;
     } catch (...) {
         finishStatement();
         throw;
     }
+}
+
+std::shared_ptr<pg_result> ReadSession::run(const SqlStatement &statement, const QVariantMap &values,
+                                            const std::atomic_bool *stop)
+{
+    std::vector<std::optional<QByteArray>> texts;
+    for (const QVariant &value : statement.valuesInOrder(values))
+        texts.push_back(parameterText(m_connection.dialect(), value));
+    std::vector<const char *> pointers;
+    for (const auto &text : texts)
+        pointers.push_back(text ? text->constData() : nullptr);
+    const QByteArray sql = statement.numberedSql().toUtf8();
+    if (!PQsendQueryParams(m_pg, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0))
+        fail(m_pg, nullptr);
+    waitForResult(stop);
+    std::shared_ptr<pg_result> result(PQgetResult(m_pg), &PQclear);
+    while (PGresult *more = PQgetResult(m_pg))
+        PQclear(more);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_COMMAND_OK)
+        throw DatabaseError(qv::i18n::tr("La instrucción no devuelve filas."));
+    if (status != PGRES_TUPLES_OK)
+        fail(m_pg, result.get());
+    return result;
+}
+
+void ReadSession::waitForResult(const std::atomic_bool *stop)
+{
+    bool cancelled = false;
+    while (PQisBusy(m_pg)) {
+        if (stop && *stop && !cancelled) {
+            // The server ends the statement with query_canceled; its result follows as usual.
+            std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel(PQgetCancel(m_pg), &PQfreeCancel);
+            char reason[256];
+            cancelled = cancel && PQcancel(cancel.get(), reason, sizeof reason);
+        }
+        pollfd socket{PQsocket(m_pg), POLLIN, 0};
+        // Without a way to be stopped the wait needs no turns; with one, a look at it now and then.
+        poll(&socket, 1, stop && !cancelled ? 100 : -1);
+        if (!PQconsumeInput(m_pg))
+            fail(m_pg, nullptr);
+    }
+}
+
+ReadRows ReadSession::rowsOf(const std::shared_ptr<pg_result> &result) const
+{
+    ReadRows read;
+    const int columns = PQnfields(result.get());
+    for (int i = 0; i < columns; ++i)
+        read.fields << fieldOf(m_connection, result.get(), i);
+    const Dialect &dialect = m_connection.dialect();
+    const int rows = PQntuples(result.get());
+    read.rows->rows.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        auto row = std::make_shared<Row>();
+        row->values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row->values << dialect.fromDatabase(valueOf(result.get(), r, i, read.fields[i].type), read.fields[i].type);
+        read.rows->rows.push_back(std::move(row));
+    }
+    return read;
 }
 
 } // namespace qv::data

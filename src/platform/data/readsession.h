@@ -4,7 +4,11 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
+#include <memory>
+
 struct pg_conn;
+struct pg_result;
 
 namespace qv::data {
 
@@ -28,8 +32,10 @@ public:
     ~ReadSession() override;
 
     // Every row of one SELECT, `values` bound by name, cancelled by the server after timeoutMs
-    // when that is above 0. Throws DatabaseError (with the server's SQLSTATE) on refusal or failure.
-    ReadRows read(const SqlStatement &statement, const QVariantMap &values, int timeoutMs);
+    // when that is above 0, or soon after `stop` turns true. Throws DatabaseError (with the
+    // server's SQLSTATE) on refusal, failure or cancel.
+    ReadRows read(const SqlStatement &statement, const QVariantMap &values, int timeoutMs,
+                  const std::atomic_bool *stop = nullptr);
 
     // The role the program makes for `login`: the login's first bytes, a digest of the whole
     // login and "_lectura", at most the server's 63 bytes, so logins that share their first 55
@@ -43,6 +49,9 @@ private:
     void open(const QString &role);
     void close();
     void exec(const QByteArray &sql);
+    std::shared_ptr<pg_result> run(const SqlStatement &statement, const QVariantMap &values, const std::atomic_bool *stop);
+    void waitForResult(const std::atomic_bool *stop);
+    ReadRows rowsOf(const std::shared_ptr<pg_result> &result) const;
     void finishStatement();
 
     Connection &m_connection;

@@ -8,7 +8,11 @@
 #include "platform/data/sqlitedialect.h"
 #include "platform/data/sqlstatement.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <QSqlQuery>
 #include <QTest>
@@ -43,6 +47,8 @@ private slots:
     void runawayQueryIsCancelled();
     void queryWithoutLimitsOfItsOwnStops_data() { backend_data(); }
     void queryWithoutLimitsOfItsOwnStops();
+    void userCancelsARead_data() { backend_data(); }
+    void userCancelsARead();
 
 private:
     static void createPeople(Connection &c);
@@ -487,9 +493,17 @@ void tst_ReadOnlySelect::callersTransactionKeepsWriting()
     createPeople(*c);
     c->startTransaction();
     c->execSQL(QStringLiteral("INSERT INTO GENTE (Id, Nombre) VALUES (6, 'P6')"));
+    // Inside a transaction the read stays on the caller's thread, whatever wait is installed.
+    bool waited = false;
+    setReadOnlyWait([&waited](QEventLoop &loop) {
+        waited = true;
+        loop.exec();
+    });
+    const auto uninstall = qScopeGuard([] { setReadOnlyWait({}); });
     Query q(c.get());
     q.setSQL(QStringLiteral("SELECT * FROM GENTE"));
     openReadOnly(q, {.timeoutMs = 60000});
+    QVERIFY(!waited);
     // PostgreSQL reads on a session of its own: what is committed.
     QCOMPARE(q.recordCount(), db.isPostgres() ? 5 : 6);
     c->execSQL(QStringLiteral("INSERT INTO GENTE (Id, Nombre) VALUES (7, 'P7')"));
@@ -544,6 +558,55 @@ void tst_ReadOnlySelect::queryWithoutLimitsOfItsOwnStops()
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(QString::number(kReadOnlyTimeoutMs)), qPrintable(e.message()));
     }
+}
+
+void tst_ReadOnlySelect::userCancelsARead()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createPeople(*c);
+    // A wait that gives up, as a user who presses "Cancelar", once the statement runs: PostgreSQL
+    // shows it among its sessions' work, SQLite is given a moment.
+    QElapsedTimer clock;
+    const auto running = [&c, &clock, postgres = db.isPostgres()] {
+        if (!clock.isValid())
+            clock.start();
+        if (!postgres)
+            return clock.elapsed() > 300;
+        return c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' "
+                                             "AND query LIKE 'WITH RECURSIVE%'"))
+                   .toInt()
+               > 0;
+    };
+    setReadOnlyWait([&running](QEventLoop &loop) {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (running())
+                loop.quit();
+        });
+        look.start(20);
+        loop.exec();
+    });
+    const auto uninstall = qScopeGuard([] { setReadOnlyWait({}); });
+    Query endless(c.get());
+    endless.setSQL(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n"));
+    try {
+        openReadOnly(endless, {.timeoutMs = 0});
+        QFAIL("a cancelled read returned");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Consulta cancelada."));
+    }
+    // The statement, without a time limit, was stopped on the server: the next read, queued behind
+    // it on the same session, ends.
+    setReadOnlyWait([](QEventLoop &loop) { loop.exec(); });
+    Query next(c.get());
+    next.setSQL(QStringLiteral("SELECT Nombre FROM GENTE WHERE Id > :desde ORDER BY Id"));
+    next.setParam(QStringLiteral("desde"), 1);
+    openReadOnly(next);
+    QCOMPARE(next.recordCount(), 4);
+    QCOMPARE(next.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("P2"));
 }
 
 QTEST_GUILESS_MAIN(tst_ReadOnlySelect)
