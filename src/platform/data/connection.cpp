@@ -43,7 +43,6 @@ bool isSchemaChange(const QString &sql)
     return head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE"))
            || head.startsWith(QLatin1String("DROP"));
 }
-const QString SystemCaBundle = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 
 QString conninfoValue(const QString &value)
 {
@@ -64,7 +63,7 @@ QString postgresOptions(const ConnectionParams &p)
       << QStringLiteral("tcp_user_timeout=%1").arg(60000);
     if (p.encrypt) {
         o << QStringLiteral("sslmode=verify-full");
-        o << QStringLiteral("sslrootcert=") + conninfoValue(p.caFile.isEmpty() ? SystemCaBundle : p.caFile);
+        o << QStringLiteral("sslrootcert=") + conninfoValue(p.trustedCertificates());
     } else {
         o << QStringLiteral("sslmode=prefer");
     }

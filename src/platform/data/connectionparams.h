@@ -34,6 +34,8 @@ struct ConnectionParams
     static Driver driverFromName(const QString &name);
     // "Yes"/"No" as cfg.ini writes them; anything but "No" keeps encryption on.
     static bool encryptFromText(const QString &text);
+    // The certificates trusted for TLS: caFile, else the system's bundle.
+    QString trustedCertificates() const;
     // host[:port]; throws DatabaseError for an empty host or a port that is not 1..65535.
     void setServer(const QString &hostAndPort);
 };

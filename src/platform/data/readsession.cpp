@@ -184,12 +184,14 @@ PGconn *connectAs(const ConnectionParams &p, const QString &role, const QString 
     const QByteArray host = p.host.toUtf8(), port = QByteArray::number(p.port), database = p.database.toUtf8(),
                      user = role.toUtf8(), secret = password.toUtf8(),
                      timeout = QByteArray::number(qMax(1, p.connectTimeoutSeconds)),
-                     rootCert = (p.caFile.isEmpty() ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt") : p.caFile).toUtf8();
+                     rootCert = p.trustedCertificates().toUtf8();
+    // Dates as valueOf() reads them whatever the server's defaults; read-only from the start.
     std::vector<const char *> keys{"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding",
-                                   "application_name", "keepalives", "keepalives_idle", "sslmode"};
+                                   "application_name", "keepalives", "keepalives_idle", "sslmode", "options"};
     std::vector<const char *> values{host.constData(), port.constData(), database.constData(), user.constData(),
                                      secret.constData(), timeout.constData(), "UTF8", "quorvel-lectura", "1", "30",
-                                     p.encrypt ? "verify-full" : "prefer"};
+                                     p.encrypt ? "verify-full" : "prefer",
+                                     "-c DateStyle=ISO -c default_transaction_read_only=on"};
     if (p.encrypt) {
         keys.push_back("sslrootcert");
         values.push_back(rootCert.constData());
