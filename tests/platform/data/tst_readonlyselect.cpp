@@ -391,7 +391,10 @@ void tst_ReadOnlySelect::nothingOutlivesTheQuery()
     other->dialect().holdUntilTransactionEnds(*other, QStringLiteral("FACTURAS|26A"));
     other->rollback();
     // The program's own session holds nothing either.
-    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory'")).toInt(), 0);
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                                           "(SELECT oid FROM pg_database WHERE datname = current_database())"))
+                 .toInt(),
+             0);
 }
 
 void tst_ReadOnlySelect::readRoleIsTheLoginsOwn()
