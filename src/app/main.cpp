@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
+#include "platform/ui/readonlywait.h"
 #include "tools/agenda/tformscheduler.h"
 #include "tools/windowclasses.h"
 #include "tools/assistant/tformqaichat.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     // Spanish dates and numbers from the first window on (the login), whatever the system's
     // locale; the configured interface language replaces it once it is read.
     qv::core::applyInterfaceLocale(QStringLiteral("Español"));
+    qv::ui::installReadOnlyWait();
     qv::forms::registerWindowClasses();
     qv::documents::registerWindowClasses();
     qv::agenda::registerWindowClasses();

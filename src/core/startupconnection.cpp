@@ -37,6 +37,9 @@ qv::data::ConnectionParams StartupConnection::params(const StartupConfig &config
     p.schema = QStringLiteral("Quorvel_") + account.user;
     p.encrypt = qv::data::ConnectionParams::encryptFromText(s.encrypt);
     p.caFile = qv::ini::DeploySettings::value(QStringLiteral("Database"), QStringLiteral("CAFile"));
+    // A read role an administrator made, where the login may not make its own.
+    p.readRole = qv::ini::DeploySettings::value(QStringLiteral("Database"), QStringLiteral("ReadRole")).trimmed();
+    p.readPassword = qv::ini::DeploySettings::value(QStringLiteral("Database"), QStringLiteral("ReadRolePassword"));
     return p;
 }
 

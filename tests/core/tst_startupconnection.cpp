@@ -67,6 +67,23 @@ private slots:
         QCOMPARE(dialogs.asked(), QStringList());
     }
 
+    void deploySettingsNameTheReadLogin()
+    {
+        // An administrator's read login, where the program's login may not make its own role.
+        qputenv("QUORVEL_DATABASE_READROLE", " lectura_tienda ");
+        qputenv("QUORVEL_DATABASE_READROLEPASSWORD", "clave de lectura");
+        QTemporaryDir dir;
+        writeIni(dir.path(), QStringLiteral("[Directory]\nPath=\n[Server]\nDriver=PostgreSQL\nUser=ana\nPass=a|b\n"));
+        StartupConfig config(dir.path(), deployment());
+        QString error;
+        QVERIFY(config.load(&error));
+        const qv::data::ConnectionParams p = StartupConnection::params(config, {QStringLiteral("ana"), QStringLiteral("b")});
+        qunsetenv("QUORVEL_DATABASE_READROLE");
+        qunsetenv("QUORVEL_DATABASE_READROLEPASSWORD");
+        QCOMPARE(p.readRole, QStringLiteral("lectura_tienda"));
+        QCOMPARE(p.readPassword, QStringLiteral("clave de lectura"));
+    }
+
     void twoFailuresGiveOneDialog()
     {
         QTemporaryDir dir;

@@ -43,7 +43,6 @@ bool isSchemaChange(const QString &sql)
     return head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE"))
            || head.startsWith(QLatin1String("DROP"));
 }
-const QString SystemCaBundle = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 
 QString conninfoValue(const QString &value)
 {
@@ -64,7 +63,7 @@ QString postgresOptions(const ConnectionParams &p)
       << QStringLiteral("tcp_user_timeout=%1").arg(60000);
     if (p.encrypt) {
         o << QStringLiteral("sslmode=verify-full");
-        o << QStringLiteral("sslrootcert=") + conninfoValue(p.caFile.isEmpty() ? SystemCaBundle : p.caFile);
+        o << QStringLiteral("sslrootcert=") + conninfoValue(p.trustedCertificates());
     } else {
         o << QStringLiteral("sslmode=prefer");
     }
@@ -328,14 +327,7 @@ QSqlQuery &Connection::executePositional(const SqlStatement &statement, const QV
 
 QSqlQuery &Connection::execute(const SqlStatement &statement, const QVariantMap &values)
 {
-    QHash<QString, QVariant> byName;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        byName.insert(it.key().toLower(), it.value());
-    QVariantList positional;
-    positional.reserve(statement.markers().size());
-    for (const QString &marker : statement.markers())
-        positional << byName.value(marker.toLower());
-    return executePositional(statement, positional);
+    return executePositional(statement, statement.valuesInOrder(values));
 }
 
 QSqlQuery &Connection::execute(const QString &sql, const QVariantMap &values)

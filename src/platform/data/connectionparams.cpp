@@ -5,6 +5,11 @@
 
 namespace qv::data {
 
+QString ConnectionParams::trustedCertificates() const
+{
+    return caFile.isEmpty() ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt") : caFile;
+}
+
 Driver ConnectionParams::driverFromName(const QString &name)
 {
     const QString n = name.trimmed();

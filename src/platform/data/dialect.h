@@ -75,14 +75,6 @@ public:
     // The fields of an executed query, types and sizes as the backend reports them.
     virtual QList<FieldDef> describe(const QSqlQuery &query) const = 0;
 
-    // Runs `work` (statements of this connection) with the session refusing every write and
-    // every read of a secret column (isSecretColumn), cancelling a statement after timeoutMs when
-    // that is above 0. PostgreSQL runs it under `readRole`, or, when that is empty, under a role
-    // of its own made and kept up to date for the purpose; SQLite under an authoriser. Afterwards
-    // the session writes again, also when `work` threw.
-    virtual void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
-                             const QString &readRole = {}) const = 0;
-
     // What stops the statement the connection runs at that moment, for a session read on another
     // thread: any thread may call it while the session stays open, so made on the session's thread
     // after it opened; a statement not yet begun when it is called runs on.

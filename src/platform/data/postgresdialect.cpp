@@ -2,7 +2,6 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
-#include "platform/data/readonlyselect.h"
 #include "platform/i18n/translate.h"
 
 #include <libpq-fe.h>
@@ -23,7 +22,9 @@ enum Oid {
     TimestamptzOid = 1184, NumericOid = 1700
 };
 
-FieldType typeOfOid(int oid)
+} // namespace
+
+FieldType PostgresDialect::typeOfOid(int oid)
 {
     switch (oid) {
     case BoolOid:
@@ -55,7 +56,6 @@ FieldType typeOfOid(int oid)
     }
 }
 
-} // namespace
 
 QString PostgresDialect::typeName(FieldType type, int size, int scale) const
 {
@@ -226,142 +226,17 @@ QString PostgresDialect::quotedIdentifier(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-namespace {
-
-const char *const kReadRoleStamp = "qvReadRoleStamp";
-
-// A name the server takes whole: at most 63 bytes.
-QString roleName(const QString &login)
-{
-    const QString suffix = QStringLiteral("_lectura");
-    QString base = login;
-    while (!base.isEmpty() && (base + suffix).toUtf8().size() > 63)
-        base.chop(1);
-    return base + suffix;
-}
-
-// Changes whenever a table or column of the account's schema comes or goes, or the login stops
-// being a member of the role: the role's rights are then brought up to date.
-QString readRoleStamp(Connection &connection, const QString &role)
-{
-    return connection
-        .selectValue(QStringLiteral(
-                         "SELECT (SELECT COUNT(*) FROM pg_roles r WHERE r.rolname = CAST(:role AS TEXT) "
-                         "AND pg_has_role(current_user, r.oid, 'MEMBER')) || ':' || COUNT(*) || ':' "
-                         "|| COALESCE(SUM(CAST(c.oid AS BIGINT) * 2000 + a.attnum), 0) "
-                         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-                         "WHERE c.relnamespace = (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema()) "
-                         "AND c.relkind IN ('r', 'v', 'm', 'p', 'f') AND a.attnum > 0 AND NOT a.attisdropped"),
-                     {{QStringLiteral("role"), role}})
-        .toString();
-}
-
-// The role exists as one of ours: no login, no superuser, no row-security bypass and no rights
-// inherited from another role. Made when missing; another installation may make it meanwhile.
-void ensureRoleExists(Connection &connection, const QString &role)
-{
-    const QString sql = QStringLiteral(
-        "SELECT CASE WHEN r.rolsuper OR r.rolcanlogin OR r.rolbypassrls "
-        "OR EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid) THEN 0 ELSE 1 END "
-        "FROM pg_roles r WHERE r.rolname = CAST(:role AS TEXT)");
-    QVariant plain = connection.selectValue(sql, {{QStringLiteral("role"), role}});
-    if (plain.isNull()) {
-        connection.startTransaction();
-        try {
-            connection.execSQL(QStringLiteral("CREATE ROLE %1 NOLOGIN NOINHERIT").arg(PostgresDialect::quotedIdentifier(role)));
-            connection.commit();
-        } catch (const DatabaseError &) {
-            connection.rollback();
-        }
-        plain = connection.selectValue(sql, {{QStringLiteral("role"), role}});
-    }
-    if (plain.isNull())
-        throw DatabaseError(qv::i18n::tr("No se ha podido crear el rol %1.").arg(role));
-    if (plain.toInt() != 1)
-        throw DatabaseError(qv::i18n::tr("El rol %1 ya existe con más permisos de los de solo lectura.").arg(role));
-}
-
-// Gives the role reading rights on every table and view of the account's schema, column by
-// column where a table holds a secret column, and makes the login a member so it can take it.
-void grantReadRights(Connection &connection, const QString &role)
-{
-    const QString quotedRole = PostgresDialect::quotedIdentifier(role);
-    const QString schema = connection.selectValue(QStringLiteral("SELECT current_schema()")).toString();
-    const QString quotedSchema = PostgresDialect::quotedIdentifier(schema);
-    QStringList statements;
-    if (connection.selectValue(QStringLiteral("SELECT pg_has_role(current_user, CAST(:role AS TEXT), 'MEMBER')"),
-                               {{QStringLiteral("role"), role}})
-            .toBool()
-        == false)
-        statements << QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quotedRole);
-    statements << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(quotedSchema, quotedRole);
-    QList<std::pair<QString, QStringList>> tables;
-    QSqlQuery &columns = connection.execute(QStringLiteral(
-        "SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-        "WHERE c.relnamespace = (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema()) "
-        "AND c.relkind IN ('r', 'v', 'm', 'p', 'f') AND a.attnum > 0 AND NOT a.attisdropped "
-        "ORDER BY c.relname, a.attnum"));
-    while (columns.next()) {
-        const QString table = columns.value(0).toString();
-        if (tables.isEmpty() || tables.last().first != table)
-            tables.append({table, {}});
-        tables.last().second.append(columns.value(1).toString());
-    }
-    columns.finish();
-    for (const auto &[table, names] : tables) {
-        const QString target = quotedSchema + QLatin1Char('.') + PostgresDialect::quotedIdentifier(table);
-        QStringList readable;
-        for (const QString &name : names)
-            if (!isSecretColumn(table, name))
-                readable << PostgresDialect::quotedIdentifier(name);
-        if (readable.size() == names.size()) {
-            statements << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(target, quotedRole);
-            continue;
-        }
-        statements << QStringLiteral("REVOKE SELECT ON %1 FROM %2").arg(target, quotedRole);
-        if (!readable.isEmpty())
-            statements << QStringLiteral("GRANT SELECT (%1) ON %2 TO %3").arg(readable.join(QStringLiteral(", ")), target, quotedRole);
-    }
-    connection.startTransaction();
-    try {
-        connection.execSQL(statements.join(QStringLiteral(";\n")));
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
-}
-
-// The program's own read role for this login, its rights up to date.
-QString ownReadRole(Connection &connection)
-{
-    const QString role = roleName(connection.selectValue(QStringLiteral("SELECT current_user")).toString());
-    const QString stamp = readRoleStamp(connection, role);
-    if (connection.property(kReadRoleStamp).toString() == stamp)
-        return role;
-    try {
-        ensureRoleExists(connection, role);
-        grantReadRights(connection, role);
-    } catch (const DatabaseError &e) {
-        throw DatabaseError(qv::i18n::tr("No se ha podido preparar el rol de solo lectura %1 en el servidor (hace falta el "
-                                         "permiso CREATEROLE, o que un administrador lo cree): %2")
-                                .arg(role, e.message()),
-                            e.nativeCode());
-    }
-    // Rights granted inside a caller's transaction go if it is rolled back: checked again next time.
-    if (!connection.inTransaction())
-        connection.setProperty(kReadRoleStamp, readRoleStamp(connection, role));
-    return role;
-}
-
-} // namespace
-
-std::function<void()> PostgresDialect::interrupter(Connection &connection) const
+pg_conn *PostgresDialect::handleOf(Connection &connection)
 {
     const QVariant h = connection.database().driver()->handle();
     // The driver names the handle by the structure's tag.
     const bool isConnection = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0);
-    PGconn *pg = isConnection ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+    return isConnection ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+}
+
+std::function<void()> PostgresDialect::interrupter(Connection &connection) const
+{
+    PGconn *pg = handleOf(connection);
     // The cancel request goes over a connection of its own, with what it needs copied here.
     std::shared_ptr<PGcancel> cancel(pg ? PQgetCancel(pg) : nullptr, [](PGcancel *c) {
         if (c)
@@ -374,27 +249,6 @@ std::function<void()> PostgresDialect::interrupter(Connection &connection) const
         if (!PQcancel(cancel.get(), reason, sizeof reason))
             qWarning("The server did not take the cancel request: %s", reason);
     };
-}
-
-void PostgresDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
-                                  const QString &readRole) const
-{
-    const QString role = readRole.isEmpty() ? ownReadRole(connection) : readRole;
-    // Inside a caller's transaction this is a savepoint, whose rollback gives the caller's
-    // transaction its write mode, role and time limit back.
-    connection.startTransaction();
-    try {
-        connection.execSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
-        // The server itself keeps the secret columns out, whatever the text managed to hide.
-        connection.execSQL(QStringLiteral("SET LOCAL ROLE ") + quotedIdentifier(role));
-        if (timeoutMs > 0)
-            connection.execSQL(QStringLiteral("SET LOCAL statement_timeout = %1").arg(timeoutMs));
-        work();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
-    connection.rollback();
 }
 
 void PostgresDialect::prepareSession(Connection &connection, const ConnectionParams &params) const

@@ -2,6 +2,8 @@
 
 #include "platform/data/dialect.h"
 
+struct pg_conn;
+
 namespace qv::data {
 
 // PostgreSQL: one schema per account, set as the search path.
@@ -21,8 +23,6 @@ public:
     QList<FieldDef> describe(const QSqlQuery &query) const override;
     void prepareSession(Connection &connection, const ConnectionParams &params) const override;
     std::function<void()> interrupter(Connection &connection) const override;
-    void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
-                     const QString &readRole = {}) const override;
     QDateTime serverInstant(Connection &connection) const override;
     void identityValueGiven(Connection &connection, const QString &table, const QString &column,
                             qlonglong value) const override;
@@ -30,6 +30,10 @@ public:
 
     // The schema name quoted, so an account name with any character stays one identifier.
     static QString quotedIdentifier(const QString &name);
+    // The program's type of a column of the server's type `oid`.
+    static FieldType typeOfOid(int oid);
+    // The connection's libpq session; null when it is not open.
+    static pg_conn *handleOf(Connection &connection);
 };
 
 } // namespace qv::data

@@ -6,6 +6,7 @@
 #include "platform/i18n/translate.h"
 
 #include <QMutex>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace qv::data {
@@ -197,35 +198,51 @@ QVariantMap Query::boundValues() const
     return values;
 }
 
+ReadRows readRows(Connection &connection, QSqlQuery &query)
+{
+    const Dialect &dialect = connection.dialect();
+    ReadRows read;
+    read.fields = connection.fields(query);
+    const int columns = int(read.fields.size());
+    while (query.next()) {
+        auto row = std::make_shared<Row>();
+        row->values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row->values << dialect.fromDatabase(query.value(i), read.fields[i].type);
+        read.rows->rows.push_back(std::move(row));
+    }
+    // next() answers false alike at the end and at a step that failed (SQLite's interrupt).
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw DatabaseError(error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText(),
+                            error.nativeErrorCode());
+    return read;
+}
+
 void Query::doOpen()
 {
     if (!m_connection)
         throw DatabaseError(qv::i18n::tr("%1: la consulta no tiene conexión.").arg(objectName()));
     if (m_statement.sql().trimmed().isEmpty())
         throw DatabaseError(qv::i18n::tr("%1: la consulta no tiene SQL.").arg(objectName()));
-    QSqlQuery &q = m_connection->execute(m_statement, boundValues());
-    if (!q.isSelect()) {
-        q.finish();
-        throw DatabaseError(qv::i18n::tr("%1: la instrucción no devuelve filas.").arg(objectName()));
+    ReadRows read;
+    if (m_reader) {
+        read = m_reader(*m_connection, m_statement, boundValues());
+    } else {
+        QSqlQuery &q = m_connection->execute(m_statement, boundValues());
+        if (!q.isSelect()) {
+            q.finish();
+            throw DatabaseError(qv::i18n::tr("%1: la instrucción no devuelve filas.").arg(objectName()));
+        }
+        read = readRows(*m_connection, q);
     }
-    const Dialect &dialect = m_connection->dialect();
-    const QList<FieldDef> defs = m_connection->fields(q);
-    if (!sameFields(*this, defs)) {
+    if (!sameFields(*this, read.fields)) {
         clearFields();
-        for (const FieldDef &def : defs)
+        for (const FieldDef &def : read.fields)
             addField(def);
     }
-    auto rows = std::make_shared<RowSet>();
-    const int columns = int(defs.size());
-    while (q.next()) {
-        auto row = std::make_shared<Row>();
-        row->values.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row->values << dialect.fromDatabase(q.value(i), defs[i].type);
-        rows->rows.push_back(std::move(row));
-    }
-    q.finish();
-    setRows(std::move(rows));
+    setRows(std::move(read.rows));
 }
 
 void Query::doClose()

@@ -9,7 +9,21 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 namespace qv::data {
+
+// The rows a read gave: its fields and each row's values, in the program's types.
+struct ReadRows
+{
+    QList<FieldDef> fields;
+    std::shared_ptr<RowSet> rows = std::make_shared<RowSet>();
+};
+
+// Every row of an executed statement of the connection, which is finished afterwards. A step that
+// fails or is interrupted midway raises DatabaseError: a short result never passes as the whole.
+ReadRows readRows(Connection &connection, QSqlQuery &query);
 
 // An SQL statement on a connection. Values reach the SQL only as bound ":parameters". open()
 // fetches every row of a SELECT; execSQL() runs any other statement. With a master source the
@@ -43,6 +57,11 @@ public:
     void execSQL();
     qint64 rowsAffected() const { return m_rowsAffected; }
 
+    // How open() and refresh() read the rows from then on, instead of a statement of the
+    // connection: a read-only read sets its own (openReadOnly), kept for the query's later SQL.
+    using Reader = std::function<ReadRows(Connection &connection, const SqlStatement &statement, const QVariantMap &values)>;
+    void setReader(Reader reader) { m_reader = std::move(reader); }
+
     // Posting and deleting write to the table at once, unless updates are cached: then they
     // stay in the change log until applyUpdates() writes them all in one transaction.
     bool cachedUpdates() const { return m_cachedUpdates; }
@@ -73,6 +92,7 @@ private:
     qint64 m_rowsAffected = -1;
     QString m_updateTable;
     bool m_cachedUpdates = false;
+    Reader m_reader;
 };
 
 } // namespace qv::data

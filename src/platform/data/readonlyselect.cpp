@@ -1,23 +1,29 @@
 #include "platform/data/readonlyselect.h"
 
+#include "platform/data/backgroundreader.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/data/readsession.h"
+#include "platform/data/sqlitedialect.h"
 #include "platform/i18n/translate.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
 
 namespace qv::data {
 
 namespace {
 
-// A character that continues a name: a quote or "$" right after one is part of the name's
-// neighbourhood, not the start of a literal (PostgreSQL names may hold "$").
+// A character that continues a name, as both servers read names: a quote or "$" right after one
+// is part of the name's neighbourhood, not the start of a literal. Any character beyond ASCII
+// continues a name on both (a "€", a no-break space, a combining accent), and so does "$".
 bool continuesName(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    const char16_t u = c.unicode();
+    return u >= 0x80 || (u < 0x80 && (c.isLetterOrNumber() || u == u'_' || u == u'$'));
 }
 
 // Where the quoted text opened at `i` ends (one past its closing quote, or the end): a doubled
@@ -100,7 +106,9 @@ QString codeOnly(const QString &sql, Driver driver)
         } else if (!postgres && c == QLatin1Char('[')) {
             quoted(quotedEnd(sql, i, QLatin1Char(']'), false), QStringLiteral("\"\""));
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            // PostgreSQL also ends the comment at a lone carriage return; SQLite only at a new line.
+            static const QRegularExpression postgresLineEnd(QStringLiteral("[\n\r]"));
+            qsizetype j = postgres ? sql.indexOf(postgresLineEnd, i) : sql.indexOf(QLatin1Char('\n'), i);
             j = j < 0 ? n : j;
             blank(j - i);
             i = j;
@@ -173,6 +181,107 @@ bool isSingleSelect(const QString &sql, Driver driver)
     return std::none_of(words.cbegin(), words.cend(), [](const QString &w) { return writing.contains(w); });
 }
 
+namespace {
+
+ReadOnlyWait &installedWait()
+{
+    static ReadOnlyWait wait;
+    return wait;
+}
+
+QString cancelled()
+{
+    return qv::i18n::tr("Consulta cancelada.");
+}
+
+// The read on `connection` itself, on the caller's thread; `stop` turning true stops it (the
+// caller stops a SQLite statement itself).
+ReadRows readHere(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
+                  const ReadOnlyLimits &limits, const std::atomic_bool *stop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (connection.driver() == Driver::PostgreSQL) {
+            const ConnectionParams &params = connection.params();
+            const bool operatorRole = !limits.readRole.isEmpty();
+            return ReadSession::of(connection, operatorRole ? limits.readRole : params.readRole,
+                                   operatorRole ? limits.readPassword : params.readPassword)
+                .read(statement, values, limits.timeoutMs, stop);
+        }
+        ReadRows read;
+        static_cast<const SqliteDialect &>(connection.dialect()).runReadOnly(connection, limits.timeoutMs, [&] {
+            read = readRows(connection, connection.execute(statement, values));
+        });
+        return read;
+    } catch (const DatabaseError &e) {
+        if (stop && *stop)
+            throw DatabaseError(cancelled(), e.nativeCode());
+        // PostgreSQL's insufficient_privilege: the read role holds no right on what was read.
+        if (e.nativeCode() == QLatin1String("42501"))
+            throw DatabaseError(qv::i18n::tr("La consulta lee columnas reservadas (contraseñas o certificados) o datos sin "
+                                             "permiso de lectura: nombre solo las columnas que necesita."),
+                                e.nativeCode());
+        // PostgreSQL's query_canceled, or SQLite's interrupt at the deadline.
+        if (limits.timeoutMs > 0 && (e.nativeCode() == QLatin1String("57014") || clock.elapsed() >= limits.timeoutMs))
+            throw DatabaseError(qv::i18n::tr("La consulta ha superado el tiempo máximo de %1 ms y se ha cancelado.")
+                                    .arg(limits.timeoutMs),
+                                e.nativeCode());
+        throw;
+    }
+}
+
+// The read on the connection's second session while the installed wait answers events and may
+// let the user stop it. Field names get the connection's own spelling back.
+ReadRows readAside(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
+                   const ReadOnlyLimits &limits)
+{
+    BackgroundReader &reader = BackgroundReader::of(connection);
+    auto read = std::make_shared<ReadRows>();
+    std::optional<BackgroundReader::Outcome> outcome;
+    QEventLoop loop;
+    const quint64 number = reader.read(
+        [read, statement, values, limits](Connection &session, const std::atomic_bool &stop) {
+            *read = readHere(session, statement, values, limits, &stop);
+        },
+        &loop,
+        [&outcome, &loop](const BackgroundReader::Outcome &ended) {
+            outcome = ended;
+            loop.quit();
+        });
+    installedWait()(loop);
+    if (!outcome) {
+        reader.cancel(number);
+        throw DatabaseError(cancelled());
+    }
+    if (outcome->noSession)
+        return readHere(connection, statement, values, limits, nullptr);
+    if (outcome->cancelled)
+        throw DatabaseError(cancelled());
+    if (!outcome->error.isEmpty())
+        throw DatabaseError(outcome->error);
+    for (FieldDef &def : read->fields)
+        def.name = connection.canonicalName(def.name);
+    return std::move(*read);
+}
+
+// Aside while a wait is installed and the second session sees what the connection does (not
+// inside a transaction); else here.
+ReadRows readOnly(Connection &connection, const SqlStatement &statement, const QVariantMap &values,
+                  const ReadOnlyLimits &limits)
+{
+    if (installedWait() && BackgroundReader::of(connection).usable())
+        return readAside(connection, statement, values, limits);
+    return readHere(connection, statement, values, limits, nullptr);
+}
+
+} // namespace
+
+void setReadOnlyWait(ReadOnlyWait wait)
+{
+    installedWait() = std::move(wait);
+}
+
 void openReadOnly(Query &query, const ReadOnlyLimits &limits)
 {
     if (!query.connection())
@@ -190,22 +299,11 @@ void openReadOnly(Query &query, const ReadOnlyLimits &limits)
                      + query.connection()->dialect().limitClause(limits.rowCap));
     }
     query.close();
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        query.connection()->dialect().runReadOnly(*query.connection(), limits.timeoutMs, [&query] { query.open(); },
-                                                  limits.readRole);
-    } catch (const DatabaseError &e) {
-        // PostgreSQL's insufficient_privilege: the read role holds no right on what was read.
-        if (e.nativeCode() == QLatin1String("42501"))
-            throw DatabaseError(qv::i18n::tr("La consulta lee columnas reservadas (contraseñas o certificados) o datos sin "
-                                             "permiso de lectura: nombre solo las columnas que necesita."),
-                                e.nativeCode());
-        if (limits.timeoutMs > 0 && clock.elapsed() >= limits.timeoutMs)
-            throw DatabaseError(qv::i18n::tr("La consulta ha superado el tiempo máximo de %1 ms y se ha cancelado.")
-                                    .arg(limits.timeoutMs));
-        throw;
-    }
+    // The query reads so from then on, also when it is refreshed.
+    query.setReader([limits](Connection &connection, const SqlStatement &statement, const QVariantMap &values) {
+        return readOnly(connection, statement, values, limits);
+    });
+    query.open();
 }
 
 } // namespace qv::data

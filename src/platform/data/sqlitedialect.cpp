@@ -202,8 +202,7 @@ std::function<void()> SqliteDialect::interrupter(Connection &connection) const
     return [db] { sqlite3_interrupt(db); };
 }
 
-void SqliteDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
-                                const QString &) const
+void SqliteDialect::runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const
 {
     sqlite3 *db = handleOf(connection);
     if (!db)

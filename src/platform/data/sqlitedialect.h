@@ -22,8 +22,10 @@ public:
     QList<FieldDef> describe(const QSqlQuery &query) const override;
     void prepareSession(Connection &connection, const ConnectionParams &params) const override;
     std::function<void()> interrupter(Connection &connection) const override;
-    void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work,
-                     const QString &readRole = {}) const override;
+    // Runs `work` (statements of this connection) with the session refusing every write and
+    // reading every secret column (isSecretColumn) as NULL, interrupting a statement after
+    // timeoutMs when that is above 0. Afterwards the session writes again, also when `work` threw.
+    void runReadOnly(Connection &connection, int timeoutMs, const std::function<void()> &work) const;
     QDateTime serverInstant(Connection &connection) const override;
     bool identityIsRowId(Connection &connection, const QString &table, const QString &column) const override;
 };

@@ -1,5 +1,7 @@
 #include "platform/data/sqlstatement.h"
 
+#include <QHash>
+
 namespace qv::data {
 
 namespace {
@@ -66,17 +68,22 @@ SqlStatement::SqlStatement(const QString &sql)
     : m_sql(sql)
 {
     m_positional.reserve(sql.size());
+    m_numbered.reserve(sql.size());
+    auto keep = [this](QStringView text) {
+        m_positional += text;
+        m_numbered += text;
+    };
     qsizetype i = 0;
     while (i < sql.size()) {
         const qsizetype skipped = skipQuotedOrComment(sql, i);
         if (skipped != i) {
-            m_positional += QStringView(sql).mid(i, skipped - i);
+            keep(QStringView(sql).mid(i, skipped - i));
             i = skipped;
             continue;
         }
         const QChar c = sql.at(i);
         if (c == QLatin1Char(':') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char(':')) {
-            m_positional += QLatin1String("::");
+            keep(u"::");
             i += 2;
             continue;
         }
@@ -86,10 +93,11 @@ SqlStatement::SqlStatement(const QString &sql)
                 ++j;
             m_markers << sql.mid(i + 1, j - i - 1);
             m_positional += QLatin1Char('?');
+            m_numbered += QLatin1Char('$') + QString::number(m_markers.size());
             i = j;
             continue;
         }
-        m_positional += c;
+        keep(QStringView(&c, 1));
         ++i;
     }
 }
@@ -105,6 +113,18 @@ QStringList SqlStatement::paramNames() const
             names << m;
     }
     return names;
+}
+
+QVariantList SqlStatement::valuesInOrder(const QVariantMap &values) const
+{
+    QHash<QString, QVariant> byName;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        byName.insert(it.key().toLower(), it.value());
+    QVariantList positional;
+    positional.reserve(m_markers.size());
+    for (const QString &marker : m_markers)
+        positional << byName.value(marker.toLower());
+    return positional;
 }
 
 } // namespace qv::data

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace qv::data {
 
@@ -16,14 +17,19 @@ public:
 
     const QString &sql() const { return m_sql; }
     const QString &positionalSql() const { return m_positional; }
+    // The same with PostgreSQL's own numbered markers ("$1", "$2", ...), one per marker.
+    const QString &numberedSql() const { return m_numbered; }
     // The name of each marker in order of appearance (a name used twice appears twice).
     const QStringList &markers() const { return m_markers; }
     // Each name once, in order of first appearance.
     QStringList paramNames() const;
+    // The value of each marker in order, taken from values by name (any case); NULL when missing.
+    QVariantList valuesInOrder(const QVariantMap &values) const;
 
 private:
     QString m_sql;
     QString m_positional;
+    QString m_numbered;
     QStringList m_markers;
 };
 

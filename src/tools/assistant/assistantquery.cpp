@@ -65,6 +65,7 @@ QueryLimits QueryLimits::fromDeploySettings()
     limits.rowCap = setting(QStringLiteral("FilasMaximas"), limits.rowCap);
     limits.timeoutMs = setting(QStringLiteral("TiempoMaximoMs"), limits.timeoutMs);
     limits.readRole = qv::ini::DeploySettings::value(QStringLiteral("Asistente"), QStringLiteral("RolLectura")).trimmed();
+    limits.readPassword = qv::ini::DeploySettings::value(QStringLiteral("Asistente"), QStringLiteral("ClaveRolLectura"));
     return limits;
 }
 
@@ -109,7 +110,7 @@ QString AssistantQuery::SafeQuery(const QString &sql) const
     query.setSQL(sql);
     // On PostgreSQL the role's own grants are the last word on what is read (deploy.ini may name
     // one the operator keeps; otherwise the program's own read role).
-    qv::data::openReadOnly(query, {m_limits.rowCap, m_limits.timeoutMs, m_limits.readRole});
+    qv::data::openReadOnly(query, {m_limits.rowCap, m_limits.timeoutMs, m_limits.readRole, m_limits.readPassword});
     const bool namesUsers = mentionsUsers(sql, m_account.driver);
     return dataSetJson(query, [namesUsers](const QString &column) { return isWithheldResultColumn(column, namesUsers); });
 }

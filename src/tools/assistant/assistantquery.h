@@ -13,15 +13,16 @@ class DataSet;
 
 namespace qv::assistant {
 
-// How the assistant's queries run: a row cap, a time limit and, on PostgreSQL, a role without
-// write rights or rights on the secret columns kept by the operator (deploy.ini, section
-// "Asistente": "FilasMaximas", "TiempoMaximoMs", "RolLectura"); without one, the program's own
-// read role.
+// How the assistant's queries run: a row cap, a time limit and, on PostgreSQL, a login role
+// without write rights or rights on the secret columns kept by the operator, with its password
+// (deploy.ini, section "Asistente": "FilasMaximas", "TiempoMaximoMs", "RolLectura",
+// "ClaveRolLectura"); without one, the connection's read role.
 struct QueryLimits
 {
     int rowCap = 5000;
     int timeoutMs = 15000;
     QString readRole;
+    QString readPassword;
 
     static QueryLimits fromDeploySettings();
 };

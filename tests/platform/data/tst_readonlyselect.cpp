@@ -4,6 +4,15 @@
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "platform/data/readonlyselect.h"
+#include "platform/data/readsession.h"
+#include "platform/data/sqlitedialect.h"
+#include "platform/data/sqlstatement.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <QSqlQuery>
 #include <QTest>
@@ -26,12 +35,20 @@ private slots:
     void selectsWithValuesAndCap();
     void refusedStatementChangesNothing_data();
     void refusedStatementChangesNothing();
-    void serverRefusesWhatSlipsPast_data() { backend_data(); }
+    void serverRefusesWhatSlipsPast_data();
     void serverRefusesWhatSlipsPast();
+    void nothingOutlivesTheQuery_data();
+    void nothingOutlivesTheQuery();
+    void readRoleIsTheLoginsOwn();
+    void postgresValuesKeepTheirTypes();
     void callersTransactionKeepsWriting_data() { backend_data(); }
     void callersTransactionKeepsWriting();
-    void runawayQueryIsCancelled_data() { backend_data(); }
+    void runawayQueryIsCancelled_data();
     void runawayQueryIsCancelled();
+    void queryWithoutLimitsOfItsOwnStops_data() { backend_data(); }
+    void queryWithoutLimitsOfItsOwnStops();
+    void userCancelsARead_data() { backend_data(); }
+    void userCancelsARead();
 
 private:
     static void createPeople(Connection &c);
@@ -78,6 +95,13 @@ void tst_ReadOnlySelect::textGate_data()
     QTest::newRow("writing with") << "WITH d AS (DELETE FROM t RETURNING *) SELECT * FROM d" << false;
     QTest::newRow("pragma") << "PRAGMA writable_schema = 1" << false;
     QTest::newRow("empty") << "  ;" << false;
+    // PostgreSQL: any character beyond ASCII continues a name, so "$q$" right after one is part
+    // of the name, not a quoted text hiding what follows.
+    QTest::newRow("euro before dollar") << QString::fromUtf8("SELECT 1 AS €$q$; COMMIT; DELETE FROM t; --$q$") << false;
+    QTest::newRow("no-break space before dollar") << QString::fromUtf8("SELECT 1 AS a\u00A0$q$; COMMIT; DELETE FROM t; --$q$") << false;
+    QTest::newRow("combining accent before dollar") << QString::fromUtf8("SELECT 1 AS e\u0301$q$; COMMIT; DELETE FROM t; --$q$") << false;
+    // PostgreSQL ends a line comment at a lone carriage return.
+    QTest::newRow("carriage return ends comment") << QStringLiteral("SELECT 1 -- x\r; COMMIT; DELETE FROM t") << false;
 }
 
 void tst_ReadOnlySelect::textGate()
@@ -119,6 +143,16 @@ void tst_ReadOnlySelect::dialectReading_data()
     one("sqlite", "bracketed name with semicolon", "SELECT [a;b] FROM t", true);
     one("sqlite", "back-quoted name", "SELECT `a;b` FROM t", true);
     one("postgresql", "back quote is no quote", "SELECT `a;b` FROM t", false);
+    // Names beyond ASCII, as each server reads them.
+    both("euro name then dollar", "SELECT 1 AS €$q$; COMMIT; DELETE FROM t; --$q$", false);
+    both("no-break space then dollar", "SELECT 1 AS a\u00A0$q$; COMMIT; DELETE FROM t; --$q$", false);
+    both("combining accent then dollar", "SELECT 1 AS e\u0301$q$; COMMIT; DELETE FROM t; --$q$", false);
+    both("euro before an E text", "SELECT 1 AS €e'\\'; DELETE FROM t; --'", false);
+    one("postgresql", "dollar text after a space", "SELECT 1 AS a, $q$;€$q$ AS b", true);
+    // A lone carriage return ends a line comment on PostgreSQL only.
+    one("postgresql", "carriage return ends comment", "SELECT 1 -- x\r; COMMIT; DELETE FROM t", false);
+    one("sqlite", "carriage return stays in comment", "SELECT 1 -- x\r; COMMIT; DELETE FROM t", true);
+    both("new line ends comment", "SELECT 1 -- x\n; DELETE FROM t", false);
 }
 
 void tst_ReadOnlySelect::dialectReading()
@@ -172,6 +206,14 @@ void tst_ReadOnlySelect::secretsStayOnTheServer_data()
     QTest::addRow("postgresql row as text") << QStringLiteral("postgresql") << QStringLiteral("SELECT CAST(u AS TEXT) FROM USUARIOS u") << -1;
     QTest::addRow("postgresql query to xml") << QStringLiteral("postgresql")
                                              << QStringLiteral("SELECT query_to_xml('SELECT Clave FROM USUARIOS', true, true, '')") << -1;
+    // The statement cannot give up the read role: the session's login is that role.
+    QTest::addRow("postgresql role set to none")
+        << QStringLiteral("postgresql")
+        << QStringLiteral("SELECT set_config('role', 'none', true), query_to_xml('SELECT Clave FROM USUARIOS', true, false, '')") << -1;
+    QTest::addRow("postgresql role reset")
+        << QStringLiteral("postgresql")
+        << QStringLiteral("SELECT set_config('role', 'none', false), query_to_xml('SELECT SMTPPassword FROM CONFIGURACION', true, false, '')")
+        << -1;
 }
 
 void tst_ReadOnlySelect::secretsStayOnTheServer()
@@ -243,10 +285,20 @@ void tst_ReadOnlySelect::refusedStatementChangesNothing_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rowCap");
     for (const QString &b : qv::test::backends()) {
         for (const char *sql : {"DELETE FROM GENTE", "GENTE; DELETE FROM GENTE", "SELECT 1; DELETE FROM GENTE",
                                 "SELECT * INTO OTRA FROM GENTE"})
-            QTest::addRow("%s %s", qPrintable(b), sql) << b << QString::fromLatin1(sql);
+            QTest::addRow("%s %s", qPrintable(b), sql) << b << QString::fromLatin1(sql) << 0;
+        // Texts a check could read as one SELECT while PostgreSQL reads several statements: names
+        // go on through characters beyond ASCII, a lone carriage return ends a line comment.
+        for (const char *sql : {"SELECT 1 AS €$q$; COMMIT; DELETE FROM GENTE; --$q$",
+                                "SELECT 1 AS a\u00A0$q$; COMMIT; DELETE FROM GENTE; --$q$",
+                                "SELECT 1 AS e\u0301$q$; COMMIT; DELETE FROM GENTE; --$q$",
+                                "SELECT 1 -- x\r; COMMIT; DELETE FROM GENTE",
+                                "SELECT 1 -- x\r; COMMIT; DELETE FROM GENTE; SELECT 1"})
+            for (int cap : {0, 10})
+                QTest::addRow("%s cap %d %s", qPrintable(b), cap, sql) << b << QString::fromUtf8(sql) << cap;
     }
 }
 
@@ -254,31 +306,185 @@ void tst_ReadOnlySelect::refusedStatementChangesNothing()
 {
     QFETCH(QString, backend);
     QFETCH(QString, sql);
+    QFETCH(int, rowCap);
     QV_REQUIRE_BACKEND(backend);
     DataBackend db(backend);
     auto c = db.connect();
     createPeople(*c);
     Query q(c.get());
     q.setSQL(sql);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, openReadOnly(q));
+    // SQLite reads the carriage return rows as one SELECT and a comment: it may run them.
+    try {
+        openReadOnly(q, {.rowCap = rowCap});
+        QVERIFY2(!db.isPostgres() && sql.contains(QLatin1Char('\r')), "a refused text ran");
+    } catch (const DatabaseError &) {
+    }
     QCOMPARE(count(*c), 5);
     QVERIFY(!c->dialect().hasTable(*c, QStringLiteral("OTRA")));
+}
+
+void tst_ReadOnlySelect::serverRefusesWhatSlipsPast_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    // Texts the text check would refuse, given straight to the server's read-only session.
+    for (const QString &b : qv::test::backends())
+        for (const char *sql : {"DELETE FROM GENTE", "WITH d AS (DELETE FROM GENTE RETURNING *) SELECT * FROM d"})
+            QTest::addRow("%s %s", qPrintable(b), sql) << b << QString::fromLatin1(sql);
+    for (const char *sql : {"SELECT 1; DELETE FROM GENTE", "SELECT 1; COMMIT; DELETE FROM GENTE", "COMMIT; DELETE FROM GENTE",
+                            "SELECT nextval('contador')", "SELECT 1 FROM GENTE FOR UPDATE"})
+        QTest::addRow("postgresql %s", sql) << QStringLiteral("postgresql") << QString::fromLatin1(sql);
 }
 
 void tst_ReadOnlySelect::serverRefusesWhatSlipsPast()
 {
     QFETCH(QString, backend);
+    QFETCH(QString, sql);
     QV_REQUIRE_BACKEND(backend);
     DataBackend db(backend);
     auto c = db.connect();
     createPeople(*c);
-    const auto write = [&c] { c->execSQL(QStringLiteral("DELETE FROM GENTE")); };
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, c->dialect().runReadOnly(*c, 0, write));
-    // A statement prepared before the read-only run is stopped as well.
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, c->dialect().runReadOnly(*c, 0, write));
+    if (db.isPostgres()) {
+        c->execSQL(QStringLiteral("CREATE SEQUENCE contador"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ReadSession::of(*c).read(SqlStatement(sql), {}, 0));
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT nextval('contador')")).toInt(), 1);
+    } else {
+        const auto &dialect = static_cast<const SqliteDialect &>(c->dialect());
+        const auto write = [&c, &sql] { c->execSQL(sql); };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, dialect.runReadOnly(*c, 0, write));
+        // A statement prepared before the read-only run is stopped as well.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, dialect.runReadOnly(*c, 0, write));
+    }
     QCOMPARE(count(*c), 5);
-    write();
+    // The program's own session writes as before.
+    c->execSQL(QStringLiteral("DELETE FROM GENTE"));
     QCOMPARE(count(*c), 0);
+}
+
+void tst_ReadOnlySelect::nothingOutlivesTheQuery_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("session lock") << QStringLiteral("SELECT pg_advisory_lock(hashtext('FACTURAS|26A'))");
+    QTest::newRow("shared session lock") << QStringLiteral("SELECT pg_advisory_lock_shared(hashtext('FACTURAS|26A'))");
+    QTest::newRow("lock twice") << QStringLiteral("SELECT pg_advisory_lock(hashtext('FACTURAS|26A')), "
+                                                  "pg_advisory_lock(hashtext('FACTURAS|26A'))");
+    QTest::newRow("lock then fail") << QStringLiteral("SELECT pg_advisory_lock(hashtext('FACTURAS|26A')), 1 / 0");
+}
+
+void tst_ReadOnlySelect::nothingOutlivesTheQuery()
+{
+    QFETCH(QString, sql);
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto c = db.connect();
+    createPeople(*c);
+    Query q(c.get());
+    q.setSQL(sql);
+    try {
+        openReadOnly(q);
+    } catch (const DatabaseError &) {
+    }
+    // Another installation numbers its invoices without waiting on what the query took.
+    auto other = db.connect();
+    other->startTransaction();
+    other->execSQL(QStringLiteral("SET LOCAL lock_timeout = '10s'"));
+    other->dialect().holdUntilTransactionEnds(*other, QStringLiteral("FACTURAS|26A"));
+    other->rollback();
+    // The program's own session holds nothing either.
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                                           "(SELECT oid FROM pg_database WHERE datname = current_database())"))
+                 .toInt(),
+             0);
+}
+
+void tst_ReadOnlySelect::readRoleIsTheLoginsOwn()
+{
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto admin = db.connect();
+    // Logins of 60 bytes (the server keeps 63) alike in their first 57, and a third login whose
+    // role name someone else has taken already.
+    const QString common = (QStringLiteral("Quorvel_login_caja_%1_").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
+                               .leftJustified(57, QLatin1Char('x'));
+    const QStringList logins = {common + QStringLiteral("uno"), common + QStringLiteral("dos"), common + QStringLiteral("tre")};
+    const QString password = QStringLiteral("clave-de-prueba");
+    for (const QString &login : logins) {
+        admin->execSQL(QStringLiteral("CREATE ROLE \"%1\" LOGIN CREATEROLE PASSWORD '%2'").arg(login, password));
+        admin->execSQL(QStringLiteral("GRANT CREATE ON DATABASE \"%1\" TO \"%2\"").arg(db.databaseName(), login));
+    }
+    QVERIFY(ReadSession::ownRoleName(logins[0]) != ReadSession::ownRoleName(logins[1]));
+    admin->execSQL(QStringLiteral("CREATE ROLE \"%1\" LOGIN").arg(ReadSession::ownRoleName(logins[2])));
+    admin->execSQL(QStringLiteral("COMMENT ON ROLE \"%1\" IS '%2'")
+                       .arg(ReadSession::ownRoleName(logins[2]), ReadSession::ownRoleNote(logins[0])));
+    const auto connectAs = [&](int which) {
+        ConnectionParams p = db.params();
+        p.user = logins[which];
+        p.password = password;
+        p.schema = QStringLiteral("Quorvel_caja_%1").arg(which);
+        auto c = std::make_unique<Connection>();
+        c->open(p);
+        return c;
+    };
+    auto first = connectAs(0);
+    first->execSQL(QStringLiteral("CREATE TABLE PRIVADO (Nombre VARCHAR(40))"));
+    first->execSQL(QStringLiteral("INSERT INTO PRIVADO (Nombre) VALUES ('solo de la caja uno')"));
+    Query own(first.get());
+    own.setSQL(QStringLiteral("SELECT Nombre FROM PRIVADO"));
+    openReadOnly(own);
+    QCOMPARE(own.recordCount(), 1);
+    // The second login's read role holds no right on the first login's schema.
+    auto second = connectAs(1);
+    second->execSQL(QStringLiteral("CREATE TABLE PROPIO (Nombre VARCHAR(40))"));
+    Query other(second.get());
+    other.setSQL(QStringLiteral("SELECT Nombre FROM \"Quorvel_caja_0\".privado"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, openReadOnly(other));
+    other.setSQL(QStringLiteral("SELECT Nombre FROM PROPIO"));
+    openReadOnly(other);
+    QCOMPARE(other.recordCount(), 0);
+    // A role of that name made by someone else is never taken over.
+    auto third = connectAs(2);
+    Query refused(third.get());
+    refused.setSQL(QStringLiteral("SELECT 1 AS n"));
+    try {
+        openReadOnly(refused);
+        QFAIL("a role of another login was used");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(ReadSession::ownRoleName(logins[2])), qPrintable(e.message()));
+    }
+}
+
+void tst_ReadOnlySelect::postgresValuesKeepTheirTypes()
+{
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto c = db.connect();
+    c->execSQL(QStringLiteral("CREATE TABLE TIPOS (Id INTEGER, Grande BIGINT, Importe NUMERIC(12,2), Real DOUBLE PRECISION, "
+                              "Nombre VARCHAR(20), Nota TEXT, Dia DATE, Momento TIMESTAMP(3), Hora TIME(3), Activo BOOLEAN, "
+                              "Datos BYTEA, Nada TEXT)"));
+    c->execSQL(QStringLiteral("INSERT INTO TIPOS VALUES (7, 9000000000, 1234.50, 2.5, 'Peña', 'nota', '2026-03-01', "
+                              "'2026-03-01 10:20:30.456', '10:20:30.456', true, '\\x00ff41', NULL)"));
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT * FROM TIPOS WHERE Id = :id AND Dia >= :dia"));
+    q.setParam(QStringLiteral("id"), 7);
+    q.setParam(QStringLiteral("dia"), QDate(2026, 1, 1));
+    openReadOnly(q);
+    QCOMPARE(q.recordCount(), 1);
+    // What the program's own session reads, field by field: types, sizes and values alike.
+    Query plain(c.get());
+    plain.setSQL(q.sql());
+    plain.setParam(QStringLiteral("id"), 7);
+    plain.setParam(QStringLiteral("dia"), QDate(2026, 1, 1));
+    plain.open();
+    QCOMPARE(q.fieldCount(), plain.fieldCount());
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const Field *read = q.field(i);
+        const Field *expected = plain.field(i);
+        QCOMPARE(read->fieldName(), expected->fieldName());
+        QCOMPARE(read->dataType(), expected->dataType());
+        QCOMPARE(read->value(), expected->value());
+    }
+    QCOMPARE(q.fieldByName(QStringLiteral("Datos")).asBytes(), QByteArray::fromHex("00ff41"));
+    QVERIFY(q.fieldByName(QStringLiteral("Nada")).isNull());
 }
 
 void tst_ReadOnlySelect::callersTransactionKeepsWriting()
@@ -290,31 +496,120 @@ void tst_ReadOnlySelect::callersTransactionKeepsWriting()
     createPeople(*c);
     c->startTransaction();
     c->execSQL(QStringLiteral("INSERT INTO GENTE (Id, Nombre) VALUES (6, 'P6')"));
+    // Inside a transaction the read stays on the caller's thread, whatever wait is installed.
+    bool waited = false;
+    setReadOnlyWait([&waited](QEventLoop &loop) {
+        waited = true;
+        loop.exec();
+    });
+    const auto uninstall = qScopeGuard([] { setReadOnlyWait({}); });
     Query q(c.get());
     q.setSQL(QStringLiteral("SELECT * FROM GENTE"));
     openReadOnly(q, {.timeoutMs = 60000});
-    QCOMPARE(q.recordCount(), 6);
+    QVERIFY(!waited);
+    // PostgreSQL reads on a session of its own: what is committed.
+    QCOMPARE(q.recordCount(), db.isPostgres() ? 5 : 6);
     c->execSQL(QStringLiteral("INSERT INTO GENTE (Id, Nombre) VALUES (7, 'P7')"));
     c->commit();
     QCOMPARE(count(*c), 7);
 }
 
+void tst_ReadOnlySelect::runawayQueryIsCancelled_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    for (const QString &b : qv::test::backends()) {
+        // Stopped before its one row, and stopped after giving rows: never a short result.
+        QTest::addRow("%s count", qPrintable(b))
+            << b << QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n");
+        QTest::addRow("%s rows", qPrintable(b))
+            << b << QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n");
+    }
+}
+
 void tst_ReadOnlySelect::runawayQueryIsCancelled()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    createPeople(*c);
+    Query q(c.get());
+    q.setSQL(sql);
+    try {
+        openReadOnly(q, {.timeoutMs = 200});
+        QFAIL(qPrintable(QStringLiteral("an endless query returned %1 rows").arg(q.recordCount())));
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("200 ms")), qPrintable(e.message()));
+    }
+    QCOMPARE(count(*c), 5);
+}
+
+void tst_ReadOnlySelect::queryWithoutLimitsOfItsOwnStops()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = db.connect();
+    // Reports, their parameters and held selects name no limit: the shared one stops them.
+    Query q(c.get());
+    q.setSQL(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n"));
+    try {
+        openReadOnly(q);
+        QFAIL("an endless query returned");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QString::number(kReadOnlyTimeoutMs)), qPrintable(e.message()));
+    }
+}
+
+void tst_ReadOnlySelect::userCancelsARead()
 {
     QFETCH(QString, backend);
     QV_REQUIRE_BACKEND(backend);
     DataBackend db(backend);
     auto c = db.connect();
     createPeople(*c);
-    Query q(c.get());
-    q.setSQL(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n"));
+    // A wait that gives up, as a user who presses "Cancelar", once the statement runs: PostgreSQL
+    // shows it among its sessions' work, SQLite is given a moment.
+    QElapsedTimer clock;
+    const auto running = [&c, &clock, postgres = db.isPostgres()] {
+        if (!clock.isValid())
+            clock.start();
+        if (!postgres)
+            return clock.elapsed() > 300;
+        return c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' "
+                                             "AND query LIKE 'WITH RECURSIVE%'"))
+                   .toInt()
+               > 0;
+    };
+    setReadOnlyWait([&running](QEventLoop &loop) {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (running())
+                loop.quit();
+        });
+        look.start(20);
+        loop.exec();
+    });
+    const auto uninstall = qScopeGuard([] { setReadOnlyWait({}); });
+    Query endless(c.get());
+    endless.setSQL(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n"));
     try {
-        openReadOnly(q, {.timeoutMs = 200});
-        QFAIL("an endless query returned");
+        openReadOnly(endless, {.timeoutMs = 0});
+        QFAIL("a cancelled read returned");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(QLatin1String("200 ms")), qPrintable(e.message()));
+        QCOMPARE(e.message(), QStringLiteral("Consulta cancelada."));
     }
-    QCOMPARE(count(*c), 5);
+    // The statement, without a time limit, was stopped on the server: the next read, queued behind
+    // it on the same session, ends.
+    setReadOnlyWait([](QEventLoop &loop) { loop.exec(); });
+    Query next(c.get());
+    next.setSQL(QStringLiteral("SELECT Nombre FROM GENTE WHERE Id > :desde ORDER BY Id"));
+    next.setParam(QStringLiteral("desde"), 1);
+    openReadOnly(next);
+    QCOMPARE(next.recordCount(), 4);
+    QCOMPARE(next.fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("P2"));
 }
 
 QTEST_GUILESS_MAIN(tst_ReadOnlySelect)

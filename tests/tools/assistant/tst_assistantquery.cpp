@@ -198,19 +198,18 @@ void tst_AssistantQuery::readRoleLimitsWhatIsRead()
     auto c = db.connect();
     createAccount(*c, true);
     const QString role = QStringLiteral("qv_lectura_") + db.databaseName().toLower();
-    c->execSQL(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+    // As an administrator makes it: a login of its own, reading what it is granted.
+    c->execSQL(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clave-del-operador'").arg(role));
     c->execSQL(QStringLiteral("GRANT USAGE ON SCHEMA \"Quorvel_prueba\" TO %1").arg(role));
     c->execSQL(QStringLiteral("GRANT SELECT ON clientes TO %1").arg(role));
-    c->execSQL(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(role));
     QueryLimits limits;
     limits.readRole = role;
+    limits.readPassword = QStringLiteral("clave-del-operador");
     const AssistantQuery assistant(*c, limits);
     QVERIFY(assistant.SafeQuery(QStringLiteral("SELECT Nombre FROM CLIENTES")).contains(QStringLiteral("Peña")));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, assistant.SafeQuery(QStringLiteral("SELECT Nombre FROM EMPRESAS")));
-    // The session is the program's own again afterwards.
+    // The program's own session reads everything as before.
     QCOMPARE(count(*c, QStringLiteral("EMPRESAS")), 1);
-    c->execSQL(QStringLiteral("DROP OWNED BY %1").arg(role));
-    c->execSQL(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 void tst_AssistantQuery::rowCapAndLiteral()
