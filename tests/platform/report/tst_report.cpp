@@ -277,8 +277,9 @@ private slots:
                                         << QStringList{u"Retención"_s, u"0003"_s};
         QTest::newRow("withholding") << 15.0 << "Transferencia bancaria"
                                      << QStringList{u"Retención IRPF (15 %)\t-45,00"_s} << QStringList{};
+        // A method the invoice names but its table lacks prints nothing rather than its bare code.
         QTest::newRow("unknown payment method") << 0.0 << ""
-                                                << QStringList{u"Forma de pago: 0003"_s} << QStringList{};
+                                                << QStringList{} << QStringList{u"Forma de pago"_s, u"0003"_s};
     }
     void invoiceTemplatePrintsWhatTheCustomerNeeds()
     {
