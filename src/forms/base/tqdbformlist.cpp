@@ -8,6 +8,7 @@
 #include "forms/base/editoritems.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
+#include "forms/base/tformgenericquery.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -85,6 +86,7 @@ TQDBFormList::TQDBFormList(QWidget *parent)
 
 TQDBFormList::~TQDBFormList()
 {
+    delete m_searchDialog;
     delete pFormEdit;
     pFormEdit = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "forms/base/listsql.h"
 #include "forms/base/tqdbform.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -16,6 +17,7 @@ class QLineEdit;
 class QTableView;
 class QTimer;
 class QToolBar;
+class TFormGenericQuery;
 class TQScript;
 
 namespace qv::data {
@@ -199,6 +201,7 @@ private:
     QString userGroup() const;
     QString userId() const;
     bool loggedIn() const;
+    TFormGenericQuery &preparedSearchDialog();
 
     qv::forms::ListSql m_listSql;
     QList<std::pair<QString, QString>> m_companions; // field, the column that follows it
@@ -209,4 +212,5 @@ private:
     bool m_picker = false;
     bool m_genericEditor = false;
     bool m_editorBuilt = false;
+    QPointer<TFormGenericQuery> m_searchDialog;
 };
