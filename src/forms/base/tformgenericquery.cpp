@@ -5,6 +5,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/field.h"
+#include "platform/data/metadatacache.h"
 #include "platform/data/query.h"
 #include "platform/data/sqlstatement.h"
 #include "platform/i18n/translate.h"
@@ -164,8 +165,17 @@ void TFormGenericQuery::PrepareQuery(qv::forms::ListSource *pQuery, const QStrin
     }
     ListBoxFields->selectAll();
     const QString table = pQuery ? pQuery->searchTable() : QString();
-    m_index = table.isEmpty() ? std::nullopt : qv::data::SearchIndex::of(pQuery->connection(), table);
+    m_index = table.isEmpty() ? std::nullopt : searchIndexOf(pQuery->connection(), table);
     m_lookedUp = pQuery ? pQuery->lookedUpNames() : QList<qv::forms::LookedUpName>();
+}
+
+// Which columns a table's search copy holds changes only with the schema: asked once per connection.
+std::optional<qv::data::SearchIndexColumns> TFormGenericQuery::searchIndexOf(qv::data::Connection &connection,
+                                                                            const QString &table)
+{
+    using Columns = std::optional<qv::data::SearchIndexColumns>;
+    return qv::data::MetadataCache::of(connection).value<Columns>(
+        QStringLiteral("QV_BUSQUEDA ") + table.toUpper(), [&] { return qv::data::SearchIndex::of(connection, table); });
 }
 
 std::optional<FieldType> TFormGenericQuery::typeOf(const QString &fieldName) const

@@ -14,8 +14,9 @@ class QListWidget;
 class QPushButton;
 
 namespace qv::data {
+class Connection;
 class Dialect;
-}
+} // namespace qv::data
 
 // The search dialog of the list windows: the text typed is looked for in the chosen columns,
 // each according to its type, and the list shows the rows where any of them matches. The list's
@@ -74,6 +75,7 @@ private:
     void FormCreate();
     void FormShow();
     void setAdvancedView(bool advanced);
+    static std::optional<qv::data::SearchIndexColumns> searchIndexOf(qv::data::Connection &connection, const QString &table);
     std::optional<qv::data::FieldType> typeOf(const QString &fieldName) const;
     bool typesKnown() const;
     QHash<QString, qv::data::FieldType> columnTypes() const;
