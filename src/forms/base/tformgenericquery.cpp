@@ -25,6 +25,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using qv::data::Dialect;
@@ -437,15 +438,13 @@ TFormGenericQuery::Found TFormGenericQuery::showFoundRows(const QString &oldBase
     if (number == 0)
         return showFoundRowsHere(oldBase, oldSearch);
     if (!*outcome) {
+        // Most searches end before it would show: the progress window is built only for one that does not.
         constexpr int ShownAfterMs = 400;
-        QProgressDialog progress(qv::i18n::tr("Buscando…"), qv::i18n::tr("Cancelar"), 0, 0,
-                                 isVisible() ? this : parentWidget());
-        progress.setObjectName(QStringLiteral("SearchProgress"));
-        progress.setWindowTitle(windowTitle());
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(ShownAfterMs);
-        progress.setValue(0);
-        connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        std::unique_ptr<QProgressDialog> progress;
+        QTimer later;
+        later.setSingleShot(true);
+        connect(&later, &QTimer::timeout, &loop, [&] { progress = searchProgress(loop); });
+        later.start(ShownAfterMs);
         loop.exec();
     }
     if (!*outcome) {
@@ -464,6 +463,21 @@ TFormGenericQuery::Found TFormGenericQuery::showFoundRows(const QString &oldBase
         return Found::Refused;
     }
     return Found::Shown;
+}
+
+// The window that offers to stop a search taking long; "Cancelar" ends `loop`.
+std::unique_ptr<QProgressDialog> TFormGenericQuery::searchProgress(QEventLoop &loop)
+{
+    auto progress = std::make_unique<QProgressDialog>(qv::i18n::tr("Buscando…"), qv::i18n::tr("Cancelar"), 0, 0,
+                                                      isVisible() ? this : parentWidget());
+    progress->setObjectName(QStringLiteral("SearchProgress"));
+    progress->setWindowTitle(windowTitle());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    connect(progress.get(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    progress->setValue(0);
+    progress->show();
+    return progress;
 }
 
 // On the list's own connection: inside a transaction only it sees the rows as they stand. A

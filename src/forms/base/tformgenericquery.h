@@ -8,9 +8,13 @@
 #include <QHash>
 #include <QStringList>
 
+#include <memory>
+
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressDialog;
 class QPushButton;
 
 namespace qv::data {
@@ -85,6 +89,7 @@ private:
     void refuse();
     enum class Found { Shown, Refused, Cancelled };
     Found showFoundRows(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
+    std::unique_ptr<QProgressDialog> searchProgress(QEventLoop &loop);
     Found showFoundRowsHere(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
     // The list's SQL as it was before the search.
     void restoreList(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
