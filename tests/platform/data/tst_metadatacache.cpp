@@ -12,21 +12,11 @@ class tst_MetadataCache : public QObject
 {
     Q_OBJECT
 private slots:
-    void backend_data();
-    void readOnceUntilForgotten_data() { backend_data(); }
-    void readOnceUntilForgotten();
-    void readAgainAfterOpening_data() { backend_data(); }
-    void readAgainAfterOpening();
+    void readOnceUntilChanged_data();
+    void readOnceUntilChanged();
     void anotherInstallationsSchemaChange();
     void failedReadKeepsNothing();
 };
-
-void tst_MetadataCache::backend_data()
-{
-    qv::test::addBackendColumn();
-    for (const QString &b : qv::test::backends())
-        QTest::newRow(qPrintable(b)) << b;
-}
 
 namespace {
 
@@ -58,9 +48,20 @@ QString cached(Connection &c, Reader &reader)
 
 } // namespace
 
-void tst_MetadataCache::readOnceUntilForgotten()
+void tst_MetadataCache::readOnceUntilChanged_data()
+{
+    qv::test::addBackendColumn();
+    QTest::addColumn<bool>("openAgain");
+    for (const QString &b : qv::test::backends()) {
+        QTest::addRow("%s, forgotten", qPrintable(b)) << b << false;
+        QTest::addRow("%s, opened again", qPrintable(b)) << b << true;
+    }
+}
+
+void tst_MetadataCache::readOnceUntilChanged()
 {
     QFETCH(QString, backend);
+    QFETCH(bool, openAgain);
     QV_REQUIRE_BACKEND(backend);
     DataBackend db(backend);
     auto c = withTable(db);
@@ -73,23 +74,13 @@ void tst_MetadataCache::readOnceUntilForgotten()
     QCOMPARE(MetadataCache::of(*c).value<int>(QStringLiteral("T"), [] { return 7; }), 7);
     QCOMPARE(MetadataCache::of(*c).value<QString>(QStringLiteral("U"), [] { return QStringLiteral("u"); }), QStringLiteral("u"));
 
-    MetadataCache::of(*c).forget();
-    QCOMPARE(cached(*c, reader), QStringLiteral("dos"));
-    QCOMPARE(reader.reads, 2);
-}
-
-void tst_MetadataCache::readAgainAfterOpening()
-{
-    QFETCH(QString, backend);
-    QV_REQUIRE_BACKEND(backend);
-    DataBackend db(backend);
-    auto c = withTable(db);
-    Reader reader{*c};
-    QCOMPARE(cached(*c, reader), QStringLiteral("uno"));
-    c->execSQL(QStringLiteral("UPDATE T SET Nombre = 'dos'"));
-    const ConnectionParams params = c->params();
-    c->close();
-    c->open(params);
+    if (openAgain) {
+        const ConnectionParams params = c->params();
+        c->close();
+        c->open(params);
+    } else {
+        MetadataCache::of(*c).forget();
+    }
     QCOMPARE(cached(*c, reader), QStringLiteral("dos"));
     QCOMPARE(reader.reads, 2);
 }
