@@ -136,6 +136,17 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Until the rows of the list are counted (the count comes from the second session).
+void waitForCount(const TQDBFormList &list)
+{
+    const PagedTableModel *m = list.dxServerModeFireDACDataSource1;
+    QElapsedTimer limit;
+    limit.start();
+    while (!m->isCounted() && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -176,7 +187,7 @@ int main(int argc, char **argv)
         // count of the rows among them), then the rows counted once more, so the database's page
         // cache holds the same pages for each.
         const auto sameStart = [&] {
-            settle();
+            waitForCount(*list);
             c.selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES"));
         };
         const Comparison refresh = compareInRounds(rounds, {sameStart, [&] { bareList.run(); }}, {sameStart, [&] {
@@ -194,7 +205,7 @@ int main(int argc, char **argv)
         const Comparison whole = compareInRounds(rounds, {sameStart, [&] { bareList.run(); }}, {sameStart, [&] {
                                                      list->ActionRefrescar->trigger();
                                                      readShownCells(*list);
-                                                     settle();
+                                                     waitForCount(*list);
                                                  }});
         const int counted = model->rowCount();
 
@@ -212,7 +223,7 @@ int main(int argc, char **argv)
             search = compareInRounds(searchRounds, {{}, [&] { bareSearch.run(); }},
                                      {[&] {
                                           list->ActionRefrescar->trigger();
-                                          settle();
+                                          waitForCount(*list);
                                       },
                                       [&] {
                                           list->TimerDelayTimer();
@@ -225,7 +236,7 @@ int main(int argc, char **argv)
         list.reset();
         list = std::make_unique<TListaClientes>();
         list->show();
-        settle();
+        waitForCount(*list);
         model = list->dxServerModeFireDACDataSource1;
         view = list->cxGrid1ServerModeTableView1;
         const int reachable = model->rowCount();

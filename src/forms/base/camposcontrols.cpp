@@ -7,6 +7,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
+#include "platform/data/metadatacache.h"
 #include "platform/data/query.h"
 #include "platform/data/readonlyselect.h"
 
@@ -43,27 +44,32 @@ QString CampoDef::property(const QString &propertyName) const
     return commaTextValue(commaTextValues(lines.join(QLatin1Char(','))), propertyName);
 }
 
+QList<CampoDef> allCampos(qv::data::Connection &db)
+{
+    return qv::data::MetadataCache::of(db).value<QList<CampoDef>>(QStringLiteral("CAMPOS"), [&db] {
+        qv::data::Query q(&db);
+        q.setSQL(QStringLiteral("SELECT * FROM CAMPOS ORDER BY ID_CAMPOS"));
+        q.open();
+        QList<CampoDef> rows;
+        for (q.first(); !q.eof(); q.next())
+            rows << campoFrom(q);
+        return rows;
+    });
+}
+
 QList<CampoDef> readCampos(qv::data::Connection &db, const QString &tabla)
 {
-    qv::data::Query q(&db);
-    q.setSQL(QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :tabla ORDER BY ID_CAMPOS"));
-    q.setParam(QStringLiteral("tabla"), tabla);
-    q.open();
-    QList<CampoDef> rows;
-    for (q.first(); !q.eof(); q.next())
-        rows << campoFrom(q);
+    QList<CampoDef> rows = allCampos(db);
+    // As the database compares the names: exactly.
+    rows.removeIf([&tabla](const CampoDef &def) { return def.tabla != tabla; });
     return rows;
 }
 
 bool hasCamposFor(qv::data::Connection &db, const QString &prefix)
 {
-    qv::data::Query q(&db);
-    q.setSQL(QStringLiteral("SELECT Tabla FROM CAMPOS"));
-    q.open();
-    for (q.first(); !q.eof(); q.next())
-        if (q.value(QStringLiteral("Tabla")).toString().startsWith(prefix, Qt::CaseInsensitive))
-            return true;
-    return false;
+    const QList<CampoDef> rows = allCampos(db);
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [&prefix](const CampoDef &def) { return def.tabla.startsWith(prefix, Qt::CaseInsensitive); });
 }
 
 bool isSelectSql(const QString &valores)

@@ -40,7 +40,10 @@ struct CampoDef
     QString property(const QString &propertyName) const;
 };
 
-// The rows of CAMPOS of one table, in the order they were made; throws DatabaseError.
+// The rows of CAMPOS, in the order they were made: read once per connection (MetadataCache) and
+// again after the program writes them; throws DatabaseError.
+QList<CampoDef> allCampos(qv::data::Connection &db);
+// Those of one table.
 QList<CampoDef> readCampos(qv::data::Connection &db, const QString &tabla);
 // Whether any row's table begins with `prefix` (a list whose table has none keeps its columns).
 bool hasCamposFor(qv::data::Connection &db, const QString &prefix);

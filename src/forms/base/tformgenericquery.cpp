@@ -6,6 +6,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/field.h"
+#include "platform/data/metadatacache.h"
 #include "platform/data/query.h"
 #include "platform/data/sqlstatement.h"
 #include "platform/i18n/translate.h"
@@ -25,6 +26,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using qv::data::Dialect;
@@ -152,8 +154,17 @@ void TFormGenericQuery::PrepareQuery(qv::forms::ListSource *pQuery, const QStrin
     }
     ListBoxFields->selectAll();
     const QString table = pQuery ? pQuery->searchTable() : QString();
-    m_index = table.isEmpty() ? std::nullopt : qv::data::SearchIndex::of(pQuery->connection(), table);
+    m_index = table.isEmpty() ? std::nullopt : searchIndexOf(pQuery->connection(), table);
     m_lookedUp = pQuery ? pQuery->lookedUpNames() : QList<qv::forms::LookedUpName>();
+}
+
+// Which columns a table's search copy holds changes only with the schema: asked once per connection.
+std::optional<qv::data::SearchIndexColumns> TFormGenericQuery::searchIndexOf(qv::data::Connection &connection,
+                                                                            const QString &table)
+{
+    using Columns = std::optional<qv::data::SearchIndexColumns>;
+    return qv::data::MetadataCache::of(connection).value<Columns>(
+        QStringLiteral("QV_BUSQUEDA ") + table.toUpper(), [&] { return qv::data::SearchIndex::of(connection, table); });
 }
 
 std::optional<FieldType> TFormGenericQuery::typeOf(const QString &fieldName) const
@@ -415,15 +426,13 @@ TFormGenericQuery::Found TFormGenericQuery::showFoundRows(const QString &oldBase
     if (number == 0)
         return showFoundRowsHere(oldBase, oldSearch);
     if (!*outcome) {
+        // Most searches end before it would show: the progress window is built only for one that does not.
         constexpr int ShownAfterMs = 400;
-        QProgressDialog progress(qv::i18n::tr("Buscando…"), qv::i18n::tr("Cancelar"), 0, 0,
-                                 isVisible() ? this : parentWidget());
-        progress.setObjectName(QStringLiteral("SearchProgress"));
-        progress.setWindowTitle(windowTitle());
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(ShownAfterMs);
-        progress.setValue(0);
-        connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        std::unique_ptr<QProgressDialog> progress;
+        QTimer later;
+        later.setSingleShot(true);
+        connect(&later, &QTimer::timeout, &loop, [&] { progress = searchProgress(loop); });
+        later.start(ShownAfterMs);
         loop.exec();
     }
     if (!*outcome) {
@@ -442,6 +451,21 @@ TFormGenericQuery::Found TFormGenericQuery::showFoundRows(const QString &oldBase
         return Found::Refused;
     }
     return Found::Shown;
+}
+
+// The window that offers to stop a search taking long; "Cancelar" ends `loop`.
+std::unique_ptr<QProgressDialog> TFormGenericQuery::searchProgress(QEventLoop &loop)
+{
+    auto progress = std::make_unique<QProgressDialog>(qv::i18n::tr("Buscando…"), qv::i18n::tr("Cancelar"), 0, 0,
+                                                      isVisible() ? this : parentWidget());
+    progress->setObjectName(QStringLiteral("SearchProgress"));
+    progress->setWindowTitle(windowTitle());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    connect(progress.get(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    progress->setValue(0);
+    progress->show();
+    return progress;
 }
 
 // On the list's own connection: inside a transaction only it sees the rows as they stand. A

@@ -8,14 +8,19 @@
 #include <QHash>
 #include <QStringList>
 
+#include <memory>
+
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressDialog;
 class QPushButton;
 
 namespace qv::data {
+class Connection;
 class Dialect;
-}
+} // namespace qv::data
 
 // The search dialog of the list windows: the text typed is looked for in the chosen columns,
 // each according to its type, and the list shows the rows where any of them matches. The list's
@@ -74,6 +79,7 @@ private:
     void FormCreate();
     void FormShow();
     void setAdvancedView(bool advanced);
+    static std::optional<qv::data::SearchIndexColumns> searchIndexOf(qv::data::Connection &connection, const QString &table);
     std::optional<qv::data::FieldType> typeOf(const QString &fieldName) const;
     bool typesKnown() const;
     QHash<QString, qv::data::FieldType> columnTypes() const;
@@ -83,6 +89,7 @@ private:
     void refuse();
     enum class Found { Shown, Refused, Cancelled };
     Found showFoundRows(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
+    std::unique_ptr<QProgressDialog> searchProgress(QEventLoop &loop);
     Found showFoundRowsHere(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);
     // The list's SQL as it was before the search.
     void restoreList(const QString &oldBase, const qv::forms::SqlCondition &oldSearch);

@@ -1,5 +1,6 @@
 #include "forms/base/tqdbformlist.h"
 
+#include "forms/base/camposcontrols.h"
 #include "forms/base/columnpresentation.h"
 
 #include "core/datamodulemain.h"
@@ -9,6 +10,7 @@
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/listfilterbar.h"
+#include "forms/base/tformgenericquery.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -86,6 +88,7 @@ TQDBFormList::TQDBFormList(QWidget *parent)
 
 TQDBFormList::~TQDBFormList()
 {
+    delete m_searchDialog;
     delete pFormEdit;
     pFormEdit = nullptr;
 }
@@ -167,12 +170,8 @@ void TQDBFormList::applyEditables()
     // User-defined fields stay writable in locked documents.
     if (dm().Connection->isOpen()) {
         try {
-            qv::data::Query campos(dm().Connection);
-            campos.setSQL(QStringLiteral("SELECT Tabla, Campo FROM CAMPOS ORDER BY ID_CAMPOS"));
-            campos.open();
-            for (campos.first(); !campos.eof(); campos.next())
-                lines << campos.value(QStringLiteral("Tabla")).toString() + QLatin1Char('.')
-                             + campos.value(QStringLiteral("Campo")).toString();
+            for (const qv::forms::CampoDef &def : qv::forms::allCampos(*dm().Connection))
+                lines << def.tabla + QLatin1Char('.') + def.campo;
         } catch (const qv::data::DatabaseError &e) {
             dm().qShowMessage(e.message());
         }

@@ -5,6 +5,7 @@
 #include "forms/base/listsql.h"
 #include "forms/base/tqdbform.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -19,6 +20,7 @@ class QPoint;
 class QTableView;
 class QTimer;
 class QToolBar;
+class TFormGenericQuery;
 class TQScript;
 
 namespace qv::forms {
@@ -234,6 +236,7 @@ private:
     QString userGroup() const;
     QString userId() const;
     bool loggedIn() const;
+    TFormGenericQuery &preparedSearchDialog();
 
     qv::forms::ListSql m_listSql;
     qv::forms::ListFilter m_filter;
@@ -247,4 +250,5 @@ private:
     bool m_genericEditor = false;
     bool m_editorBuilt = false;
     QStringList m_fittedCaptions;
+    QPointer<TFormGenericQuery> m_searchDialog;
 };

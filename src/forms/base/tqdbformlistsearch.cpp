@@ -10,24 +10,34 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+// Built at the list's first search and kept, so a search costs its statement and not a window:
+// it keeps the text last searched for, and is told the columns the list shows now each time.
+TFormGenericQuery &TQDBFormList::preparedSearchDialog()
+{
+    if (!m_searchDialog)
+        m_searchDialog = new TFormGenericQuery(qv::forms::mainWindow());
+    m_searchDialog->PrepareQuery(this, QString(), searchFields(), QString(), QString());
+    return *m_searchDialog;
+}
+
 void TQDBFormList::ActionBuscarExecute()
 {
-    TFormGenericQuery dialog(qv::forms::mainWindow());
-    dialog.PrepareQuery(this, QString(), searchFields(), QString(), QString());
-    qv::ui::Dialogs::instance().exec(&dialog);
+    // The dialog is the type-ahead's too: not changed under a search it is running.
+    if (m_searching)
+        return;
+    qv::ui::Dialogs::instance().exec(&preparedSearchDialog());
 }
 
 void TQDBFormList::TimerDelayTimer()
 {
     TimerDelay->stop();
-    // Text typed while a search runs is searched for once it has ended.
-    if (m_searching) {
+    // Text typed while a search runs, or while the search dialog is open, is searched for after.
+    if (m_searching || (m_searchDialog && m_searchDialog->isVisible())) {
         TimerDelay->start();
         return;
     }
     const QScopedValueRollback searching(m_searching, true);
-    TFormGenericQuery dialog(qv::forms::mainWindow());
-    dialog.PrepareQuery(this, QString(), searchFields(), QString(), QString());
+    TFormGenericQuery &dialog = preparedSearchDialog();
     dialog.EditFields->setText(cxTextEditSearch->text());
     dialog.ButtonBuscar->click();
 }

@@ -4,6 +4,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
+#include "platform/data/metadatacache.h"
 #include "platform/data/query.h"
 #include "platform/data/transaction.h"
 #include "platform/i18n/translate.h"
@@ -149,6 +150,7 @@ AddedField CamposService::addField(const CampoRow &typed)
         added.columnCreated = true;
     }
     t.commit();
+    qv::data::MetadataCache::of(m_db).forget();
     m_db.addCanonicalNames({row.campo});
     return added;
 }
@@ -167,6 +169,7 @@ void CamposService::updateField(qlonglong id, const CampoRow &row)
                   {QStringLiteral("propiedades"), row.propiedades},
                   {QStringLiteral("deshabilitado"), row.deshabilitado},
                   {QStringLiteral("id"), id}});
+    qv::data::MetadataCache::of(m_db).forget();
 }
 
 void CamposService::deleteField(qlonglong id)
@@ -187,6 +190,7 @@ void CamposService::deleteField(qlonglong id)
     }
     m_db.execSQL(QStringLiteral("DELETE FROM CAMPOS WHERE ID_CAMPOS = :id"), {{QStringLiteral("id"), id}});
     t.commit();
+    qv::data::MetadataCache::of(m_db).forget();
 }
 
 bool CamposService::ownsColumn(const QString &tabla, const QString &campo, qlonglong id) const

@@ -85,6 +85,8 @@ public:
     // For the dialect: a number that changes whenever the schema changes (SQLite), so statements
     // prepared before are prepared again; none means the server itself refuses stale plans.
     void setSchemaStamp(std::function<qint64()> stamp) { m_schemaStamp = std::move(stamp); }
+    // That number now; 0 without one.
+    qint64 schemaStamp() const { return m_schemaStamp ? m_schemaStamp() : 0; }
 
 private:
     struct CachedQuery;

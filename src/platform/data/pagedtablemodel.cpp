@@ -216,7 +216,15 @@ void PagedTableModel::keepPage(int index, Page &&rows) const
 void PagedTableModel::countWhenIdle()
 {
     // Counting a long list costs a pass over it: the first page is shown first, the scroll bar
-    // covers the whole list right after.
+    // covers the whole list once the rows are counted, on the connection's second session when it
+    // sees what the connection sees, so the window goes on answering meanwhile.
+    if (!countInBackground())
+        countHereWhenIdle();
+}
+
+// Once control is back in the event loop, on the connection itself.
+void PagedTableModel::countHereWhenIdle()
+{
     if (m_countQueued)
         return;
     m_countQueued = true;
@@ -232,6 +240,43 @@ void PagedTableModel::countWhenIdle()
     });
 }
 
+// A count of rows read before is of no use any more, nor worth the wait of the reads behind it.
+void PagedTableModel::dropCount()
+{
+    if (m_countRead != 0 && m_connection)
+        BackgroundReader::of(*m_connection).cancel(m_countRead);
+    m_countRead = 0;
+}
+
+bool PagedTableModel::countInBackground()
+{
+    if (!m_connection)
+        return false;
+    BackgroundReader &reader = BackgroundReader::of(*m_connection);
+    if (!reader.usable())
+        return false;
+    dropCount();
+    const QString sql = countSql();
+    const QVariantMap values = boundValues();
+    auto total = std::make_shared<int>(-1);
+    const auto work = [sql, values, total](Connection &session, const std::atomic_bool &) {
+        *total = session.selectValue(sql, values).toInt();
+    };
+    const quint64 shownRead = m_shownReads;
+    m_countRead = reader.read(work, this, [this, shownRead, total](const BackgroundReader::Outcome &outcome) {
+        if (shownRead != m_shownReads || outcome.cancelled)
+            return;
+        m_countRead = 0;
+        if (outcome.noSession)
+            countHereWhenIdle();
+        else if (!outcome.error.isEmpty())
+            emit fetchFailed(outcome.error);
+        else if (m_open && m_total < 0)
+            showCount(*total);
+    });
+    return true;
+}
+
 void PagedTableModel::open()
 {
     if (m_open)
@@ -241,6 +286,8 @@ void PagedTableModel::open()
 
 void PagedTableModel::close()
 {
+    ++m_shownReads;
+    dropCount();
     beginResetModel();
     m_open = false;
     m_pages.clear();
@@ -282,6 +329,7 @@ quint64 PagedTableModel::reopenInBackground(const QString &sql, const QVariantMa
     BackgroundReader &reader = BackgroundReader::of(*m_connection);
     if (!reader.usable())
         return 0;
+    dropCount();
     const int wanted = BackgroundPages * m_pageSize;
     const QVariantMap bound = boundValues(values);
     const QString from = fromClause(sql);
@@ -302,6 +350,9 @@ quint64 PagedTableModel::reopenInBackground(const QString &sql, const QVariantMa
             m_sql = sql;
             m_values = values;
             show(std::move(*read));
+        } else if (m_open && m_total < 0) {
+            // The rows stay as they were: so does the count their read left to do.
+            countWhenIdle();
         }
         done(outcome);
     };
@@ -339,6 +390,8 @@ void PagedTableModel::show(Read &&read)
     // A long list read again with the same columns keeps its rows for the view until the count
     // says otherwise: a reset would make the view rebuild a header section per row twice.
     const bool inPlace = m_open && read.more && m_rows > loaded && sameColumns();
+    ++m_shownReads;
+    dropCount();
     if (!inPlace)
         beginResetModel();
     m_fields = std::move(read.fields);

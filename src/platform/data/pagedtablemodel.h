@@ -19,9 +19,10 @@ class Connection;
 
 // The rows of a list window's SQL for a grid, fetched from the server a page at a time, so a
 // table of millions of rows opens as fast as its first page. Sorting and filtering run on the
-// server. When the first page is not the whole list, the rows are counted once control returns
-// to the event loop (or at once by recordCount() and locateKey()), so the scroll bar covers the
-// whole list; until then the model grows page by page (canFetchMore/fetchMore). Pages load when
+// server. When the first page is not the whole list, the rows are counted on the connection's
+// second session (BackgroundReader) while the window goes on answering, or, inside a transaction,
+// once control returns to the event loop (at once by recordCount() and locateKey()), so the scroll
+// bar covers the whole list; until then the model grows page by page (canFetchMore/fetchMore). Pages load when
 // shown and at most CachedPages of them stay in memory, the least recently read going first, so
 // scrolling from the first row to the last takes no more memory than a few pages.
 // refresh() re-reads after a save.
@@ -149,6 +150,11 @@ private:
     const Page *page(int page) const;
     void keepPage(int index, Page &&rows) const;
     void countWhenIdle();
+    // Counts the rows on the connection's second session; false when it cannot see what the
+    // connection sees (a transaction under way).
+    bool countInBackground();
+    void countHereWhenIdle();
+    void dropCount();
     static void dropLastRow(Page &page);
     void forgetLastPage() const;
     void reload();
@@ -176,6 +182,8 @@ private:
     mutable QHash<int, Page> m_pages;
     mutable std::list<int> m_recent;
     bool m_countQueued = false;
+    quint64 m_shownReads = 0; // rows shown so far: a count of earlier ones is dropped
+    quint64 m_countRead = 0;  // the count under way on the second session, 0: none
     mutable int m_lastPage = -1;                 // valid until m_pages changes
     mutable const Page *m_lastPagePointer = nullptr;
 };

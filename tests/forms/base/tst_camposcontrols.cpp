@@ -4,6 +4,7 @@
 
 #include "core/classregistry.h"
 #include "forms/base/camposcontrols.h"
+#include "forms/base/columnpresentation.h"
 #include "forms/base/datasettablemodel.h"
 #include "forms/base/dbeditors.h"
 #include "forms/base/editorrepository.h"
@@ -126,6 +127,8 @@ private slots:
     void writingStatementRefused_data();
     void writingStatementRefused();
     void listColumnsFromTheFields();
+    void listsFollowTheFieldsEditor_data() { addBackends(); }
+    void listsFollowTheFieldsEditor();
     void linesGridColumnsFromTheFields();
     void memoColumnEditedInItsPopup();
     void xmlGridFromTheTemplate();
@@ -370,6 +373,42 @@ void tst_CamposControls::listColumnsFromTheFields()
         list.cxGrid1ServerModeTableView1->itemDelegateForColumn(model->columnOf(QStringLiteral("Tono"))));
     QVERIFY(colour);
     QCOMPARE(colour->textFor(255), QStringLiteral("Rojo"));
+}
+
+// The fields are read once per connection, and again after the fields editor changed them: the
+// next list opened shows a field added, relabelled or deleted there.
+void tst_CamposControls::listsFollowTheFieldsEditor()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Ana')"));
+    addCampo(f, QStringLiteral("Talla"), QStringLiteral("Texto"));
+    const auto caption = [](const QString &field) {
+        TListaClientes list;
+        list.show();
+        const int column = list.dxServerModeFireDACDataSource1->columnOf(field);
+        return column < 0 ? QStringLiteral("(none)")
+                          : list.dxServerModeFireDACDataSource1->headerData(column, Qt::Horizontal).toString();
+    };
+    QCOMPARE(caption(QStringLiteral("Talla")), QStringLiteral("Talla etiqueta"));
+
+    qv::campos::CamposService fields(f.db());
+    const qlonglong talla = f.value(QStringLiteral("SELECT ID_CAMPOS FROM CAMPOS WHERE Campo = 'Talla'")).toLongLong();
+    qv::campos::CampoRow row;
+    row.etiqueta = QStringLiteral("Talla de ropa");
+    fields.updateField(talla, row);
+    QCOMPARE(caption(QStringLiteral("Talla")), QStringLiteral("Talla de ropa"));
+
+    addCampo(f, QStringLiteral("Zona"), QStringLiteral("Texto"));
+    QCOMPARE(caption(QStringLiteral("Zona")), QStringLiteral("Zona etiqueta"));
+    QCOMPARE(caption(QStringLiteral("Talla")), QStringLiteral("Talla de ropa"));
+
+    // A field over a column of the program's own: deleting it keeps the column, the caption goes.
+    addCampo(f, QStringLiteral("Web"), QStringLiteral("Texto"));
+    QCOMPARE(caption(QStringLiteral("Web")), QStringLiteral("Web etiqueta"));
+    fields.deleteField(f.value(QStringLiteral("SELECT ID_CAMPOS FROM CAMPOS WHERE Campo = 'Web'")).toLongLong());
+    QCOMPARE(caption(QStringLiteral("Web")), qv::forms::columnCaption(QStringLiteral("CLIENTES"), QStringLiteral("Web")));
 }
 
 void tst_CamposControls::linesGridColumnsFromTheFields()

@@ -5,10 +5,14 @@
 #include "platform/data/datasource.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
+#include "forms/base/tformgenericquery.h"
 #include "support/scripteddialogs.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -83,6 +87,7 @@ private slots:
     void savedRowFocusedInASortedGrid();
     void scrollingKeepsFewPagesAndCountsAll();
     void closingWhileASearchRunsWaitsForIt();
+    void searchDialogKeptByTheList();
 };
 
 void tst_TQDBFormList::insertUpdateDelete()
@@ -642,6 +647,55 @@ void tst_TQDBFormList::closingWhileASearchRunsWaitsForIt()
     QCOMPARE(list.dxServerModeFireDACDataSource1->rowCount(), 1);
     list.close();
     QVERIFY(!list.isVisible());
+}
+
+// One search dialog per list: "Buscar" shows the text the type-ahead box searched for last, and
+// every search is over all the columns the list shows, whatever the last one was narrowed to.
+void tst_TQDBFormList::searchDialogKeptByTheList()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre, Ciudad) VALUES ('0001', 'Ana', 'Madrid'), "
+                          "('0002', 'Berta', 'Sevilla'), ('0003', 'Sevilla Ruiz', 'Toledo')"));
+    TListaClientes list;
+    list.show();
+    qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+    list.cxTextEditSearch->setText(QStringLiteral("ana"));
+    list.TimerDelayTimer();
+    QCOMPARE(model->rowCount(), 1);
+
+    qv::test::ScriptedDialogs dialogs;
+    QPointer<TFormGenericQuery> shown;
+    QString textShown;
+    dialogs.answerExec([&](QDialog *d) {
+        shown = qobject_cast<TFormGenericQuery *>(d);
+        textShown = shown->EditFields->text();
+        // Narrowed to the city alone.
+        const int ciudad = shown->StringListFieldNames.indexOf(QStringLiteral("Ciudad"));
+        for (int i = 0; i < shown->ListBoxFields->count(); ++i)
+            shown->ListBoxFields->item(i)->setSelected(i == ciudad);
+        shown->EditFields->setText(QStringLiteral("sevilla"));
+        shown->ButtonBuscar->click();
+        return shown->result();
+    });
+    list.ActionBuscar->trigger();
+    QCOMPARE(textShown, QStringLiteral("ana"));
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(list.qGetCurrentValue(QStringLiteral("Nombre")).toString(), QStringLiteral("Berta"));
+
+    list.cxTextEditSearch->setText(QStringLiteral("sevilla"));
+    list.TimerDelayTimer();
+    QCOMPARE(model->rowCount(), 2);
+    int chosen = -1;
+    QDialog *again = nullptr;
+    dialogs.answerExec([&](QDialog *d) {
+        again = d;
+        chosen = int(shown->ListBoxFields->selectedItems().size());
+        return int(QDialog::Rejected);
+    });
+    list.ActionBuscar->trigger();
+    QCOMPARE(again, shown.data());
+    QCOMPARE(chosen, shown->ListBoxFields->count());
+    QCOMPARE(dialogs.pending(), 0);
 }
 
 QTEST_MAIN(tst_TQDBFormList)

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace qv::data;
 using qv::test::DataBackend;
@@ -74,6 +76,8 @@ private slots:
     void backgroundReadStoppedOnTheServer_data() { backend_data(); }
     void backgroundReadStoppedOnTheServer();
     void secondSessionFollowsTheConnectionOpenedAgain();
+    void countedWhileTheWindowAnswers_data() { backend_data(); }
+    void countedWhileTheWindowAnswers();
 
 private:
     std::unique_ptr<DataBackend> m_db;
@@ -429,6 +433,59 @@ void tst_PagedTableModel::secondSessionFollowsTheConnectionOpenedAgain()
     }
     c->open(params);
     QCOMPARE(readName(), QStringLiteral("después"));
+}
+
+// The count of a long list runs on the second session: while it waits there, the window's events
+// are handled and the list shows its first pages; the count then arrives, right.
+void tst_PagedTableModel::countedWhileTheWindowAnswers()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    ManyRows table(backend);
+    auto &c = table.connection;
+    PagedTableModel model(c.get());
+    model.setSQL(QStringLiteral("SELECT * FROM MUCHOS WHERE ID_MUCHOS > 10"));
+    model.setKeyFields({QStringLiteral("ID_MUCHOS")});
+    model.setPageSize(50);
+
+    // The second session busy until let go.
+    std::atomic_bool letGo = false;
+    std::optional<BackgroundReader::Outcome> busy;
+    BackgroundReader::of(*c).read(
+        [&letGo](Connection &, const std::atomic_bool &stop) {
+            while (!letGo && !stop)
+                QThread::msleep(5);
+        },
+        &model, [&busy](const BackgroundReader::Outcome &o) { busy = o; });
+
+    model.open();
+    QCOMPARE(model.rowCount(), 50);
+    bool answered = false;
+    QTimer::singleShot(0, &model, [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+    QTest::qWait(50);
+    QVERIFY(!model.isCounted());
+    QCOMPARE(model.value(49, QStringLiteral("ID_MUCHOS")).toInt(), 60);
+
+    letGo = true;
+    QTRY_VERIFY(model.isCounted());
+    QVERIFY(busy && busy->succeeded());
+    QCOMPARE(model.rowCount(), Rows - 10);
+    QCOMPARE(model.recordCount(), Rows - 10);
+
+    // A refresh counts again; a count asked for meanwhile is answered at once and stays.
+    c->execSQL(QStringLiteral("DELETE FROM MUCHOS WHERE ID_MUCHOS > 99000"));
+    model.refresh();
+    QCOMPARE(model.recordCount(), Rows - 1010);
+    QTest::qWait(50);
+    QCOMPARE(model.rowCount(), Rows - 1010);
+
+    // Inside a transaction the second session cannot see the connection's rows: counted here.
+    c->startTransaction();
+    c->execSQL(QStringLiteral("DELETE FROM MUCHOS WHERE ID_MUCHOS > 98000"));
+    model.refresh();
+    QTRY_COMPARE(model.rowCount(), Rows - 2010);
+    c->rollback();
 }
 
 QTEST_GUILESS_MAIN(tst_PagedTableModel)
