@@ -317,8 +317,10 @@ void tst_DocumentNumbers::seriesNumbersOneAtATime()
         if (second.joinable())
             second.join();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(count(*first, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                                           "AND wait_event_type = 'Lock'")),
+    // Watched from a session of its own: a transaction sees the activity as it first read it.
+    auto watcher = data.connect();
+    QTRY_COMPARE_WITH_TIMEOUT(count(*watcher, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                             "AND wait_event_type = 'Lock'")),
                               1, 20000);
     first->commit();
     second.join();
