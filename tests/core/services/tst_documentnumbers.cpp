@@ -269,6 +269,8 @@ void tst_DocumentNumbers::readOnlyQueryCannotHoldTheSeries()
         c.close();
     });
     const auto stopReader = qScopeGuard([&] {
+        if (db->inTransaction())
+            db->rollback();
         db->selectValue(QStringLiteral("SELECT COUNT(pg_cancel_backend(pid)) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
                                        "AND query LIKE '%pg_sleep(20)%' AND datname = current_database()"));
         reader.join();
@@ -277,8 +279,13 @@ void tst_DocumentNumbers::readOnlyQueryCannotHoldTheSeries()
     db->startTransaction();
     db->execSQL(QStringLiteral("SET LOCAL lock_timeout = '1s'"));
     const QDateTime when(QDate(2031, 3, 4), QTime(10, 0));
-    QCOMPARE(GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"), when),
-             QStringLiteral("31A00001"));
+    QString number;
+    try {
+        number = GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"), when);
+    } catch (const qv::data::DatabaseError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(number, QStringLiteral("31A00001"));
     db->commit();
 }
 
