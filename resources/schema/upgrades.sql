@@ -417,3 +417,8 @@ WHERE NIFAnterior IS NOT NULL AND NIF IS NULL AND NOT EXISTS (SELECT 1 FROM USUA
 ALTER TABLE QV_BUSQUEDA ADD Pendiente $bool;
 ALTER TABLE QV_BUSQUEDA ADD CopiadoHasta $text(63);
 $searchCopies
+
+-- version 76 2026-12-18
+-- Numbering holds its series by a row of its own, which a read-only statement can neither lock
+-- nor write, so no query can keep the installations from numbering.
+$create(QV_SERIES_BLOQUEO);

@@ -94,7 +94,8 @@ public:
 
     // Inside a transaction: waits while another transaction holds `name`, then holds it until this
     // one ends, so work that reads the greatest value and writes the next (document numbers) runs
-    // one installation at a time. SQLite needs nothing: its transactions write one at a time.
+    // one installation at a time. PostgreSQL holds the name's row of QV_SERIES_BLOQUEO, which no
+    // read-only statement can lock; SQLite needs nothing: its transactions write one at a time.
     virtual void holdUntilTransactionEnds(Connection &, const QString & /*name*/) const {}
 
     // Whether the value the database gave an identity column on the last INSERT of the

@@ -290,9 +290,12 @@ void PostgresDialect::identityValueGiven(Connection &connection, const QString &
 
 void PostgresDialect::holdUntilTransactionEnds(Connection &connection, const QString &name) const
 {
-    // A transaction-level advisory lock: released by the commit or rollback, never by hand.
-    connection.selectValue(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(:name))) q"),
-                           {{QStringLiteral("name"), name}});
+    // The name's row, locked by writing it, stays locked until the commit or rollback. Not an
+    // advisory lock: any session may take one of those, a read-only query too, and numbering would
+    // wait on it; a READ ONLY transaction can neither write nor lock a row.
+    connection.execSQL(QStringLiteral("INSERT INTO QV_SERIES_BLOQUEO (Clave) VALUES (:name) "
+                                      "ON CONFLICT (Clave) DO UPDATE SET Clave = EXCLUDED.Clave"),
+                       {{QStringLiteral("name"), name}});
 }
 
 } // namespace qv::data

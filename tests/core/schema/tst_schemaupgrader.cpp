@@ -853,7 +853,7 @@ void tst_SchemaUpgrader::searchCopiesFillInStepsOthersWriteBetween()
     Connection &c = db.connection;
     bringTo(c, 74);
     addCustomers(c, 5000);
-    QCOMPARE(SchemaUpgrader(c).upgrade(), QList<int>{75});
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(74));
     QVERIFY(!qv::data::SearchIndex::of(c, u"CLIENTES"_s));
 
     std::unique_ptr<Connection> other = db.openAnother();

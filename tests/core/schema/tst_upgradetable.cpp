@@ -66,7 +66,7 @@ void tst_UpgradeTable::versionsInOrder()
     QCOMPARE(versions, qv::test::schema::upgradeVersions());
     QCOMPARE(table.lastVersion(), qv::test::schema::lastVersion());
     QCOMPARE(table.rows().first().fecha, QDate(2011, 6, 1));
-    QCOMPARE(table.rows().last().fecha, QDate(2026, 12, 17));
+    QCOMPARE(table.rows().last().fecha, QDate(2026, 12, 18));
 }
 
 void tst_UpgradeTable::pendingRows_data()

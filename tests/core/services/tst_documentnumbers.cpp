@@ -1,10 +1,16 @@
+#include "core/schema/schemacatalogue.h"
 #include "core/services/documentnumbers.h"
 #include "core/services/identifiers.h"
 #include "databackend.h"
 #include "platform/data/databaseerror.h"
+#include "platform/data/query.h"
+#include "platform/data/readonlyselect.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+
+#include <thread>
 
 using qv::test::DataBackend;
 
@@ -26,10 +32,30 @@ private slots:
     void draftsNeverCollide_data();
     void draftsNeverCollide();
     void serverDate();
+    void readOnlyQueryCannotHoldTheSeries();
+    void seriesNumbersOneAtATime();
+    void readOnlyQueryCannotLockTheSeries_data();
+    void readOnlyQueryCannotLockTheSeries();
 
 private:
     static std::unique_ptr<qv::data::Connection> withKeys(const DataBackend &backend, const QStringList &keys);
+    static std::unique_ptr<qv::data::Connection> withSeriesRows(const DataBackend &backend);
+    static int count(qv::data::Connection &db, const QString &sql);
 };
+
+// INGRESOS and the table whose rows hold the series, as the schema creates it.
+std::unique_ptr<qv::data::Connection> tst_DocumentNumbers::withSeriesRows(const DataBackend &backend)
+{
+    auto db = withKeys(backend, {});
+    const auto &catalogue = qv::schema::SchemaCatalogue::instance();
+    db->execSQL(catalogue.createStatement(*catalogue.table(u"QV_SERIES_BLOQUEO"), qv::data::Driver::PostgreSQL));
+    return db;
+}
+
+int tst_DocumentNumbers::count(qv::data::Connection &db, const QString &sql)
+{
+    return db.selectValue(sql).toInt();
+}
 
 std::unique_ptr<qv::data::Connection> tst_DocumentNumbers::withKeys(const DataBackend &backend, const QStringList &keys)
 {
@@ -219,6 +245,127 @@ void tst_DocumentNumbers::serverDate()
     QCOMPARE(GetInvoicingID(*withKeys(data, {}), QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"),
                             GetServerDate(*db)),
              QStringLiteral("31A00001"));
+}
+
+// A read-only query takes every lock a SELECT may call for, on the series' very name too, and
+// keeps it while it runs: another installation numbers in the series without waiting on it.
+void tst_DocumentNumbers::readOnlyQueryCannotHoldTheSeries()
+{
+    QV_REQUIRE_PG();
+    DataBackend data(QStringLiteral("postgresql"));
+    auto db = withSeriesRows(data);
+    const QString advisoryLocks = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+                                                 "database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+    std::thread reader([params = data.params()] {
+        qv::data::Connection c;
+        c.open(params);
+        qv::data::Query q(&c);
+        q.setSQL(QStringLiteral("SELECT pg_advisory_lock(hashtext('INGRESOS|31A')), pg_advisory_lock_shared(hashtext('INGRESOS|31A') + 1), "
+                                "pg_sleep(20)"));
+        try {
+            qv::data::openReadOnly(q, {.timeoutMs = 30000});
+        } catch (const qv::data::DatabaseError &) {
+        }
+        c.close();
+    });
+    const auto stopReader = qScopeGuard([&] {
+        if (db->inTransaction())
+            db->rollback();
+        db->selectValue(QStringLiteral("SELECT COUNT(pg_cancel_backend(pid)) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                                       "AND query LIKE '%pg_sleep(20)%' AND datname = current_database()"));
+        reader.join();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(count(*db, advisoryLocks), 2, 20000);
+    db->startTransaction();
+    db->execSQL(QStringLiteral("SET LOCAL lock_timeout = '1s'"));
+    const QDateTime when(QDate(2031, 3, 4), QTime(10, 0));
+    QString number;
+    try {
+        number = GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"), when);
+    } catch (const qv::data::DatabaseError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(number, QStringLiteral("31A00001"));
+    db->commit();
+}
+
+// Two installations numbering in one series: the second waits until the first commits, then
+// takes the number after it.
+void tst_DocumentNumbers::seriesNumbersOneAtATime()
+{
+    QV_REQUIRE_PG();
+    DataBackend data(QStringLiteral("postgresql"));
+    auto first = withSeriesRows(data);
+    const QDateTime when(QDate(2031, 3, 4), QTime(10, 0));
+    const auto number = [&when](qv::data::Connection &db) {
+        const QString id = GetInvoicingID(db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"), when);
+        db.execSQL(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS) VALUES (:k)"), {{QStringLiteral("k"), id}});
+        return id;
+    };
+    first->startTransaction();
+    QCOMPARE(number(*first), QStringLiteral("31A00001"));
+    QString secondNumber;
+    QString secondFailure;
+    std::thread second([&, params = data.params()] {
+        qv::data::Connection db;
+        db.open(params);
+        try {
+            db.startTransaction();
+            secondNumber = number(db);
+            db.commit();
+        } catch (const qv::data::DatabaseError &e) {
+            secondFailure = e.message();
+        }
+        db.close();
+    });
+    const auto joinSecond = qScopeGuard([&] {
+        if (first->inTransaction())
+            first->rollback();
+        if (second.joinable())
+            second.join();
+    });
+    // Watched from a session of its own: a transaction sees the activity as it first read it.
+    auto watcher = data.connect();
+    QTRY_COMPARE_WITH_TIMEOUT(count(*watcher, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                             "AND wait_event_type = 'Lock'")),
+                              1, 20000);
+    first->commit();
+    second.join();
+    QVERIFY2(secondFailure.isEmpty(), qPrintable(secondFailure));
+    QCOMPARE(secondNumber, QStringLiteral("31A00002"));
+    QCOMPARE(count(*first, QStringLiteral("SELECT COUNT(DISTINCT ID_INGRESOS) FROM INGRESOS")), 2);
+}
+
+void tst_DocumentNumbers::readOnlyQueryCannotLockTheSeries_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain read") << QStringLiteral("SELECT Clave FROM QV_SERIES_BLOQUEO") << false;
+    QTest::newRow("FOR UPDATE") << QStringLiteral("SELECT * FROM QV_SERIES_BLOQUEO FOR UPDATE") << true;
+    QTest::newRow("FOR NO KEY UPDATE") << QStringLiteral("SELECT * FROM QV_SERIES_BLOQUEO FOR NO KEY UPDATE") << true;
+    QTest::newRow("FOR SHARE") << QStringLiteral("SELECT Clave FROM QV_SERIES_BLOQUEO FOR SHARE") << true;
+    QTest::newRow("FOR KEY SHARE") << QStringLiteral("SELECT Clave FROM QV_SERIES_BLOQUEO FOR KEY SHARE") << true;
+}
+
+// The series' rows are there to be read; a read-only query locking one is refused.
+void tst_DocumentNumbers::readOnlyQueryCannotLockTheSeries()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, refused);
+    QV_REQUIRE_PG();
+    DataBackend data(QStringLiteral("postgresql"));
+    auto db = withSeriesRows(data);
+    db->startTransaction();
+    GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), QStringLiteral("A"));
+    db->commit();
+    qv::data::Query q(db.get());
+    q.setSQL(sql);
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, qv::data::openReadOnly(q));
+    } else {
+        qv::data::openReadOnly(q);
+        QCOMPARE(q.recordCount(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DocumentNumbers)

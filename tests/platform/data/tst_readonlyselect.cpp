@@ -384,11 +384,11 @@ void tst_ReadOnlySelect::nothingOutlivesTheQuery()
         openReadOnly(q);
     } catch (const DatabaseError &) {
     }
-    // Another installation numbers its invoices without waiting on what the query took.
+    // Another session takes the same lock without waiting on what the query took.
     auto other = db.connect();
     other->startTransaction();
     other->execSQL(QStringLiteral("SET LOCAL lock_timeout = '10s'"));
-    other->dialect().holdUntilTransactionEnds(*other, QStringLiteral("FACTURAS|26A"));
+    other->selectValue(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext('FACTURAS|26A'))) q"));
     other->rollback();
     // The program's own session holds nothing either.
     QCOMPARE(c->selectValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
