@@ -108,4 +108,9 @@ QString Dialect::checkedIdentifier(const QString &name)
     return name;
 }
 
+QString Dialect::quotedLiteral(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
 } // namespace qv::data

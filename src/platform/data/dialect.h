@@ -110,6 +110,9 @@ public:
     static bool isValidIdentifier(const QString &name);
     // The name itself; throws DatabaseError when it is not a plain identifier.
     static QString checkedIdentifier(const QString &name);
+    // A standard SQL string literal of `text`, for the few statements that take no bound value
+    // (a DDL body, a role's password or comment).
+    static QString quotedLiteral(QString text);
 
 protected:
     // The lower-case letters foldText() replaces, and what it puts in their place, one for one.

@@ -35,12 +35,6 @@ QString ownRolePassword(const QString &loginPassword, const QString &role)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// The text of a string literal, for statements that take no bound values (COMMENT, PASSWORD).
-QString literal(const QString &text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
-
 // The password as the server keeps it (a SCRAM verifier), so the clear one never travels or
 // reaches the server's log.
 QString verifier(Connection &connection, const QString &role, const QString &password)
@@ -89,8 +83,8 @@ void ensureRoleExists(Connection &connection, const QString &role, const QString
         try {
             connection.execSQL(QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT NOSUPERUSER NOCREATEDB NOCREATEROLE "
                                               "NOREPLICATION NOBYPASSRLS PASSWORD %2")
-                                   .arg(quoted, literal(verifier(connection, role, ownRolePassword(connection.params().password, role)))));
-            connection.execSQL(QStringLiteral("COMMENT ON ROLE %1 IS %2").arg(quoted, literal(note)));
+                                   .arg(quoted, Dialect::quotedLiteral(verifier(connection, role, ownRolePassword(connection.params().password, role)))));
+            connection.execSQL(QStringLiteral("COMMENT ON ROLE %1 IS %2").arg(quoted, Dialect::quotedLiteral(note)));
             connection.commit();
         } catch (const DatabaseError &) {
             connection.rollback();
@@ -341,7 +335,7 @@ void ReadSession::open(const QString &role)
         // The login's password changed since the role was made: the role's follows it.
         close();
         m_connection.execSQL(QStringLiteral("ALTER ROLE %1 PASSWORD %2")
-                                 .arg(PostgresDialect::quotedIdentifier(role), literal(verifier(m_connection, role, password))));
+                                 .arg(PostgresDialect::quotedIdentifier(role), Dialect::quotedLiteral(verifier(m_connection, role, password))));
         m_pg = connectAs(params, role, password);
     }
     if (PQstatus(m_pg) != CONNECTION_OK) {

@@ -13,21 +13,17 @@ namespace {
 // Shorter texts have no trigram to look up.
 constexpr int ShortestNarrowing = 3;
 
-QString quoted(QString text)
-{
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
-
 // Recorded as built at once (the server builds its index in the statement), or, with
 // `pending`, as still to be filled by SearchCopyBuilder.
 QString recordStatement(const SearchIndexColumns &c, bool pending)
 {
-    const QString texts = quoted(c.texts.join(QLatin1Char(','))), numbers = quoted(c.numbers.join(QLatin1Char(',')));
+    const QString texts = Dialect::quotedLiteral(c.texts.join(QLatin1Char(',')));
+    const QString numbers = Dialect::quotedLiteral(c.numbers.join(QLatin1Char(',')));
     if (!pending)
         return QStringLiteral("INSERT INTO QV_BUSQUEDA (Tabla, Clave, Textos, Numeros) VALUES (%1, %2, %3, %4);")
-            .arg(quoted(c.table), quoted(c.key), texts, numbers);
+            .arg(Dialect::quotedLiteral(c.table), Dialect::quotedLiteral(c.key), texts, numbers);
     return QStringLiteral("INSERT INTO QV_BUSQUEDA (Tabla, Clave, Textos, Numeros, Pendiente) VALUES (%1, %2, %3, %4, 1);")
-        .arg(quoted(c.table), quoted(c.key), texts, numbers);
+        .arg(Dialect::quotedLiteral(c.table), Dialect::quotedLiteral(c.key), texts, numbers);
 }
 
 QStringList names(const QVariant &value)
@@ -81,8 +77,8 @@ QStringList SearchIndex::createStatements(const Dialect &dialect, const SearchIn
                            "IF s IS NOT NULL THEN BEGIN "
                            "EXECUTE %1 || quote_ident(s) || '.gin_trgm_ops)'; %2 "
                            "EXCEPTION WHEN OTHERS THEN NULL; END; END IF; END")
-                .arg(quoted(create), recordStatement(c, false));
-        return {QStringLiteral("DO ") + quoted(body) + QLatin1Char(';')};
+                .arg(Dialect::quotedLiteral(create), recordStatement(c, false));
+        return {QStringLiteral("DO ") + Dialect::quotedLiteral(body) + QLatin1Char(';')};
     }
     // One line per statement: the upgrade list ends a statement at a line ending in ";".
     // The full-text table's row numbers are those of a table of its own whose integer key a dump
@@ -116,7 +112,7 @@ QStringList SearchIndex::dropStatements(const SearchIndexColumns &c)
         QStringLiteral("DROP TRIGGER IF EXISTS %1_BAJA;").arg(copy),
         QStringLiteral("DROP TABLE IF EXISTS %1;").arg(copy),
         QStringLiteral("DROP TABLE IF EXISTS %1;").arg(rowsName(c)),
-        QStringLiteral("DELETE FROM QV_BUSQUEDA WHERE Tabla = %1;").arg(quoted(Dialect::checkedIdentifier(c.table))),
+        QStringLiteral("DELETE FROM QV_BUSQUEDA WHERE Tabla = %1;").arg(Dialect::quotedLiteral(Dialect::checkedIdentifier(c.table))),
     };
 }
 
