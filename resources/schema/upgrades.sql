@@ -422,3 +422,15 @@ $searchCopies
 -- Numbering holds its series by a row of its own, which a read-only statement can neither lock
 -- nor write, so no query can keep the installations from numbering.
 $create(QV_SERIES_BLOQUEO);
+
+-- version 77 2026-12-18
+-- Every write of the user-defined fields, whichever program makes it, moves a counter that the
+-- installations read when a list or editor opens: cheaper than reading the fields themselves,
+-- and it tells them that another installation changed them.
+$create(QV_CAMBIOS);
+INSERT INTO QV_CAMBIOS (Tabla, Cambio) VALUES ('CAMPOS', 0);
+@sqlite CREATE TRIGGER QV_CAMPOS_ALTA AFTER INSERT ON CAMPOS BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = 'CAMPOS'; END;
+@sqlite CREATE TRIGGER QV_CAMPOS_CAMBIO AFTER UPDATE ON CAMPOS BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = 'CAMPOS'; END;
+@sqlite CREATE TRIGGER QV_CAMPOS_BAJA AFTER DELETE ON CAMPOS BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = 'CAMPOS'; END;
+@pg CREATE FUNCTION qv_campos_cambio() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = ''CAMPOS''; RETURN NULL; END';
+@pg CREATE TRIGGER QV_CAMPOS_CAMBIO AFTER INSERT OR UPDATE OR DELETE ON CAMPOS FOR EACH STATEMENT EXECUTE FUNCTION qv_campos_cambio();
