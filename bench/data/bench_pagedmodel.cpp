@@ -1,7 +1,7 @@
-// The paged grid model's first page over a 1,000,000-row table against the very statement the
-// model runs (same ORDER BY, same LIMIT), prepared once, its rows read value by value. Each
-// round opens a new model; alternating rounds, the median of the per-round ratios is printed
-// per backend. Run by hand:
+// The paged grid model's first page over a 1,000,000-row table against the model's own
+// statement (its selectAllSql() with the first page's LIMIT), prepared once on the same
+// connection, its values converted as the model keeps them. Each round opens a new model;
+// alternating rounds, the median of the per-round ratios is printed per backend. Run by hand:
 //   build/bench/bench_pagedmodel [rounds]   (PostgreSQL too when QV_TEST_PG_* are set)
 #include "benchbackend.h"
 
@@ -46,24 +46,52 @@ double consume(const QVariant &v)
     return v.isNull() ? 0 : v.metaType().id();
 }
 
-double readAll(QSqlQuery &q)
+// The model's first-page statement, prepared once; each run reads its rows into the values the
+// model keeps.
+class OwnStatement
 {
-    if (!q.exec())
-        qFatal("baseline query failed");
-    double sink = 0;
-    while (q.next()) {
-        for (int col = 0; col < 4; ++col)
-            sink += consume(q.value(col));
+public:
+    OwnStatement(Connection &c, const QString &sql)
+        : m_dialect(c.dialect())
+        , m_query(c.database())
+    {
+        m_query.setForwardOnly(true);
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!m_query.prepare(sql) || !m_query.exec())
+            qFatal("baseline prepare failed");
+        m_fields = m_dialect.describe(m_query);
+        m_query.finish();
     }
-    q.finish();
-    return sink;
+    double run()
+    {
+        if (!m_query.exec())
+            qFatal("baseline query failed");
+        double sink = 0;
+        const int columns = int(m_fields.size());
+        while (m_query.next()) {
+            for (int col = 0; col < columns; ++col)
+                sink += consume(m_dialect.fromDatabase(m_query.value(col), m_fields[col].type));
+        }
+        m_query.finish();
+        return sink;
+    }
+
+private:
+    const Dialect &m_dialect;
+    QSqlQuery m_query;
+    QList<FieldDef> m_fields;
+};
+
+void setUp(PagedTableModel &model)
+{
+    model.setSQL(ListSql);
+    model.setKeyFields({QStringLiteral("ID_GRANDE")});
 }
 
 double readModel(Connection &c, int role)
 {
     PagedTableModel model(&c);
-    model.setSQL(ListSql);
-    model.setKeyFields({QStringLiteral("ID_GRANDE")});
+    setUp(model);
     model.open();
     double sink = 0;
     for (int r = 0; r < model.rowCount(); ++r) {
@@ -95,18 +123,16 @@ int main(int argc, char **argv)
         createBig(c);
         // The model's first page: ordered by the key, so pages never overlap, and one row more
         // than a page, to know whether more follow.
-        auto statement = std::make_unique<QSqlQuery>(c.database());
-        statement->setForwardOnly(true);
-        statement->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!statement->prepare(QStringLiteral("SELECT * FROM (%1) qv_rows ORDER BY ID_GRANDE LIMIT 101").arg(ListSql)))
-            qFatal("baseline prepare failed");
+        PagedTableModel probe(&c);
+        setUp(probe);
+        auto statement = std::make_unique<OwnStatement>(c, probe.selectAllSql() + c.dialect().limitClause(101));
         auto times = [](const std::function<void()> &once) {
             return [once] {
                 for (int i = 0; i < OpensPerRound; ++i)
                     once();
             };
         };
-        const BenchSide baseline{{}, times([&] { sink = sink + readAll(*statement); })};
+        const BenchSide baseline{{}, times([&] { sink = sink + statement->run(); })};
         const Comparison typed = compareInRounds(rounds, baseline, {{}, times([&] { sink = sink + readModel(c, Qt::EditRole); })});
         // The display texts of the grid's cells, for information.
         const Comparison texts = compareInRounds(rounds, baseline, {{}, times([&] { sink = sink + readModel(c, Qt::DisplayRole); })});

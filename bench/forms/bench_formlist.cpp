@@ -1,7 +1,8 @@
-// A list window over 1,000,000 CLIENTES rows, each action against the bare statement that reads
-// the same rows: "Refrescar" until its first page is in the grid, and a one-hit type-ahead search
-// until its row is in the grid; then the resident memory while scrolling from the first row to
-// the last. Prints the results per backend.
+// A list window over 1,000,000 CLIENTES rows, each action against the grid model's own statements
+// (selectAllSql() with the LIMIT of what the action reads, and countSql()) prepared once on the
+// same connection: "Refrescar" until its first page is in the grid, and a one-hit type-ahead
+// search until its row is in the grid; then the resident memory while scrolling from the first row
+// to the last. Prints the results per backend.
 #include "benchbackend.h"
 
 #include "core/datamodulemain.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int Rows = 1000000;
 constexpr int Rounds = 21;
 constexpr int SearchRounds = 5;
+// The list's page, as the grid model reads it.
+constexpr int PageSize = 100;
 // Matches the name of one customer only ("Cliente 0123456").
 const QString SearchText = QStringLiteral("cliente 0123456");
 
@@ -54,17 +57,15 @@ void fill(Connection &c)
     c.execSQL(pg ? QStringLiteral("ANALYZE CLIENTES") : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
-// The bare side: the statement the grid's model runs for its first page (its SQL as a derived
-// table, the key order, one row more than a page to tell whether more follow), prepared once by
-// the connection, its columns described once before the clock starts, each value converted into
-// the form the model keeps.
-class BareFirstPage
+// The bare side: one of the grid model's own statements, prepared once by the connection, its
+// columns described once before the clock starts, each value converted into the form the model
+// keeps.
+class BareStatement
 {
 public:
-    BareFirstPage(Connection &c, const QString &listSql, const QVariantMap &values)
+    BareStatement(Connection &c, const QString &sql, const QVariantMap &values)
         : m_connection(c)
-        , m_sql(QStringLiteral("SELECT * FROM (") + listSql + QStringLiteral(") qv_rows ORDER BY ID_CLIENTES")
-                + c.dialect().limitClause(101))
+        , m_sql(sql)
         , m_values(values)
     {
         QSqlQuery &q = c.execute(m_sql, m_values);
@@ -93,6 +94,13 @@ private:
     QList<FieldDef> m_fields;
     size_t m_rows = 0;
 };
+
+// The statement the model runs for its first `pages` pages: its rows in its order, one row more
+// to tell whether more follow.
+BareStatement modelPages(Connection &c, const PagedTableModel &model, int pages)
+{
+    return BareStatement(c, model.selectAllSql() + c.dialect().limitClause(qint64(pages) * PageSize + 1), model.selectValues());
+}
 
 // The values of the cells on screen, as the view reads them to paint them.
 void readShownCells(const TQDBFormList &list)
@@ -182,7 +190,7 @@ int main(int argc, char **argv)
         QTableView *view = list->cxGrid1ServerModeTableView1;
 
         // "Refrescar" as the user triggers it, until the first page is in the grid.
-        BareFirstPage bareList(c, list->listSql().sqlWithoutOrder(), list->listSql().values());
+        BareStatement bareList = modelPages(c, *model, 1);
         // Both sides start from the same state: the events the last refresh left processed (its
         // count of the rows among them), then the rows counted once more, so the database's page
         // cache holds the same pages for each.
@@ -201,8 +209,12 @@ int main(int argc, char **argv)
                                                        view->viewport()->repaint();
                                                    }});
 
-        // For information: the same until the scroll bar covers the whole list.
-        const Comparison whole = compareInRounds(rounds, {sameStart, [&] { bareList.run(); }}, {sameStart, [&] {
+        // The same until the scroll bar covers the whole list, against the first page and the count.
+        BareStatement bareCount(c, model->countSql(), model->selectValues());
+        const Comparison whole = compareInRounds(rounds, {sameStart, [&] {
+                                                     bareList.run();
+                                                     bareCount.run();
+                                                 }}, {sameStart, [&] {
                                                      list->ActionRefrescar->trigger();
                                                      readShownCells(*list);
                                                      waitForCount(*list);
@@ -217,7 +229,8 @@ int main(int argc, char **argv)
             list->cxTextEditSearch->setText(SearchText);
             list->TimerDelayTimer();
             waitForRows(*list, 1);
-            BareFirstPage bareSearch(c, list->listSql().sqlWithoutOrder(), list->listSql().values());
+            // A search reads its first pages at once on the second session.
+            BareStatement bareSearch = modelPages(c, *model, PagedTableModel::BackgroundPages);
             bareSearch.run();
             searchHits = bareSearch.rows();
             search = compareInRounds(searchRounds, {{}, [&] { bareSearch.run(); }},
@@ -256,7 +269,7 @@ int main(int argc, char **argv)
             << QStringLiteral(": %1 rows\n"
                               "  Refrescar to the first page: %2 ms against the bare statement %3 ms, ratio %4 (target <= 1.5)\n"
                               "  the same with the page painted (for information): %5 ms, ratio %6\n"
-                              "  until the scroll bar covers all %16 rows (for information): %17 ms\n"
+                              "  until the scroll bar covers all %16 rows: %17 ms against the first page and the count %18 ms, ratio %19 (target <= 1.5)\n"
                               "  one-hit search (%7 row): %8 ms against the bare statement %9 ms, ratio %10 (target <= 1.5)\n"
                               "  scroll bar after opening covers %11 rows; scrolled to row %12; resident memory %13 MiB, "
                               "after scrolling to the last row %14 MiB, growth %15 MiB\n")
@@ -276,7 +289,9 @@ int main(int argc, char **argv)
                    .arg(after / 1024.0, 0, 'f', 1)
                    .arg((after - before) / 1024.0, 0, 'f', 1)
                    .arg(counted)
-                   .arg(whole.candidateMs, 0, 'f', 2);
+                   .arg(whole.candidateMs, 0, 'f', 2)
+                   .arg(whole.baselineMs, 0, 'f', 2)
+                   .arg(whole.ratio, 0, 'f', 2);
         out.flush();
         list.reset();
         dm.Connection->close();
