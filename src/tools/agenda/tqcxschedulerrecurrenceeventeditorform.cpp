@@ -240,9 +240,6 @@ bool TQcxSchedulerRecurrenceEventEditorForm::load(const RecurrenceRule &rule)
     bool exact = true;
     const bool plainDays = std::all_of(rule.byDay.cbegin(), rule.byDay.cend(),
                                        [](const WeekdayNum &day) { return day.position == 0; });
-    // Positions among the days of a week or a day are beyond the dialog.
-    if (!rule.bySetPos.isEmpty() && (rule.frequency == Frequency::Daily || rule.frequency == Frequency::Weekly))
-        exact = false;
     switch (rule.frequency) {
     case Frequency::Daily:
         if (rule.byDay == workdays() && rule.byMonthDay.isEmpty() && rule.byMonth.isEmpty())
@@ -285,6 +282,9 @@ bool TQcxSchedulerRecurrenceEventEditorForm::load(const RecurrenceRule &rule)
         break;
     }
     }
+    // Positions among the days of a week or a day are beyond the dialog.
+    if (!rule.bySetPos.isEmpty() && (rule.frequency == Frequency::Daily || rule.frequency == Frequency::Weekly))
+        exact = false;
     SpinVeces->setValue(rule.count > 0 ? rule.count : 10);
     if (rule.until.isValid())
         EditHasta->setDate(rule.until.date());
