@@ -117,7 +117,7 @@ IDOtroType readIDOtro(const XmlNode &n)
     return IDOtroType{n.optionalText(u"CodigoPais"_s), n.childText(u"IDType"_s), n.childText(u"ID"_s)};
 }
 
-// NombreRazon with NIF or IDOtro: Generador, Tercero, IDDestinatario.
+// NombreRazon with NIF or IDOtro: Generador, Tercero, IDDestinatario, a software maker.
 std::optional<PersonaFisicaJuridicaType> readPersona(const XmlNode *node)
 {
     if (!node)
@@ -145,11 +145,12 @@ std::optional<SistemaInformaticoType> readSistemaInformatico(const XmlNode *node
 {
     if (!node)
         return std::nullopt;
+    // The maker is named as any party is.
+    const PersonaFisicaJuridicaType maker = *readPersona(node);
     SistemaInformaticoType s;
-    s.NombreRazon = node->childText(u"NombreRazon"_s);
-    s.NIF = node->optionalText(u"NIF"_s);
-    if (const XmlNode *o = node->child(u"IDOtro"_s))
-        s.IDOtro = readIDOtro(*o);
+    s.NombreRazon = maker.NombreRazon;
+    s.NIF = maker.NIF;
+    s.IDOtro = maker.IDOtro;
     s.NombreSistemaInformatico = node->childText(u"NombreSistemaInformatico"_s);
     s.IdSistemaInformatico = node->childText(u"IdSistemaInformatico"_s);
     s.Version = node->childText(u"Version"_s);
