@@ -112,6 +112,55 @@ DetalleType readDetalle(const XmlNode &n)
     return d;
 }
 
+IDOtroType readIDOtro(const XmlNode &n)
+{
+    return IDOtroType{n.optionalText(u"CodigoPais"_s), n.childText(u"IDType"_s), n.childText(u"ID"_s)};
+}
+
+// NombreRazon with NIF or IDOtro: Generador, Tercero, IDDestinatario, a software maker.
+std::optional<PersonaFisicaJuridicaType> readPersona(const XmlNode *node)
+{
+    if (!node)
+        return std::nullopt;
+    PersonaFisicaJuridicaType p;
+    p.NombreRazon = node->childText(u"NombreRazon"_s);
+    p.NIF = node->optionalText(u"NIF"_s);
+    if (const XmlNode *o = node->child(u"IDOtro"_s))
+        p.IDOtro = readIDOtro(*o);
+    return p;
+}
+
+std::optional<QList<IDFacturaARType>> readFacturasAR(const XmlNode *node, const QString &item)
+{
+    if (!node)
+        return std::nullopt;
+    QList<IDFacturaARType> list;
+    for (const XmlNode *f : node->all(item))
+        list << IDFacturaARType{f->childText(u"IDEmisorFactura"_s), f->childText(u"NumSerieFactura"_s),
+                                f->childText(u"FechaExpedicionFactura"_s)};
+    return list;
+}
+
+std::optional<SistemaInformaticoType> readSistemaInformatico(const XmlNode *node)
+{
+    if (!node)
+        return std::nullopt;
+    // The maker is named as any party is.
+    const PersonaFisicaJuridicaType maker = *readPersona(node);
+    SistemaInformaticoType s;
+    s.NombreRazon = maker.NombreRazon;
+    s.NIF = maker.NIF;
+    s.IDOtro = maker.IDOtro;
+    s.NombreSistemaInformatico = node->childText(u"NombreSistemaInformatico"_s);
+    s.IdSistemaInformatico = node->childText(u"IdSistemaInformatico"_s);
+    s.Version = node->childText(u"Version"_s);
+    s.NumeroInstalacion = node->childText(u"NumeroInstalacion"_s);
+    s.TipoUsoPosibleSoloVerifactu = node->childText(u"TipoUsoPosibleSoloVerifactu"_s);
+    s.TipoUsoPosibleMultiOT = node->childText(u"TipoUsoPosibleMultiOT"_s);
+    s.IndicadorMultiplesOT = node->childText(u"IndicadorMultiplesOT"_s);
+    return s;
+}
+
 RespuestaDatosRegistroFacturacionType readDatos(const XmlNode *node)
 {
     RespuestaDatosRegistroFacturacionType r;
@@ -124,14 +173,27 @@ RespuestaDatosRegistroFacturacionType readDatos(const XmlNode *node)
     r.RechazoPrevio = t(u"RechazoPrevio"_s);
     r.SinRegistroPrevio = t(u"SinRegistroPrevio"_s);
     r.GeneradoPor = t(u"GeneradoPor"_s);
+    r.Generador = readPersona(node->child(u"Generador"_s));
     r.TipoFactura = t(u"TipoFactura"_s);
     r.TipoRectificativa = t(u"TipoRectificativa"_s);
+    r.FacturasRectificadas = readFacturasAR(node->child(u"FacturasRectificadas"_s), u"IDFacturaRectificada"_s);
+    r.FacturasSustituidas = readFacturasAR(node->child(u"FacturasSustituidas"_s), u"IDFacturaSustituida"_s);
+    if (const XmlNode *i = node->child(u"ImporteRectificacion"_s))
+        r.ImporteRectificacion = DesgloseRectificacionType{i->childText(u"BaseRectificada"_s), i->childText(u"CuotaRectificada"_s),
+                                                           i->optionalText(u"CuotaRecargoRectificado"_s)};
     r.FechaOperacion = t(u"FechaOperacion"_s);
     r.DescripcionOperacion = t(u"DescripcionOperacion"_s);
     r.FacturaSimplificadaArt7273 = t(u"FacturaSimplificadaArt7273"_s);
     r.FacturaSinIdentifDestinatarioArt61d = t(u"FacturaSinIdentifDestinatarioArt61d"_s);
     r.Macrodato = t(u"Macrodato"_s);
     r.EmitidaPorTerceroODestinatario = t(u"EmitidaPorTerceroODestinatario"_s);
+    r.Tercero = readPersona(node->child(u"Tercero"_s));
+    if (const XmlNode *destinatarios = node->child(u"Destinatarios"_s)) {
+        QList<PersonaFisicaJuridicaType> list;
+        for (const XmlNode *d : destinatarios->all(u"IDDestinatario"_s))
+            list << *readPersona(d);
+        r.Destinatarios = list;
+    }
     r.Cupon = t(u"Cupon"_s);
     if (const XmlNode *desglose = node->child(u"Desglose"_s)) {
         QList<DetalleType> lines;
@@ -149,6 +211,7 @@ RespuestaDatosRegistroFacturacionType readDatos(const XmlNode *node)
                                                                      a->childText(u"FechaExpedicionFactura"_s), a->childText(u"Huella"_s)};
         r.Encadenamiento = enc;
     }
+    r.SistemaInformatico = readSistemaInformatico(node->child(u"SistemaInformatico"_s));
     r.FechaHoraHusoGenRegistro = t(u"FechaHoraHusoGenRegistro"_s);
     r.NumRegistroAcuerdoFacturacion = t(u"NumRegistroAcuerdoFacturacion"_s);
     r.IdAcuerdoSistemaInformatico = t(u"IdAcuerdoSistemaInformatico"_s);

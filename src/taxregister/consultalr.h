@@ -84,7 +84,7 @@ struct ConsultaFactuSistemaFacturacion
 
 QByteArray EscribirConsultaFactuSistemaFacturacion(const ConsultaFactuSistemaFacturacion &request);
 
-// The record as the agency holds it; the parts read here.
+// The record as the agency holds it, every element of it.
 struct RespuestaDatosRegistroFacturacionType
 {
     std::optional<QString> NombreRazonEmisor;
@@ -93,19 +93,27 @@ struct RespuestaDatosRegistroFacturacionType
     std::optional<QString> RechazoPrevio;
     std::optional<QString> SinRegistroPrevio;
     std::optional<QString> GeneradoPor;
+    std::optional<PersonaFisicaJuridicaType> Generador;
     std::optional<QString> TipoFactura;
     std::optional<QString> TipoRectificativa;
+    std::optional<QList<IDFacturaARType>> FacturasRectificadas;   // items IDFacturaRectificada
+    std::optional<QList<IDFacturaARType>> FacturasSustituidas;    // items IDFacturaSustituida
+    std::optional<DesgloseRectificacionType> ImporteRectificacion;
     std::optional<QString> FechaOperacion;
     std::optional<QString> DescripcionOperacion;
     std::optional<QString> FacturaSimplificadaArt7273;
     std::optional<QString> FacturaSinIdentifDestinatarioArt61d;
     std::optional<QString> Macrodato;
     std::optional<QString> EmitidaPorTerceroODestinatario;
+    std::optional<PersonaFisicaJuridicaType> Tercero;
+    std::optional<QList<PersonaFisicaJuridicaType>> Destinatarios;  // items IDDestinatario
     std::optional<QString> Cupon;
-    std::optional<QList<DetalleType>> Desglose;
+    std::optional<QList<DetalleType>> Desglose;                     // items DetalleDesglose
     std::optional<QString> CuotaTotal;
     std::optional<QString> ImporteTotal;
     std::optional<Encadenamiento3> Encadenamiento;
+    // The agency's copy, owned by the answer (a record's own is lent by the engine).
+    std::optional<SistemaInformaticoType> SistemaInformatico;
     std::optional<QString> FechaHoraHusoGenRegistro;
     std::optional<QString> NumRegistroAcuerdoFacturacion;
     std::optional<QString> IdAcuerdoSistemaInformatico;

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 using namespace verifactu;
@@ -41,6 +42,7 @@ private slots:
     void cancellationRecord();
     void recordQuery();
     void recordQueryAnswer();
+    void recordQueryAnswerReadWhole();
 };
 
 namespace {
@@ -104,6 +106,34 @@ QString readFixture(const QString &name)
 {
     QFile file(QStringLiteral(SRCDIR "/") + name);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The names of the elements that the named complex types of a schema declare (all its complex
+// types when none is named).
+QStringList declaredElements(const QString &schema, const QStringList &types = {})
+{
+    QFile file(QStringLiteral(SRCDIR "/schemas/") + schema);
+    if (!file.open(QIODevice::ReadOnly))
+        return {u"(no "_s + schema + u")"_s};
+    QXmlStreamReader xml(&file);
+    QStringList names;
+    int depth = 0, typeDepth = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            const QString name = xml.attributes().value(u"name"_s).toString();
+            if (typeDepth < 0 && depth == 2 && xml.name() == u"complexType" && (types.isEmpty() || types.contains(name)))
+                typeDepth = depth;
+            else if (typeDepth > 0 && xml.name() == u"element")
+                names << name;
+        } else if (xml.isEndElement()) {
+            if (depth == typeDepth)
+                typeDepth = -1;
+            --depth;
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -596,6 +626,178 @@ void tst_SistemaFacturacion::recordQueryAnswer()
     QVERIFY(!reg.EstadoRegistro.CodigoErrorRegistro);
     QVERIFY(!r->ClavePaginacion);
     QVERIFY(!LeerRespuestaConsultaFactuSistemaFacturacion(R"(<a/>)", &error));
+}
+
+void tst_SistemaFacturacion::recordQueryAnswerReadWhole()
+{
+    const QString whole = readFixture(u"respuestaconsulta.xml"_s);
+    // The other branch of the header's choice: the query made as the invoices' recipient.
+    QString asRecipient = whole;
+    asRecipient.replace(u"<sf:ObligadoEmision><sf:NombreRazon>Empresa de Prueba SL</sf:NombreRazon><sf:NIF>B12345674</sf:NIF></sf:ObligadoEmision>"_s,
+                        u"<sf:Destinatario><sf:NombreRazon>Cliente Nacional SA</sf:NombreRazon><sf:NIF>A12345674</sf:NIF></sf:Destinatario>"_s);
+    // Between them the two answers hold every element the agency's schema allows, and are valid.
+    const QStringList sfTypes = {u"CabeceraConsultaSf"_s, u"ObligadoEmisionConsultaType"_s, u"PersonaFisicaJuridicaESType"_s,
+                                 u"PersonaFisicaJuridicaType"_s, u"IDOtroType"_s, u"IDFacturaExpedidaType"_s,
+                                 u"IDFacturaARType"_s, u"DesgloseRectificacionType"_s, u"DesgloseType"_s, u"DetalleType"_s,
+                                 u"EncadenamientoFacturaAnteriorType"_s, u"SistemaInformaticoType"_s,
+                                 u"DatosPresentacion2Type"_s, u"IDFacturaExpedidaBCType"_s};
+    const QStringList elements = declaredElements(u"RespuestaConsultaLR.xsd"_s) + declaredElements(u"SuministroInformacion.xsd"_s, sfTypes);
+    QVERIFY(elements.size() > 80);
+    for (const QString &element : elements) {
+        const QString tag = QLatin1Char(':') + element + QLatin1Char('>');
+        QVERIFY2(whole.contains(tag) || asRecipient.contains(tag), qPrintable(element));
+    }
+    for (const QString &answer : {whole, asRecipient}) {
+        const QString complaints = qv::test::validarConEsquema(answer.toUtf8(), u"consulta.xsd"_s);
+        QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+    }
+
+    QString error;
+    const auto r = LeerRespuestaConsultaFactuSistemaFacturacion(whole.toUtf8(), &error);
+    QVERIFY2(r, qPrintable(error));
+    QCOMPARE(r->Cabecera.IDVersion, u"1.0"_s);
+    QCOMPARE(r->Cabecera.ObligadoEmision->NombreRazon, u"Empresa de Prueba SL"_s);
+    QCOMPARE(r->Cabecera.ObligadoEmision->NIF, u"B12345674"_s);
+    QVERIFY(!r->Cabecera.Destinatario);
+    QCOMPARE(r->Cabecera.IndicadorRepresentante.value(), u"S"_s);
+    QCOMPARE(r->PeriodoImputacion.Ejercicio, u"2026"_s);
+    QCOMPARE(r->PeriodoImputacion.Periodo, u"02"_s);
+    QCOMPARE(r->IndicadorPaginacion, u"S"_s);
+    QCOMPARE(r->ResultadoConsulta, u"ConDatos"_s);
+    QCOMPARE(r->ClavePaginacion->IDEmisorFactura, u"B12345674"_s);
+    QCOMPARE(r->ClavePaginacion->NumSerieFactura, u"26/0001"_s);
+    QCOMPARE(r->ClavePaginacion->FechaExpedicionFactura, u"02-02-2026"_s);
+    QCOMPARE(r->RegistroRespuestaConsultaFactuSistemaFacturacion.size(), 2);
+
+    const RegistroRespuestaConsultaRegFacturacionType &first = r->RegistroRespuestaConsultaFactuSistemaFacturacion.at(0);
+    QCOMPARE(first.IDFactura.IDEmisorFactura, u"B12345674"_s);
+    QCOMPARE(first.IDFactura.NumSerieFactura, u"26R/0007"_s);
+    QCOMPARE(first.IDFactura.FechaExpedicionFactura, u"16-02-2026"_s);
+    const RespuestaDatosRegistroFacturacionType &d = first.DatosRegistroFacturacion;
+    QCOMPARE(d.NombreRazonEmisor.value(), u"Empresa de Prueba SL"_s);
+    QCOMPARE(d.RefExterna.value(), u"41"_s);
+    QCOMPARE(d.Subsanacion.value(), u"S"_s);
+    QCOMPARE(d.RechazoPrevio.value(), u"X"_s);
+    QCOMPARE(d.SinRegistroPrevio.value(), u"N"_s);
+    QCOMPARE(d.GeneradoPor.value(), u"T"_s);
+    QVERIFY(d.Generador);
+    QCOMPARE(d.Generador->NombreRazon, u"Gestoría Externa GmbH"_s);
+    QVERIFY(!d.Generador->NIF);
+    QCOMPARE(d.Generador->IDOtro->CodigoPais.value(), u"DE"_s);
+    QCOMPARE(d.Generador->IDOtro->IDType, u"02"_s);
+    QCOMPARE(d.Generador->IDOtro->ID, u"DE123456789"_s);
+    QCOMPARE(d.TipoFactura.value(), u"R1"_s);
+    QCOMPARE(d.TipoRectificativa.value(), u"S"_s);
+    QVERIFY(d.FacturasRectificadas);
+    QCOMPARE(d.FacturasRectificadas->size(), 2);
+    QCOMPARE(d.FacturasRectificadas->at(0).IDEmisorFactura, u"B12345674"_s);
+    QCOMPARE(d.FacturasRectificadas->at(0).NumSerieFactura, u"26/0003"_s);
+    QCOMPARE(d.FacturasRectificadas->at(0).FechaExpedicionFactura, u"10-01-2026"_s);
+    QCOMPARE(d.FacturasRectificadas->at(1).NumSerieFactura, u"26/0004"_s);
+    QCOMPARE(d.FacturasRectificadas->at(1).FechaExpedicionFactura, u"11-01-2026"_s);
+    QVERIFY(d.FacturasSustituidas);
+    QCOMPARE(d.FacturasSustituidas->size(), 1);
+    QCOMPARE(d.FacturasSustituidas->at(0).IDEmisorFactura, u"B12345674"_s);
+    QCOMPARE(d.FacturasSustituidas->at(0).NumSerieFactura, u"S26/0001"_s);
+    QCOMPARE(d.FacturasSustituidas->at(0).FechaExpedicionFactura, u"12-01-2026"_s);
+    QVERIFY(d.ImporteRectificacion);
+    QCOMPARE(d.ImporteRectificacion->BaseRectificada, u"-100.00"_s);
+    QCOMPARE(d.ImporteRectificacion->CuotaRectificada, u"-21.00"_s);
+    QCOMPARE(d.ImporteRectificacion->CuotaRecargoRectificado.value(), u"-5.20"_s);
+    QCOMPARE(d.FechaOperacion.value(), u"15-02-2026"_s);
+    QCOMPARE(d.DescripcionOperacion.value(), u"Devolución parcial"_s);
+    QCOMPARE(d.FacturaSimplificadaArt7273.value(), u"N"_s);
+    QCOMPARE(d.FacturaSinIdentifDestinatarioArt61d.value(), u"N"_s);
+    QCOMPARE(d.Macrodato.value(), u"S"_s);
+    QCOMPARE(d.EmitidaPorTerceroODestinatario.value(), u"T"_s);
+    QVERIFY(d.Tercero);
+    QCOMPARE(d.Tercero->NombreRazon, u"Facturadora Tercera SL"_s);
+    QCOMPARE(d.Tercero->NIF.value(), u"B87654321"_s);
+    QVERIFY(!d.Tercero->IDOtro);
+    QVERIFY(d.Destinatarios);
+    QCOMPARE(d.Destinatarios->size(), 2);
+    QCOMPARE(d.Destinatarios->at(0).NombreRazon, u"Cliente Nacional SA"_s);
+    QCOMPARE(d.Destinatarios->at(0).NIF.value(), u"A12345674"_s);
+    QVERIFY(!d.Destinatarios->at(0).IDOtro);
+    QCOMPARE(d.Destinatarios->at(1).NombreRazon, u"Client Étranger SARL"_s);
+    QVERIFY(!d.Destinatarios->at(1).NIF);
+    QCOMPARE(d.Destinatarios->at(1).IDOtro->CodigoPais.value(), u"FR"_s);
+    QCOMPARE(d.Destinatarios->at(1).IDOtro->IDType, u"04"_s);
+    QCOMPARE(d.Destinatarios->at(1).IDOtro->ID, u"FR99887766"_s);
+    QCOMPARE(d.Cupon.value(), u"N"_s);
+    QCOMPARE(d.Desglose->size(), 1);
+    const DetalleType &line = d.Desglose->first();
+    QCOMPARE(line.Impuesto.value(), u"01"_s);
+    QCOMPARE(line.ClaveRegimen.value(), u"01"_s);
+    QCOMPARE(line.CalificacionOperacion.value(), u"S1"_s);
+    QVERIFY(!line.OperacionExenta);
+    QCOMPARE(line.TipoImpositivo.value(), u"21.00"_s);
+    QCOMPARE(line.BaseImponibleOimporteNoSujeto, u"-100.00"_s);
+    QCOMPARE(line.BaseImponibleACoste.value(), u"-80.00"_s);
+    QCOMPARE(line.CuotaRepercutida.value(), u"-21.00"_s);
+    QCOMPARE(line.TipoRecargoEquivalencia.value(), u"5.20"_s);
+    QCOMPARE(line.CuotaRecargoEquivalencia.value(), u"-5.20"_s);
+    QCOMPARE(d.CuotaTotal.value(), u"-26.20"_s);
+    QCOMPARE(d.ImporteTotal.value(), u"-126.20"_s);
+    QVERIFY(!d.Encadenamiento->PrimerRegistro);
+    QCOMPARE(d.Encadenamiento->RegistroAnterior->IDEmisorFactura, u"B12345674"_s);
+    QCOMPARE(d.Encadenamiento->RegistroAnterior->NumSerieFactura, u"26/0006"_s);
+    QCOMPARE(d.Encadenamiento->RegistroAnterior->FechaExpedicionFactura, u"15-02-2026"_s);
+    QCOMPARE(d.Encadenamiento->RegistroAnterior->Huella, u"3C464DAF61ACB827C65FDA19F352A4E3BDC2C640E9E9FC4CC058073F38F12F60"_s);
+    QVERIFY(d.SistemaInformatico);
+    QCOMPARE(d.SistemaInformatico->NombreRazon, u"MORVANE INGENIERIA INFORMATICA SL"_s);
+    QCOMPARE(d.SistemaInformatico->NIF.value(), u"B00000000"_s);
+    QVERIFY(!d.SistemaInformatico->IDOtro);
+    QCOMPARE(d.SistemaInformatico->NombreSistemaInformatico, u"Quorvel Cloud"_s);
+    QCOMPARE(d.SistemaInformatico->IdSistemaInformatico, u"QV"_s);
+    QCOMPARE(d.SistemaInformatico->Version, u"2026.1"_s);
+    QCOMPARE(d.SistemaInformatico->NumeroInstalacion, u"B12345674QVE1736935805"_s);
+    QCOMPARE(d.SistemaInformatico->TipoUsoPosibleSoloVerifactu, u"S"_s);
+    QCOMPARE(d.SistemaInformatico->TipoUsoPosibleMultiOT, u"N"_s);
+    QCOMPARE(d.SistemaInformatico->IndicadorMultiplesOT, u"N"_s);
+    QCOMPARE(d.FechaHoraHusoGenRegistro.value(), u"2026-02-16T10:31:05+01:00"_s);
+    QCOMPARE(d.NumRegistroAcuerdoFacturacion.value(), u"ACU-2026-77"_s);
+    QCOMPARE(d.IdAcuerdoSistemaInformatico.value(), u"SIS-0042"_s);
+    QCOMPARE(d.TipoHuella.value(), u"01"_s);
+    QCOMPARE(d.Huella.value(), u"8F2D0A3A8D1E7E4A6B1B5C9F2A4D6E8F0A1B3C5D7E9F1A2B4C6D8E0F2A4B6C8D"_s);
+    QCOMPARE(d.NifRepresentante.value(), u"B00000000"_s);
+    QCOMPARE(d.FechaFinVeriFactu.value(), u"31-12-2026"_s);
+    QCOMPARE(d.Incidencia.value(), u"S"_s);
+    QCOMPARE(first.DatosPresentacion->NIFPresentador, u"B00000000"_s);
+    QCOMPARE(first.DatosPresentacion->TimestampPresentacion, u"2026-02-16T10:31:07+01:00"_s);
+    QCOMPARE(first.DatosPresentacion->IdPeticion.value(), u"202602161031070001"_s);
+    QCOMPARE(first.EstadoRegistro.TimestampUltimaModificacion, u"2026-02-16T10:31:08+01:00"_s);
+    QCOMPARE(first.EstadoRegistro.EstadoRegistro, u"AceptadoConErrores"_s);
+    QCOMPARE(first.EstadoRegistro.CodigoErrorRegistro.value(), 1237);
+    QCOMPARE(first.EstadoRegistro.DescripcionErrorRegistro.value(), u"El valor del campo CalificacionOperacion es incorrecto"_s);
+
+    // The other branches: an exempt line, the first record of a chain, a foreign software maker,
+    // and a record without the optional parts, whose presence flags stay clear.
+    const RegistroRespuestaConsultaRegFacturacionType &second = r->RegistroRespuestaConsultaFactuSistemaFacturacion.at(1);
+    const RespuestaDatosRegistroFacturacionType &e = second.DatosRegistroFacturacion;
+    QCOMPARE(e.Desglose->first().OperacionExenta.value(), u"E2"_s);
+    QVERIFY(!e.Desglose->first().CalificacionOperacion);
+    QCOMPARE(e.Desglose->first().BaseImponibleOimporteNoSujeto, u"250.00"_s);
+    QCOMPARE(e.Encadenamiento->PrimerRegistro.value(), u"S"_s);
+    QVERIFY(!e.Encadenamiento->RegistroAnterior);
+    QVERIFY(!e.SistemaInformatico->NIF);
+    QCOMPARE(e.SistemaInformatico->NombreRazon, u"Software Ausländisch AG"_s);
+    QCOMPARE(e.SistemaInformatico->IDOtro->CodigoPais.value(), u"AT"_s);
+    QCOMPARE(e.SistemaInformatico->IDOtro->IDType, u"02"_s);
+    QCOMPARE(e.SistemaInformatico->IDOtro->ID, u"ATU12345678"_s);
+    QCOMPARE(e.SistemaInformatico->NombreSistemaInformatico, u"Fakturierung"_s);
+    QCOMPARE(e.SistemaInformatico->IndicadorMultiplesOT, u"S"_s);
+    QVERIFY(!e.Generador && !e.Tercero && !e.Destinatarios && !e.FacturasRectificadas && !e.FacturasSustituidas
+            && !e.ImporteRectificacion && !e.NombreRazonEmisor && !e.Incidencia);
+    QVERIFY(!second.DatosPresentacion);
+    QCOMPARE(second.EstadoRegistro.EstadoRegistro, u"Anulado"_s);
+    QVERIFY(!second.EstadoRegistro.CodigoErrorRegistro && !second.EstadoRegistro.DescripcionErrorRegistro);
+
+    const auto recipient = LeerRespuestaConsultaFactuSistemaFacturacion(asRecipient.toUtf8(), &error);
+    QVERIFY2(recipient, qPrintable(error));
+    QVERIFY(!recipient->Cabecera.ObligadoEmision);
+    QCOMPARE(recipient->Cabecera.Destinatario->NombreRazon, u"Cliente Nacional SA"_s);
+    QCOMPARE(recipient->Cabecera.Destinatario->NIF, u"A12345674"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_SistemaFacturacion)

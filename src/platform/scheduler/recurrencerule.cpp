@@ -132,6 +132,8 @@ std::optional<RecurrenceRule> RecurrenceRule::parse(const QString &input, QStrin
             ok = parseIntList(value, -31, 31, &rule.byMonthDay);
         } else if (key == QLatin1String("BYMONTH")) {
             ok = parseIntList(value, 1, 12, &rule.byMonth);
+        } else if (key == QLatin1String("BYSETPOS")) {
+            ok = parseIntList(value, -366, 366, &rule.bySetPos);
         } else if (key == QLatin1String("WKST")) {
             rule.weekStart = dayCodes().indexOf(value.toUpper()) + 1;
             ok = rule.weekStart > 0;
@@ -174,6 +176,8 @@ QString RecurrenceRule::toString() const
         parts << QStringLiteral("BYMONTHDAY=") + numbers(byMonthDay);
     if (!byMonth.isEmpty())
         parts << QStringLiteral("BYMONTH=") + numbers(byMonth);
+    if (!bySetPos.isEmpty())
+        parts << QStringLiteral("BYSETPOS=") + numbers(bySetPos);
     if (weekStart != 1)
         parts << QStringLiteral("WKST=") + dayCodes().at(weekStart - 1);
     return parts.join(QLatin1Char(';'));
@@ -306,6 +310,28 @@ QDate periodEnd(const RecurrenceRule &rule, const QDate &period)
     return nextPeriod(single, period, 1).addDays(-1);
 }
 
+// The days of one period the rule gives, in order. BYSETPOS picks among all the period's matching
+// days, those before the series' first date included, as RFC 5545 counts them.
+QList<QDate> daysOfPeriod(const RecurrenceRule &rule, const QDate &period)
+{
+    QList<QDate> days;
+    for (QDate day = period, last = periodEnd(rule, period); day <= last; day = day.addDays(1)) {
+        if (matches(rule, day))
+            days << day;
+    }
+    if (rule.bySetPos.isEmpty())
+        return days;
+    QList<QDate> picked;
+    for (const int position : rule.bySetPos) {
+        const qsizetype index = position > 0 ? position - 1 : days.size() + position;
+        if (index >= 0 && index < days.size())
+            picked << days.at(index);
+    }
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    return picked;
+}
+
 }
 
 QList<QDateTime> RecurrenceRule::occurrences(const QDateTime &dtstart, const QDateTime &from, const QDateTime &to,
@@ -324,9 +350,7 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime &dtstart, const QDa
         if ((to.isValid() && period > to.date()) || (until.isValid() && period > until.date()))
             break;
         bool any = false;
-        for (QDate day = period, last = periodEnd(rule, period); day <= last; day = day.addDays(1)) {
-            if (!matches(rule, day))
-                continue;
+        for (const QDate &day : daysOfPeriod(rule, period)) {
             const QDateTime when = wallTime(day, dtstart.time(), dtstart);
             if (when < first)
                 continue;

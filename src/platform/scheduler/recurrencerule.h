@@ -19,7 +19,7 @@ struct WeekdayNum {
 };
 
 // The recurrence of an appointment as an RFC 5545 RRULE value (FREQ, INTERVAL, COUNT, UNTIL, BYDAY,
-// BYMONTHDAY, BYMONTH, WKST). Times are the appointment's own local times.
+// BYMONTHDAY, BYMONTH, BYSETPOS, WKST). Times are the appointment's own local times.
 struct RecurrenceRule {
     Frequency frequency = Frequency::Daily;
     int interval = 1;
@@ -28,6 +28,9 @@ struct RecurrenceRule {
     QList<WeekdayNum> byDay;
     QList<int> byMonthDay;  // 1..31, or -1..-31 from the month's end
     QList<int> byMonth;     // 1..12
+    // Which of each period's matching days count: BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1 is the last
+    // weekday of each month (1..366, or -1..-366 from the period's end).
+    QList<int> bySetPos;
     int weekStart = 1;      // Monday
 
     // Parses "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE" (an "RRULE:" prefix is allowed); no value, with

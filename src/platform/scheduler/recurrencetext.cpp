@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace qv::scheduler {
 
@@ -20,16 +21,23 @@ QString ordinal(int position)
     }
 }
 
-bool isWorkWeek(const QList<WeekdayNum> &days)
+// The weekdays of a BYDAY without positions, sorted; empty when any carries a position.
+QList<int> plainWeekdays(const QList<WeekdayNum> &days)
 {
     QList<int> plain;
     for (const WeekdayNum &day : days) {
         if (day.position != 0)
-            return false;
+            return {};
         plain << day.weekday;
     }
     std::sort(plain.begin(), plain.end());
-    return plain == QList<int>{1, 2, 3, 4, 5};
+    plain.erase(std::unique(plain.begin(), plain.end()), plain.end());
+    return plain;
+}
+
+bool isWorkWeek(const QList<WeekdayNum> &days)
+{
+    return plainWeekdays(days) == QList<int>{1, 2, 3, 4, 5};
 }
 
 // "lunes", "lunes y viernes", "lunes, miércoles y viernes" in week order, Sunday first.
@@ -49,26 +57,50 @@ QString dayList(const QList<WeekdayNum> &days, const QLocale &locale)
     return names.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
 }
 
-// The one positional weekday of a monthly or yearly rule, if that is how it is written.
-const WeekdayNum *positionalDay(const RecurrenceRule &rule)
+// The word of a day kind: any day, a weekday, a weekend day or one named weekday.
+QString dayKindWord(const QList<WeekdayNum> &days, const QLocale &locale)
 {
-    return rule.byDay.size() == 1 && rule.byDay.first().position != 0 ? &rule.byDay.first() : nullptr;
+    const QList<int> plain = plainWeekdays(days);
+    if (plain == QList<int>{1, 2, 3, 4, 5, 6, 7})
+        return QStringLiteral("día");
+    if (plain == QList<int>{1, 2, 3, 4, 5})
+        return QStringLiteral("día de la semana");
+    if (plain == QList<int>{6, 7})
+        return QStringLiteral("día del fin de semana");
+    return plain.size() == 1 ? locale.dayName(plain.first(), QLocale::LongFormat) : QString();
+}
+
+struct OrdinalDay {
+    int position = 0;
+    QString word;
+};
+
+// "The second Tuesday", "the last weekday": a monthly or yearly rule written as one position of a
+// day kind (BYDAY=2TU, BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1, BYMONTHDAY=-1), if it is one.
+std::optional<OrdinalDay> ordinalDay(const RecurrenceRule &rule, const QLocale &locale)
+{
+    if (!rule.byMonthDay.isEmpty()) {
+        if (rule.byDay.isEmpty() && rule.bySetPos.isEmpty() && rule.byMonthDay == QList<int>{-1})
+            return OrdinalDay{-1, QStringLiteral("día")};
+        return std::nullopt;
+    }
+    if (rule.bySetPos.isEmpty()) {
+        if (rule.byDay.size() == 1 && rule.byDay.first().position != 0)
+            return OrdinalDay{rule.byDay.first().position, locale.dayName(rule.byDay.first().weekday, QLocale::LongFormat)};
+        return std::nullopt;
+    }
+    const QString word = dayKindWord(rule.byDay, locale);
+    if (rule.bySetPos.size() != 1 || word.isEmpty())
+        return std::nullopt;
+    return OrdinalDay{rule.bySetPos.first(), word};
 }
 
 QString monthlyText(const RecurrenceRule &rule, const QDate &start, const QLocale &locale)
 {
-    QString position, dayWord;
-    if (const WeekdayNum *day = positionalDay(rule)) {
-        position = ordinal(day->position);
-        dayWord = locale.dayName(day->weekday, QLocale::LongFormat);
-    } else if (rule.byMonthDay.size() == 1 && rule.byMonthDay.first() == -1) {
-        position = ordinal(-1);
-        dayWord = QStringLiteral("día");
-    }
-    if (!dayWord.isEmpty()) {
+    if (const auto day = ordinalDay(rule, locale)) {
         if (rule.interval == 1)
-            return QStringLiteral("el %1 %2 de cada mes").arg(position, dayWord);
-        return QStringLiteral("el %1 %2 de cada %3 meses").arg(position, dayWord).arg(rule.interval);
+            return QStringLiteral("el %1 %2 de cada mes").arg(ordinal(day->position), day->word);
+        return QStringLiteral("el %1 %2 de cada %3 meses").arg(ordinal(day->position), day->word).arg(rule.interval);
     }
     const int dayNumber = rule.byMonthDay.isEmpty() ? start.day() : rule.byMonthDay.first();
     if (rule.interval == 1)
@@ -80,11 +112,8 @@ QString yearlyText(const RecurrenceRule &rule, const QDate &start, const QLocale
 {
     const int month = rule.byMonth.isEmpty() ? start.month() : rule.byMonth.first();
     const QString monthName = locale.monthName(month, QLocale::LongFormat);
-    if (const WeekdayNum *day = positionalDay(rule))
-        return QStringLiteral("el %1 %2 de %3")
-            .arg(ordinal(day->position), locale.dayName(day->weekday, QLocale::LongFormat), monthName);
-    if (rule.byMonthDay.size() == 1 && rule.byMonthDay.first() == -1)
-        return QStringLiteral("el %1 día de %2").arg(ordinal(-1), monthName);
+    if (const auto day = ordinalDay(rule, locale))
+        return QStringLiteral("el %1 %2 de %3").arg(ordinal(day->position), day->word, monthName);
     const int dayNumber = rule.byMonthDay.isEmpty() ? start.day() : rule.byMonthDay.first();
     return QStringLiteral("cada mes de %1 el día %2").arg(monthName).arg(dayNumber);
 }

@@ -4,6 +4,7 @@
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "platform/data/transaction.h"
+#include "platform/scheduler/recurrencerule.h"
 
 
 namespace qv::agenda {
@@ -22,6 +23,15 @@ const QStringList &standardColumns()
         QStringLiteral("Ubicacion"), QStringLiteral("Mensaje"), QStringLiteral("AvisoFecha"),
         QStringLiteral("AvisoMinutos"), QStringLiteral("Estado"), QStringLiteral("Color")};
     return columns;
+}
+
+// A wall-clock time the spring change skips names no instant, and would be written as nothing:
+// RFC 5545 reads it with the offset before the gap, so 02:30 is kept as 03:30.
+QDateTime onTheClock(const QDateTime &wall)
+{
+    if (wall.isValid() || !wall.date().isValid() || !wall.time().isValid())
+        return wall;
+    return qv::scheduler::wallTime(wall.date(), wall.time(), wall);
 }
 
 QVariantMap standardValues(const SchedulerEvent &e)
@@ -92,6 +102,9 @@ QList<SchedulerEvent> CalendarStore::load()
 
 void CalendarStore::save(SchedulerEvent &event)
 {
+    event.start = onTheClock(event.start);
+    event.finish = onTheClock(event.finish);
+    event.reminderDate = onTheClock(event.reminderDate);
     QVariantMap values = standardValues(event);
     const QStringList custom = customColumns();
     for (auto it = event.custom.cbegin(); it != event.custom.cend(); ++it) {

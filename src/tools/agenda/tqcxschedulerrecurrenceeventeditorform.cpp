@@ -15,6 +15,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 using qv::scheduler::Frequency;
 using qv::scheduler::RecurrenceRule;
 using qv::scheduler::WeekdayNum;
@@ -32,6 +35,38 @@ const QList<WeekdayNum> &workdays()
 {
     static const QList<WeekdayNum> days = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
     return days;
+}
+
+// The day kinds "the last ..." offers after the seven weekdays.
+enum DayKind { AnyDay = 8, Weekday, WeekendDay };
+
+// The days of a kind, as BYDAY lists them (a weekday 1..7 is its own kind).
+QList<WeekdayNum> daysOfKind(int kind)
+{
+    switch (kind) {
+    case AnyDay:
+        return workdays() + QList<WeekdayNum>{{6, 0}, {7, 0}};
+    case Weekday:
+        return workdays();
+    case WeekendDay:
+        return {{6, 0}, {7, 0}};
+    default:
+        return {{kind, 0}};
+    }
+}
+
+// The kind whose days a BYDAY without positions lists, in any order; 0 when none.
+int kindOfDays(const QList<WeekdayNum> &days)
+{
+    QList<WeekdayNum> sorted = days;
+    std::sort(sorted.begin(), sorted.end(), [](const WeekdayNum &x, const WeekdayNum &y) {
+        return std::pair(x.weekday, x.position) < std::pair(y.weekday, y.position);
+    });
+    for (int kind = 1; kind <= WeekendDay; ++kind) {
+        if (sorted == daysOfKind(kind))
+            return kind;
+    }
+    return 0;
 }
 
 enum Page { DailyPage, WeeklyPage, MonthlyPage };
@@ -112,6 +147,9 @@ TQcxSchedulerRecurrenceEventEditorForm::TQcxSchedulerRecurrenceEventEditorForm(c
     ComboDiaSemana->setObjectName(QStringLiteral("ComboDiaSemana"));
     for (int d = 1; d <= 7; ++d)
         ComboDiaSemana->addItem(locale.dayName(d, QLocale::LongFormat), d);
+    ComboDiaSemana->addItem(QStringLiteral("día"), AnyDay);
+    ComboDiaSemana->addItem(QStringLiteral("día de la semana"), Weekday);
+    ComboDiaSemana->addItem(QStringLiteral("día del fin de semana"), WeekendDay);
     auto *ordinalRow = new QHBoxLayout;
     ordinalRow->addWidget(RadioOrdinal);
     ordinalRow->addWidget(ComboOrdinal);
@@ -227,21 +265,26 @@ bool TQcxSchedulerRecurrenceEventEditorForm::load(const RecurrenceRule &rule)
             ComboMes->setCurrentIndex(rule.byMonth.first() - 1);
         if (!dayParts)
             break;
-        if (rule.byDay.isEmpty() && rule.byMonthDay.size() == 1 && rule.byMonthDay.first() > 0) {
+        const bool plainRule = rule.bySetPos.isEmpty();
+        if (plainRule && rule.byDay.isEmpty() && rule.byMonthDay.size() == 1 && rule.byMonthDay.first() > 0) {
             SpinDiaMes->setValue(rule.byMonthDay.first());
-        } else if (rule.byDay.isEmpty() && rule.byMonthDay == QList<int>{-1}) {
+        } else if (plainRule && rule.byDay.isEmpty() && rule.byMonthDay == QList<int>{-1}) {
             RadioUltimoDia->setChecked(true);
-        } else if (rule.byMonthDay.isEmpty() && rule.byDay.size() == 1
+        } else if (plainRule && rule.byMonthDay.isEmpty() && rule.byDay.size() == 1
                    && ordinalPositions().contains(rule.byDay.first().position)) {
-            RadioOrdinal->setChecked(true);
-            ComboOrdinal->setCurrentIndex(int(ordinalPositions().indexOf(rule.byDay.first().position)));
-            ComboDiaSemana->setCurrentIndex(rule.byDay.first().weekday - 1);
+            showOrdinal(rule.byDay.first().position, rule.byDay.first().weekday);
+        } else if (rule.byMonthDay.isEmpty() && rule.bySetPos.size() == 1
+                   && ordinalPositions().contains(rule.bySetPos.first()) && kindOfDays(rule.byDay) > 0) {
+            showOrdinal(rule.bySetPos.first(), kindOfDays(rule.byDay));
         } else {
             exact = false;
         }
         break;
     }
     }
+    // Positions among the days of a week or a day are beyond the dialog.
+    if (!rule.bySetPos.isEmpty() && (rule.frequency == Frequency::Daily || rule.frequency == Frequency::Weekly))
+        exact = false;
     SpinVeces->setValue(rule.count > 0 ? rule.count : 10);
     if (rule.until.isValid())
         EditHasta->setDate(rule.until.date());
@@ -272,7 +315,7 @@ RecurrenceRule TQcxSchedulerRecurrenceEventEditorForm::fromControls() const
         if (RadioUltimoDia->isChecked())
             rule.byMonthDay = {-1};
         else if (RadioOrdinal->isChecked())
-            rule.byDay = {WeekdayNum{ComboDiaSemana->currentData().toInt(), ordinalPositions().at(ComboOrdinal->currentIndex())}};
+            setOrdinal(&rule);
         else
             rule.byMonthDay = {SpinDiaMes->value()};
         if (rule.frequency == Frequency::Yearly)
@@ -284,4 +327,24 @@ RecurrenceRule TQcxSchedulerRecurrenceEventEditorForm::fromControls() const
     else if (RadioHasta->isChecked())
         rule.until = QDateTime(EditHasta->date(), QTime(23, 59, 59));
     return rule;
+}
+
+void TQcxSchedulerRecurrenceEventEditorForm::showOrdinal(int position, int kind)
+{
+    RadioOrdinal->setChecked(true);
+    ComboOrdinal->setCurrentIndex(int(ordinalPositions().indexOf(position)));
+    ComboDiaSemana->setCurrentIndex(ComboDiaSemana->findData(kind));
+}
+
+void TQcxSchedulerRecurrenceEventEditorForm::setOrdinal(RecurrenceRule *rule) const
+{
+    const int kind = ComboDiaSemana->currentData().toInt();
+    const int position = ordinalPositions().at(ComboOrdinal->currentIndex());
+    // "The second Tuesday" keeps its usual form, 2TU; the other kinds pick among their days.
+    if (kind <= 7) {
+        rule->byDay = {WeekdayNum{kind, position}};
+    } else {
+        rule->byDay = daysOfKind(kind);
+        rule->bySetPos = {position};
+    }
 }

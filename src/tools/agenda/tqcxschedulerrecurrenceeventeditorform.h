@@ -32,11 +32,13 @@ public:
     QRadioButton *RadioCadaDia = nullptr, *RadioLaborables = nullptr;
     // Weekly.
     QList<QCheckBox *> CheckDias;   // Monday first
-    // Monthly and yearly: a day number, the month's last day, or "the second Tuesday".
+    // Monthly and yearly: a day number, the month's last day, or "the second Tuesday", "the last
+    // weekday".
     QRadioButton *RadioDiaMes = nullptr, *RadioUltimoDia = nullptr, *RadioOrdinal = nullptr;
     QSpinBox *SpinDiaMes = nullptr;
     QComboBox *ComboOrdinal = nullptr;    // primer, segundo, tercer, cuarto, último (positions 1..4, -1)
-    QComboBox *ComboDiaSemana = nullptr;  // lunes .. domingo
+    // lunes .. domingo (data 1..7), then día, día de la semana, día del fin de semana (data 8..10)
+    QComboBox *ComboDiaSemana = nullptr;
     QComboBox *ComboMes = nullptr;        // yearly only
     QRadioButton *RadioSinFin = nullptr, *RadioVeces = nullptr, *RadioHasta = nullptr;
     QSpinBox *SpinVeces = nullptr;
@@ -47,6 +49,9 @@ private:
     // Fills the controls; false when they cannot show the rule exactly.
     bool load(const qv::scheduler::RecurrenceRule &rule);
     qv::scheduler::RecurrenceRule fromControls() const;
+    // "The <position> <kind>": kind 1..7 a weekday, else a day kind of ComboDiaSemana.
+    void showOrdinal(int position, int kind);
+    void setOrdinal(qv::scheduler::RecurrenceRule *rule) const;
     void showPattern();
 
     QDate m_start;

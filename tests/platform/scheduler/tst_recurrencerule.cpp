@@ -89,6 +89,26 @@ void tst_RecurrenceRule::expansionMatchesReference_data()
     QTest::newRow("monthly last sunday at 02:59") << QStringLiteral("2026-01-25T02:59:00")
                                                  << "FREQ=MONTHLY;BYDAY=-1SU;COUNT=12" << a << b;
     QTest::newRow("until inside the gap") << spring << "FREQ=DAILY;UNTIL=20260329T023000" << a << b;
+    // One position among a period's matching days: any day, weekdays, weekend days, one weekday.
+    const QString w = QStringLiteral("BYDAY=MO,TU,WE,TH,FR"), all = w + QStringLiteral(",SA,SU");
+    QTest::newRow("last weekday of each month") << s << "FREQ=MONTHLY;" + w + ";BYSETPOS=-1" << a << b;
+    QTest::newRow("first day of each month") << s << "FREQ=MONTHLY;" + all + ";BYSETPOS=1;COUNT=24" << a << b;
+    QTest::newRow("last day of every 2 months") << s << "FREQ=MONTHLY;INTERVAL=2;" + all + ";BYSETPOS=-1" << a << b;
+    QTest::newRow("second weekday of every 2 months") << s << "FREQ=MONTHLY;INTERVAL=2;" + w + ";BYSETPOS=2" << a << b;
+    QTest::newRow("third weekend day") << s << "FREQ=MONTHLY;BYDAY=SA,SU;BYSETPOS=3;COUNT=24" << a << b;
+    QTest::newRow("fourth thursday by position") << s << "FREQ=MONTHLY;BYDAY=TH;BYSETPOS=4;UNTIL=20271231T235959"
+                                                 << a << b;
+    QTest::newRow("position before the first date counts") << QStringLiteral("2026-01-20T09:30:00")
+                                                           << "FREQ=MONTHLY;" + w + ";BYSETPOS=2;COUNT=4" << a << b;
+    QTest::newRow("position beyond the matching days") << s << "FREQ=MONTHLY;BYDAY=FR;BYSETPOS=5;COUNT=6" << a << b;
+    QTest::newRow("last weekday of december") << s << "FREQ=YEARLY;" + w + ";BYMONTH=12;BYSETPOS=-1;COUNT=3" << a << b;
+    QTest::newRow("first and last weekend day of march and october")
+        << s << "FREQ=YEARLY;BYDAY=SA,SU;BYMONTH=3,10;BYSETPOS=1,-1;COUNT=6" << a << b;
+    QTest::newRow("weekly last of the days") << s << "FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1;COUNT=6" << a << b;
+    QTest::newRow("last sunday at 02:30 through both changes")
+        << QStringLiteral("2026-01-25T02:30:00") << "FREQ=MONTHLY;BYDAY=SU;BYSETPOS=-1" << a << b;
+    QTest::newRow("last weekend day of march in the gap")
+        << QStringLiteral("2026-01-05T02:30:00") << "FREQ=YEARLY;BYMONTH=3;BYDAY=SA,SU;BYSETPOS=-1;COUNT=3" << a << b;
 }
 
 void tst_RecurrenceRule::expansionMatchesReference()
@@ -111,6 +131,8 @@ void tst_RecurrenceRule::parseRoundTrip_data()
     QTest::newRow("daily") << "FREQ=DAILY";
     QTest::newRow("full") << "FREQ=MONTHLY;INTERVAL=2;COUNT=7;BYDAY=-1FR,2MO;BYMONTHDAY=3,-1;BYMONTH=1,12";
     QTest::newRow("until") << "FREQ=WEEKLY;UNTIL=20270102T101500;BYDAY=SA,SU;WKST=SU";
+    QTest::newRow("last weekday") << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1";
+    QTest::newRow("set positions") << "FREQ=YEARLY;COUNT=6;BYDAY=SA,SU;BYMONTH=3,10;BYSETPOS=1,-1";
 }
 
 void tst_RecurrenceRule::parseRoundTrip()
@@ -134,7 +156,11 @@ void tst_RecurrenceRule::refusesMalformed_data()
     QTest::newRow("month 13") << "FREQ=YEARLY;BYMONTH=13";
     QTest::newRow("zero interval") << "FREQ=DAILY;INTERVAL=0";
     QTest::newRow("count and until") << "FREQ=DAILY;COUNT=2;UNTIL=20270101";
-    QTest::newRow("part we do not apply") << "FREQ=MONTHLY;BYSETPOS=-1";
+    QTest::newRow("week number") << "FREQ=YEARLY;BYWEEKNO=20";
+    QTest::newRow("year day") << "FREQ=YEARLY;BYYEARDAY=100";
+    QTest::newRow("hourly") << "FREQ=HOURLY;INTERVAL=2";
+    QTest::newRow("zero set position") << "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=0";
+    QTest::newRow("set position 367") << "FREQ=YEARLY;BYDAY=MO;BYSETPOS=367";
     QTest::newRow("bad until") << "FREQ=DAILY;UNTIL=2027-01-01";
 }
 

@@ -61,6 +61,22 @@ void tst_RecurrenceText::description_data()
                                      << "el último día de febrero de 10:00 a 11:30";
     QTest::newRow("yearly ordinal") << "FREQ=YEARLY;BYMONTH=9;BYDAY=1MO" << s << f << false
                                     << "el primer lunes de septiembre de 10:00 a 11:30";
+    // One position of a day kind: the whole week, its working days, its weekend, or one weekday.
+    QTest::newRow("monthly last weekday") << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1" << s << f << false
+                                          << "el último día de la semana de cada mes de 10:00 a 11:30";
+    QTest::newRow("monthly first day") << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=1" << s << f << false
+                                       << "el primer día de cada mes de 10:00 a 11:30";
+    QTest::newRow("monthly third weekend day every 2") << "FREQ=MONTHLY;INTERVAL=2;BYDAY=SU,SA;BYSETPOS=3" << s << f
+                                                       << false
+                                                       << "el tercer día del fin de semana de cada 2 meses de 10:00 a 11:30";
+    QTest::newRow("monthly fourth thursday by position") << "FREQ=MONTHLY;BYDAY=TH;BYSETPOS=4" << s << f << false
+                                                         << "el cuarto jueves de cada mes de 10:00 a 11:30";
+    QTest::newRow("yearly last weekday") << "FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR;BYMONTH=12;BYSETPOS=-1" << s << f
+                                         << false << "el último día de la semana de diciembre de 10:00 a 11:30";
+    QTest::newRow("yearly second weekend day") << "FREQ=YEARLY;BYDAY=SA,SU;BYMONTH=6;BYSETPOS=2" << s << f << false
+                                               << "el segundo día del fin de semana de junio de 10:00 a 11:30";
+    QTest::newRow("yearly first day") << "FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYMONTH=3;BYSETPOS=1" << s << f
+                                      << false << "el primer día de marzo de 10:00 a 11:30";
     QTest::newRow("all day of one day") << "FREQ=WEEKLY" << at("2026-01-05T00:00:00") << at("2026-01-06T00:00:00")
                                         << true << "cada lunes";
     QTest::newRow("longer than a day") << "FREQ=WEEKLY" << s << at("2026-01-06T12:15:00") << false
@@ -76,7 +92,10 @@ void tst_RecurrenceText::description()
     QFETCH(QDateTime, finish);
     QFETCH(bool, allDay);
     QFETCH(QString, expected);
-    QCOMPARE(recurrenceDescription(*RecurrenceRule::parse(rule), start, finish, allDay, false, spanish), expected);
+    QString error;
+    const auto parsed = RecurrenceRule::parse(rule, &error);
+    QVERIFY2(parsed, qPrintable(error));
+    QCOMPARE(recurrenceDescription(*parsed, start, finish, allDay, false, spanish), expected);
 }
 
 void tst_RecurrenceText::fullDescription_data()
@@ -91,13 +110,19 @@ void tst_RecurrenceText::fullDescription_data()
     QTest::newRow("until") << "FREQ=DAILY;UNTIL=20260210"
                            << "Tiene lugar cada día efectiva el lunes, 5 de enero de 2026 hasta martes, 10 de febrero "
                               "de 2026 de 10:00 a 11:00.";
+    QTest::newRow("last weekday three times")
+        << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=3"
+        << "Tiene lugar el último día de la semana de cada mes efectiva el lunes, 5 de enero de 2026 hasta martes, 31 de "
+           "marzo de 2026 de 10:00 a 11:00.";
 }
 
 void tst_RecurrenceText::fullDescription()
 {
     QFETCH(QString, rule);
     QFETCH(QString, expected);
-    QCOMPARE(recurrenceDescription(*RecurrenceRule::parse(rule), at("2026-01-05T10:00:00"), at("2026-01-05T11:00:00"),
+    const auto parsed = RecurrenceRule::parse(rule);
+    QVERIFY(parsed);
+    QCOMPARE(recurrenceDescription(*parsed, at("2026-01-05T10:00:00"), at("2026-01-05T11:00:00"),
                                    false, true, spanish),
              expected);
 }

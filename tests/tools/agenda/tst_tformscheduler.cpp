@@ -63,6 +63,7 @@ private slots:
     void reminderSwitchedOnChoosesFifteenMinutes();
     void sendAndChatGoToTheParty();
     void seriesFromTheRecurrenceEditor();
+    void lastWeekdaySeriesFromTheRecurrenceEditor();
     void endMovesWithTheStart();
     void recurrenceDialogKeepsRulesItDidNotWrite_data();
     void recurrenceDialogKeepsRulesItDidNotWrite();
@@ -393,6 +394,41 @@ void tst_TFormScheduler::seriesFromTheRecurrenceEditor()
     QCOMPARE(editor.event().type, qv::scheduler::EventType::Pattern);
 }
 
+void tst_TFormScheduler::lastWeekdaySeriesFromTheRecurrenceEditor()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.dm().sLang = QStringLiteral("Español");
+    qv::test::ScriptedDialogs dialogs;
+    qv::scheduler::SchedulerEvent event = plainEvent();
+    event.start = QDateTime(QDate(2027, 1, 29), QTime(9, 0));   // a Friday, January's last weekday
+    event.finish = event.start.addSecs(1800);
+    TQcxSchedulerEventEditorForm editor(event, f.db());
+    dialogs.answerExec([](QDialog *dialog) {
+        auto *series = qobject_cast<TQcxSchedulerRecurrenceEventEditorForm *>(dialog);
+        series->ComboFrecuencia->setCurrentIndex(2);
+        series->RadioOrdinal->setChecked(true);
+        series->ComboOrdinal->setCurrentText(QStringLiteral("último"));
+        series->ComboDiaSemana->setCurrentText(QStringLiteral("día de la semana"));
+        QMetaObject::invokeMethod(series->findChild<QDialogButtonBox *>(), "accepted");
+        return series->result();
+    });
+    editor.ButtonPeriodicidad->click();
+    QCOMPARE(editor.LabelPeriodicidad->text(),
+             QStringLiteral("Tiene lugar el último día de la semana de cada mes efectiva el viernes, 29 de enero de 2027 "
+                            "de 9:00 a 9:30."));
+    editor.accept();
+    QCOMPARE(editor.event().recurrence, QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"));
+    // The agenda places it on each month's last weekday: a Friday, a Friday, a Wednesday.
+    qv::scheduler::SchedulerEvent series = editor.event();
+    qv::agenda::CalendarStore(f.db()).save(series);
+    qv::scheduler::AgendaModel model;
+    model.setEvents(qv::agenda::CalendarStore(f.db()).load());
+    QList<QDate> days;
+    for (const qv::scheduler::Occurrence &o : model.occurrences(QDate(2027, 1, 1).startOfDay(), QDate(2027, 4, 1).startOfDay()))
+        days << o.start.date();
+    QCOMPARE(days, QList<QDate>({QDate(2027, 1, 29), QDate(2027, 2, 26), QDate(2027, 3, 31)}));
+}
+
 void tst_TFormScheduler::endMovesWithTheStart()
 {
     FormsFixture f(QStringLiteral("sqlite"));
@@ -432,7 +468,12 @@ void tst_TFormScheduler::recurrenceDialogKeepsRulesItDidNotWrite_data()
     QTest::newRow("until with a time") << "FREQ=DAILY;UNTIL=20270301T093000" << true;
     QTest::newRow("two months a year") << "FREQ=YEARLY;BYMONTH=3,10;BYDAY=-1SU" << false;
     QTest::newRow("two month days") << "FREQ=MONTHLY;BYMONTHDAY=1,15" << false;
-    QTest::newRow("refused part") << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1" << false;
+    QTest::newRow("last weekday") << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1" << true;
+    QTest::newRow("weekdays written in another order") << "FREQ=YEARLY;BYMONTH=12;BYDAY=FR,TH,WE,TU,MO;BYSETPOS=-1"
+                                                       << true;
+    QTest::newRow("two positions") << "FREQ=MONTHLY;BYDAY=SA,SU;BYSETPOS=1,-1" << false;
+    QTest::newRow("position within a week") << "FREQ=WEEKLY;BYDAY=MO,FR;BYSETPOS=1" << false;
+    QTest::newRow("refused part") << "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO" << false;
 }
 
 void tst_TFormScheduler::recurrenceDialogKeepsRulesItDidNotWrite()
@@ -475,6 +516,10 @@ void tst_TFormScheduler::recurrenceDialogWritesMonthlyAndYearlyPatterns_data()
     QTest::newRow("monthly second tuesday") << 2 << "second tuesday" << "FREQ=MONTHLY;BYDAY=2TU";
     QTest::newRow("yearly last day of march") << 3 << "last" << "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=3";
     QTest::newRow("yearly second tuesday of march") << 3 << "second tuesday" << "FREQ=YEARLY;BYDAY=2TU;BYMONTH=3";
+    QTest::newRow("monthly last weekday") << 2 << "last weekday" << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1";
+    QTest::newRow("monthly first day") << 2 << "first day" << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=1";
+    QTest::newRow("yearly third weekend day of march") << 3 << "third weekend day"
+                                                       << "FREQ=YEARLY;BYDAY=SA,SU;BYMONTH=3;BYSETPOS=3";
 }
 
 void tst_TFormScheduler::recurrenceDialogWritesMonthlyAndYearlyPatterns()
@@ -492,6 +537,19 @@ void tst_TFormScheduler::recurrenceDialogWritesMonthlyAndYearlyPatterns()
         dialog.ComboOrdinal->setCurrentIndex(1);
         dialog.ComboDiaSemana->setCurrentIndex(1);
         QCOMPARE(dialog.ComboDiaSemana->currentText(), QLocale().dayName(2));
+    } else if (pattern != QLatin1String("day")) {
+        // "the <ordinal> <day kind>", as the series' description words it.
+        const QStringList words = pattern.split(QLatin1Char(' '));
+        const QString kind = words.mid(1).join(QLatin1Char(' '));
+        static const QMap<QString, QString> kinds = {{QStringLiteral("day"), QStringLiteral("día")},
+                                                     {QStringLiteral("weekday"), QStringLiteral("día de la semana")},
+                                                     {QStringLiteral("weekend day"), QStringLiteral("día del fin de semana")}};
+        static const QStringList ordinals = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+                                             QStringLiteral("fourth"), QStringLiteral("last")};
+        dialog.RadioOrdinal->setChecked(true);
+        dialog.ComboOrdinal->setCurrentIndex(int(ordinals.indexOf(words.first())));
+        dialog.ComboDiaSemana->setCurrentText(kinds.value(kind));
+        QCOMPARE(dialog.ComboDiaSemana->currentText(), kinds.value(kind));
     }
     QMetaObject::invokeMethod(dialog.findChild<QDialogButtonBox *>(), "accepted");
     QCOMPARE(dialog.rule(), rule);
@@ -499,7 +557,11 @@ void tst_TFormScheduler::recurrenceDialogWritesMonthlyAndYearlyPatterns()
     TQcxSchedulerRecurrenceEventEditorForm again(rule, QDate(2027, 1, 13));
     QVERIFY(again.showsRule());
     QCOMPARE(again.RadioUltimoDia->isChecked(), pattern == QLatin1String("last"));
-    QCOMPARE(again.RadioOrdinal->isChecked(), pattern == QLatin1String("second tuesday"));
+    QCOMPARE(again.RadioOrdinal->isChecked(), pattern != QLatin1String("last") && pattern != QLatin1String("day"));
+    if (again.RadioOrdinal->isChecked()) {
+        QCOMPARE(again.ComboOrdinal->currentText(), dialog.ComboOrdinal->currentText());
+        QCOMPARE(again.ComboDiaSemana->currentText(), dialog.ComboDiaSemana->currentText());
+    }
 }
 
 void tst_TFormScheduler::agendaFitsTheScreenAndReads()
