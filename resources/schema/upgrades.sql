@@ -422,3 +422,15 @@ $searchCopies
 -- Numbering holds its series by a row of its own, which a read-only statement can neither lock
 -- nor write, so no query can keep the installations from numbering.
 $create(QV_SERIES_BLOQUEO);
+
+-- version 77 2026-12-18
+-- The search copies' triggers note the keys written instead of folding the text, which needs a
+-- function only the program has: the SQLite shell and other tools can write the tables again.
+-- The program folds what they wrote at its next start, and finds it meanwhile all the same.
+$searchCopyTriggers
+
+-- version 78 2026-12-18
+-- Issued sales invoices stay, whatever deletes them (a stored script, another tool): the
+-- database itself refuses to delete one with a register record, or one issued while the
+-- configuration's PagadoBloquea does not unlock issued invoices, and their lines.
+$documentDeletionRule
