@@ -115,7 +115,7 @@ void DocumentDeletionRule::nameDocumentsInRefusals(qv::data::Connection &connect
         || connection.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'QVR_INGRESOS_BAJA'")).toInt() == 0)
         return;
     const auto refuse = [](const QString &refusal) {
-        return QStringLiteral("qv_error(replace(") + Dialect::quotedLiteral(refusal) + QStringLiteral(", '%1', old.ID_INGRESOS))");
+        return QStringLiteral("qv_error(replace(%1, '%2', old.ID_INGRESOS))").arg(Dialect::quotedLiteral(refusal), QStringLiteral("%1"));
     };
     const QString body = sqliteRefusals(refuse);
     connection.execSQL(QStringLiteral("DROP TRIGGER IF EXISTS temp.QVR_INGRESOS_BAJA_CLAVE"));

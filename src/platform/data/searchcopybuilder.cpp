@@ -6,6 +6,7 @@
 #include "platform/data/transaction.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -74,11 +75,16 @@ SearchCopyBuilder::SearchCopyBuilder(Connection &connection, int batchRows)
 
 bool SearchCopyBuilder::step()
 {
+    return next(nullptr) != Step::None;
+}
+
+SearchCopyBuilder::Step SearchCopyBuilder::next(QSet<QString> *caughtUp)
+{
     Transaction transaction(m_connection);
-    if (!copyNextBatch() && !foldNextChanges())
-        return false;
-    transaction.commit();
-    return true;
+    const Step done = copyNextBatch() ? Step::Batch : foldNextChanges(caughtUp);
+    if (done != Step::None)
+        transaction.commit();
+    return done;
 }
 
 bool SearchCopyBuilder::copyNextBatch()
@@ -120,9 +126,11 @@ bool SearchCopyBuilder::copyNextBatch()
     return true;
 }
 
-bool SearchCopyBuilder::foldNextChanges()
+SearchCopyBuilder::Step SearchCopyBuilder::foldNextChanges(QSet<QString> *caughtUp)
 {
     for (const SearchIndexColumns &c : notingCopies(m_connection)) {
+        if (caughtUp && caughtUp->contains(c.table))
+            continue;
         const QString changes = SearchIndex::changesName(c);
         QSqlQuery &batch = m_connection.execute(
             QStringLiteral("SELECT COUNT(*), MAX(Clave) FROM (SELECT Clave FROM %1 ORDER BY Clave LIMIT %2) qv_lote").arg(changes).arg(m_batchRows));
@@ -135,17 +143,31 @@ bool SearchCopyBuilder::foldNextChanges()
         const QString keys = QStringLiteral("IN (SELECT Clave FROM %1 WHERE Clave <= :hasta)").arg(changes);
         for (const QString &statement : SearchIndex::foldStatements(m_connection.dialect(), c, keys))
             m_connection.execSQL(statement, {{QStringLiteral("hasta"), last}});
-        return true;
+        if (count == m_batchRows)
+            return Step::Batch;
+        if (caughtUp)
+            caughtUp->insert(c.table);
+        return Step::CaughtUp;
     }
-    return false;
+    return Step::None;
 }
 
 void SearchCopyBuilder::run(const std::function<void()> &pause)
 {
     for (const SearchIndexColumns &c : notingCopies(m_connection))
         SearchIndex::foldOwnWrites(m_connection, c);
+    // A copy that caught up with what was noted is not folded again in this run: keys others
+    // note meanwhile wait for the next start (searches find them all the same), so a run ends
+    // however busy the others are. No pause follows such a step, so what was noted while the
+    // others had the file is folded too.
+    QSet<QString> caughtUp;
     QElapsedTimer held;
-    for (held.start(); step(); held.restart()) {
+    for (held.start();; held.restart()) {
+        const Step done = next(&caughtUp);
+        if (done == Step::None)
+            return;
+        if (done == Step::CaughtUp)
+            continue;
         if (pause) {
             pause();
             continue;

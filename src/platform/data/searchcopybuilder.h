@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
+
 #include <functional>
 
 namespace qv::data {
@@ -25,13 +28,16 @@ public:
     bool step();
 
     // Has the connection fold its own writes at once from now on, then steps until every copy is
-    // complete and nothing noted is left, running `pause` between steps; by default a wait long
+    // complete and what was noted is folded, running `pause` between steps; by default a wait long
     // enough for an installation that waited during the step to take the file.
     void run(const std::function<void()> &pause = {});
 
 private:
+    enum class Step { None, Batch, CaughtUp };
+    // One step; folds no copy `caughtUp` holds, and adds the copy whose noted keys it folded all.
+    Step next(QSet<QString> *caughtUp);
     bool copyNextBatch();
-    bool foldNextChanges();
+    Step foldNextChanges(QSet<QString> *caughtUp);
 
     Connection &m_connection;
     int m_batchRows;
