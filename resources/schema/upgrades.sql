@@ -424,12 +424,24 @@ $searchCopies
 $create(QV_SERIES_BLOQUEO);
 
 -- version 77 2026-12-18
+-- Every write of the user-defined fields, whichever program makes it, moves a counter that the
+-- installations read when a list or editor opens: cheaper than reading the fields themselves,
+-- and it tells them that another installation changed them.
+$create(QV_CAMBIOS);
+INSERT INTO QV_CAMBIOS (Tabla, Cambio) VALUES ('CAMPOS', 0);
+@sqlite CREATE TRIGGER QV_CAMPOS_ALTA AFTER INSERT ON CAMPOS BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = 'CAMPOS'; END;
+@sqlite CREATE TRIGGER QV_CAMPOS_CAMBIO AFTER UPDATE ON CAMPOS BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = 'CAMPOS'; END;
+@sqlite CREATE TRIGGER QV_CAMPOS_BAJA AFTER DELETE ON CAMPOS BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = 'CAMPOS'; END;
+@pg CREATE FUNCTION qv_campos_cambio() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = ''CAMPOS''; RETURN NULL; END';
+@pg CREATE TRIGGER QV_CAMPOS_CAMBIO AFTER INSERT OR UPDATE OR DELETE ON CAMPOS FOR EACH STATEMENT EXECUTE FUNCTION qv_campos_cambio();
+
+-- version 78 2026-12-18
 -- The search copies' triggers note the keys written instead of folding the text, which needs a
 -- function only the program has: the SQLite shell and other tools can write the tables again.
 -- The program folds what they wrote at its next start, and finds it meanwhile all the same.
 $searchCopyTriggers
 
--- version 78 2026-12-18
+-- version 79 2026-12-18
 -- Issued sales invoices stay, whatever deletes them (a stored script, another tool): the
 -- database itself refuses to delete one with a register record, or one issued while the
 -- configuration's PagadoBloquea does not unlock issued invoices, and their lines.

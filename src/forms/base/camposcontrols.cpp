@@ -46,7 +46,8 @@ QString CampoDef::property(const QString &propertyName) const
 
 QList<CampoDef> allCampos(qv::data::Connection &db)
 {
-    return qv::data::MetadataCache::of(db).value<QList<CampoDef>>(QStringLiteral("CAMPOS"), [&db] {
+    // Another installation may have added or changed a field since the last opening.
+    return qv::data::MetadataCache::of(db).valueWhileUnchanged<QList<CampoDef>>(QStringLiteral("CAMPOS"), [&db] {
         qv::data::Query q(&db);
         q.setSQL(QStringLiteral("SELECT * FROM CAMPOS ORDER BY ID_CAMPOS"));
         q.open();

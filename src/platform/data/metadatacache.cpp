@@ -1,6 +1,10 @@
 #include "platform/data/metadatacache.h"
 
 #include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
+#include "platform/data/transaction.h"
+
+#include <optional>
 
 namespace qv::data {
 
@@ -19,6 +23,23 @@ MetadataCache::MetadataCache(Connection &connection)
 void MetadataCache::forget()
 {
     m_values.clear();
+}
+
+QVariant MetadataCache::changeCounter(const QString &table) const
+{
+    try {
+        // A savepoint inside a transaction: on PostgreSQL a failed read would end the whole of it.
+        std::optional<Transaction> savepoint;
+        if (m_connection.inTransaction())
+            savepoint.emplace(m_connection);
+        const QVariant counter = m_connection.selectValue(QStringLiteral("SELECT Cambio FROM QV_CAMBIOS WHERE Tabla = :tabla"),
+                                                          {{QStringLiteral("tabla"), table}});
+        if (savepoint)
+            savepoint->commit();
+        return counter;
+    } catch (const DatabaseError &) {
+        return {}; // no counter to go by: read the table itself
+    }
 }
 
 void MetadataCache::dropWhenStale()

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <any>
 #include <functional>
@@ -15,7 +16,9 @@ class Connection;
 // user-defined fields), kept per connection so that the lists opened and the searches run over
 // and over read it once. It is read anew after the connection is opened again, when the schema
 // has changed (on SQLite also by another installation: a new user-defined field adds a column),
-// and after forget(), which whoever writes what it holds calls.
+// after forget(), which whoever writes what it holds calls, and, for what is kept with
+// valueWhileUnchanged(), when the table's counter in QV_CAMBIOS has moved: every write of that
+// table moves it, whichever installation or program makes it.
 class MetadataCache : public QObject
 {
     Q_OBJECT
@@ -38,17 +41,31 @@ public:
         return value;
     }
 
+    // As value(), but read anew whenever the counter of table `key` in QV_CAMBIOS is not the one
+    // seen at the last call (one small read per call), or cannot be read.
+    template<typename T>
+    T valueWhileUnchanged(const QString &key, const std::function<T()> &read)
+    {
+        const QVariant counter = changeCounter(key);
+        if (!counter.isValid() || m_counters.value(key) != counter)
+            m_values.remove(key);
+        m_counters.insert(key, counter);
+        return value(key, read);
+    }
+
     // Everything is read anew at its next use.
     void forget();
 
 private:
     explicit MetadataCache(Connection &connection);
     void dropWhenStale();
+    QVariant changeCounter(const QString &table) const;
 
     Connection &m_connection;
     quint64 m_openings = 0;
     qint64 m_schema = 0;
     QHash<QString, std::any> m_values;
+    QHash<QString, QVariant> m_counters;
 };
 
 } // namespace qv::data

@@ -209,15 +209,7 @@ QString htmlDocument(const PreparedReport &report, bool html5)
     return out;
 }
 
-QString csvCell(const QString &value)
-{
-    const QString text = qv::text::csvSafeText(value);
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-// Semicolons separate the cells, as Spanish spreadsheets read CSV with decimal commas.
+// A report's cells carry no types: any text that reads as a plain number is written as one.
 QString csvText(const PreparedReport &report)
 {
     QString out;
@@ -225,8 +217,8 @@ QString csvText(const PreparedReport &report)
         for (const auto &row : report.rows(p)) {
             QStringList cells;
             for (const LaidItem *item : row)
-                cells << csvCell(PreparedReport::itemText(*item));
-            out += cells.join(u';') + QStringLiteral("\r\n");
+                cells << qv::text::csvCell(PreparedReport::itemText(*item), true);
+            out += qv::text::csvRow(cells);
         }
     }
     return out;
@@ -431,7 +423,7 @@ QString exportReport(const PreparedReport &report, ExportFormat format, const QS
         break;
     }
     case ExportFormat::Csv: {
-        const QByteArray csv = csvText(report).toUtf8();
+        const QByteArray csv = qv::text::csvFileStart() + csvText(report).toUtf8();
         writeFile(target, [&](QSaveFile &file) { file.write(csv); });
         break;
     }

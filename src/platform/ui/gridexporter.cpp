@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLocale>
 #include <QRegularExpression>
@@ -102,22 +103,10 @@ QString xmlSafe(QString text)
     return text;
 }
 
-void appendCsvField(QString &line, const QString &text)
-{
-    line += u'"';
-    for (const QChar c : text) {
-        if (c == u'"')
-            line += u'"';
-        line += c;
-    }
-    line += u'"';
-}
-
 // A typed number is written as it is shown; any other text by the rule of every CSV file.
 QString csvTextCell(const ExportCell &cell)
 {
-    const QString text = shownText(cell.shown);
-    return isNumber(cell.value) ? text : qv::text::csvSafeText(text);
+    return qv::text::csvCell(shownText(cell.shown), isNumber(cell.value));
 }
 
 lxw_datetime toLxw(const QDateTime &dt)
@@ -130,6 +119,30 @@ lxw_datetime toLxw(const QDateTime &dt)
 QString lxwError(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
+}
+
+// How many decimals the grid shows of a number: the digits after the interface language's
+// decimal mark in its display text.
+int shownDecimals(const QVariant &shown)
+{
+    if (shown.typeId() != QMetaType::QString)
+        return -1;
+    const QString text = shown.toString();
+    const qsizetype mark = text.lastIndexOf(QLocale().decimalPoint());
+    if (mark < 0)
+        return 0;
+    int digits = 0;
+    while (mark + 1 + digits < text.size() && text.at(mark + 1 + digits).isDigit())
+        ++digits;
+    return digits;
+}
+
+// A date-time the grid shows without its time is a date.
+bool shownAsDate(const QVariant &value, const QVariant &shown)
+{
+    if (shown.typeId() == QMetaType::QString)
+        return !shown.toString().contains(u':');
+    return value.toDateTime().time() == QTime(0, 0);
 }
 
 // Rows that a paged model has not brought in yet are exported too.
@@ -169,33 +182,22 @@ public:
     using ExportRowFormat::ExportRowFormat;
     bool begin(const QStringList &captions, QString *) override
     {
-        QString line;
+        QStringList cells;
         for (const QString &caption : captions)
-            appendField(line, caption);
-        return put(QByteArray("\xEF\xBB\xBF")) && endLine(line);
+            cells << qv::text::csvCell(caption, false);
+        return put(qv::text::csvFileStart()) && put(qv::text::csvRow(cells));
     }
     bool row(const QList<ExportCell> &cells, QString *) override
     {
-        m_line.clear();
+        m_cells.clear();
         for (const ExportCell &cell : cells)
-            appendField(m_line, csvTextCell(cell));
-        return endLine(m_line);
+            m_cells << csvTextCell(cell);
+        return put(qv::text::csvRow(m_cells));
     }
     bool end(QString *) override { return true; }
 
 private:
-    static void appendField(QString &line, const QString &text)
-    {
-        if (!line.isEmpty())
-            line += u',';
-        appendCsvField(line, text);
-    }
-    bool endLine(QString &line)
-    {
-        line += QLatin1String("\r\n");
-        return put(line);
-    }
-    QString m_line;
+    QStringList m_cells;
 };
 
 class HtmlRows final : public ExportRowFormat
@@ -307,13 +309,14 @@ public:
             if (v.typeId() == QMetaType::Bool) {
                 put(r, col, worksheet_write_boolean(m_sheet, r, col, v.toBool(), nullptr));
             } else if (isNumber(v)) {
-                put(r, col, worksheet_write_number(m_sheet, r, col, v.toDouble(), nullptr));
+                put(r, col, worksheet_write_number(m_sheet, r, col, v.toDouble(), numberFormat(cells.at(i).shown)));
             } else if (v.typeId() == QMetaType::QDate) {
                 lxw_datetime dt = toLxw(v.toDate().startOfDay());
                 put(r, col, worksheet_write_datetime(m_sheet, r, col, &dt, m_dateFormat));
             } else if (v.typeId() == QMetaType::QDateTime) {
-                lxw_datetime dt = toLxw(v.toDateTime());
-                put(r, col, worksheet_write_datetime(m_sheet, r, col, &dt, m_dateTimeFormat));
+                const bool date = shownAsDate(v, cells.at(i).shown);
+                lxw_datetime dt = toLxw(date ? v.toDateTime().date().startOfDay() : v.toDateTime());
+                put(r, col, worksheet_write_datetime(m_sheet, r, col, &dt, date ? m_dateFormat : m_dateTimeFormat));
             } else if (const QString text = displayText(v); !text.isEmpty()) {
                 put(r, col, worksheet_write_string(m_sheet, r, col, text.toUtf8().constData(), nullptr));
             }
@@ -341,6 +344,20 @@ public:
     }
 
 private:
+    // Amounts keep the decimals the grid shows ("1.623,90", not "1623,9"), with thousands marks;
+    // whole numbers stay in the general format. One format per number of decimals.
+    lxw_format *numberFormat(const QVariant &shown)
+    {
+        const int decimals = qMin(shownDecimals(shown), 15);
+        if (decimals <= 0)
+            return nullptr;
+        lxw_format *&format = m_numberFormats[decimals];
+        if (!format) {
+            format = workbook_add_format(m_book);
+            format_set_num_format(format, QByteArray("#,##0." + QByteArray(decimals, '0')).constData());
+        }
+        return format;
+    }
     void put(lxw_row_t r, lxw_col_t col, lxw_error e)
     {
         if (e != LXW_NO_ERROR && m_failure == LXW_NO_ERROR) {
@@ -362,6 +379,7 @@ private:
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_dateFormat = nullptr;
     lxw_format *m_dateTimeFormat = nullptr;
+    QHash<int, lxw_format *> m_numberFormats;
     lxw_row_t m_row = 0;
     lxw_error m_failure = LXW_NO_ERROR;
     QString m_where;

@@ -65,10 +65,10 @@ private:
 
 // Writes a grid's rows to a file: every row of the model, the columns the header shows in the
 // order it shows them (all columns in model order without a header), captions first.
-//   Spreadsheet: .xlsx; numbers as numbers, dates as dates, true/false as booleans.
-//   Text: UTF-8 with byte-order mark, every value in double quotes (quotes doubled), separated by
-//         commas, rows ended by CR LF; line breaks inside a value stay inside its quotes. Text
-//         that a spreadsheet would take for a formula (= + - @ first) gets a leading apostrophe.
+//   Spreadsheet: .xlsx; numbers as numbers shown with the decimals the grid shows, dates as dates
+//         (with their time only where the grid shows one), true/false as booleans, text as text.
+//   Text: CSV by the program's one convention (qv::text::csvCell): typed numbers bare, any other
+//         value quoted.
 //   Html: one table, values escaped. Xml: captions and rows, values escaped.
 // Values come from the edit role (typed) for the spreadsheet and from the display role for the
 // text formats, so a model that formats its own display exports what the grid shows.

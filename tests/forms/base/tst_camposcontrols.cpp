@@ -3,6 +3,7 @@
 #include "support/scripteddialogs.h"
 
 #include "core/classregistry.h"
+#include "core/schema/schemaupgrader.h"
 #include "forms/base/camposcontrols.h"
 #include "forms/base/columnpresentation.h"
 #include "forms/base/datasettablemodel.h"
@@ -39,6 +40,16 @@ Q_DECLARE_METATYPE(qv::forms::CampoControlKind)
 Q_DECLARE_METATYPE(qv::barcode::BarcodeKind)
 
 namespace {
+
+// The caption of `field` in a customers list opened now; "(none)" without such a column.
+QString listCaption(const QString &field)
+{
+    TListaClientes list;
+    list.show();
+    const int column = list.dxServerModeFireDACDataSource1->columnOf(field);
+    return column < 0 ? QStringLiteral("(none)")
+                      : list.dxServerModeFireDACDataSource1->headerData(column, Qt::Horizontal).toString();
+}
 
 void addBackends()
 {
@@ -129,6 +140,8 @@ private slots:
     void listColumnsFromTheFields();
     void listsFollowTheFieldsEditor_data() { addBackends(); }
     void listsFollowTheFieldsEditor();
+    void anotherInstallationsFieldsShow_data() { addBackends(); }
+    void anotherInstallationsFieldsShow();
     void linesGridColumnsFromTheFields();
     void memoColumnEditedInItsPopup();
     void xmlGridFromTheTemplate();
@@ -384,31 +397,53 @@ void tst_CamposControls::listsFollowTheFieldsEditor()
     FormsFixture f(backend);
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Ana')"));
     addCampo(f, QStringLiteral("Talla"), QStringLiteral("Texto"));
-    const auto caption = [](const QString &field) {
-        TListaClientes list;
-        list.show();
-        const int column = list.dxServerModeFireDACDataSource1->columnOf(field);
-        return column < 0 ? QStringLiteral("(none)")
-                          : list.dxServerModeFireDACDataSource1->headerData(column, Qt::Horizontal).toString();
-    };
-    QCOMPARE(caption(QStringLiteral("Talla")), QStringLiteral("Talla etiqueta"));
+    QCOMPARE(listCaption(QStringLiteral("Talla")), QStringLiteral("Talla etiqueta"));
 
     qv::campos::CamposService fields(f.db());
     const qlonglong talla = f.value(QStringLiteral("SELECT ID_CAMPOS FROM CAMPOS WHERE Campo = 'Talla'")).toLongLong();
     qv::campos::CampoRow row;
     row.etiqueta = QStringLiteral("Talla de ropa");
     fields.updateField(talla, row);
-    QCOMPARE(caption(QStringLiteral("Talla")), QStringLiteral("Talla de ropa"));
+    QCOMPARE(listCaption(QStringLiteral("Talla")), QStringLiteral("Talla de ropa"));
 
     addCampo(f, QStringLiteral("Zona"), QStringLiteral("Texto"));
-    QCOMPARE(caption(QStringLiteral("Zona")), QStringLiteral("Zona etiqueta"));
-    QCOMPARE(caption(QStringLiteral("Talla")), QStringLiteral("Talla de ropa"));
+    QCOMPARE(listCaption(QStringLiteral("Zona")), QStringLiteral("Zona etiqueta"));
+    QCOMPARE(listCaption(QStringLiteral("Talla")), QStringLiteral("Talla de ropa"));
 
     // A field over a column of the program's own: deleting it keeps the column, the caption goes.
     addCampo(f, QStringLiteral("Web"), QStringLiteral("Texto"));
-    QCOMPARE(caption(QStringLiteral("Web")), QStringLiteral("Web etiqueta"));
+    QCOMPARE(listCaption(QStringLiteral("Web")), QStringLiteral("Web etiqueta"));
     fields.deleteField(f.value(QStringLiteral("SELECT ID_CAMPOS FROM CAMPOS WHERE Campo = 'Web'")).toLongLong());
-    QCOMPARE(caption(QStringLiteral("Web")), qv::forms::columnCaption(QStringLiteral("CLIENTES"), QStringLiteral("Web")));
+    QCOMPARE(listCaption(QStringLiteral("Web")), qv::forms::columnCaption(QStringLiteral("CLIENTES"), QStringLiteral("Web")));
+}
+
+// A field another installation (or any other program) adds or changes shows in this one's list
+// at its next opening, without a restart.
+void tst_CamposControls::anotherInstallationsFieldsShow()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    QCOMPARE(listCaption(QStringLiteral("Web")), qv::forms::columnCaption(QStringLiteral("CLIENTES"), QStringLiteral("Web")));
+
+    auto there = f.backend().connect();
+    qv::schema::addCanonicalNames(*there); // as every installation spells the tables
+    qv::campos::CampoRow row;
+    row.tabla = QStringLiteral("CLIENTES");
+    row.campo = QStringLiteral("Web");
+    row.tipo = QStringLiteral("Texto");
+    row.etiqueta = QStringLiteral("Página");
+    qv::campos::CamposService(*there).addField(row);
+    QCOMPARE(listCaption(QStringLiteral("Web")), QStringLiteral("Página"));
+    there->execSQL(QStringLiteral("UPDATE CAMPOS SET Etiqueta = 'Sitio web' WHERE Campo = 'Web'"));
+    QCOMPARE(listCaption(QStringLiteral("Web")), QStringLiteral("Sitio web"));
+    there->execSQL(QStringLiteral("DELETE FROM CAMPOS WHERE Campo = 'Web'"));
+    QCOMPARE(listCaption(QStringLiteral("Web")), qv::forms::columnCaption(QStringLiteral("CLIENTES"), QStringLiteral("Web")));
+    // A field with a column of its own.
+    row.campo = QStringLiteral("Zona");
+    row.etiqueta = QStringLiteral("Zona de reparto");
+    qv::campos::CamposService(*there).addField(row);
+    QCOMPARE(listCaption(QStringLiteral("Zona")), QStringLiteral("Zona de reparto"));
 }
 
 void tst_CamposControls::linesGridColumnsFromTheFields()

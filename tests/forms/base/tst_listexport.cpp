@@ -45,7 +45,7 @@ QJsonArray csvRows(const QString &file)
             {QStringLiteral("-c"),
              QStringLiteral("import csv, json, sys\n"
                             "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                            "    print(json.dumps(list(csv.reader(f))))"),
+                            "    print(json.dumps(list(csv.reader(f, delimiter=';'))))"),
              file});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qWarning("%s", p.readAllStandardError().constData());
@@ -97,6 +97,8 @@ private slots:
     void otherStatementsDuringTheExport();
     void failureLeavesNoFile_data();
     void failureLeavesNoFile();
+    void accountantOpensTheFiles_data() { addBackends(); }
+    void accountantOpensTheFiles();
 };
 
 void tst_ListExport::searchedAndSortedRowsInTheirOrder()
@@ -195,6 +197,56 @@ void tst_ListExport::gridKeepsWhatItLoaded()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
              QStringLiteral("%1 100001 %2").arg(Customers + 1).arg(100000 + Customers));
+}
+
+// What a spreadsheet set to Spanish shows of a list: the amount with its decimals, the date
+// without a time, the code whole; the CSV split at its semicolons.
+void tst_ListExport::accountantOpensTheFiles()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.exec(QStringLiteral("INSERT INTO INGRESOS (ID_INGRESOS, Nombre, TOTAL, Fecha) "
+                          "VALUES ('0003', 'Peña; Hijos', 1623.9, :fecha)"),
+           {{QStringLiteral("fecha"), QDateTime(QDate(2024, 3, 15), QTime(0, 0))}});
+    qv::test::TListaIngresos list;
+    list.show();
+    qv::data::PagedTableModel *model = list.dxServerModeFireDACDataSource1;
+    QTableView *view = list.cxGrid1ServerModeTableView1;
+    const QStringList fields{QStringLiteral("ID_INGRESOS"), QStringLiteral("Nombre"), QStringLiteral("TOTAL"),
+                             QStringLiteral("Fecha")};
+    // Just these columns, in this order.
+    for (int c = 0; c < model->columnCount(); ++c)
+        view->setColumnHidden(c, !fields.contains(model->fieldNames().value(c), Qt::CaseInsensitive));
+    for (int i = 0; i < fields.size(); ++i)
+        view->horizontalHeader()->moveSection(view->horizontalHeader()->visualIndex(model->columnOf(fields.at(i))), i);
+
+    QTemporaryDir out;
+    const auto exportTo = [&](const QString &name) {
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerFile(out.filePath(name));
+        f.dm().TDataModuleMain::ExportGrid(view);
+        return out.filePath(name);
+    };
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\n"
+                            "row = openpyxl.load_workbook(sys.argv[1]).active[2]\n"
+                            "print('|'.join('%s %s %s' % (type(c.value).__name__, c.value, c.number_format) for c in row))"),
+             exportTo(QStringLiteral("facturas.xlsx"))});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+             QStringLiteral("str 0003 General|str Peña; Hijos General|float 1623.9 #,##0.00|datetime 2024-03-15 00:00:00 dd/mm/yyyy"));
+
+    const QString csv = exportTo(QStringLiteral("facturas.csv"));
+    const QJsonArray rows = csvRows(csv);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(texts(rows.at(1).toArray()), (QStringList{QStringLiteral("0003"), QStringLiteral("Peña; Hijos"),
+                                                        QStringLiteral("1.623,90"), QStringLiteral("15/03/2024")}));
+    QFile raw(csv);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().endsWith("\r\n\"0003\";\"Pe\xC3\xB1" "a; Hijos\";1.623,90;\"15/03/2024\"\r\n"));
 }
 
 void tst_ListExport::cancelLeavesNoFile()

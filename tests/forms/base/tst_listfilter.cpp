@@ -168,7 +168,7 @@ void tst_ListFilter::filterMeetsPagingCountAndExport()
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import csv, sys\n"
-                            "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+                            "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''), delimiter=';'))\n"
                             "city = rows[0].index('Ciudad')\n"
                             "print(len(rows) - 1, sorted(set(r[city] for r in rows[1:])))"),
              file});

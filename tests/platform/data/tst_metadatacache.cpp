@@ -16,6 +16,8 @@ private slots:
     void readOnceUntilChanged();
     void anotherInstallationsSchemaChange();
     void failedReadKeepsNothing();
+    void readAgainWhenTheCounterMoves_data();
+    void readAgainWhenTheCounterMoves();
 };
 
 namespace {
@@ -113,6 +115,40 @@ void tst_MetadataCache::failedReadKeepsNothing()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, MetadataCache::of(*c).value<QString>(QStringLiteral("T"), read));
     QCOMPARE(MetadataCache::of(*c).value<QString>(QStringLiteral("T"), read), QStringLiteral("leído"));
     QCOMPARE(reads, 2);
+}
+
+void tst_MetadataCache::readAgainWhenTheCounterMoves_data()
+{
+    qv::test::addBackendColumn();
+    for (const QString &b : qv::test::backends())
+        QTest::newRow(qPrintable(b)) << b;
+}
+
+// Kept while the table's counter stays; read again once another session moves it, and at every
+// call where there is no counter to go by.
+void tst_MetadataCache::readAgainWhenTheCounterMoves()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend db(backend);
+    auto c = withTable(db);
+    Reader reader{*c};
+    const auto kept = [&] { return MetadataCache::of(*c).valueWhileUnchanged<QString>(QStringLiteral("T"), [&reader] { return reader(); }); };
+    QCOMPARE(kept(), QStringLiteral("uno"));
+    QCOMPARE(kept(), QStringLiteral("uno"));
+    QCOMPARE(reader.reads, 2); // no counter table yet
+
+    c->execSQL(QStringLiteral("CREATE TABLE QV_CAMBIOS (Tabla VARCHAR(63) PRIMARY KEY, Cambio INTEGER)"));
+    c->execSQL(QStringLiteral("INSERT INTO QV_CAMBIOS VALUES ('T', 0)"));
+    QCOMPARE(kept(), QStringLiteral("uno"));
+    auto other = db.connect();
+    other->execSQL(QStringLiteral("UPDATE T SET Nombre = 'dos'"));
+    QCOMPARE(kept(), QStringLiteral("uno"));
+    QCOMPARE(reader.reads, 3);
+    other->execSQL(QStringLiteral("UPDATE QV_CAMBIOS SET Cambio = Cambio + 1"));
+    QCOMPARE(kept(), QStringLiteral("dos"));
+    QCOMPARE(kept(), QStringLiteral("dos"));
+    QCOMPARE(reader.reads, 4);
 }
 
 QTEST_GUILESS_MAIN(tst_MetadataCache)

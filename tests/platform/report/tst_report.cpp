@@ -230,7 +230,7 @@ private slots:
                                      << "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
                                         "rows=[['' if c.value is None else c.value for c in r] for r in ws.iter_rows()]";
         QTest::newRow("csv") << int(ExportFormat::Csv) << "f.csv"
-                             << "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter=';'))";
+                             << "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig'),delimiter=';'))";
         QTest::newRow("rtf") << int(ExportFormat::Rtf) << "f.rtf"
                              // unrtf's page: a "<br>" ends each paragraph, a line break each tab-separated cell
                              << "import subprocess,sys,re,html\n"
@@ -346,7 +346,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString py = QStringLiteral("/usr/bin/python3");
         QTest::newRow("csv") << int(ExportFormat::Csv) << "f.csv" << "f.csv" << py
-                             << "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter=';'))\n"
+                             << "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig'),delimiter=';'))\n"
                                 "print([r for r in rows if r and r[0]=='TOTAL'][0][1]); print(len([r for r in rows if r and r[0].startswith('Art')]))"
                              << "6.030,00\n120\n";
         QTest::newRow("xls as xlsx") << int(ExportFormat::Spreadsheet) << "f.xls" << "f.xlsx" << py
@@ -429,11 +429,28 @@ private slots:
         const QString path = exportReport(prepareInvoice(data), ExportFormat::Csv, m_dir.filePath(QStringLiteral("formula.csv")));
         const auto r = runTool(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral("-c"),
-                                QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),delimiter=';'))\n"
+                                QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline=''),delimiter=';'))\n"
                                                "line=[r for r in rows if len(r)==4 and r[1]=='2,00'][0]\nprint(line[0]+'|'+line[3])"),
                                 path});
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QCOMPARE(QString::fromUtf8(r.out), cell + QStringLiteral("|20,50\n"));
+    }
+
+    // The report's CSV follows the lists' one convention: a byte-order mark so the encoding is
+    // detected, amounts bare, a code made of digits quoted so it stays whole.
+    void csvFollowsTheListsConvention()
+    {
+        qv::test::InvoiceData data(1);
+        data.detail.edit();
+        data.detail.setValue(QStringLiteral("Descripcion"), QStringLiteral("0003"));
+        data.detail.post();
+        data.detail.first();
+        const QString path = exportReport(prepareInvoice(data), ExportFormat::Csv, m_dir.filePath(QStringLiteral("code.csv")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY2(bytes.contains("\r\n\"0003\";2,00;") && bytes.contains(";20,50\r\n"), bytes.constData());
     }
 
     void htmlShowsTheTotalInABrowser_data()

@@ -117,6 +117,32 @@ public:
     }
 };
 
+// A row whose cells keep a typed value (edit role) and show a text of their own, as the list
+// grids do: each pair is (value, shown).
+void shownRow(QStandardItemModel &model, const QList<std::pair<QVariant, QString>> &cells)
+{
+    QStringList captions;
+    QList<QStandardItem *> items;
+    for (const auto &[value, shown] : cells) {
+        captions << QStringLiteral("C%1").arg(captions.size() + 1);
+        auto *item = new QStandardItem;
+        item->setData(value, Qt::EditRole);
+        item->setData(shown, Qt::UserRole);
+        items << item;
+    }
+    model.setHorizontalHeaderLabels(captions);
+    model.appendRow(items);
+}
+
+class ShownModel : public QStandardItemModel
+{
+public:
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return QStandardItemModel::data(index, role == Qt::DisplayRole ? int(Qt::UserRole) : role);
+    }
+};
+
 } // namespace
 
 class tst_GridExporter : public QObject
@@ -132,12 +158,12 @@ private slots:
         QFile raw(file);
         QVERIFY(raw.open(QIODevice::ReadOnly));
         const QByteArray bytes = raw.readAll();
-        QVERIFY(bytes.startsWith("\xEF\xBB\xBF\"C\xC3\xB3" "digo\",")); // BOM, UTF-8, every value quoted
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF\"C\xC3\xB3" "digo\";")); // BOM, UTF-8, semicolons
         QVERIFY(bytes.endsWith("\"\"\r\n"));
 
         const QJsonArray rows = json(python(QStringLiteral(
             "import csv, json, sys\n"
-            "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))))"), file));
+            "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''), delimiter=';'))))"), file));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).toArray().at(1).toString(), QStringLiteral("Nombre"));
         const QJsonArray first = rows.at(1).toArray();
@@ -235,8 +261,8 @@ private slots:
         for (int c = 4; c < 7; ++c)
             view.setColumnHidden(c, true);
         const QByteArray text = GridExporter(&model, view.horizontalHeader()).toText();
-        QCOMPARE(text, QByteArray("\xEF\xBB\xBF\"Importe\",\"C\xC3\xB3" "digo\",\"Cantidad\"\r\n"
-                                  "\"1234,5\",\"00042\",\"3\"\r\n\"-0,1\",\"B-7\",\"0\"\r\n"));
+        QCOMPARE(text, QByteArray("\xEF\xBB\xBF\"Importe\";\"C\xC3\xB3" "digo\";\"Cantidad\"\r\n"
+                                  "1234,5;\"00042\";3\r\n-0,1;\"B-7\";0\r\n"));
     }
 
     void shownTextAndStoredValue()
@@ -252,8 +278,67 @@ private slots:
         const QString file = exported(GridExporter(&model), ExportFormat::Spreadsheet, dir, QStringLiteral("importe.xlsx"));
         QCOMPARE(python(QStringLiteral("import sys, openpyxl\n"
                                        "c = openpyxl.load_workbook(sys.argv[1]).active['A2']\n"
-                                       "print(type(c.value).__name__, c.value)"), file),
-                 QStringLiteral("float 12345.5"));
+                                       "print(type(c.value).__name__, c.value, c.number_format)"), file),
+                 QStringLiteral("float 12345.5 #,##0.00"));
+    }
+
+    // What an accountant's spreadsheet shows: amounts with the decimals of the grid, dates without
+    // a time where the grid shows none, codes as text.
+    void spreadsheetCellsFormattedAsShown()
+    {
+        ShownModel model;
+        shownRow(model, {{1623.9, QStringLiteral("1.623,90")},
+                         {QDateTime(QDate(2024, 3, 15), QTime(0, 0)), QStringLiteral("15/03/2024")},
+                         {QDateTime(QDate(2024, 3, 15), QTime(9, 30, 5)), QStringLiteral("15/03/2024 09:30:05")},
+                         {3, QStringLiteral("3")},
+                         {0.125, QStringLiteral("0,125")},
+                         {QStringLiteral("0003"), QStringLiteral("0003")}});
+        QTemporaryDir dir;
+        const QString file = exported(GridExporter(&model), ExportFormat::Spreadsheet, dir, QStringLiteral("datos.xlsx"));
+        const QJsonArray cells = json(python(QStringLiteral(
+            "import json, sys, openpyxl\n"
+            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+            "print(json.dumps([[type(c.value).__name__, str(c.value), c.number_format] for c in ws[2]]))"), file));
+        const auto cell = [&](int c) {
+            QStringList out;
+            for (const auto &v : cells.at(c).toArray())
+                out << v.toString();
+            return out.join(u'|');
+        };
+        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cell(0), QStringLiteral("float|1623.9|#,##0.00"));
+        QCOMPARE(cell(1), QStringLiteral("datetime|2024-03-15 00:00:00|dd/mm/yyyy"));
+        QCOMPARE(cell(2), QStringLiteral("datetime|2024-03-15 09:30:05|dd/mm/yyyy hh:mm:ss"));
+        QCOMPARE(cell(3), QStringLiteral("int|3|General"));
+        QCOMPARE(cell(4), QStringLiteral("float|0.125|#,##0.000"));
+        QCOMPARE(cell(5), QStringLiteral("str|0003|General"));
+    }
+
+    // One CSV convention: semicolons between cells (the comma is the decimal mark), numbers bare,
+    // everything else quoted, so a code made of digits is not read as a number.
+    void csvCellsForASpanishSpreadsheet()
+    {
+        ShownModel model;
+        shownRow(model, {{QStringLiteral("0003"), QStringLiteral("0003")},
+                         {1623.9, QStringLiteral("1623,90")},
+                         {QStringLiteral("Peña; \"Hijos\""), QStringLiteral("Peña; \"Hijos\"")},
+                         {QStringLiteral("12"), QStringLiteral("12")},
+                         {-5, QStringLiteral("-5")}});
+        const QByteArray text = GridExporter(&model).toText();
+        QCOMPARE(text, QByteArray("\xEF\xBB\xBF\"C1\";\"C2\";\"C3\";\"C4\";\"C5\"\r\n"
+                                  "\"0003\";1623,90;\"Pe\xC3\xB1" "a; \"\"Hijos\"\"\";\"12\";-5\r\n"));
+        QTemporaryDir dir;
+        const QString file = exported(GridExporter(&model), ExportFormat::Text, dir, QStringLiteral("datos.csv"));
+        // A reader that detects the separator by itself finds the semicolon.
+        const QJsonArray rows = json(python(QStringLiteral(
+            "import csv, json, sys\n"
+            "text = open(sys.argv[1], encoding='utf-8-sig', newline='').read()\n"
+            "dialect = csv.Sniffer().sniff(text)\n"
+            "print(json.dumps(list(csv.reader(text.splitlines(), dialect))))"), file));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).toArray().size(), 5);
+        QCOMPARE(rows.at(1).toArray().at(0).toString(), QStringLiteral("0003"));
+        QCOMPARE(rows.at(1).toArray().at(2).toString(), QStringLiteral("Peña; \"Hijos\""));
     }
 
     // Every text export shows numbers as the grid does: the interface language's notation, never
@@ -274,7 +359,7 @@ private slots:
         QStandardItemModel model;
         oneCell(model, QStringLiteral("Importe"), value);
         const GridExporter exporter(&model);
-        QCOMPARE(QString::fromUtf8(exporter.toText().mid(3)), QStringLiteral("\"Importe\"\r\n\"") + text + QStringLiteral("\"\r\n"));
+        QCOMPARE(QString::fromUtf8(exporter.toText().mid(3)), QStringLiteral("\"Importe\"\r\n") + text + QStringLiteral("\r\n"));
         QVERIFY2(QString::fromUtf8(exporter.toHtml()).contains(u'>' + text + u'<'), exporter.toHtml().constData());
         QVERIFY2(QString::fromUtf8(exporter.toXml()).contains(u'>' + text + u'<'), exporter.toXml().constData());
     }
@@ -304,7 +389,7 @@ private slots:
         const QString file = exported(GridExporter(&model), ExportFormat::Text, dir, QStringLiteral("datos.csv"));
         const QJsonArray rows = json(python(QStringLiteral(
             "import csv, json, sys\n"
-            "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))))"), file));
+            "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''), delimiter=';'))))"), file));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).toArray().at(0).toString(), cell);
     }
