@@ -434,3 +434,15 @@ INSERT INTO QV_CAMBIOS (Tabla, Cambio) VALUES ('CAMPOS', 0);
 @sqlite CREATE TRIGGER QV_CAMPOS_BAJA AFTER DELETE ON CAMPOS BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = 'CAMPOS'; END;
 @pg CREATE FUNCTION qv_campos_cambio() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN UPDATE QV_CAMBIOS SET Cambio = Cambio + 1 WHERE Tabla = ''CAMPOS''; RETURN NULL; END';
 @pg CREATE TRIGGER QV_CAMPOS_CAMBIO AFTER INSERT OR UPDATE OR DELETE ON CAMPOS FOR EACH STATEMENT EXECUTE FUNCTION qv_campos_cambio();
+
+-- version 78 2026-12-18
+-- The search copies' triggers note the keys written instead of folding the text, which needs a
+-- function only the program has: the SQLite shell and other tools can write the tables again.
+-- The program folds what they wrote at its next start, and finds it meanwhile all the same.
+$searchCopyTriggers
+
+-- version 79 2026-12-18
+-- Issued sales invoices stay, whatever deletes them (a stored script, another tool): the
+-- database itself refuses to delete one with a register record, or one issued while the
+-- configuration's PagadoBloquea does not unlock issued invoices, and their lines.
+$documentDeletionRule

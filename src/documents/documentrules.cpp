@@ -1,5 +1,6 @@
 #include "documents/documentrules.h"
 
+#include "core/schema/documentdeletionrule.h"
 #include "platform/i18n/translate.h"
 
 #include <QLocale>
@@ -63,14 +64,11 @@ bool documentLocked(const QString &table, const QString &key, bool traspasado, c
 QString lockedDeletionRefusal(const QString &table, const QString &key, bool registered)
 {
     const QString t = table.toUpper();
+    // The database words its own refusal of the same deletes with these texts.
     if (registered)
-        return qv::i18n::tr("El documento %1 tiene registro de facturación y no se puede eliminar. Para corregirlo, "
-                            "cree un abono o una factura rectificativa.")
-            .arg(key);
+        return qv::i18n::tr(qv::schema::DocumentDeletionRule::registeredRefusal()).arg(key);
     if (t == QLatin1String("INGRESOS"))
-        return qv::i18n::tr("La factura %1 está expedida y no se puede eliminar: su número quedaría sin factura. "
-                            "Para anularla, cree un abono.")
-            .arg(key);
+        return qv::i18n::tr(qv::schema::DocumentDeletionRule::issuedInvoiceRefusal()).arg(key);
     if (t == QLatin1String("TPV"))
         return qv::i18n::tr("El ticket %1 está expedido y no se puede eliminar: su número quedaría sin ticket.").arg(key);
     if (t == QLatin1String("PRESUPUESTOS"))

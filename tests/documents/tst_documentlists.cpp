@@ -1,5 +1,6 @@
 #include "documentstestkit.h"
 
+#include "documents/documentrules.h"
 #include "documents/documentvalidation.h"
 #include "documents/estadodelegate.h"
 #include "forms/base/dbcontrols.h"
@@ -16,7 +17,10 @@
 #include "documents/tqdbformlistpresupuestos.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
+#include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
+#include "platform/data/query.h"
+#include "platform/script/scripterror.h"
 #include "support/scripteddialogs.h"
 
 #include "core/script/tqscript.h"
@@ -81,6 +85,8 @@ private slots:
     void registeredInvoiceStaysLocked();
     void lockedDocumentIsNotDeleted_data();
     void lockedDocumentIsNotDeleted();
+    void issuedInvoiceStaysForScriptsAndOtherDataSets_data();
+    void issuedInvoiceStaysForScriptsAndOtherDataSets();
     void issueNumbersWithTheServerDate_data() { qv::test::addBackendRows(); }
     void issueNumbersWithTheServerDate();
     void refusedValidationLeavesTheDraft();
@@ -335,6 +341,71 @@ void tst_DocumentLists::lockedDocumentIsNotDeleted()
     QVERIFY(f.lastAlert().contains(key));
     qv::test::pressCancelar(*list);
     QVERIFY(!list->pFormEdit->isVisible());
+}
+
+void tst_DocumentLists::issuedInvoiceStaysForScriptsAndOtherDataSets_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("registered");
+    for (const QString &b : qv::test::backends()) {
+        QTest::newRow(qPrintable(b + QStringLiteral(" issued"))) << b << false;
+        QTest::newRow(qPrintable(b + QStringLiteral(" registered"))) << b << true;
+    }
+}
+
+// The list is not the only way to delete: a stored script's own DELETE and another dataset over
+// the table are refused too, with the list's message, and the draft beside it still goes.
+void tst_DocumentLists::issuedInvoiceStaysForScriptsAndOtherDataSets()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, registered);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    const QString key = QStringLiteral("26F00001");
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), key, {{1, 1}, {2, 3}});
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("BorrA-AAAAA"), {{1, 1}});
+    if (registered)
+        f.exec(QStringLiteral("INSERT INTO RF (NumSerieFactura, Estado) VALUES (:k, 'Pendiente')"), {{QStringLiteral("k"), key}});
+    const QString refusal = qv::documents::lockedDeletionRefusal(QStringLiteral("INGRESOS"), key, registered);
+
+    qv::data::Query statement(f.dm().Connection);
+    TQScript script;
+    script.AddObject(QStringLiteral("Q"), &statement);
+    QVERIFY(script.CompileScript(QStringLiteral("borrar.fs"), QStringLiteral(
+        "function Borrar(clave) {\n"
+        "  Q.SQL = \"DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = :k\";\n"
+        "  Q.ParamByName('k').Value = clave;\n"
+        "  Q.ExecSQL();\n"
+        "  Q.SQL = \"DELETE FROM INGRESOS WHERE ID_INGRESOS = :k\";\n"
+        "  Q.ParamByName('k').Value = clave;\n"
+        "  Q.ExecSQL();\n"
+        "}")));
+    try {
+        script.ExecScript(QStringLiteral("Borrar"), key);
+        QFAIL("the script deleted an issued invoice");
+    } catch (const qv::script::ScriptError &e) {
+        QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+    }
+
+    qv::data::Query other(f.dm().Connection);
+    other.setCachedUpdates(true);
+    other.setSQL(QStringLiteral("SELECT * FROM INGRESOS WHERE ID_INGRESOS = :k"));
+    other.setParam(QStringLiteral("k"), key);
+    other.open();
+    other.deleteRecord();
+    try {
+        other.applyUpdates();
+        QFAIL("another dataset deleted an issued invoice");
+    } catch (const qv::data::DatabaseError &e) {
+        QCOMPARE(e.message(), refusal);
+    }
+    const QVariantMap k{{QStringLiteral("k"), key}};
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = :k"), k).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS WHERE ID_INGRESOS = :k"), k).toInt(), 2);
+
+    script.ExecScript(QStringLiteral("Borrar"), QStringLiteral("BorrA-AAAAA"));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS LIKE 'Borr%'")).toInt(), 0);
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS WHERE ID_INGRESOS LIKE 'Borr%'")).toInt(), 0);
 }
 
 void tst_DocumentLists::issueNumbersWithTheServerDate()

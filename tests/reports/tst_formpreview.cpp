@@ -519,8 +519,11 @@ private slots:
         QVERIFY(page1().height() <= view.height() && page1().height() > view.height() - 60);
         press("ActionZoom100");
         QCOMPARE(w->zoom(), 1.0);
+        // An issued invoice goes only while the configuration unlocks issued invoices.
+        m_db->execSQL(QStringLiteral("UPDATE CONFIGURACION SET PagadoBloquea = :no"), {{QStringLiteral("no"), false}});
         m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
         m_db->execSQL(QStringLiteral("DELETE FROM INGRESOS WHERE ID_INGRESOS = :id"), {{QStringLiteral("id"), key}});
+        m_db->execSQL(QStringLiteral("UPDATE CONFIGURACION SET PagadoBloquea = NULL"));
     }
 
     void editingOneWindowLeavesTheOtherRowAlone()

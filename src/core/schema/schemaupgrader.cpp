@@ -1,5 +1,6 @@
 #include "core/schema/schemaupgrader.h"
 
+#include "core/schema/documentdeletionrule.h"
 #include "core/schema/schemabaseline.h"
 #include "core/schema/schemacatalogue.h"
 #include "platform/data/connection.h"
@@ -87,6 +88,7 @@ QList<int> SchemaUpgrader::prepareDatabase()
         createBaseline();
     const QList<int> ran = upgrade();
     qv::data::SearchCopyBuilder(m_connection).run();
+    DocumentDeletionRule::nameDocumentsInRefusals(m_connection);
     return ran;
 }
 

@@ -1,5 +1,6 @@
 #include "core/schema/upgradetable.h"
 
+#include "core/schema/documentdeletionrule.h"
 #include "core/schema/schemacatalogue.h"
 #include "core/schema/schemaseeds.h"
 #include "core/schema/schematypes.h"
@@ -142,8 +143,21 @@ QString searchCopies(Backend backend)
     return statements.join(QLatin1Char('\n'));
 }
 
+// SQLite's copies made by an earlier form, whose triggers folded the text themselves: from now on
+// they note the keys written instead, so other SQLite tools may write the tables.
+QString searchCopyTriggers(Backend backend)
+{
+    if (backend != Backend::SQLite)
+        return {};
+    QStringList statements;
+    for (const qv::data::SearchIndexColumns &columns : searchCopyColumns())
+        statements << qv::data::SearchIndex::noteChangesStatements(columns);
+    return statements.join(QLatin1Char('\n'));
+}
+
 // Replaces the macros that stand for whole statements: $create(TABLE), $banks, $scripts, $reports,
-// $reportUpdates, $scriptUpdates, $searchIndexes and $searchCopies.
+// $reportUpdates, $scriptUpdates, $searchIndexes, $searchCopies, $searchCopyTriggers and
+// $documentDeletionRule.
 QString expandMacros(const QString &text, Backend backend)
 {
     static const QRegularExpression create(QStringLiteral("^\\$create\\((\\w+)\\);$"));
@@ -169,6 +183,10 @@ QString expandMacros(const QString &text, Backend backend)
             out << searchIndexes(backend);
         } else if (line == u"$searchCopies") {
             out << searchCopies(backend);
+        } else if (line == u"$searchCopyTriggers") {
+            out << searchCopyTriggers(backend);
+        } else if (line == u"$documentDeletionRule") {
+            out << DocumentDeletionRule::createStatements(backend).join(QLatin1Char('\n'));
         } else {
             out << line;
         }

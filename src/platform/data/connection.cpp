@@ -70,10 +70,22 @@ QString postgresOptions(const ConnectionParams &p)
     return o.join(QLatin1Char(';'));
 }
 
+// PostgreSQL's SQLSTATE of an error a rule of the database raises for the user.
+const QString RaisedByARule = QStringLiteral("P0001");
+
 QString messageOf(const QSqlError &error)
 {
     const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
+    if (db.isEmpty())
+        return error.text().trimmed();
+    // The server's report of a rule's refusal ("ERROR:  text", the function it came from, the
+    // code): the user reads the text only, as the program itself words it.
+    if (error.nativeErrorCode() == RaisedByARule) {
+        const QString first = db.section(QLatin1Char('\n'), 0, 0);
+        const qsizetype text = first.indexOf(QLatin1String(":  "));
+        return text < 0 ? first : first.mid(text + 3);
+    }
+    return db;
 }
 
 } // namespace

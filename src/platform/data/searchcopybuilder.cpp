@@ -6,6 +6,7 @@
 #include "platform/data/transaction.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -25,10 +26,15 @@ struct PendingCopy
     QVariant copiedUpTo; // the last key copied; null before the first batch
 };
 
+bool hasCopies(Connection &connection)
+{
+    return connection.driver() == Driver::SQLite
+        && connection.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'QV_BUSQUEDA'")).toInt() > 0;
+}
+
 std::optional<PendingCopy> nextPending(Connection &connection)
 {
-    if (connection.driver() != Driver::SQLite
-        || connection.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'QV_BUSQUEDA'")).toInt() == 0)
+    if (!hasCopies(connection))
         return std::nullopt;
     QSqlQuery &q = connection.execute(
         QStringLiteral("SELECT Tabla, Clave, Textos, Numeros, CopiadoHasta FROM QV_BUSQUEDA WHERE Pendiente = :si ORDER BY Tabla"),
@@ -38,6 +44,25 @@ std::optional<PendingCopy> nextPending(Connection &connection)
         pending = PendingCopy{SearchIndex::fromRecord(q.value(0), q.value(1), q.value(2), q.value(3)), q.value(4)};
     q.finish();
     return pending;
+}
+
+// The copies whose triggers note the keys written (an earlier form folded them itself).
+QList<SearchIndexColumns> notingCopies(Connection &connection)
+{
+    QList<SearchIndexColumns> copies;
+    if (!hasCopies(connection))
+        return copies;
+    QSqlQuery &q = connection.execute(QStringLiteral("SELECT Tabla, Clave, Textos, Numeros FROM QV_BUSQUEDA ORDER BY Tabla"));
+    while (q.next())
+        copies << SearchIndex::fromRecord(q.value(0), q.value(1), q.value(2), q.value(3));
+    q.finish();
+    copies.removeIf([&connection](const SearchIndexColumns &c) {
+        return connection.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :t"),
+                                      {{QStringLiteral("t"), SearchIndex::changesName(c)}})
+                   .toInt()
+            == 0;
+    });
+    return copies;
 }
 
 } // namespace
@@ -50,7 +75,20 @@ SearchCopyBuilder::SearchCopyBuilder(Connection &connection, int batchRows)
 
 bool SearchCopyBuilder::step()
 {
+    return next(nullptr) != Step::None;
+}
+
+SearchCopyBuilder::Step SearchCopyBuilder::next(QSet<QString> *caughtUp)
+{
     Transaction transaction(m_connection);
+    const Step done = copyNextBatch() ? Step::Batch : foldNextChanges(caughtUp);
+    if (done != Step::None)
+        transaction.commit();
+    return done;
+}
+
+bool SearchCopyBuilder::copyNextBatch()
+{
     const std::optional<PendingCopy> pending = nextPending(m_connection);
     if (!pending)
         return false;
@@ -85,14 +123,51 @@ bool SearchCopyBuilder::step()
     else
         m_connection.execSQL(QStringLiteral("UPDATE QV_BUSQUEDA SET CopiadoHasta = :hasta WHERE Tabla = :t"),
                              {{QStringLiteral("t"), c.table}, {QStringLiteral("hasta"), last}});
-    transaction.commit();
     return true;
+}
+
+SearchCopyBuilder::Step SearchCopyBuilder::foldNextChanges(QSet<QString> *caughtUp)
+{
+    for (const SearchIndexColumns &c : notingCopies(m_connection)) {
+        if (caughtUp && caughtUp->contains(c.table))
+            continue;
+        const QString changes = SearchIndex::changesName(c);
+        QSqlQuery &batch = m_connection.execute(
+            QStringLiteral("SELECT COUNT(*), MAX(Clave) FROM (SELECT Clave FROM %1 ORDER BY Clave LIMIT %2) qv_lote").arg(changes).arg(m_batchRows));
+        batch.next();
+        const int count = batch.value(0).toInt();
+        const QVariant last = batch.value(1);
+        batch.finish();
+        if (count == 0)
+            continue;
+        const QString keys = QStringLiteral("IN (SELECT Clave FROM %1 WHERE Clave <= :hasta)").arg(changes);
+        for (const QString &statement : SearchIndex::foldStatements(m_connection.dialect(), c, keys))
+            m_connection.execSQL(statement, {{QStringLiteral("hasta"), last}});
+        if (count == m_batchRows)
+            return Step::Batch;
+        if (caughtUp)
+            caughtUp->insert(c.table);
+        return Step::CaughtUp;
+    }
+    return Step::None;
 }
 
 void SearchCopyBuilder::run(const std::function<void()> &pause)
 {
+    for (const SearchIndexColumns &c : notingCopies(m_connection))
+        SearchIndex::foldOwnWrites(m_connection, c);
+    // A copy that caught up with what was noted is not folded again in this run: keys others
+    // note meanwhile wait for the next start (searches find them all the same), so a run ends
+    // however busy the others are. No pause follows such a step, so what was noted while the
+    // others had the file is folded too.
+    QSet<QString> caughtUp;
     QElapsedTimer held;
-    for (held.start(); step(); held.restart()) {
+    for (held.start();; held.restart()) {
+        const Step done = next(&caughtUp);
+        if (done == Step::None)
+            return;
+        if (done == Step::CaughtUp)
+            continue;
         if (pause) {
             pause();
             continue;

@@ -46,13 +46,13 @@ QString SearchIndex::rowsName(const SearchIndexColumns &c)
     return copyName(c) + QStringLiteral("_FILAS");
 }
 
-QString SearchIndex::document(const Dialect &dialect, const SearchIndexColumns &c, const QString &prefix)
+QString SearchIndex::document(const Dialect &dialect, const SearchIndexColumns &c)
 {
     QStringList parts;
     for (const QString &column : c.texts)
-        parts << QStringLiteral("coalesce(%1, '')").arg(dialect.foldedText(prefix + Dialect::checkedIdentifier(column)));
+        parts << QStringLiteral("coalesce(%1, '')").arg(dialect.foldedText(Dialect::checkedIdentifier(column)));
     for (const QString &column : c.numbers)
-        parts << QStringLiteral("coalesce(%1, '')").arg(dialect.castToText(prefix + Dialect::checkedIdentifier(column)));
+        parts << QStringLiteral("coalesce(%1, '')").arg(dialect.castToText(Dialect::checkedIdentifier(column)));
     return parts.join(QLatin1String(" || ' ' || "));
 }
 
@@ -85,22 +85,76 @@ QStringList SearchIndex::createStatements(const Dialect &dialect, const SearchIn
     // and reload (or VACUUM) keeps, beside the searched table's own key: the searched tables have
     // text keys, and their hidden row numbers may be renumbered.
     const QString rows = rowsName(c);
-    const QString key = Dialect::checkedIdentifier(c.key);
-    const QString insertNew = QStringLiteral("INSERT INTO %1 (Clave, Texto) VALUES (new.%2, %3); "
-                                             "INSERT INTO %4 (rowid, Texto) SELECT Fila, Texto FROM %1 WHERE Clave = new.%2;")
-                                  .arg(rows, key, document(dialect, c, QStringLiteral("new.")), copy);
-    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, Texto) SELECT 'delete', Fila, Texto FROM %2 WHERE Clave = old.%3; "
-                                             "DELETE FROM %2 WHERE Clave = old.%3;")
-                                  .arg(copy, rows, key);
-    return {
+    QStringList statements{
         QStringLiteral("CREATE TABLE %1 (Fila INTEGER PRIMARY KEY, Clave UNIQUE, Texto TEXT);").arg(rows),
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(Texto, content = '%2', content_rowid = 'Fila', tokenize = 'trigram');")
             .arg(copy, rows),
-        QStringLiteral("CREATE TRIGGER %1_ALTA AFTER INSERT ON %2 BEGIN %3 END;").arg(copy, table, insertNew),
-        QStringLiteral("CREATE TRIGGER %1_CAMBIO AFTER UPDATE ON %2 BEGIN %3 %4 END;").arg(copy, table, deleteOld, insertNew),
-        QStringLiteral("CREATE TRIGGER %1_BAJA AFTER DELETE ON %2 BEGIN %3 END;").arg(copy, table, deleteOld),
-        recordStatement(c, true),
     };
+    statements << noteChangesStatements(c) << recordStatement(c, true);
+    return statements;
+}
+
+QString SearchIndex::changesName(const SearchIndexColumns &c)
+{
+    return copyName(c) + QStringLiteral("_CAMBIOS");
+}
+
+QStringList SearchIndex::noteChangesStatements(const SearchIndexColumns &c)
+{
+    // The triggers only note which keys were written: folding needs the program's own function,
+    // which another SQLite tool does not have, and a trigger that calls it would stop that tool
+    // from writing the table at all. A key is noted once, with no conflict that an outer
+    // statement's own conflict clause (OR ABORT, OR FAIL) could turn into a failure.
+    const QString table = Dialect::checkedIdentifier(c.table);
+    const QString copy = copyName(c);
+    const QString changes = changesName(c);
+    const QString key = Dialect::checkedIdentifier(c.key);
+    const auto note = [&](const QString &row, const QString &extra = {}) {
+        return QStringLiteral("INSERT INTO %1 (Clave) SELECT %2.%3 WHERE %2.%3 IS NOT NULL%4 "
+                              "AND NOT EXISTS (SELECT 1 FROM %1 WHERE Clave = %2.%3);")
+            .arg(changes, row, key, extra);
+    };
+    QStringList watched{key};
+    for (const QString &column : c.texts + c.numbers)
+        watched << Dialect::checkedIdentifier(column);
+    watched.removeDuplicates();
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_ALTA;").arg(copy),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_CAMBIO;").arg(copy),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_BAJA;").arg(copy),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Clave PRIMARY KEY) WITHOUT ROWID;").arg(changes),
+        QStringLiteral("CREATE TRIGGER %1_ALTA AFTER INSERT ON %2 BEGIN %3 END;").arg(copy, table, note(QStringLiteral("new"))),
+        QStringLiteral("CREATE TRIGGER %1_CAMBIO AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END;")
+            .arg(copy, watched.join(QLatin1String(", ")), table, note(QStringLiteral("old")),
+                 note(QStringLiteral("new"), QStringLiteral(" AND new.%1 IS NOT old.%1").arg(key))),
+        QStringLiteral("CREATE TRIGGER %1_BAJA AFTER DELETE ON %2 BEGIN %3 END;").arg(copy, table, note(QStringLiteral("old"))),
+    };
+}
+
+QStringList SearchIndex::foldStatements(const Dialect &dialect, const SearchIndexColumns &c, const QString &keys)
+{
+    const QString copy = copyName(c);
+    const QString rows = rowsName(c);
+    const QString key = Dialect::checkedIdentifier(c.key);
+    return {
+        QStringLiteral("INSERT INTO %1 (%1, rowid, Texto) SELECT 'delete', Fila, Texto FROM %2 WHERE Clave %3;").arg(copy, rows, keys),
+        QStringLiteral("DELETE FROM %1 WHERE Clave %2;").arg(rows, keys),
+        QStringLiteral("INSERT INTO %1 (Clave, Texto) SELECT %2, %3 FROM %4 WHERE %2 %5;")
+            .arg(rows, key, document(dialect, c), Dialect::checkedIdentifier(c.table), keys),
+        QStringLiteral("INSERT INTO %1 (rowid, Texto) SELECT Fila, Texto FROM %2 WHERE Clave %3;").arg(copy, rows, keys),
+        QStringLiteral("DELETE FROM %1 WHERE Clave %2;").arg(changesName(c), keys),
+    };
+}
+
+void SearchIndex::foldOwnWrites(Connection &connection, const SearchIndexColumns &c)
+{
+    // A temporary trigger is the connection's own: it may call the folding function, and the
+    // keys this connection notes are folded (and forgotten) as they are noted.
+    const QString trigger = copyName(c) + QStringLiteral("_PLEGAR");
+    connection.execSQL(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(trigger));
+    const QStringList body = foldStatements(connection.dialect(), c, QStringLiteral("= new.Clave"));
+    connection.execSQL(QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON main.%2 BEGIN %3 END")
+                           .arg(trigger, changesName(c), body.join(QLatin1Char(' '))));
 }
 
 QStringList SearchIndex::dropStatements(const SearchIndexColumns &c)
@@ -112,6 +166,7 @@ QStringList SearchIndex::dropStatements(const SearchIndexColumns &c)
         QStringLiteral("DROP TRIGGER IF EXISTS %1_BAJA;").arg(copy),
         QStringLiteral("DROP TABLE IF EXISTS %1;").arg(copy),
         QStringLiteral("DROP TABLE IF EXISTS %1;").arg(rowsName(c)),
+        QStringLiteral("DROP TABLE IF EXISTS %1;").arg(changesName(c)),
         QStringLiteral("DELETE FROM QV_BUSQUEDA WHERE Tabla = %1;").arg(Dialect::quotedLiteral(Dialect::checkedIdentifier(c.table))),
     };
 }
@@ -192,8 +247,11 @@ QString SearchIndex::narrowing(const Dialect &dialect, const SearchIndexColumns 
             phrases << QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
         const QString name = QStringLiteral("qvb%1").arg(values.size());
         values.insert(name, phrases.join(QLatin1String(" OR ")));
-        return QStringLiteral("%1 IN (SELECT Clave FROM %2 WHERE Fila IN (SELECT rowid FROM %3 WHERE %3 MATCH :%4))")
-            .arg(key, rowsName(c), copyName(c), name);
+        // Rows written by another SQLite tool and not yet folded are kept too: the search's own
+        // condition reads them.
+        return QStringLiteral("%1 IN (SELECT Clave FROM %2 WHERE Fila IN (SELECT rowid FROM %3 WHERE %3 MATCH :%4) "
+                              "UNION ALL SELECT Clave FROM %5)")
+            .arg(key, rowsName(c), copyName(c), name, changesName(c));
     }
     return QStringLiteral("%1 IN (SELECT %1 FROM %2 WHERE %3)").arg(key, table, match);
 }

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <string_view>
+#include <tuple>
 
 namespace qv::data {
 
@@ -97,6 +98,14 @@ void sqlFold(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const QByteArray out = Dialect::foldText(QString::fromUtf8(reinterpret_cast<const char *>(text))).toUtf8();
     sqlite3_result_text(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// qv_error(text): fails the statement with that text, which a trigger of the program's own
+// session builds from the row (RAISE takes fixed text only).
+void sqlError(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const unsigned char *text = sqlite3_value_text(argv[0]);
+    sqlite3_result_error(context, text ? reinterpret_cast<const char *>(text) : "", -1);
 }
 
 sqlite3 *handleOf(Connection &connection)
@@ -374,10 +383,14 @@ void SqliteDialect::prepareSession(Connection &connection, const ConnectionParam
         if (rc != SQLITE_OK)
             throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), QString::number(rc));
     }
-    const int rc = sqlite3_create_function_v2(db, "qv_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sqlFold,
-                                              nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), QString::number(rc));
+    // qv_error is not deterministic: a constant argument must not make SQLite raise it ahead of
+    // the condition that guards it.
+    for (const auto &[name, function, flags] : {std::tuple{"qv_fold", &sqlFold, SQLITE_UTF8 | SQLITE_DETERMINISTIC},
+                                                std::tuple{"qv_error", &sqlError, SQLITE_UTF8}}) {
+        const int rc = sqlite3_create_function_v2(db, name, 1, flags, nullptr, function, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), QString::number(rc));
+    }
 }
 
 QDateTime SqliteDialect::serverInstant(Connection &) const

@@ -1,4 +1,5 @@
 #include "core/schema/configuracioncolumns.h"
+#include "core/schema/documentdeletionrule.h"
 #include "core/schema/schemacatalogue.h"
 #include "core/schema/schemaupgrader.h"
 #include "platform/data/connection.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 using qv::data::Connection;
 using qv::data::Driver;
@@ -159,6 +161,58 @@ void verifyCopyMatchesTheRows(Connection &connection)
     }
 }
 
+// Runs SQL through the SQLite shell on the file, as a shop mending its data would; the shell's
+// exit code and its error output.
+std::pair<int, QString> sqliteShell(const QString &file, const QString &sql)
+{
+    QProcess shell;
+    shell.start(u"sqlite3"_s, {u"-bail"_s, file});
+    if (!shell.waitForStarted())
+        return {-1, u"the sqlite3 shell did not start"_s};
+    shell.write(sql.toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(60000))
+        return {-1, u"the sqlite3 shell did not end"_s};
+    return {shell.exitCode(), QString::fromUtf8(shell.readAllStandardError())};
+}
+
+// The keys of a table whose row holds the text: through its search copy, and reading every row.
+QStringList foundInTable(Connection &connection, const QString &table, const QString &text, bool throughTheCopy)
+{
+    const QString folded = qv::data::Dialect::foldText(text);
+    const std::optional<qv::data::SearchIndexColumns> copy = qv::data::SearchIndex::of(connection, table);
+    if (!copy)
+        return {u"no copy"_s};
+    QStringList texts;
+    for (const QString &column : copy->texts)
+        texts << connection.dialect().foldedText(column) + u" LIKE :p ESCAPE '\\'"_s;
+    QVariantMap values{{u"p"_s, qv::data::SearchIndex::containsPattern(folded)}};
+    QString where = texts.join(u" OR "_s);
+    if (throughTheCopy)
+        where = qv::data::SearchIndex::narrowing(connection.dialect(), *copy, {folded}, values) + u" AND ("_s + where + u")"_s;
+    return keysOf(connection, u"SELECT %1 FROM %2 WHERE %3"_s.arg(copy->key, table, where), values);
+}
+
+// An invoice straight into its tables, with two lines.
+void addInvoice(Connection &connection, const QString &key)
+{
+    connection.execSQL(u"INSERT INTO INGRESOS (ID_INGRESOS, Nombre, TOTAL) VALUES (:k, 'Cliente', 12.1)"_s, {{u"k"_s, key}});
+    for (int line = 1; line <= 2; ++line)
+        connection.execSQL(u"INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Posicion, Descripcion, Cantidad, Precio) VALUES (:k, :p, 'Tornillo', 1, 10)"_s,
+                           {{u"k"_s, key}, {u"p"_s, line}});
+}
+
+// The database's refusal of a statement; empty when it ran.
+QString refusalOf(Connection &connection, const QString &sql, const QVariantMap &values = {})
+{
+    try {
+        connection.execSQL(sql, values);
+        return {};
+    } catch (const qv::data::DatabaseError &e) {
+        return e.message();
+    }
+}
+
 } // namespace
 
 class tst_SchemaUpgrader : public QObject
@@ -200,6 +254,11 @@ private slots:
     void searchCopiesFillInStepsOthersWriteBetween();
     void receiptTemplateReachesUntouchedRows_data();
     void receiptTemplateReachesUntouchedRows();
+    void otherSqliteToolsWriteTheSearchedTables();
+    void issuedInvoicesStayWhateverDeletesThem_data();
+    void issuedInvoicesStayWhateverDeletesThem();
+    void issuedInvoicesStayInABulkDelete_data() { addBackends(); }
+    void issuedInvoicesStayInABulkDelete();
 
 private:
     void addBackends();
@@ -924,4 +983,182 @@ void tst_SchemaUpgrader::receiptTemplateReachesUntouchedRows()
     QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(stored));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT Informe FROM INFORMES WHERE Nombre = '16.fr3'")).toByteArray(),
              edited ? held : today.value(u"16.fr3"_s));
+}
+
+// A file the previous version made, whose search copies' triggers called the program's folding
+// function: after the upgrade the SQLite shell writes customers, products and invoices again, the
+// program's search finds what it wrote at once, and the next start folds it into the copies.
+void tst_SchemaUpgrader::otherSqliteToolsWriteTheSearchedTables()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"tienda.db"_s);
+    qv::data::ConnectionParams params;
+    params.databaseFile = file;
+    {
+        Connection c;
+        c.open(params);
+        bringTo(c, 76);
+        addCustomers(c, 300);
+        c.execSQL(u"INSERT INTO PRODUCTOS (ID_PRODUCTOS, Nombre) VALUES ('P1', 'Caña de pescar')"_s);
+        qv::data::SearchCopyBuilder(c).run([] {});
+        // The triggers as that version made them.
+        for (const char *table : {"CLIENTES", "PROVEEDORES", "PRODUCTOS", "PRESUPUESTOS", "INGRESOS", "GASTOS", "INGRESOS_PROGRAMADOS"}) {
+            const QString t = QString::fromLatin1(table);
+            const QString key = u"ID_"_s + t;
+            for (const char *trigger : {"ALTA", "CAMBIO", "BAJA"})
+                c.execSQL(u"DROP TRIGGER QVB_%1_%2"_s.arg(t, QString::fromLatin1(trigger)));
+            c.execSQL(u"DROP TABLE QVB_%1_CAMBIOS"_s.arg(t));
+            const QString insertNew = u"INSERT INTO QVB_%1_FILAS (Clave, Texto) VALUES (new.%2, qv_fold(new.%2)); "
+                                      "INSERT INTO QVB_%1 (rowid, Texto) SELECT Fila, Texto FROM QVB_%1_FILAS WHERE Clave = new.%2;"_s.arg(t, key);
+            const QString deleteOld = u"INSERT INTO QVB_%1 (QVB_%1, rowid, Texto) SELECT 'delete', Fila, Texto FROM QVB_%1_FILAS WHERE Clave = old.%2; "
+                                      "DELETE FROM QVB_%1_FILAS WHERE Clave = old.%2;"_s.arg(t, key);
+            c.execSQL(u"CREATE TRIGGER QVB_%1_ALTA AFTER INSERT ON %1 BEGIN %2 END"_s.arg(t, insertNew));
+            c.execSQL(u"CREATE TRIGGER QVB_%1_CAMBIO AFTER UPDATE ON %1 BEGIN %2 %3 END"_s.arg(t, deleteOld, insertNew));
+            c.execSQL(u"CREATE TRIGGER QVB_%1_BAJA AFTER DELETE ON %1 BEGIN %2 END"_s.arg(t, deleteOld));
+        }
+        c.close();
+    }
+    const QString mend = u"INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('000900', 'Zapatería Ñandú');\n"
+                         "UPDATE CLIENTES SET Nombre = 'Ferretería Peña' WHERE ID_CLIENTES = '000004';\n"
+                         "DELETE FROM CLIENTES WHERE ID_CLIENTES = '000008';\n"
+                         "UPDATE PRODUCTOS SET Nombre = 'Carrete Ñu' WHERE ID_PRODUCTOS = 'P1';\n"
+                         "INSERT INTO INGRESOS (ID_INGRESOS, Nombre) VALUES ('BorrA-00001', 'Zapatería Ñandú');\n"_s;
+    const auto refused = sqliteShell(file, mend);
+    QCOMPARE(refused.first, 1);
+    QVERIFY2(refused.second.contains(u"no such function: qv_fold"_s), qPrintable(refused.second));
+
+    Connection c;
+    c.open(params);
+    QCOMPARE(SchemaUpgrader(c).prepareDatabase(), qv::test::schema::versionsAfter(76));
+    const auto written = sqliteShell(file, mend);
+    QVERIFY2(written.first == 0, qPrintable(written.second));
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM QVB_CLIENTES_CAMBIOS"_s), 3);
+
+    // Found at once, before any folding, as reading every row finds it.
+    const QList<std::tuple<QString, QString, QStringList>> searches{
+        {u"CLIENTES"_s, u"ñandu"_s, {u"000900"_s}},
+        {u"CLIENTES"_s, u"ferreteria peña"_s, {u"000004"_s}},
+        {u"PRODUCTOS"_s, u"carrete"_s, {u"P1"_s}},
+        {u"PRODUCTOS"_s, u"caña"_s, {}},
+        {u"INGRESOS"_s, u"zapateria"_s, {u"BorrA-00001"_s}},
+    };
+    for (const auto &[table, text, keys] : searches) {
+        QCOMPARE(foundInTable(c, table, text, true), keys);
+        QCOMPARE(foundInTable(c, table, text, false), keys);
+    }
+    const QStringList pena = foundInTable(c, u"CLIENTES"_s, u"peña"_s, true);
+    QCOMPARE(pena, foundInTable(c, u"CLIENTES"_s, u"peña"_s, false));
+    QVERIFY(pena.contains(u"000004"_s) && !pena.contains(u"000008"_s));
+    // The next start folds what the shell wrote.
+    c.close();
+    c.open(params);
+    QCOMPARE(SchemaUpgrader(c).prepareDatabase(), QList<int>());
+    for (const char *table : {"CLIENTES", "PRODUCTOS", "INGRESOS"})
+        QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM QVB_%1_CAMBIOS"_s.arg(QString::fromLatin1(table))), 0);
+    verifyCopyMatchesTheRows(c);
+    QCOMPARE(foundThroughTheCopy(c, u"ñandu"_s), QStringList{u"000900"_s});
+    QCOMPARE(keysOf(c, u"SELECT Clave FROM QVB_PRODUCTOS_FILAS WHERE Fila IN (SELECT rowid FROM QVB_PRODUCTOS WHERE QVB_PRODUCTOS MATCH '\"carrete ñu\"')"_s),
+             QStringList{u"P1"_s});
+    // The program's own writes still reach the copy as it makes them.
+    c.execSQL(u"UPDATE CLIENTES SET Nombre = 'Zapatería Nueva' WHERE ID_CLIENTES = '000900'"_s);
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM QVB_CLIENTES_CAMBIOS"_s), 0);
+    verifyCopyMatchesTheRows(c);
+}
+
+void tst_SchemaUpgrader::issuedInvoicesStayWhateverDeletesThem_data()
+{
+    QTest::addColumn<Driver>("driver");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("pagadoBloquea");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QString>("refusal"); // empty: deleted
+    const QString issued = DocumentDeletionRule::issuedInvoiceRefusal();
+    const QString inRegister = DocumentDeletionRule::registeredRefusal();
+    for (Driver d : {Driver::SQLite, Driver::PostgreSQL}) {
+        const char *name = d == Driver::SQLite ? "SQLite" : "PostgreSQL";
+        QTest::addRow("%s issued", name) << d << u"26F00001"_s << QVariant() << false << issued;
+        QTest::addRow("%s issued, PagadoBloquea on", name) << d << u"26F00001"_s << QVariant(true) << false << issued;
+        QTest::addRow("%s issued, PagadoBloquea off", name) << d << u"26F00001"_s << QVariant(false) << false << QString();
+        QTest::addRow("%s registered", name) << d << u"26F00002"_s << QVariant() << true << inRegister;
+        QTest::addRow("%s registered, PagadoBloquea off", name) << d << u"26F00002"_s << QVariant(false) << true << inRegister;
+        QTest::addRow("%s draft", name) << d << u"BorrA-00001"_s << QVariant() << false << QString();
+        QTest::addRow("%s draft, lowercase borr is issued", name) << d << u"borrA-00001"_s << QVariant() << false << issued;
+    }
+}
+
+// A database that held invoices before the upgrade: an issued invoice and its lines stay whatever
+// statement deletes them, with the invoice list's own message; drafts go, and issued ones go
+// where the configuration unlocks them (unless they have a register record).
+void tst_SchemaUpgrader::issuedInvoicesStayWhateverDeletesThem()
+{
+    QFETCH(Driver, driver);
+    QFETCH(QString, key);
+    QFETCH(QVariant, pagadoBloquea);
+    QFETCH(bool, registered);
+    QFETCH(QString, refusal);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    Connection &c = db.connection;
+    bringTo(c, 76);
+    addInvoice(c, key);
+    addInvoice(c, u"BorrA-00009"_s);
+    if (registered)
+        c.execSQL(u"INSERT INTO RF (NumSerieFactura, Estado) VALUES (:k, 'Pendiente')"_s, {{u"k"_s, key}});
+    c.execSQL(u"UPDATE CONFIGURACION SET PagadoBloquea = :p"_s, {{u"p"_s, pagadoBloquea.isValid() ? pagadoBloquea : QVariant(QMetaType(QMetaType::Bool))}});
+    QCOMPARE(SchemaUpgrader(c).prepareDatabase(), qv::test::schema::versionsAfter(76));
+
+    const QVariantMap k{{u"k"_s, key}};
+    const QString expected = refusal.isEmpty() ? QString() : refusal.arg(key);
+    // The lines one by one, as another dataset deletes them, then the invoice.
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = :k AND Posicion = 2"_s, k), expected);
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS WHERE ID_INGRESOS = :k"_s, k), expected);
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM INGRESOS"_s), refusal.isEmpty() ? 1 : 2);
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM INGRESOS_DATOS"_s), refusal.isEmpty() ? 3 : 4);
+    // Lines left behind by a document deleted before the rule are nobody's.
+    c.execSQL(u"INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Posicion) VALUES ('25F00099', 1)"_s);
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = '25F00099'"_s), QString());
+    // Drafts and their lines go as before.
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS_DATOS WHERE ID_INGRESOS = 'BorrA-00009' AND Posicion = 1"_s), QString());
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS WHERE ID_INGRESOS = 'BorrA-00009'"_s), QString());
+
+    if (driver == Driver::SQLite && !refusal.isEmpty()) {
+        // Any other SQLite tool is refused too, in the same words, but for the key.
+        const QString file = c.database().databaseName();
+        c.close();
+        const auto shell = sqliteShell(file, u"DELETE FROM INGRESOS WHERE ID_INGRESOS = '%1';"_s.arg(key));
+        QCOMPARE(shell.first, 1);
+        QVERIFY2(shell.second.contains(QString(refusal).remove(u"%1 "_s)), qPrintable(shell.second));
+    }
+}
+
+// A delete of the whole table, the way a careless script or tool empties it, leaves everything as
+// it was; on PostgreSQL so does TRUNCATE.
+void tst_SchemaUpgrader::issuedInvoicesStayInABulkDelete()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    Connection &c = db.connection;
+    bringTo(c, 76);
+    addInvoice(c, u"BorrA-00001"_s);
+    addInvoice(c, u"26F00001"_s);
+    addInvoice(c, u"BorrA-00002"_s);
+    QCOMPARE(SchemaUpgrader(c).prepareDatabase(), qv::test::schema::versionsAfter(76));
+    const QString refusal = DocumentDeletionRule::issuedInvoiceRefusal().arg(u"26F00001"_s);
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS_DATOS"_s), refusal);
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS"_s), refusal);
+    if (driver == Driver::PostgreSQL) {
+        QCOMPARE(refusalOf(c, u"TRUNCATE INGRESOS_DATOS"_s), refusal);
+        QCOMPARE(refusalOf(c, u"TRUNCATE INGRESOS, INGRESOS_DATOS"_s), refusal);
+    }
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM INGRESOS"_s), 3);
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM INGRESOS_DATOS"_s), 6);
+    // Once the configuration unlocks issued invoices, the table empties.
+    c.execSQL(u"UPDATE CONFIGURACION SET PagadoBloquea = :no"_s, {{u"no"_s, false}});
+    QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS_DATOS"_s), QString());
+    if (driver == Driver::PostgreSQL)
+        QCOMPARE(refusalOf(c, u"TRUNCATE INGRESOS"_s), QString());
+    else
+        QCOMPARE(refusalOf(c, u"DELETE FROM INGRESOS"_s), QString());
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM INGRESOS"_s), 0);
 }
