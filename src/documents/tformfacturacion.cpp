@@ -1277,7 +1277,8 @@ bool TFormFacturacion::cxButtonExpedirClick()
     DataSet *h = header();
     if (!h || !lines() || viewMode() || !isSalesTable())
         return false;
-    lines()->checkBrowseMode();
+    // The lines validated are the lines the save keeps.
+    qv::documents::dropEmptyLines(*lines(), sClave);
     const QString result = qv::documents::ValidarDocumento(*h, *lines());
     if (qv::documents::isWarning(result)) {
         dm().qShowMessage(dm().qLocalize(QStringLiteral("Documento validado con avisos. ")) + result);

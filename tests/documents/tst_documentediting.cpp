@@ -90,6 +90,17 @@ QString headerCaption(TQDBFormList &list, const QString &column)
     return section < 0 ? QString() : model->headerData(section, Qt::Horizontal).toString();
 }
 
+std::unique_ptr<TQDBFormListFacturacion> documentList(const QString &table)
+{
+    if (table == QLatin1String("INGRESOS"))
+        return std::make_unique<TQDBFormListIngresos>();
+    if (table == QLatin1String("GASTOS"))
+        return std::make_unique<TQDBFormListGastos>();
+    if (table == QLatin1String("PRESUPUESTOS"))
+        return std::make_unique<TQDBFormListPresupuestos>();
+    return std::make_unique<TQDBFormListIngresosProgramados>();
+}
+
 } // namespace
 
 // The document editor's save, lines and operation keys as a user meets them.
@@ -117,6 +128,10 @@ private slots:
     void headerShowsItsTextsWhole();
     void tinyStoredSizeOpensUsable();
     void linesKeepCodeAndDescriptionAfterAClose();
+    void emptyLinesAreNotSaved_data();
+    void emptyLinesAreNotSaved();
+    void issuedInvoiceCarriesNoEmptyLine_data() { qv::test::addBackendRows(); }
+    void issuedInvoiceCarriesNoEmptyLine();
 };
 
 void tst_DocumentEditing::fourVatRatesAreRefusedBeforeSaving()
@@ -664,6 +679,75 @@ void tst_DocumentEditing::tinyStoredSizeOpensUsable()
     QVERIFY2(editor.width() >= qMin(fields, room.width() - 16) && editor.height() >= qMin(480, room.height() - 48),
              qPrintable(QStringLiteral("%1×%2, fields %3").arg(editor.width()).arg(editor.height()).arg(fields)));
     discardEdit(list);
+}
+
+void tst_DocumentEditing::emptyLinesAreNotSaved_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("table");
+    for (const QString &backend : qv::test::backends())
+        for (const char *table : {"PRESUPUESTOS", "INGRESOS", "GASTOS", "INGRESOS_PROGRAMADOS"})
+            QTest::addRow("%s: %s", qPrintable(backend), table) << backend << QString::fromLatin1(table);
+}
+
+// A line "Crear" or Enter starts and the user leaves, with only its quantity 1 and default
+// rate, is not written with the document.
+void tst_DocumentEditing::emptyLinesAreNotSaved()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, table);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("IVAPorDefecto"), true}, {QStringLiteral("IVAGeneral"), 21.0}});
+    std::unique_ptr<TQDBFormListFacturacion> list = documentList(table);
+    list->show();
+    list->DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(*list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    qv::data::ClientDataSet &lines = *list->ClientDataSetDetalles;
+    // A line without product, typed by hand.
+    editor.dxBarDBNavInsert1Click();
+    lines.edit();
+    lines.setValue(QStringLiteral("Descripcion"), QStringLiteral("Portes"));
+    lines.setValue(QStringLiteral("Precio"), 10.0);
+    lines.post();
+    // Enter after the last figures starts a line, which the user leaves as it came.
+    editor.LineCellEntered(0, editor.LinesModel->columnOf(QStringLiteral("Precio")));
+    QCOMPARE(lines.recordCount(), 2);
+    lines.last();
+    QCOMPARE(lines.value(QStringLiteral("Cantidad")).toDouble(), 1.0);
+    QCOMPARE(lines.value(QStringLiteral("IVA")).toDouble(), 21.0);
+    qv::test::pressAceptar(*list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    const QString linesTable = table + QStringLiteral("_DATOS");
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM ") + linesTable).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Descripcion FROM ") + linesTable).toString(), QStringLiteral("Portes"));
+    QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM ") + table).toDouble(), 12.1);
+}
+
+// Issuing a draft keeps only its real lines: neither one left by "Crear" in this edit nor one an
+// earlier version stored reaches the issued invoice.
+void tst_DocumentEditing::issuedInvoiceCarriesNoEmptyLine()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("IVAPorDefecto"), true}, {QStringLiteral("IVAGeneral"), 21.0}});
+    const PassingValidation passes;
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-EEEEE"), {{1, 2}});
+    f.exec(QStringLiteral("INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Posicion, Cantidad, IVA) VALUES ('Borr-EEEEE', 2, 1, 21)"));
+    TQDBFormListIngresos list;
+    TFormFacturacion *editor = openEditor(list, QStringLiteral("Borr-EEEEE"));
+    QVERIFY(editor);
+    editor->dxBarDBNavInsert1Click();
+    QCOMPARE(list.ClientDataSetDetalles->recordCount(), 3);
+    QVERIFY(editor->cxButtonExpedirClick());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor->isVisible(), qPrintable(f.lastAlert()));
+    const QString issued = f.value(QStringLiteral("SELECT ID_INGRESOS FROM INGRESOS")).toString();
+    QVERIFY2(!issued.startsWith(QLatin1String("Borr")), qPrintable(issued));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), issued, QStringLiteral("Cantidad")), QList<double>{2});
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 1);
 }
 
 #include "tst_documentediting.moc"
