@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <atomic>
 #include <thread>
@@ -132,6 +133,9 @@ private slots:
     void emptyLinesAreNotSaved();
     void issuedInvoiceCarriesNoEmptyLine_data() { qv::test::addBackendRows(); }
     void issuedInvoiceCarriesNoEmptyLine();
+    void linesBarModifiesAcceptsAndCancels();
+    void otherAmountsFollowTheConfiguration_data();
+    void otherAmountsFollowTheConfiguration();
 };
 
 void tst_DocumentEditing::fourVatRatesAreRefusedBeforeSaving()
@@ -748,6 +752,89 @@ void tst_DocumentEditing::issuedInvoiceCarriesNoEmptyLine()
     QVERIFY2(!issued.startsWith(QLatin1String("Borr")), qPrintable(issued));
     QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), issued, QStringLiteral("Cantidad")), QList<double>{2});
     QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 1);
+}
+
+// "Modificar" opens the focused cell of the line; "Aceptar" keeps what it holds and "Cancelar"
+// drops it. Both are offered only while a cell is being edited.
+void tst_DocumentEditing::linesBarModifiesAcceptsAndCancels()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const auto barButton = [&editor](const char *name) { return editor.LinesBar->findChild<QToolButton *>(QLatin1String(name)); };
+    const QList<QPair<const char *, QString>> captions = {{"dxBarDBNavInsert1", QStringLiteral("Crear")},
+                                                         {"dxBarDBNavEdit1", QStringLiteral("Modificar")},
+                                                         {"dxBarDBNavDelete1", QStringLiteral("Eliminar")},
+                                                         {"dxBarDBNavPost1", QStringLiteral("Aceptar")},
+                                                         {"dxBarDBNavCancel1", QStringLiteral("Cancelar")}};
+    for (const auto &[name, caption] : captions) {
+        QVERIFY2(barButton(name), name);
+        QCOMPARE(barButton(name)->text(), caption);
+    }
+    QCOMPARE(barButton("dxBarDBNavPost1")->toolTip(), QStringLiteral("Grabar"));
+    QToolButton *modificar = barButton("dxBarDBNavEdit1");
+    QToolButton *aceptar = barButton("dxBarDBNavPost1");
+    QToolButton *cancelar = barButton("dxBarDBNavCancel1");
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    addLine(lines, 1, 10, 21);
+    QVERIFY(modificar->isEnabled());
+    QVERIFY(!aceptar->isEnabled());
+    QVERIFY(!cancelar->isEnabled());
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    const auto typePrice = [&](const QString &text) -> bool {
+        grid->setCurrentIndex(editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("Precio"))));
+        modificar->click();
+        auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!box || !grid->viewport()->isAncestorOf(box))
+            return false;
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        return aceptar->isEnabled() && cancelar->isEnabled();
+    };
+    QVERIFY(typePrice(QStringLiteral("12")));
+    cancelar->click();
+    QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 10.0);
+    QVERIFY(!aceptar->isEnabled());
+    QVERIFY(typePrice(QStringLiteral("12")));
+    aceptar->click();
+    QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 12.0);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 14.52);
+    QVERIFY(!aceptar->isEnabled());
+    QVERIFY(!cancelar->isEnabled());
+    discardEdit(list);
+}
+
+void tst_DocumentEditing::otherAmountsFollowTheConfiguration_data()
+{
+    QTest::addColumn<bool>("otherAmounts");
+    QTest::newRow("OtrasCantidades") << true;
+    QTest::newRow("without OtrasCantidades") << false;
+}
+
+// The class of a line and the "Otras cantidades" of the totals belong to documents that
+// manage other amounts.
+void tst_DocumentEditing::otherAmountsFollowTheConfiguration()
+{
+    QFETCH(bool, otherAmounts);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("OtrasCantidades"), otherAmounts}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const int clase = editor.LinesModel->columnOf(QStringLiteral("Clase"));
+    QVERIFY(clase >= 0);
+    QCOMPARE(editor.cxGrid1DBTableView1->isColumnHidden(clase), !otherAmounts);
+    for (const char *name : {"LabelOtrasCantidades", "DBEditOtrasCantidades"}) {
+        auto *w = editor.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(w, name);
+        QCOMPARE(w->isVisibleTo(&editor), otherAmounts);
+    }
+    discardEdit(list);
 }
 
 #include "tst_documentediting.moc"
