@@ -209,6 +209,15 @@ TFormFacturacion::TFormFacturacion(QWidget *owner)
     Documentos = new qv::forms::DocumentsTab(*this);
 }
 
+TFormFacturacion::~TFormFacturacion()
+{
+    // Before any child goes: the focus moves while widgets are torn down, and the rich-text
+    // popup of a line gives its lent panel back to the product editor, itself a child here.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (m_richDescriptionDelegate)
+        static_cast<RichDescriptionDelegate *>(m_richDescriptionDelegate)->giveBackPanel();
+}
+
 void TFormFacturacion::createHeader()
 {
     using Kind = qv::ui::LayoutGroup::Kind;

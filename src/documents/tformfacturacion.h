@@ -39,6 +39,7 @@ class TFormFacturacion : public TQDBForm
     Q_OBJECT
 public:
     explicit TFormFacturacion(QWidget *owner);
+    ~TFormFacturacion() override;
 
     bool bShow = false;
     // The key the document had when the editor opened; empty for a new document.
