@@ -1414,8 +1414,12 @@ void TFormFacturacion::ButtonImprimirClick()
 
 void TFormFacturacion::FormCloseQuery(bool &canClose)
 {
-    if (DataSet *set = lines(); set && set->isActive() && modalResult() == mrOk)
+    DataSet *set = lines();
+    if (set && set->isActive() && modalResult() == mrOk)
         set->checkBrowseMode();
+    // Before the required fields are checked: a line left empty is not kept, so it asks for nothing.
+    if (set && set->isActive() && !viewMode())
+        qv::documents::dropEmptyLines(*set, sClave);
     TQDBForm::FormCloseQuery(canClose);
 }
 

@@ -702,7 +702,9 @@ void tst_DocumentEditing::emptyLinesAreNotSaved()
     QFETCH(QString, table);
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
-    f.setConfig({{QStringLiteral("IVAPorDefecto"), true}, {QStringLiteral("IVAGeneral"), 21.0}});
+    // A required description is asked of real lines only.
+    f.setConfig({{QStringLiteral("IVAPorDefecto"), true}, {QStringLiteral("IVAGeneral"), 21.0},
+                 {QStringLiteral("Obligatorios"), table + QStringLiteral("_DATOS.Descripcion")}});
     std::unique_ptr<TQDBFormListFacturacion> list = documentList(table);
     list->show();
     list->DataSetInsert1->trigger();
