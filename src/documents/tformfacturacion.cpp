@@ -337,9 +337,6 @@ void TFormFacturacion::createLines()
     dxBarDBNavPost1 = button("dxBarDBNavPost1", QStringLiteral("Aceptar"), [this] { dxBarDBNavPost1Click(); });
     dxBarDBNavPost1->setToolTip(QStringLiteral("Grabar"));
     dxBarDBNavCancel1 = button("dxBarDBNavCancel1", QStringLiteral("Cancelar"), [this] { dxBarDBNavCancel1Click(); });
-    // "Aceptar" and "Cancelar" act on the cell being edited: they are offered while there is one.
-    connect(qApp, &QApplication::focusChanged, this, [this] { followLineEdit(); });
-    followLineEdit();
     button("dxBarButtonUp", QStringLiteral("Subir"), [this] { dxBarButtonUpClick(); });
     button("dxBarButtonDown", QStringLiteral("Bajar"), [this] { dxBarButtonDownClick(); });
     dxBarButtonImportar = button("dxBarButtonImportar", QStringLiteral("Importar"), [] {});
@@ -383,6 +380,8 @@ void TFormFacturacion::createLines()
                                             qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
     dxLayoutControl->addItem(QStringLiteral("LayoutLinesBar"), QString(), LinesBar, group);
     dxLayoutControl->addItem(QStringLiteral("LayoutLineas"), QString(), cxGrid1DBTableView1, group);
+    // "Aceptar" and "Cancelar" act on the cell being edited: they are offered while there is one.
+    connect(qApp, &QApplication::focusChanged, this, [this] { followLineEdit(); });
 }
 
 void TFormFacturacion::createTotals()

@@ -704,7 +704,7 @@ void tst_DocumentEditing::emptyLinesAreNotSaved()
     FormsFixture f(backend);
     // A required description is asked of real lines only.
     f.setConfig({{QStringLiteral("IVAPorDefecto"), true}, {QStringLiteral("IVAGeneral"), 21.0},
-                 {QStringLiteral("Obligatorios"), table + QStringLiteral("_DATOS.Descripcion")}});
+                 {QStringLiteral("Obligatorios"), QString(table + QStringLiteral("_DATOS.Descripcion"))}});
     std::unique_ptr<TQDBFormListFacturacion> list = documentList(table);
     list->show();
     list->DataSetInsert1->trigger();
