@@ -1,7 +1,9 @@
 #include "documents/documentrules.h"
 
 #include "core/schema/documentdeletionrule.h"
+#include "platform/data/dataset.h"
 #include "platform/i18n/translate.h"
+#include "platform/richtext/rtfreader.h"
 
 #include <QLocale>
 
@@ -91,6 +93,67 @@ QString vatRatesRefusal(const QList<double> &rates)
                         "tiene %1: %2. Reparta las líneas en otro documento.")
         .arg(distinct.size())
         .arg(shown.join(QStringLiteral(", ")));
+}
+
+bool isEmptyLine(const QStringList &fields, const QVariantList &values, const QString &headerKey)
+{
+    const QStringList startValues = {headerKey, headerKey + QStringLiteral("_DATOS"), QStringLiteral("Posicion"),
+                                     QStringLiteral("Cantidad"), QStringLiteral("IVA")};
+    for (int i = 0; i < fields.size() && i < values.size(); ++i) {
+        if (startValues.contains(fields.at(i), Qt::CaseInsensitive))
+            continue;
+        const QVariant &value = values.at(i);
+        if (value.isNull() || !value.isValid())
+            continue;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::QByteArray: {
+            const QString text = value.toString();
+            if (!(qv::richtext::isRtf(text) ? qv::richtext::plainTextFromRtf(text) : text).trimmed().isEmpty())
+                return false;
+            break;
+        }
+        case QMetaType::Bool:
+            if (value.toBool())
+                return false;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            if (value.toDouble() != 0)
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+int dropEmptyLines(qv::data::DataSet &lines, const QString &headerKey)
+{
+    if (!lines.isActive())
+        return 0;
+    lines.checkBrowseMode();
+    const QStringList fields = lines.fieldNames();
+    int dropped = 0;
+    lines.first();
+    while (!lines.eof()) {
+        QVariantList values;
+        for (const QString &field : fields)
+            values << lines.value(field);
+        if (isEmptyLine(fields, values, headerKey)) {
+            lines.deleteRecord();
+            ++dropped;
+        } else {
+            lines.next();
+        }
+    }
+    lines.first();
+    return dropped;
 }
 
 } // namespace qv::documents

@@ -14,6 +14,10 @@ struct TRowInfo
     double position = 0;
 };
 
+namespace qv::data {
+class DataSet;
+}
+
 namespace qv::documents {
 
 // The position of a new line: one past the greatest, 1 in a document without lines.
@@ -38,5 +42,14 @@ QString lockedDeletionRefusal(const QString &table, const QString &key, bool reg
 // class) take none. Given the rates of the lines that count: empty when they fit, else the
 // message that refuses the document.
 QString vatRatesRefusal(const QList<double> &rates);
+
+// Whether a document line holds nothing of its own: no product, no description, no amount and
+// nothing else typed; only what every new line starts with (the keys `headerKey` and
+// `headerKey` + "_DATOS", its position, the quantity 1 and the default VAT rate). Blank texts,
+// an RTF without text, zeros and false count as nothing.
+bool isEmptyLine(const QStringList &fields, const QVariantList &values, const QString &headerKey);
+// Deletes the empty lines (isEmptyLine) of a document's lines dataset, which "Crear" or Enter
+// started and the user left: they are neither saved, issued nor printed. The number deleted.
+int dropEmptyLines(qv::data::DataSet &lines, const QString &headerKey);
 
 } // namespace qv::documents

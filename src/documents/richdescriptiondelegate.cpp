@@ -17,7 +17,14 @@ QWidget *RichDescriptionDelegate::createEditor(QWidget *parent, const QStyleOpti
     if (!m_panelForm)
         m_panelForm = new TFormProductos(m_owner);
     edit->lendRichPanel(m_panelForm->PanelContent, m_panelForm->Editor);
+    m_edit = edit;
     return edit;
+}
+
+void RichDescriptionDelegate::giveBackPanel()
+{
+    if (m_edit && m_edit->popup()->isVisible())
+        m_edit->cancelPopup();
 }
 
 void RichDescriptionDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const

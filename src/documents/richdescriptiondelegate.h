@@ -21,9 +21,13 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // Closes an open popup unchanged, so the panel is back home before the document editor that
+    // owns that home is torn down.
+    void giveBackPanel();
 
 private:
     Commit m_commit;
     QPointer<QWidget> m_owner;
     mutable QPointer<TFormProductos> m_panelForm;
+    mutable QPointer<qv::forms::PopupTextEdit> m_edit; // the cell editor the panel is lent to
 };

@@ -209,6 +209,15 @@ TFormFacturacion::TFormFacturacion(QWidget *owner)
     Documentos = new qv::forms::DocumentsTab(*this);
 }
 
+TFormFacturacion::~TFormFacturacion()
+{
+    // Before any child goes: the focus moves while widgets are torn down, and the rich-text
+    // popup of a line gives its lent panel back to the product editor, itself a child here.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (m_richDescriptionDelegate)
+        static_cast<RichDescriptionDelegate *>(m_richDescriptionDelegate)->giveBackPanel();
+}
+
 void TFormFacturacion::createHeader()
 {
     using Kind = qv::ui::LayoutGroup::Kind;
@@ -305,7 +314,10 @@ void TFormFacturacion::createLines()
     const auto button = [this, bar](const char *name, const QString &caption, std::function<void()> handler) {
         static const QHash<QString, QString> pictures = {
             {QStringLiteral("dxBarDBNavInsert1"), QStringLiteral("list-add")},
+            {QStringLiteral("dxBarDBNavEdit1"), QStringLiteral("accessories-text-editor")},
             {QStringLiteral("dxBarDBNavDelete1"), QStringLiteral("list-remove")},
+            {QStringLiteral("dxBarDBNavPost1"), QStringLiteral("document-save")},
+            {QStringLiteral("dxBarDBNavCancel1"), QStringLiteral("edit-undo")},
             {QStringLiteral("dxBarButtonUp"), QStringLiteral("go-up")},
             {QStringLiteral("dxBarButtonDown"), QStringLiteral("go-down")},
             {QStringLiteral("dxBarButtonInvertir"), QStringLiteral("object-flip-vertical")},
@@ -320,7 +332,11 @@ void TFormFacturacion::createLines()
         return b;
     };
     button("dxBarDBNavInsert1", QStringLiteral("Crear"), [this] { dxBarDBNavInsert1Click(); });
+    button("dxBarDBNavEdit1", QStringLiteral("Modificar"), [this] { dxBarDBNavEdit1Click(); });
     button("dxBarDBNavDelete1", QStringLiteral("Eliminar"), [this] { dxBarDBNavDelete1Click(); });
+    dxBarDBNavPost1 = button("dxBarDBNavPost1", QStringLiteral("Aceptar"), [this] { dxBarDBNavPost1Click(); });
+    dxBarDBNavPost1->setToolTip(QStringLiteral("Grabar"));
+    dxBarDBNavCancel1 = button("dxBarDBNavCancel1", QStringLiteral("Cancelar"), [this] { dxBarDBNavCancel1Click(); });
     button("dxBarButtonUp", QStringLiteral("Subir"), [this] { dxBarButtonUpClick(); });
     button("dxBarButtonDown", QStringLiteral("Bajar"), [this] { dxBarButtonDownClick(); });
     dxBarButtonImportar = button("dxBarButtonImportar", QStringLiteral("Importar"), [] {});
@@ -364,6 +380,8 @@ void TFormFacturacion::createLines()
                                             qv::ui::LayoutGroup::Kind::Box, dxLayoutControl->group(kGeneralPage));
     dxLayoutControl->addItem(QStringLiteral("LayoutLinesBar"), QString(), LinesBar, group);
     dxLayoutControl->addItem(QStringLiteral("LayoutLineas"), QString(), cxGrid1DBTableView1, group);
+    // "Aceptar" and "Cancelar" act on the cell being edited: they are offered while there is one.
+    connect(qApp, &QApplication::focusChanged, this, [this] { followLineEdit(); });
 }
 
 void TFormFacturacion::createTotals()
@@ -408,8 +426,8 @@ void TFormFacturacion::createTotals()
     amount(QStringLiteral("Descuento"), 0, 8, true);
     m_withholdingWidgets << title(QStringLiteral("LabelIRPF"), QStringLiteral("IRPF:"), 1, 7)
                          << amount(QStringLiteral("IRPF"), 1, 8, true) << amount(QStringLiteral("TotalIRPF"), 1, 9);
-    title(QStringLiteral("LabelOtrasCantidades"), QStringLiteral("Otras cantidades:"), 2, 7);
-    amount(QStringLiteral("OtrasCantidades"), 2, 9);
+    m_otherAmountWidgets << title(QStringLiteral("LabelOtrasCantidades"), QStringLiteral("Otras cantidades:"), 2, 7)
+                         << amount(QStringLiteral("OtrasCantidades"), 2, 9);
     title(QStringLiteral("LabelTotal"), QStringLiteral("Total:"), 3, 7);
     QLineEdit *total = amount(QStringLiteral("TOTAL"), 3, 9);
     QFont bold = total->font();
@@ -473,6 +491,7 @@ void TFormFacturacion::showLineColumns()
 {
     const QString linesTable = sTabla + QStringLiteral("_DATOS");
     const bool lote = !dm().ConfigValue(QStringLiteral("EtiquetaLote")).toString().isEmpty();
+    const bool otherAmounts = dm().ConfigValue(QStringLiteral("OtrasCantidades")).toBool();
     // Rich-text descriptions are edited in their own column.
     const bool rich = dm().ConfigValue(QStringLiteral("UsarRTF")).toBool();
     QHeaderView *columns = cxGrid1DBTableView1->horizontalHeader();
@@ -480,7 +499,8 @@ void TFormFacturacion::showLineColumns()
         const QString field = LinesModel->fieldName(c);
         const bool richColumn = field.compare(QLatin1String("DescripcionRTF"), Qt::CaseInsensitive) == 0;
         const bool hidden = (qv::forms::isHiddenLineColumn(linesTable, field) && !(rich && richColumn))
-                            || (!lote && field.compare(QLatin1String("Lote"), Qt::CaseInsensitive) == 0);
+                            || (!lote && field.compare(QLatin1String("Lote"), Qt::CaseInsensitive) == 0)
+                            || (!otherAmounts && field.compare(QLatin1String("Clase"), Qt::CaseInsensitive) == 0);
         cxGrid1DBTableView1->setColumnHidden(c, hidden);
     }
     // The description starts wider than the figures beside it; the grid scrolls sideways where
@@ -608,6 +628,11 @@ void TFormFacturacion::FormShow()
     TQDBForm::FormShow();
     sOldKeyValue = key;
     followTaxOptions();
+    const bool otherAmounts = dm().ConfigValue(QStringLiteral("OtrasCantidades")).toBool();
+    for (QWidget *w : std::as_const(m_otherAmountWidgets))
+        w->setVisible(otherAmounts);
+    showLineColumns();
+    followLineEdit();
     Documentos->FormShow();
     followDocumentsPage();
     qv::forms::hookPages(*this, [this](const QString &name) {
@@ -743,6 +768,73 @@ void TFormFacturacion::dxBarDBNavInsert1Click()
         m_newLine = set->value(sClave + QStringLiteral("_DATOS"));
         editCodeOfCurrentLine();
     }
+}
+
+QWidget *TFormFacturacion::openCellEditor() const
+{
+    QWidget *viewport = cxGrid1DBTableView1->viewport();
+    QWidget *w = QApplication::focusWidget();
+    while (w && w->parentWidget() != viewport)
+        w = w->parentWidget();
+    return w;
+}
+
+void TFormFacturacion::followLineEdit()
+{
+    const DataSet *set = lines();
+    const bool editing = !viewMode() && (openCellEditor()
+                                         || (set && set->isActive() && set->state() != qv::data::DataSetState::Browse));
+    dxBarDBNavPost1->setEnabled(editing);
+    dxBarDBNavCancel1->setEnabled(editing);
+}
+
+void TFormFacturacion::dxBarDBNavEdit1Click()
+{
+    DataSet *set = lines();
+    if (!set || viewMode() || set->isEmpty())
+        return;
+    // The focused cell of the line, else its first column shown.
+    QModelIndex cell = cxGrid1DBTableView1->currentIndex();
+    if (!cell.isValid()) {
+        int column = 0;
+        while (column < LinesModel->columnCount() && cxGrid1DBTableView1->isColumnHidden(column))
+            ++column;
+        cell = LinesModel->index(std::max(set->recNo(), 1) - 1, column);
+    }
+    cxGrid1DBTableView1->setFocus();
+    cxGrid1DBTableView1->setCurrentIndex(cell);
+    cxGrid1DBTableView1->edit(cell);
+}
+
+void TFormFacturacion::endLineEdit(bool keep)
+{
+    DataSet *set = lines();
+    if (!set || viewMode())
+        return;
+    if (QWidget *editor = openCellEditor()) {
+        QAbstractItemDelegate *delegate = cxGrid1DBTableView1->itemDelegateForIndex(cxGrid1DBTableView1->currentIndex());
+        if (keep && delegate)
+            emit delegate->commitData(editor);
+        if (delegate)
+            emit delegate->closeEditor(editor, keep ? QAbstractItemDelegate::SubmitModelCache
+                                                    : QAbstractItemDelegate::RevertModelCache);
+    }
+    if (keep)
+        set->checkBrowseMode();
+    else if (set->state() != qv::data::DataSetState::Browse)
+        set->cancel();
+    cxGrid1DBTableView1->setFocus();
+    followLineEdit();
+}
+
+void TFormFacturacion::dxBarDBNavPost1Click()
+{
+    endLineEdit(true);
+}
+
+void TFormFacturacion::dxBarDBNavCancel1Click()
+{
+    endLineEdit(false);
 }
 
 void TFormFacturacion::dxBarDBNavDelete1Click()
@@ -1277,7 +1369,8 @@ bool TFormFacturacion::cxButtonExpedirClick()
     DataSet *h = header();
     if (!h || !lines() || viewMode() || !isSalesTable())
         return false;
-    lines()->checkBrowseMode();
+    // The lines validated are the lines the save keeps.
+    qv::documents::dropEmptyLines(*lines(), sClave);
     const QString result = qv::documents::ValidarDocumento(*h, *lines());
     if (qv::documents::isWarning(result)) {
         dm().qShowMessage(dm().qLocalize(QStringLiteral("Documento validado con avisos. ")) + result);
@@ -1320,8 +1413,12 @@ void TFormFacturacion::ButtonImprimirClick()
 
 void TFormFacturacion::FormCloseQuery(bool &canClose)
 {
-    if (DataSet *set = lines(); set && set->isActive() && modalResult() == mrOk)
+    DataSet *set = lines();
+    if (set && set->isActive() && modalResult() == mrOk)
         set->checkBrowseMode();
+    // Before the required fields are checked: a line left empty is not kept, so it asks for nothing.
+    if (set && set->isActive() && !viewMode())
+        qv::documents::dropEmptyLines(*set, sClave);
     TQDBForm::FormCloseQuery(canClose);
 }
 

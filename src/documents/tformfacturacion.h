@@ -39,6 +39,7 @@ class TFormFacturacion : public TQDBForm
     Q_OBJECT
 public:
     explicit TFormFacturacion(QWidget *owner);
+    ~TFormFacturacion() override;
 
     bool bShow = false;
     // The key the document had when the editor opened; empty for a new document.
@@ -61,6 +62,7 @@ public:
     QPushButton *ButtonImprimir = nullptr, *ButtonAceptar = nullptr, *ButtonCancelar = nullptr;
     QPushButton *cxButtonValidar = nullptr, *cxButtonExpedir = nullptr, *cxButtonAvanzado = nullptr;
     QToolButton *dxBarButtonImportar = nullptr;
+    QToolButton *dxBarDBNavPost1 = nullptr, *dxBarDBNavCancel1 = nullptr;
     QLabel *LabelInfo = nullptr;
 
     qv::data::DataSet *header() const;
@@ -71,7 +73,12 @@ public:
 
     // Lines.
     void dxBarDBNavInsert1Click();
+    // "Modificar": opens the focused cell of the current line.
+    void dxBarDBNavEdit1Click();
     void dxBarDBNavDelete1Click();
+    // "Aceptar" keeps what the open cell holds, "Cancelar" drops it: both end the line's edit.
+    void dxBarDBNavPost1Click();
+    void dxBarDBNavCancel1Click();
     void dxBarButtonUpClick();
     void dxBarButtonDownClick();
     void DropLine(const QVariant &draggedKey, const QVariant &targetKey);
@@ -188,6 +195,13 @@ private:
     // The totals' surcharge and withholding cells, shown while "RE" and "IRPF" are checked.
     QList<QWidget *> m_surchargeWidgets;
     QList<QWidget *> m_withholdingWidgets;
+    // "Otras cantidades" of the totals, shown while the configuration's OtrasCantidades is set.
+    QList<QWidget *> m_otherAmountWidgets;
+    // The cell editor open in the lines grid; null when no cell is edited.
+    QWidget *openCellEditor() const;
+    // "Aceptar" and "Cancelar" of the lines bar are offered while a line is being edited.
+    void followLineEdit();
+    void endLineEdit(bool keep);
     std::optional<KeyNumbering> m_numbering;
     QVariant m_newLine; // key of the line "Crear" or Enter just started, until its code is typed
     void noteNumbering(const QString &key, const QString &series, const QDateTime &date, bool issue);

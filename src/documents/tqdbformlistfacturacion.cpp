@@ -255,7 +255,9 @@ bool TQDBFormListFacturacion::beforeSave()
     // A locked document keeps the amounts it was issued with; only a document being written is checked.
     if (!ClientDataSetDetalles || !ClientDataSetDetalles->isActive() || (Tag() == 2 && bLock))
         return true;
-    ClientDataSetDetalles->checkBrowseMode();
+    // A line "Crear" or Enter started and the user left holds nothing to state: it is not saved,
+    // nor does its default rate count among the document's rates.
+    qv::documents::dropEmptyLines(*ClientDataSetDetalles, sClave);
     QList<double> rates;
     const bool sinIVA = ClientDataSetMaster->findField(QStringLiteral("SinIVA"))
                         && ClientDataSetMaster->value(QStringLiteral("SinIVA")).toBool();

@@ -44,7 +44,7 @@ void TFormActualizarPrecios::ButtonActualizarClick()
     if (!qv::forms::confirmed(this, windowTitle(), question))
         return;
     try {
-        qv::forms::ActualizarPrecios(*dm.Connection, cxCalcEditMargen->value());
+        qv::forms::ActualizarPrecios(dm, cxCalcEditMargen->value());
     } catch (const qv::data::DatabaseError &e) {
         dm.qShowMessage(e.message());
         return;

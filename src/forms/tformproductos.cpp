@@ -274,7 +274,8 @@ void TFormProductos::recomputeTotal()
         return;
     const double total = qv::forms::productTotal(record->value(QStringLiteral("Precio")).toDouble(),
                                                  record->value(QStringLiteral("IVA")).toDouble(),
-                                                 record->value(QStringLiteral("Descuento")));
+                                                 record->value(QStringLiteral("Descuento")),
+                                                 qv::forms::productDecimals(qv::forms::dm()));
     record->edit();
     record->setValue(QStringLiteral("TOTAL"), total);
 }

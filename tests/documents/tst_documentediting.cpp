@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <atomic>
 #include <thread>
@@ -90,6 +91,17 @@ QString headerCaption(TQDBFormList &list, const QString &column)
     return section < 0 ? QString() : model->headerData(section, Qt::Horizontal).toString();
 }
 
+std::unique_ptr<TQDBFormListFacturacion> documentList(const QString &table)
+{
+    if (table == QLatin1String("INGRESOS"))
+        return std::make_unique<TQDBFormListIngresos>();
+    if (table == QLatin1String("GASTOS"))
+        return std::make_unique<TQDBFormListGastos>();
+    if (table == QLatin1String("PRESUPUESTOS"))
+        return std::make_unique<TQDBFormListPresupuestos>();
+    return std::make_unique<TQDBFormListIngresosProgramados>();
+}
+
 } // namespace
 
 // The document editor's save, lines and operation keys as a user meets them.
@@ -117,6 +129,13 @@ private slots:
     void headerShowsItsTextsWhole();
     void tinyStoredSizeOpensUsable();
     void linesKeepCodeAndDescriptionAfterAClose();
+    void emptyLinesAreNotSaved_data();
+    void emptyLinesAreNotSaved();
+    void issuedInvoiceCarriesNoEmptyLine_data() { qv::test::addBackendRows(); }
+    void issuedInvoiceCarriesNoEmptyLine();
+    void linesBarModifiesAcceptsAndCancels();
+    void otherAmountsFollowTheConfiguration_data();
+    void otherAmountsFollowTheConfiguration();
 };
 
 void tst_DocumentEditing::fourVatRatesAreRefusedBeforeSaving()
@@ -663,6 +682,160 @@ void tst_DocumentEditing::tinyStoredSizeOpensUsable()
     const int fields = editor.dxLayoutControl->sizeHint().width();
     QVERIFY2(editor.width() >= qMin(fields, room.width() - 16) && editor.height() >= qMin(480, room.height() - 48),
              qPrintable(QStringLiteral("%1×%2, fields %3").arg(editor.width()).arg(editor.height()).arg(fields)));
+    discardEdit(list);
+}
+
+void tst_DocumentEditing::emptyLinesAreNotSaved_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("table");
+    for (const QString &backend : qv::test::backends())
+        for (const char *table : {"PRESUPUESTOS", "INGRESOS", "GASTOS", "INGRESOS_PROGRAMADOS"})
+            QTest::addRow("%s: %s", qPrintable(backend), table) << backend << QString::fromLatin1(table);
+}
+
+// A line "Crear" or Enter starts and the user leaves, with only its quantity 1 and default
+// rate, is not written with the document.
+void tst_DocumentEditing::emptyLinesAreNotSaved()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, table);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    // A required description is asked of real lines only.
+    f.setConfig({{QStringLiteral("IVAPorDefecto"), true}, {QStringLiteral("IVAGeneral"), 21.0},
+                 {QStringLiteral("Obligatorios"), QString(table + QStringLiteral("_DATOS.Descripcion"))}});
+    std::unique_ptr<TQDBFormListFacturacion> list = documentList(table);
+    list->show();
+    list->DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(*list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    qv::data::ClientDataSet &lines = *list->ClientDataSetDetalles;
+    // A line without product, typed by hand.
+    editor.dxBarDBNavInsert1Click();
+    lines.edit();
+    lines.setValue(QStringLiteral("Descripcion"), QStringLiteral("Portes"));
+    lines.setValue(QStringLiteral("Precio"), 10.0);
+    lines.post();
+    // Enter after the last figures starts a line, which the user leaves as it came.
+    editor.LineCellEntered(0, editor.LinesModel->columnOf(QStringLiteral("Precio")));
+    QCOMPARE(lines.recordCount(), 2);
+    lines.last();
+    QCOMPARE(lines.value(QStringLiteral("Cantidad")).toDouble(), 1.0);
+    QCOMPARE(lines.value(QStringLiteral("IVA")).toDouble(), 21.0);
+    qv::test::pressAceptar(*list);
+    QVERIFY2(!editor.isVisible(), qPrintable(f.lastAlert()));
+    const QString linesTable = table + QStringLiteral("_DATOS");
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM ") + linesTable).toInt(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Descripcion FROM ") + linesTable).toString(), QStringLiteral("Portes"));
+    QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM ") + table).toDouble(), 12.1);
+}
+
+// Issuing a draft keeps only its real lines: neither one left by "Crear" in this edit nor one an
+// earlier version stored reaches the issued invoice.
+void tst_DocumentEditing::issuedInvoiceCarriesNoEmptyLine()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    f.setConfig({{QStringLiteral("IVAPorDefecto"), true}, {QStringLiteral("IVAGeneral"), 21.0}});
+    const PassingValidation passes;
+    qv::test::addDocument(f, QStringLiteral("INGRESOS"), QStringLiteral("Borr-EEEEE"), {{1, 2}});
+    f.exec(QStringLiteral("INSERT INTO INGRESOS_DATOS (ID_INGRESOS, Posicion, Cantidad, IVA) VALUES ('Borr-EEEEE', 2, 1, 21)"));
+    TQDBFormListIngresos list;
+    TFormFacturacion *editor = openEditor(list, QStringLiteral("Borr-EEEEE"));
+    QVERIFY(editor);
+    editor->dxBarDBNavInsert1Click();
+    QCOMPARE(list.ClientDataSetDetalles->recordCount(), 3);
+    QVERIFY(editor->cxButtonExpedirClick());
+    qv::test::pressAceptar(list);
+    QVERIFY2(!editor->isVisible(), qPrintable(f.lastAlert()));
+    const QString issued = f.value(QStringLiteral("SELECT ID_INGRESOS FROM INGRESOS")).toString();
+    QVERIFY2(!issued.startsWith(QLatin1String("Borr")), qPrintable(issued));
+    QCOMPARE(qv::test::lineValues(f, QStringLiteral("INGRESOS"), issued, QStringLiteral("Cantidad")), QList<double>{2});
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM INGRESOS_DATOS")).toInt(), 1);
+}
+
+// "Modificar" opens the focused cell of the line; "Aceptar" keeps what it holds and "Cancelar"
+// drops it. Both are offered only while a cell is being edited.
+void tst_DocumentEditing::linesBarModifiesAcceptsAndCancels()
+{
+    FormsFixture f(QStringLiteral("sqlite"));
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const auto barButton = [&editor](const char *name) { return editor.LinesBar->findChild<QToolButton *>(QLatin1String(name)); };
+    const QList<QPair<const char *, QString>> captions = {{"dxBarDBNavInsert1", QStringLiteral("Crear")},
+                                                         {"dxBarDBNavEdit1", QStringLiteral("Modificar")},
+                                                         {"dxBarDBNavDelete1", QStringLiteral("Eliminar")},
+                                                         {"dxBarDBNavPost1", QStringLiteral("Aceptar")},
+                                                         {"dxBarDBNavCancel1", QStringLiteral("Cancelar")}};
+    for (const auto &[name, caption] : captions) {
+        QVERIFY2(barButton(name), name);
+        QCOMPARE(barButton(name)->text(), caption);
+    }
+    QCOMPARE(barButton("dxBarDBNavPost1")->toolTip(), QStringLiteral("Grabar"));
+    QToolButton *modificar = barButton("dxBarDBNavEdit1");
+    QToolButton *aceptar = barButton("dxBarDBNavPost1");
+    QToolButton *cancelar = barButton("dxBarDBNavCancel1");
+    qv::data::ClientDataSet &lines = *list.ClientDataSetDetalles;
+    addLine(lines, 1, 10, 21);
+    QVERIFY(modificar->isEnabled());
+    QVERIFY(!aceptar->isEnabled());
+    QVERIFY(!cancelar->isEnabled());
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    const auto typePrice = [&](const QString &text) -> bool {
+        grid->setCurrentIndex(editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("Precio"))));
+        modificar->click();
+        auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!box || !grid->viewport()->isAncestorOf(box))
+            return false;
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        return aceptar->isEnabled() && cancelar->isEnabled();
+    };
+    QVERIFY(typePrice(QStringLiteral("12")));
+    cancelar->click();
+    QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 10.0);
+    QVERIFY(!aceptar->isEnabled());
+    QVERIFY(typePrice(QStringLiteral("12")));
+    aceptar->click();
+    QCOMPARE(lines.value(QStringLiteral("Precio")).toDouble(), 12.0);
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("TOTAL")).toDouble(), 14.52);
+    QVERIFY(!aceptar->isEnabled());
+    QVERIFY(!cancelar->isEnabled());
+    discardEdit(list);
+}
+
+void tst_DocumentEditing::otherAmountsFollowTheConfiguration_data()
+{
+    QTest::addColumn<bool>("otherAmounts");
+    QTest::newRow("OtrasCantidades") << true;
+    QTest::newRow("without OtrasCantidades") << false;
+}
+
+// The class of a line and the "Otras cantidades" of the totals belong to documents that
+// manage other amounts.
+void tst_DocumentEditing::otherAmountsFollowTheConfiguration()
+{
+    QFETCH(bool, otherAmounts);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("OtrasCantidades"), otherAmounts}});
+    TQDBFormListIngresos list;
+    list.show();
+    list.DataSetInsert1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const int clase = editor.LinesModel->columnOf(QStringLiteral("Clase"));
+    QVERIFY(clase >= 0);
+    QCOMPARE(editor.cxGrid1DBTableView1->isColumnHidden(clase), !otherAmounts);
+    for (const char *name : {"LabelOtrasCantidades", "DBEditOtrasCantidades"}) {
+        auto *w = editor.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(w, name);
+        QCOMPARE(w->isVisibleTo(&editor), otherAmounts);
+    }
     discardEdit(list);
 }
 

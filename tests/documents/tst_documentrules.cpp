@@ -55,6 +55,40 @@ private slots:
         QCOMPARE(nextPosition(positions), next);
     }
 
+    // What makes a line real: only what every new line starts with does not.
+    void emptyLine_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("only what a new line starts with") << "Lote" << QVariant() << true;
+        QTest::newRow("blank description") << "Descripcion" << QVariant(QStringLiteral("  \r\n")) << true;
+        QTest::newRow("RTF without text")
+            << "DescripcionRTF" << QVariant(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\par }")) << true;
+        QTest::newRow("price 0") << "Precio" << QVariant(0.0) << true;
+        QTest::newRow("unticked own field") << "Urgente" << QVariant(false) << true;
+        QTest::newRow("product") << "ID_PRODUCTOS" << QVariant(QStringLiteral("P001")) << false;
+        QTest::newRow("description") << "Descripcion" << QVariant(QStringLiteral("Portes")) << false;
+        QTest::newRow("RTF with text")
+            << "DescripcionRTF" << QVariant(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Portes\\par }")) << false;
+        QTest::newRow("price") << "Precio" << QVariant(12.5) << false;
+        QTest::newRow("amount") << "Importe" << QVariant(-3) << false;
+        QTest::newRow("discount") << "Descuento" << QVariant(10) << false;
+        QTest::newRow("class of other amounts") << "Clase" << QVariant(QStringLiteral("Suplido")) << false;
+        QTest::newRow("ticked own field") << "Urgente" << QVariant(true) << false;
+    }
+    void emptyLine()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(bool, empty);
+        // Keys, position, quantity 1 and the default rate never count.
+        const QStringList fields = {QStringLiteral("ID_INGRESOS_DATOS"), QStringLiteral("id_ingresos"), QStringLiteral("Posicion"),
+                                    QStringLiteral("Cantidad"), QStringLiteral("IVA"), field};
+        const QVariantList values = {7, QStringLiteral("Borr-AAAAA"), 3.0, 1.0, 21.0, value};
+        QCOMPARE(isEmptyLine(fields, values, QStringLiteral("ID_INGRESOS")), empty);
+    }
+
     void dropLine_data()
     {
         QTest::addColumn<int>("dragged");

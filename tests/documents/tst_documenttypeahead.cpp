@@ -12,8 +12,10 @@
 #include "platform/data/clientdataset.h"
 #include "platform/data/connection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTableView>
@@ -102,6 +104,8 @@ private slots:
     void richDescriptionKeepsThePlainTextInStep();
     void richDescriptionOnlyWithRichTextOn();
     void richDescriptionPopupHasTheFormatBars();
+    void closingWithTheRichPopupOpen_data();
+    void closingWithTheRichPopupOpen();
 };
 
 void tst_DocumentTypeAhead::offers_data()
@@ -347,4 +351,46 @@ void tst_DocumentTypeAhead::richDescriptionPopupHasTheFormatBars()
 }
 
 QTEST_MAIN(tst_DocumentTypeAhead)
+void tst_DocumentTypeAhead::closingWithTheRichPopupOpen_data()
+{
+    QTest::addColumn<bool>("escapeFirst");
+    QTest::newRow("popup open") << false;
+    QTest::newRow("popup closed with Escape") << true;
+}
+
+// Closing the list's tab (or quitting) destroys the editor while the rich-text popup of a line
+// may be open, the product editor's panel lent to it: the panel goes with its home, nothing
+// crashes and no window is left behind.
+void tst_DocumentTypeAhead::closingWithTheRichPopupOpen()
+{
+    QFETCH(bool, escapeFirst);
+    FormsFixture f(QStringLiteral("sqlite"));
+    f.setConfig({{QStringLiteral("UsarRTF"), true}});
+    auto list = std::make_unique<TQDBFormListIngresos>();
+    TFormIngresos &editor = newInvoice(*list);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    qv::data::ClientDataSet &lines = *list->ClientDataSetDetalles;
+    lines.append();
+    lines.setValue(QStringLiteral("Cantidad"), 1);
+    lines.post();
+    QTableView *grid = editor.cxGrid1DBTableView1;
+    const QModelIndex cell = editor.LinesModel->index(0, editor.LinesModel->columnOf(QStringLiteral("DescripcionRTF")));
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *edit = grid->viewport()->findChild<qv::forms::PopupTextEdit *>();
+    QVERIFY(edit);
+    QTRY_VERIFY(edit->popup()->isVisible());
+    QPointer<QWidget> panel = edit->popup()->findChild<QToolBar *>(QStringLiteral("BarFuente"))->parentWidget();
+    QVERIFY(panel && edit->popup()->isAncestorOf(panel));
+    if (escapeFirst) {
+        QTest::keyClick(edit->richText(), Qt::Key_Escape);
+        QVERIFY(!edit->popup()->isVisible());
+    }
+    list.reset();
+    QVERIFY(!panel);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->findChild<QToolBar *>(QStringLiteral("BarFuente")), qPrintable(w->objectName()));
+}
+
 #include "tst_documenttypeahead.moc"

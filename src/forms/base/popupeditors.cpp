@@ -95,7 +95,9 @@ void PopupTextEdit::giveBackPanel()
         return;
     m_rich->removeEventFilter(this);
     m_panel->hide();
-    m_panel->setParent(m_panelHome);
+    // A panel whose home has gone stays here, hidden, and goes with the popup: never a stray window.
+    if (m_panelHome)
+        m_panel->setParent(m_panelHome);
 }
 
 QWidget *PopupTextEdit::popupEditor() const

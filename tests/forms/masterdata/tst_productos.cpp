@@ -52,9 +52,13 @@ double column(FormsFixture &f, const QString &name, const char *id)
         .toDouble();
 }
 
+// The retail price to the cent, worked out in integer cents from prices that are whole euros.
 double expectedTotal(double precio, double iva, const QVariant &descuento)
 {
-    return precio * ((100 - (descuento.isNull() ? 0.0 : descuento.toDouble())) / 100) * (iva / 100 + 1);
+    const qint64 share = 100 - qRound64(descuento.isNull() ? 0.0 : descuento.toDouble());
+    const qint64 taxed = 1000 + qRound64(iva * 10); // per mille: rates such as 4,5 %
+    const qint64 hundredths = qRound64(precio) * 100 * share * taxed;
+    return double((hundredths + 50000) / 100000) / 100;
 }
 
 // Both backends for every row of a case table.
@@ -117,9 +121,8 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             const Producto &p = kProductos[i];
             QCOMPARE(column(f, QStringLiteral("IVA"), p.id), ivas.at(i));
-            // Only products whose rate moved get a new TOTAL; the others keep the stored -1.
-            const double total = ivas.at(i) == p.iva ? -1.0 : expectedTotal(p.precio, ivas.at(i), p.descuento);
-            QVERIFY2(qFuzzyCompare(column(f, QStringLiteral("TOTAL"), p.id), total), p.id);
+            // Every product's TOTAL follows its price and rate, also where the rate stayed (the stored -1 goes).
+            QCOMPARE(column(f, QStringLiteral("TOTAL"), p.id), expectedTotal(p.precio, ivas.at(i), p.descuento));
         }
         QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVAGeneral")).toDouble(), config.at(0));
         QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVAReducido")).toDouble(), config.at(1));
@@ -150,13 +153,15 @@ private slots:
         dialog.findChild<QPushButton *>(QStringLiteral("ButtonActualizar"))->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-        QCOMPARE(f.value(QStringLiteral("SELECT TOTAL FROM PRODUCTOS WHERE ID_PRODUCTOS = '005'")).toDouble(), 12.5);
+        // Their rates stay; their TOTALs follow price and rate like every other's (no rate: the price).
         QVERIFY(f.value(QStringLiteral("SELECT IVA FROM PRODUCTOS WHERE ID_PRODUCTOS = '005'")).isNull());
-        QCOMPARE(column(f, QStringLiteral("TOTAL"), "006"), 7.25);
-        QCOMPARE(column(f, QStringLiteral("TOTAL"), "002"), -1.0);
-        QCOMPARE(column(f, QStringLiteral("TOTAL"), "003"), -1.0);
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "005"), 10.0);
+        QCOMPARE(column(f, QStringLiteral("IVA"), "006"), 0.0);
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "006"), 10.0);
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "002"), 44.0);
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "003"), 10.4);
         QCOMPARE(column(f, QStringLiteral("IVA"), "001"), 22.0);
-        QVERIFY(qFuzzyCompare(column(f, QStringLiteral("TOTAL"), "001"), 122.0));
+        QCOMPARE(column(f, QStringLiteral("TOTAL"), "001"), 122.0);
         QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVAGeneral")).toDouble(), 22.0);
         QCOMPARE(f.dm().ConfigValue(QStringLiteral("IVASuperReducido")).toDouble(), 4.0);
     }
@@ -211,6 +216,58 @@ private slots:
         QVERIFY(qFuzzyCompare(column(f, QStringLiteral("TOTAL"), "001"), 90 * 1.21));
         QCOMPARE(column(f, QStringLiteral("Precio"), "002"), 45.0);
         QVERIFY(qFuzzyCompare(column(f, QStringLiteral("TOTAL"), "002"), 45 * 0.8 * 1.1));
+    }
+
+    // The bulk tools store amounts rounded to the cent, half away from zero, worked out on the
+    // decimals the user typed: never a binary remainder, never a total left from before.
+    void bulkToolsStoreAmountsToTheCent_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("margin");      // "Actualizar precios" with +10 %, else "Actualizar IVA"
+        QTest::addColumn<double>("precio");
+        QTest::addColumn<double>("iva");
+        QTest::addColumn<QString>("newPrecio"); // exact texts of the stored doubles
+        QTest::addColumn<QString>("newTotal");
+        forBackends([](const QString &b) {
+            QTest::addRow("%s: VAT update, half cent up", qPrintable(b)) << b << false << 0.5 << 21.0 << "0.5" << "0.61";
+            QTest::addRow("%s: VAT update, stale total", qPrintable(b)) << b << false << 19.99 << 21.0 << "19.99" << "24.19";
+            QTest::addRow("%s: price margin", qPrintable(b)) << b << true << 19.99 << 21.0 << "21.99" << "26.61";
+            QTest::addRow("%s: price margin, binary remainder", qPrintable(b)) << b << true << 0.3 << 10.0 << "0.33" << "0.36";
+        });
+    }
+    void bulkToolsStoreAmountsToTheCent()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, margin);
+        QFETCH(double, precio);
+        QFETCH(double, iva);
+        QFETCH(QString, newPrecio);
+        QFETCH(QString, newTotal);
+        QV_REQUIRE_BACKEND(backend);
+        FormsFixture f(backend);
+        f.setConfig({{QStringLiteral("IVAGeneral"), 21.0}, {QStringLiteral("IVAReducido"), 10.0},
+                     {QStringLiteral("IVASuperReducido"), 4.0}});
+        f.exec(QStringLiteral("INSERT INTO PRODUCTOS (ID_PRODUCTOS, Nombre, Precio, IVA, TOTAL) VALUES ('001', 'P', :p, :i, 0)"),
+               {{QStringLiteral("p"), precio}, {QStringLiteral("i"), iva}});
+        qv::test::ScriptedDialogs dialogs;
+        dialogs.answerMessage(QMessageBox::Yes);
+        if (margin) {
+            TFormActualizarPrecios dialog;
+            dialog.cxCalcEditMargen->setValue(10);
+            dialog.findChild<QPushButton *>(QStringLiteral("ButtonActualizar"))->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        } else {
+            // Only the super-reduced rate changes: the product's own rate stays, its TOTAL follows.
+            TFormActualizarIVA dialog;
+            dialog.cxGrid1->item(2, 1)->setText(QStringLiteral("5"));
+            dialog.findChild<QPushButton *>(QStringLiteral("ButtonActualizar"))->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        // Compared as the shortest text that reads back as the stored double: 21.989000000000001 is not 21.99.
+        const auto stored = [&f](const char *name) { return QString::number(column(f, QString::fromLatin1(name), "001"), 'g', 17); };
+        const auto shortest = [](const QString &text) { return QString::number(text.toDouble(), 'g', 17); };
+        QCOMPARE(stored("Precio"), shortest(newPrecio));
+        QCOMPARE(stored("TOTAL"), shortest(newTotal));
     }
 
     void editorWorksOutTheRetailPrice()
