@@ -4,6 +4,7 @@
 #include "documents/windowclasses.h"
 #include "forms/windowclasses.h"
 #include "platform/ui/readonlywait.h"
+#include "platform/web/webengine.h"
 #include "tools/agenda/tformscheduler.h"
 #include "tools/windowclasses.h"
 #include "tools/assistant/tformqaichat.h"
@@ -13,8 +14,7 @@
 
 int main(int argc, char *argv[])
 {
-    // The mail composer's browser shares its drawing contexts with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qv::web::prepareEngine();
     qv::shell::GuardedApplication app(argc, argv);
     // Spanish dates and numbers from the first window on (the login), whatever the system's
     // locale; the configured interface language replaces it once it is read.

@@ -11,6 +11,7 @@
 #include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ribbon.h"
+#include "platform/web/safewebpage.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -746,6 +747,10 @@ void TFormHTMLMain::OpenAttachment(const QString &path)
     const QString file = path.trimmed();
     if (!QFileInfo(file).isFile())
         return qv::ui::Dialogs::warning(this, windowTitle(), T("No se encuentra el archivo %1").arg(file));
+    // The list may come from the caller's data: the system's program for the file's type runs
+    // only when the user agrees, as for a link field.
+    if (!qv::web::agreesToOpenFile(this, file))
+        return;
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
         qv::ui::Dialogs::warning(this, windowTitle(), T("No se puede abrir el archivo %1").arg(file));
 }

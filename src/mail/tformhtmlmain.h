@@ -119,7 +119,7 @@ private:
     void OpenFile();
     void SaveFile();
     void AttachFile();
-    // Opens an attachment with the system's program for its type.
+    // Opens an attachment with the system's program for its type, once the user agrees.
     void OpenAttachment(const QString &path);
     void showEvent(QShowEvent *event) override;
 

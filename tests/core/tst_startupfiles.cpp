@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,30 +203,36 @@ private slots:
         QCOMPARE(qv::test::readFile(root.filePath(QStringLiteral("cfg.ini"))), QByteArray("[Directory]\n"));
     }
 
-    // A small entry that unpacks to far more than any of the program's files would fill the disk
-    // at every start: the archive is refused by the entry's name and writes nothing.
+    void archivesRefuseBombs_data()
+    {
+        QTest::addColumn<QString>("writes"); // Python that fills the archive `z`
+        QTest::addColumn<QString>("refused"); // what the error names
+        QTest::newRow("one large entry") << QStringLiteral("z.writestr('logo.png',b'png')\nz.writestr('ayuda.txt',b' '*(32<<20))")
+                                         << QStringLiteral("ayuda.txt");
+        // Each entry at the size below which a file may pack tightly: the archive as a whole answers.
+        QTest::newRow("many entries of 1 MiB")
+            << QStringLiteral("z.writestr('logo.png',b'png')\nfor i in range(100): z.writestr('ayuda%d.txt'%i,b' '*(1<<20))")
+            << QStringLiteral("100 veces");
+    }
+
+    // A small archive that unpacks to far more than the program's files would fill the disk at
+    // every start: it is refused and writes nothing.
     void archivesRefuseBombs()
     {
+        QFETCH(QString, writes);
+        QFETCH(QString, refused);
         QTemporaryDir dir;
-        // Made by Python itself: 32 MiB of blanks do not fit on a command line.
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"), QStringLiteral("import io,sys,zipfile\nb=io.BytesIO()\n"
-                                                           "with zipfile.ZipFile(b,'w',zipfile.ZIP_DEFLATED) as z:\n"
-                                                           "  z.writestr('logo.png',b'png')\n"
-                                                           "  z.writestr('ayuda.txt',b' '*(32<<20))\n"
-                                                           "sys.stdout.buffer.write(b.getvalue())")});
-        QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
-        const QByteArray zip = python.readAllStandardOutput();
+        const QByteArray zip = qv::test::makeZipByPython(writes);
         QVERIFY(!zip.isEmpty() && zip.size() < 1024 * 1024);
         QString error;
         QVERIFY(!StartupFiles::extractFileArchive(zip, dir.path(), &error));
-        QVERIFY2(error.contains(QStringLiteral("ayuda.txt")), qPrintable(error));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ayuda.txt"))));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("logo.png"))));
+        QVERIFY2(error.contains(refused), qPrintable(error));
+        const QStringList nothing;
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), nothing);
         QVERIFY(qv::test::writeFile(dir.filePath(QStringLiteral("INFORMES.zip")), zip));
         QVERIFY(!StartupFiles::extractTemplateArchive(dir.path(), &error));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ayuda.txt"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("INFORMES.zip")});
     }
 
     void damagedArchiveIsReported()

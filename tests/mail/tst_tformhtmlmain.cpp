@@ -161,9 +161,17 @@ private slots:
         QCOMPARE(tokens("ButtonOpen").at(0)->text(), QStringLiteral("Tarifa 2025.txt"));
         QCOMPARE(tokens("ButtonOpen").at(1)->text(), QStringLiteral("Factura 24A0001.pdf"));
 
+        // The system's program for the file's type runs only once the user agrees.
         FileOpener opener;
+        dialogs.answerMessage(QMessageBox::No);
+        tokens("ButtonOpen").at(1)->click();
+        QVERIFY(opener.opened.isEmpty());
+        QVERIFY2(dialogs.asked().join(u'\n').contains(QStringLiteral("¿Desea abrir el archivo %1?").arg(factura)),
+                 qPrintable(dialogs.asked().join(u'\n')));
+        dialogs.answerMessage(QMessageBox::Yes);
         tokens("ButtonOpen").at(1)->click();
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(factura)});
+        QCOMPARE(dialogs.pending(), 0);
 
         tokens("ButtonRemove").at(0)->click();
         QCOMPARE(composer.EditAdjunto->text(), factura);

@@ -36,6 +36,20 @@ QByteArray makeZipData(const QList<ZipEntry> &entries, ZipMethod method)
     return makeZip(path, entries, method) ? readFile(path) : QByteArray();
 }
 
+QByteArray makeZipByPython(const QString &writes)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import io,os,sys,zipfile\nb=io.BytesIO()\n"
+                                                       "with zipfile.ZipFile(b,'w',zipfile.ZIP_DEFLATED) as z:\n"
+                                                       "  exec(sys.argv[1])\n"
+                                                       "sys.stdout.buffer.write(b.getvalue())"),
+                  writes});
+    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return {};
+    return python.readAllStandardOutput();
+}
+
 QByteArray damageStoredEntry(const QByteArray &zip, const QByteArray &content)
 {
     const qsizetype at = zip.indexOf(content);

@@ -21,6 +21,10 @@ enum class ZipMethod { Deflated, Stored };
 bool makeZip(const QString &path, const QList<ZipEntry> &entries, ZipMethod method = ZipMethod::Deflated);
 // The same archive as bytes; empty when Python failed.
 QByteArray makeZipData(const QList<ZipEntry> &entries, ZipMethod method = ZipMethod::Deflated);
+// A deflated archive whose entries Python itself writes: `writes` is Python run with `z` the open
+// archive (and io, os available), for contents too large to pass on a command line. Empty when
+// Python failed.
+QByteArray makeZipByPython(const QString &writes);
 // A copy of a stored archive with one byte flipped inside the data of the entry whose content
 // is `content` (which must occur once); empty when it does not.
 QByteArray damageStoredEntry(const QByteArray &zip, const QByteArray &content);

@@ -158,26 +158,28 @@ std::optional<QByteArray> readIndex(zip_t *zip, zip_uint64_t index, const QByteA
 }
 
 // A small file may pack tightly (a text of blanks); only sizes that matter answer for their ratio.
-bool withinLimits(const ZipEntry &entry, const ExpansionLimits &limits)
+bool packsWithinRatio(qint64 size, qint64 packed, int ratio)
 {
     constexpr qint64 ratioFrom = 1024 * 1024;
-    if (limits.entrySize > 0 && entry.size > limits.entrySize)
-        return false;
-    return limits.ratio <= 0 || entry.size <= ratioFrom || entry.size / std::max<qint64>(entry.compressedSize, 1) <= limits.ratio;
+    return ratio <= 0 || size <= ratioFrom || size / std::max<qint64>(packed, 1) <= ratio;
 }
 
-// Names that stay in the target folder, no link stored in the archive, sizes within the limits.
+// Names that stay in the target folder, no link stored in the archive, sizes within the limits:
+// each entry's and the archive's as a whole, so many small entries that pack tightly are refused
+// as one large one would be.
 bool acceptable(const QList<ZipEntry> &all, const ExpansionLimits &limits, QString *error)
 {
     qint64 total = 0;
+    qint64 packed = 0;
     for (const ZipEntry &entry : all) {
         total += entry.size;
+        packed += entry.compressedSize;
         if (!ZipReader::isSafeName(entry.name) || entry.isLink) {
             if (error)
                 *error = qv::i18n::tr("El archivo contiene una entrada no permitida: %1").arg(entry.name);
             return false;
         }
-        if (!withinLimits(entry, limits)) {
+        if ((limits.entrySize > 0 && entry.size > limits.entrySize) || !packsWithinRatio(entry.size, entry.compressedSize, limits.ratio)) {
             if (error)
                 *error = qv::i18n::tr("El archivo contiene una entrada demasiado grande: %1").arg(entry.name);
             return false;
@@ -186,6 +188,11 @@ bool acceptable(const QList<ZipEntry> &all, const ExpansionLimits &limits, QStri
     if (limits.total > 0 && total > limits.total) {
         if (error)
             *error = qv::i18n::tr("El archivo ocupa más de %1 MB al extraerlo").arg(limits.total / (1024 * 1024));
+        return false;
+    }
+    if (!packsWithinRatio(total, packed, limits.ratio)) {
+        if (error)
+            *error = qv::i18n::tr("El archivo ocupa más de %1 veces su tamaño al extraerlo").arg(limits.ratio);
         return false;
     }
     return true;

@@ -25,7 +25,8 @@ struct ZipEntry
 // folder (absolute names, "..", links stored in the archive, links already in the folder on the
 // way to an entry) before writing anything.
 // What extraction accepts: an entry of at most `entrySize` bytes and, above 1 MiB, at most
-// `ratio` times its packed size; all entries together at most `total` bytes. 0: no limit.
+// `ratio` times its packed size; all entries together at most `total` bytes and, above 1 MiB, at
+// most `ratio` times their packed sizes together. 0: no limit.
 struct ExpansionLimits
 {
     qint64 entrySize = 0;

@@ -134,14 +134,30 @@ QString codeOnly(const QString &sql, Driver driver)
     return out;
 }
 
+namespace {
+
+const QStringList &secretAnywhere()
+{
+    static const QStringList names = {QStringLiteral("FirmaCertificadoBlob"), QStringLiteral("FirmaCertificadoPassword"),
+                                      QStringLiteral("SMTPPassword")};
+    return names;
+}
+
+const QLatin1String kUsersTable("USUARIOS");
+const QLatin1String kUsersPassword("Clave");
+
+} // namespace
+
 bool isSecretColumn(const QString &table, const QString &column)
 {
-    static const QStringList anywhere = {QStringLiteral("FirmaCertificadoBlob"), QStringLiteral("FirmaCertificadoPassword"),
-                                         QStringLiteral("SMTPPassword")};
-    if (anywhere.contains(column, Qt::CaseInsensitive))
+    if (secretAnywhere().contains(column, Qt::CaseInsensitive))
         return true;
-    return column.compare(QLatin1String("Clave"), Qt::CaseInsensitive) == 0
-           && table.compare(QLatin1String("USUARIOS"), Qt::CaseInsensitive) == 0;
+    return column.compare(kUsersPassword, Qt::CaseInsensitive) == 0 && table.compare(kUsersTable, Qt::CaseInsensitive) == 0;
+}
+
+QStringList secretColumnNames()
+{
+    return secretAnywhere() + QStringList{kUsersPassword};
 }
 
 namespace {

@@ -50,6 +50,8 @@ void setReadOnlyWait(ReadOnlyWait wait);
 // configuration's certificate and mail secrets (FirmaCertificadoBlob, FirmaCertificadoPassword,
 // SMTPPassword, in whichever table). Names without regard to case.
 bool isSecretColumn(const QString &table, const QString &column);
+// Every name a secret column has in some table: what a catalogue search for them looks for.
+QStringList secretColumnNames();
 
 // The text check alone, as `driver`'s server reads the text: one SELECT (or WITH ... SELECT)
 // statement, a final ";" allowed, ";" inside literals and comments ignored; no SELECT ... INTO

@@ -26,10 +26,23 @@ namespace {
 
 const char *const kReadRoleStamp = "qvReadRoleStamp";
 
+// The login's own password: the one the program was given, else the one libpq found for the
+// connection (PGPASSWORD, ~/.pgpass). Empty when the server asked for none (trust, certificates).
+QString loginSecret(Connection &connection)
+{
+    if (!connection.params().password.isEmpty())
+        return connection.params().password;
+    PGconn *pg = PostgresDialect::handleOf(connection);
+    const char *found = pg ? PQpass(pg) : nullptr;
+    return QString::fromUtf8(found ? found : "");
+}
+
 // The password of the role made for a login: derived from the login's own password, so it is
-// kept nowhere and whoever can work it out could already do more as the login itself.
+// kept nowhere and whoever can work it out could already do more as the login itself. Never
+// from an empty one: anyone who knows the login's name would work that out.
 QString ownRolePassword(const QString &loginPassword, const QString &role)
 {
+    Q_ASSERT(!loginPassword.isEmpty());
     return QString::fromLatin1(QMessageAuthenticationCode::hash(QByteArrayLiteral("Quorvel read role\n") + role.toUtf8(),
                                                                 loginPassword.toUtf8(), QCryptographicHash::Sha256)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
@@ -68,7 +81,7 @@ QString readRoleStamp(Connection &connection, const QString &role, const QString
 // The role exists as the login's own: marked so, able to log in and nothing more, member of no
 // other role. Made when missing; another installation may make it meanwhile. A role of the same
 // name that belongs to another login, or holds more rights, is refused, never taken over.
-void ensureRoleExists(Connection &connection, const QString &role, const QString &note)
+void ensureRoleExists(Connection &connection, const QString &role, const QString &note, const QString &secret)
 {
     const QString sql = QStringLiteral(
         "SELECT CASE WHEN r.rolsuper OR r.rolbypassrls OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication "
@@ -83,7 +96,7 @@ void ensureRoleExists(Connection &connection, const QString &role, const QString
         try {
             connection.execSQL(QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT NOSUPERUSER NOCREATEDB NOCREATEROLE "
                                               "NOREPLICATION NOBYPASSRLS PASSWORD %2")
-                                   .arg(quoted, Dialect::quotedLiteral(verifier(connection, role, ownRolePassword(connection.params().password, role)))));
+                                   .arg(quoted, Dialect::quotedLiteral(verifier(connection, role, ownRolePassword(secret, role)))));
             connection.execSQL(QStringLiteral("COMMENT ON ROLE %1 IS %2").arg(quoted, Dialect::quotedLiteral(note)));
             connection.commit();
         } catch (const DatabaseError &) {
@@ -145,12 +158,40 @@ void grantReadRights(Connection &connection, const QString &role)
     }
 }
 
-// The program's own read role for the connection's login, its rights up to date.
+// A role made for this login while it had no password holds one anyone works out from the
+// login's name: it is taken away, so the role no longer logs in with it. An installation that has
+// the login's password gives the role its password again when it next opens it.
+void retireDerivablePassword(Connection &connection, const QString &role, const QString &note)
+{
+    if (connection.inTransaction())
+        return;
+    try {
+        const QVariant own = connection.selectValue(
+            QStringLiteral("SELECT 1 FROM pg_roles r WHERE r.rolname = CAST(:role AS TEXT) "
+                           "AND shobj_description(r.oid, 'pg_authid') = CAST(:note AS TEXT)"),
+            {{QStringLiteral("role"), role}, {QStringLiteral("note"), note}});
+        if (!own.isNull())
+            connection.execSQL(QStringLiteral("ALTER ROLE %1 PASSWORD NULL").arg(PostgresDialect::quotedIdentifier(role)));
+    } catch (const DatabaseError &) {
+        // Without the right to change it the role stays as it was; the read is refused all the same.
+    }
+}
+
+// The program's own read role for the connection's login, its rights up to date. Without the
+// login's password there is no secret to derive the role's from: refused, naming what is needed.
 QString ownReadRole(Connection &connection)
 {
     const QString login = connection.params().user;
     const QString role = ReadSession::ownRoleName(login);
     const QString note = ReadSession::ownRoleNote(login);
+    const QString secret = loginSecret(connection);
+    if (secret.isEmpty()) {
+        retireDerivablePassword(connection, role, note);
+        throw DatabaseError(qv::i18n::tr("Las consultas de solo lectura necesitan la contraseña del usuario %1 de la base de "
+                                         "datos, que el programa no tiene: un administrador debe preparar un rol de lectura "
+                                         "y darlo en deploy.ini ([Database] ReadRole y ReadRolePassword).")
+                                .arg(login));
+    }
     const QString stamp = readRoleStamp(connection, role, note);
     if (connection.property(kReadRoleStamp).toString() == stamp)
         return role;
@@ -161,7 +202,7 @@ QString ownReadRole(Connection &connection)
         return ownReadRole(outside);
     }
     try {
-        ensureRoleExists(connection, role, note);
+        ensureRoleExists(connection, role, note, secret);
         grantReadRights(connection, role);
     } catch (const DatabaseError &e) {
         throw DatabaseError(qv::i18n::tr("No se ha podido preparar el rol de solo lectura %1 en el servidor (hace falta el "
@@ -171,6 +212,55 @@ QString ownReadRole(Connection &connection)
     }
     connection.setProperty(kReadRoleStamp, readRoleStamp(connection, role, note));
     return role;
+}
+
+// An administrator's read role, looked at before each use: neither it nor any role it may become
+// (a SELECT may change its role through set_config) holds a right beyond reading, may change a table
+// of the account's schema or read a secret column there. Such a role is refused, never used.
+void checkNamedRole(Connection &connection, const QString &role)
+{
+    QStringList secretNames;
+    for (const QString &name : secretColumnNames())
+        secretNames << name.toLower();
+    QSqlQuery &found = connection.execute(
+        QStringLiteral(
+            "WITH reach AS (SELECT x.* FROM pg_roles r JOIN pg_roles x ON pg_has_role(r.oid, x.oid, 'MEMBER') "
+            "WHERE r.rolname = CAST(:role AS TEXT)), "
+            "tables AS (SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+            "AND c.relnamespace = (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema())) "
+            "SELECT 'missing', '', '' WHERE NOT EXISTS (SELECT 1 FROM reach) "
+            "UNION ALL SELECT 'wide', x.rolname, '' FROM reach x "
+            "WHERE x.rolsuper OR x.rolbypassrls OR x.rolcreaterole OR x.rolcreatedb OR x.rolreplication "
+            "UNION ALL SELECT 'writes', t.relname, '' FROM reach x JOIN tables t "
+            "ON has_table_privilege(x.oid, t.oid, 'INSERT, UPDATE, DELETE, TRUNCATE') "
+            "UNION ALL SELECT 'reads', t.relname, a.attname FROM reach x JOIN tables t ON TRUE "
+            "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped "
+            "WHERE lower(a.attname) = ANY (string_to_array(CAST(:secret AS TEXT), ',')) "
+            "AND has_column_privilege(x.oid, t.oid, a.attnum, 'SELECT')"),
+        {{QStringLiteral("role"), role}, {QStringLiteral("secret"), secretNames.join(QLatin1Char(','))}});
+    bool missing = false;
+    QStringList beyondReading, secrets;
+    while (found.next()) {
+        const QString kind = found.value(0).toString(), table = found.value(1).toString(), column = found.value(2).toString();
+        if (kind == QLatin1String("missing"))
+            missing = true;
+        else if (kind == QLatin1String("reads") && isSecretColumn(table, column))
+            secrets << table + QLatin1Char('.') + column;
+        else if (kind != QLatin1String("reads"))
+            beyondReading << table;
+    }
+    found.finish();
+    if (missing)
+        throw DatabaseError(qv::i18n::tr("El rol de solo lectura %1 no existe en el servidor.").arg(role));
+    beyondReading.removeDuplicates();
+    if (!beyondReading.isEmpty())
+        throw DatabaseError(qv::i18n::tr("El rol de solo lectura %1 no se usa: puede modificar datos o tiene más permisos que los "
+                                         "de lectura (%2).")
+                                .arg(role, beyondReading.join(QStringLiteral(", "))));
+    secrets.removeDuplicates();
+    if (!secrets.isEmpty())
+        throw DatabaseError(qv::i18n::tr("El rol de solo lectura %1 no se usa: puede leer columnas reservadas (%2).")
+                                .arg(role, secrets.join(QStringLiteral(", "))));
 }
 
 PGconn *connectAs(const ConnectionParams &p, const QString &role, const QString &password)
@@ -329,7 +419,7 @@ void ReadSession::open(const QString &role)
     close();
     const ConnectionParams &params = m_connection.params();
     const bool own = m_role.isEmpty();
-    const QString password = own ? ownRolePassword(params.password, role) : m_password;
+    const QString password = own ? ownRolePassword(loginSecret(m_connection), role) : m_password;
     m_pg = connectAs(params, role, password);
     if (own && PQstatus(m_pg) != CONNECTION_OK) {
         // The login's password changed since the role was made: the role's follows it.
@@ -370,6 +460,8 @@ void ReadSession::finishStatement()
 ReadRows ReadSession::read(const SqlStatement &statement, const QVariantMap &values, int timeoutMs,
                           const std::atomic_bool *stop)
 {
+    if (!m_role.isEmpty())
+        checkNamedRole(m_connection, m_role);
     const QString role = m_role.isEmpty() ? ownReadRole(m_connection) : m_role;
     if (!m_pg || PQstatus(m_pg) != CONNECTION_OK || m_opening != m_connection.openings())
         open(role);

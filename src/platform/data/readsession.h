@@ -27,7 +27,10 @@ class ReadSession : public QObject
 public:
     // The connection's session for `role` (with its password), or, for an empty role, for the
     // role the program makes for its login: opened at first use and again after the connection
-    // was; it ends with the connection.
+    // was; it ends with the connection. A named role is looked at before each read and refused
+    // when it (or a role it may become) can write to the account's schema, read a secret column
+    // or holds a right beyond reading. The program makes its own role only when it has the login's
+    // password (given, or found by libpq): without one, reads are refused, naming what is needed.
     static ReadSession &of(Connection &connection, const QString &role = {}, const QString &password = {});
     ~ReadSession() override;
 

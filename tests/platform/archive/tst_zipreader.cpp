@@ -23,6 +23,8 @@ private slots:
     void skipKeepsAFile();
     void expansionLimits_data();
     void expansionLimits();
+    void archiveAsAWholeWithinRatio_data();
+    void archiveAsAWholeWithinRatio();
     void readsEncryptedEntries_data();
     void readsEncryptedEntries();
     void damagedArchiveIsAnError();
@@ -241,6 +243,32 @@ void tst_ZipReader::expansionLimits()
     QCOMPARE(QFile::exists(target.filePath(QStringLiteral("a.txt"))), refused.isEmpty());
     if (!refused.isEmpty())
         QVERIFY2(error.contains(refused), qPrintable(error));
+}
+
+void tst_ZipReader::archiveAsAWholeWithinRatio_data()
+{
+    QTest::addColumn<QString>("writes"); // Python that fills the archive `z`
+    QTest::addColumn<int>("files"); // written; 0: refused
+    // Forty entries of 64 KiB, each too small to answer for its ratio on its own.
+    QTest::newRow("small entries packed tightly") << "for i in range(40): z.writestr('f%d.txt'%i,b' '*(64<<10))" << 0;
+    QTest::newRow("small entries that do not pack") << "for i in range(40): z.writestr('f%d.bin'%i,os.urandom(64<<10))" << 40;
+    QTest::newRow("packed tightly, 1 MiB in all") << "for i in range(16): z.writestr('f%d.txt'%i,b' '*(64<<10))" << 16;
+}
+
+// Many small entries that pack tightly expand the archive as much as one large entry would.
+void tst_ZipReader::archiveAsAWholeWithinRatio()
+{
+    QFETCH(QString, writes);
+    QFETCH(int, files);
+    QString error;
+    auto reader = ZipReader::openData(qv::test::makeZipByPython(writes), &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setExpansionLimits({0, 100, 0});
+    QTemporaryDir target;
+    QCOMPARE(reader->extractAll(target.path(), &error), files > 0);
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), files);
+    if (files == 0)
+        QVERIFY2(error.contains(QStringLiteral("100 veces")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_ZipReader)

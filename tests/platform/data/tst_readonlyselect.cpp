@@ -8,7 +8,10 @@
 #include "platform/data/sqlitedialect.h"
 #include "platform/data/sqlstatement.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QEventLoop>
 #include <QTimer>
 #include <QRandomGenerator>
@@ -40,6 +43,10 @@ private slots:
     void nothingOutlivesTheQuery_data();
     void nothingOutlivesTheQuery();
     void readRoleIsTheLoginsOwn();
+    void ownRoleNeedsTheLoginsPassword_data();
+    void ownRoleNeedsTheLoginsPassword();
+    void namedReadRoleIsChecked_data();
+    void namedReadRoleIsChecked();
     void postgresValuesKeepTheirTypes();
     void callersTransactionKeepsWriting_data() { backend_data(); }
     void callersTransactionKeepsWriting();
@@ -450,6 +457,152 @@ void tst_ReadOnlySelect::readRoleIsTheLoginsOwn()
         QFAIL("a role of another login was used");
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(ReadSession::ownRoleName(logins[2])), qPrintable(e.message()));
+    }
+}
+
+void tst_ReadOnlySelect::ownRoleNeedsTheLoginsPassword_data()
+{
+    QTest::addColumn<bool>("inEnvironment"); // the password in PGPASSWORD; else the server asks for none
+    QTest::newRow("password found by libpq") << true;
+    QTest::newRow("no password at all") << false;
+}
+
+// The program may hold no password for its login: libpq finds it (PGPASSWORD, ~/.pgpass) or the
+// server asks for none (trust, certificates). The read role's password is then never one that
+// anyone who knows the login's name works out.
+void tst_ReadOnlySelect::ownRoleNeedsTheLoginsPassword()
+{
+    QFETCH(bool, inEnvironment);
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto admin = db.connect();
+    const QString login = QStringLiteral("qv_sin_clave_") + db.databaseName().toLower();
+    const QString password = QStringLiteral("clave-de-prueba");
+    admin->execSQL(QStringLiteral("CREATE ROLE \"%1\" LOGIN CREATEROLE PASSWORD '%2'").arg(login, password));
+    admin->execSQL(QStringLiteral("GRANT CREATE ON DATABASE \"%1\" TO \"%2\"").arg(db.databaseName(), login));
+    const QString role = ReadSession::ownRoleName(login);
+    const QString guessed = QString::fromLatin1(
+        QMessageAuthenticationCode::hash("Quorvel read role\n" + role.toUtf8(), QByteArray(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    QByteArray serverRules;
+    QString hbaFile;
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("PGPASSWORD");
+        if (hbaFile.isEmpty())
+            return;
+        QFile file(hbaFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(serverRules);
+        file.close();
+        admin->selectValue(QStringLiteral("SELECT pg_reload_conf()"));
+    });
+    if (inEnvironment) {
+        qputenv("PGPASSWORD", password.toUtf8());
+    } else {
+        // The server lets this login in without a password, as trust or certificates do.
+        const QString rulesFile = admin->selectValue(QStringLiteral("SHOW hba_file")).toString();
+        QFile file(rulesFile);
+        if (!file.open(QIODevice::ReadWrite))
+            QSKIP("the test server's sign-in rules cannot be changed from here");
+        serverRules = file.readAll();
+        hbaFile = rulesFile;
+        file.resize(0);
+        file.write("host all \"" + login.toUtf8() + "\" 127.0.0.1/32 trust\n" + serverRules);
+        file.close();
+        admin->selectValue(QStringLiteral("SELECT pg_reload_conf()"));
+    }
+    ConnectionParams p = db.params();
+    p.user = login;
+    p.password.clear();
+    p.schema = QStringLiteral("Quorvel_sin_clave");
+    Connection c;
+    // The server reads its new rules a moment after it is told to.
+    for (int tries = 0; !c.isOpen(); ++tries) {
+        try {
+            c.open(p);
+        } catch (const DatabaseError &e) {
+            if (tries == 50)
+                QFAIL(qPrintable(e.message()));
+            QTest::qWait(100);
+        }
+    }
+    createPeople(c);
+    if (!inEnvironment) {
+        // As an earlier version made it: the role's password derived from an empty one.
+        c.execSQL(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(role, guessed));
+        c.execSQL(QStringLiteral("COMMENT ON ROLE \"%1\" IS '%2'").arg(role, ReadSession::ownRoleNote(login)));
+    }
+    Query q(&c);
+    q.setSQL(QStringLiteral("SELECT * FROM GENTE"));
+    if (inEnvironment) {
+        openReadOnly(q);
+        QCOMPARE(q.recordCount(), 5);
+    } else {
+        try {
+            openReadOnly(q);
+            QFAIL("a read role was used without the login's password");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("ReadRole")), qPrintable(e.message()));
+        }
+    }
+    // Whoever knows the login's name cannot sign in as its read role.
+    ConnectionParams asRole = db.params();
+    asRole.user = role;
+    asRole.password = guessed;
+    asRole.schema.clear();
+    qunsetenv("PGPASSWORD");
+    Connection guess;
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, guess.open(asRole));
+}
+
+void tst_ReadOnlySelect::namedReadRoleIsChecked_data()
+{
+    QTest::addColumn<QStringList>("grants"); // given to the role %1 by an administrator
+    QTest::addColumn<QString>("refused");    // what the refusal names; empty: used
+    const QStringList reads = {QStringLiteral("GRANT USAGE ON SCHEMA \"Quorvel_prueba\" TO %1"),
+                               QStringLiteral("GRANT SELECT ON gente TO %1"),
+                               QStringLiteral("GRANT SELECT (id_usuarios, nif) ON usuarios TO %1")};
+    QTest::newRow("reads only") << reads << QString();
+    QTest::newRow("may write") << reads + QStringList{QStringLiteral("GRANT UPDATE ON clientes TO %1")} << "clientes";
+    QTest::newRow("reads a password") << reads + QStringList{QStringLiteral("GRANT SELECT (clave) ON usuarios TO %1")}
+                                      << "usuarios.clave";
+    QTest::newRow("reads a secret through all data")
+        << reads + QStringList{QStringLiteral("GRANT pg_read_all_data TO %1")} << "configuracion.smtppassword";
+    QTest::newRow("may become a writer")
+        << reads + QStringList{QStringLiteral("CREATE ROLE %1_w NOLOGIN"), QStringLiteral("GRANT DELETE ON gente TO %1_w"),
+                               QStringLiteral("GRANT %1_w TO %1")}
+        << "gente";
+    QTest::newRow("may make roles") << reads + QStringList{QStringLiteral("ALTER ROLE %1 CREATEROLE")} << "%1";
+    QTest::newRow("missing") << QStringList{QStringLiteral("DROP ROLE %1")} << "no existe";
+}
+
+// A read role an administrator names is used only while it can read and nothing more.
+void tst_ReadOnlySelect::namedReadRoleIsChecked()
+{
+    QFETCH(QStringList, grants);
+    QFETCH(QString, refused);
+    QV_REQUIRE_PG();
+    DataBackend db(QStringLiteral("postgresql"));
+    auto c = db.connect();
+    createPeople(*c);
+    createSecrets(*c);
+    const QString role = QStringLiteral("qv_operador_") + db.databaseName().toLower();
+    c->execSQL(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clave-del-operador'").arg(role));
+    for (const QString &grant : grants)
+        c->execSQL(grant.arg(role));
+    Query q(c.get());
+    q.setSQL(QStringLiteral("SELECT Nombre FROM GENTE"));
+    const ReadOnlyLimits limits{.readRole = role, .readPassword = QStringLiteral("clave-del-operador")};
+    if (refused.isEmpty()) {
+        openReadOnly(q, limits);
+        QCOMPARE(q.recordCount(), 5);
+        return;
+    }
+    try {
+        openReadOnly(q, limits);
+        QFAIL("a role that can do more than read was used");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(role) && e.message().contains(refused.arg(role)), qPrintable(e.message()));
     }
 }
 
