@@ -63,7 +63,8 @@ const QStringList kTaxWords{u"IVA"_s, u"NIF"_s, u"IRPF"_s, u"Lote"_s};
 
 // Windows configured once complete: every caption in the interface language and the shop's
 // own tax labels, on lists (after their own titles, columns and commands), record editors, the
-// document editors with their lines and totals, and the receipts and multiple-printing windows.
+// document editors with their lines and totals, the receipts and multiple-printing windows and
+// the bulk product updates.
 class tst_WindowCaptions : public QObject
 {
     Q_OBJECT
@@ -161,16 +162,16 @@ private slots:
         qv::test::pressCancelar(*list);
     }
 
-    void receiptsAndMultiplePrinting_data()
+    void otherDocumentWindows_data()
     {
         QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("language");
-        for (const char *name : {"TFormRecibos", "TFormImprimir"})
+        for (const char *name : {"TFormRecibos", "TFormImprimir", "TFormActualizarIVA", "TFormActualizarPrecios"})
             for (const char *language : {"Español", "English"})
                 QTest::addRow("%s %s", name, language) << QString::fromLatin1(name) << QString::fromUtf8(language);
     }
 
-    void receiptsAndMultiplePrinting()
+    void otherDocumentWindows()
     {
         QFETCH(QString, className);
         QFETCH(QString, language);
