@@ -143,6 +143,8 @@ private slots:
         list->show();
         QVERIFY(list->dxServerModeFireDACDataSource1->isOpen());
         checkCaptions(list.get(), language, className);
+        if (QTest::currentTestFailed())
+            return;
         // The header names the list as its tab does.
         QVERIFY(list->LabelInfo->isVisible());
         QVERIFY(!list->LabelInfo->text().isEmpty());
@@ -155,6 +157,8 @@ private slots:
         list->DataSetInsert1->trigger();
         QVERIFY(list->pFormEdit->isVisible());
         checkCaptions(list->pFormEdit, language, className + u" editor"_s);
+        if (QTest::currentTestFailed())
+            return;
         if (const auto *ok = list->pFormEdit->findChild<QAbstractButton *>(u"ButtonAceptar"_s); ok && language == u"English"_s)
             QCOMPARE(ok->text(), u"OK"_s);
         qv::test::ScriptedDialogs dialogs;
@@ -181,6 +185,8 @@ private slots:
         std::unique_ptr<QWidget> window(found->create(nullptr));
         window->show();
         checkCaptions(window.get(), language, className);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // The tax labels of a sales invoice's totals and lines, where a shop in the Canary Islands
