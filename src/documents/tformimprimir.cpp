@@ -40,7 +40,7 @@ QLineEdit *edit(const char *name)
 
 QRadioButton *radio(const char *name, const char *caption)
 {
-    auto *r = new QRadioButton(localized(caption));
+    auto *r = new QRadioButton(QString::fromUtf8(caption));
     r->setObjectName(QString::fromLatin1(name));
     return r;
 }
@@ -51,8 +51,8 @@ TFormImprimir::TFormImprimir(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormImprimir"));
-    setWindowTitle(localized("Impresión múltiple"));
-    auto *kinds = new QGroupBox(localized("Imprimir documentos"));
+    setWindowTitle(QString::fromUtf8("Impresión múltiple"));
+    auto *kinds = new QGroupBox(QString::fromUtf8("Imprimir documentos"));
     RadioButtonPresupuestos = radio("RadioButtonPresupuestos", "Presupuestos");
     RadioButtonIngresos = radio("RadioButtonIngresos", "Facturas de venta");
     RadioButtonGastos = radio("RadioButtonGastos", "Facturas de compra");
@@ -69,19 +69,19 @@ TFormImprimir::TFormImprimir(QWidget *parent)
             if (picked.isValid())
                 key->setText(picked.toString());
         });
-    auto *rango = new QGroupBox(localized("Rango numérico"));
+    auto *rango = new QGroupBox(QString::fromUtf8("Rango numérico"));
     auto *rl = new QFormLayout(rango);
-    rl->addRow(localized("Desde:"), EditDesde);
-    rl->addRow(localized("Hasta:"), EditHasta);
+    rl->addRow(QString::fromUtf8("Desde:"), EditDesde);
+    rl->addRow(QString::fromUtf8("Hasta:"), EditHasta);
 
-    auto *fechas = new QGroupBox(localized("Fechas"));
+    auto *fechas = new QGroupBox(QString::fromUtf8("Fechas"));
     EditFechaInicial = edit("EditFechaInicial");
     EditFechaFinal = edit("EditFechaFinal");
     auto *fl = new QFormLayout(fechas);
-    fl->addRow(localized("Fecha inicial:"), EditFechaInicial);
-    fl->addRow(localized("Fecha final:"), EditFechaFinal);
+    fl->addRow(QString::fromUtf8("Fecha inicial:"), EditFechaInicial);
+    fl->addRow(QString::fromUtf8("Fecha final:"), EditFechaFinal);
 
-    auto *nombre = new QGroupBox(localized("Filtrar nombre:"));
+    auto *nombre = new QGroupBox(QString::fromUtf8("Filtrar nombre:"));
     cxTextEditNombre = edit("cxTextEditNombre");
     qv::documents::addPicker(cxTextEditNombre, [this] {
         const QString list = RadioButtonGastos->isChecked() ? QStringLiteral("TQDBFormListProveedores") : QStringLiteral("TQDBFormListClientes");
@@ -89,20 +89,20 @@ TFormImprimir::TFormImprimir(QWidget *parent)
         if (picked.isValid())
             cxTextEditNombre->setText(picked.toString());
     });
-    (new QFormLayout(nombre))->addRow(localized("Nombre:"), cxTextEditNombre);
+    (new QFormLayout(nombre))->addRow(QString::fromUtf8("Nombre:"), cxTextEditNombre);
 
     EditCopias = new QSpinBox;
     EditCopias->setObjectName(QStringLiteral("EditCopias"));
     EditCopias->setRange(1, 999);
     EditCopias->setValue(1);
     EditCopias->hide();
-    CheckBoxPDF = new QCheckBox(localized("Guardar en PDF"));
+    CheckBoxPDF = new QCheckBox(QString::fromUtf8("Guardar en PDF"));
     CheckBoxPDF->setObjectName(QStringLiteral("CheckBoxPDF"));
 
-    auto *imprimir = new QPushButton(localized("Imprimir"));
+    auto *imprimir = new QPushButton(QString::fromUtf8("Imprimir"));
     imprimir->setObjectName(QStringLiteral("ButtonAceptar"));
     imprimir->setDefault(true);
-    auto *cancelar = new QPushButton(localized("Cancelar"));
+    auto *cancelar = new QPushButton(QString::fromUtf8("Cancelar"));
     cancelar->setObjectName(QStringLiteral("ButtonCancelar"));
     connect(imprimir, &QPushButton::clicked, this, &TFormImprimir::ButtonAceptarClick);
     // Shown in a tab of the main window too: closing, not just hiding.
@@ -120,6 +120,7 @@ TFormImprimir::TFormImprimir(QWidget *parent)
     layout->addWidget(nombre);
     layout->addWidget(EditCopias);
     layout->addLayout(buttons);
+    qv::forms::dm().SetMainConfig(this, true);
 }
 
 TFormImprimir::Kind TFormImprimir::kind() const

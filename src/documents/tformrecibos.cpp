@@ -56,7 +56,7 @@ W *named(W *widget, const char *name)
 
 QPushButton *button(const char *name, const char *caption, const char *picture)
 {
-    return named(new QPushButton(qv::ui::commandIcon(QString::fromLatin1(picture)), localized(caption)), name);
+    return named(new QPushButton(qv::ui::commandIcon(QString::fromLatin1(picture)), QString::fromUtf8(caption)), name);
 }
 
 QLineEdit *capitalsEdit(const char *name)
@@ -152,13 +152,13 @@ TFormRecibos::TFormRecibos(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormRecibos"));
-    setWindowTitle(localized("Impresión de recibos"));
+    setWindowTitle(QString::fromUtf8("Impresión de recibos"));
     cxPageControl = named(new QTabWidget(this), "cxPageControl");
     cxTabSheetLista = buildListTab();
     cxTabSheetSEPA = buildSepaTab();
     cxTabSheetLibre = buildFreeTab();
-    cxPageControl->addTab(cxTabSheetLista, localized("Recibos en facturas"));
-    cxPageControl->addTab(cxTabSheetLibre, localized("Imprimir recibo libre"));
+    cxPageControl->addTab(cxTabSheetLista, QString::fromUtf8("Recibos en facturas"));
+    cxPageControl->addTab(cxTabSheetLibre, QString::fromUtf8("Imprimir recibo libre"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cxPageControl);
     // Leaving the SEPA tab for any other hides it again.
@@ -167,6 +167,7 @@ TFormRecibos::TFormRecibos(QWidget *parent)
             showSepaTab(false);
     });
     fillPaymentMethods();
+    qv::forms::dm().SetMainConfig(this, true);
 }
 
 TFormRecibos::~TFormRecibos() = default;
@@ -174,37 +175,37 @@ TFormRecibos::~TFormRecibos() = default;
 QWidget *TFormRecibos::buildListTab()
 {
     auto *tab = named(new QWidget, "cxTabSheetLista");
-    auto *formaPago = new QGroupBox(localized("Forma de pago"));
+    auto *formaPago = new QGroupBox(QString::fromUtf8("Forma de pago"));
     EditFormaPago = named(new QComboBox, "EditFormaPago");
-    RadioButtonPendientes = named(new QRadioButton(localized("Pendientes")), "RadioButtonPendientes");
-    RadioButtonTodos = named(new QRadioButton(localized("Todos")), "RadioButtonTodos");
-    RadioButtonPagados = named(new QRadioButton(localized("Pagados")), "RadioButtonPagados");
+    RadioButtonPendientes = named(new QRadioButton(QString::fromUtf8("Pendientes")), "RadioButtonPendientes");
+    RadioButtonTodos = named(new QRadioButton(QString::fromUtf8("Todos")), "RadioButtonTodos");
+    RadioButtonPagados = named(new QRadioButton(QString::fromUtf8("Pagados")), "RadioButtonPagados");
     RadioButtonPendientes->setChecked(true);
     auto *fp = new QFormLayout(formaPago);
-    fp->addRow(localized("Nombre:"), EditFormaPago);
+    fp->addRow(QString::fromUtf8("Nombre:"), EditFormaPago);
     auto *radios = new QHBoxLayout;
     radios->addWidget(RadioButtonPendientes);
     radios->addWidget(RadioButtonTodos);
     radios->addWidget(RadioButtonPagados);
     fp->addRow(radios);
 
-    auto *cliente = new QGroupBox(localized("Cliente"));
+    auto *cliente = new QGroupBox(QString::fromUtf8("Cliente"));
     EditQuien = named(new QLineEdit, "EditQuien");
     qv::documents::addPicker(EditQuien, QStringLiteral("TQDBFormListClientes"), QStringLiteral("Nombre"));
-    (new QFormLayout(cliente))->addRow(localized("Nombre:"), EditQuien);
+    (new QFormLayout(cliente))->addRow(QString::fromUtf8("Nombre:"), EditQuien);
 
-    auto *fechas = new QGroupBox(localized("Fechas"));
+    auto *fechas = new QGroupBox(QString::fromUtf8("Fechas"));
     EditFechaInicial = named(new QLineEdit, "EditFechaInicial");
     EditFechaFinal = named(new QLineEdit, "EditFechaFinal");
     auto *fl = new QFormLayout(fechas);
-    fl->addRow(localized("Inicial:"), EditFechaInicial);
-    fl->addRow(localized("Final:"), EditFechaFinal);
+    fl->addRow(QString::fromUtf8("Inicial:"), EditFechaInicial);
+    fl->addRow(QString::fromUtf8("Final:"), EditFechaFinal);
 
     QPushButton *buscar = button("BitBtnBuscar", "Buscar vencimientos", "edit-find");
     connect(buscar, &QPushButton::clicked, this, &TFormRecibos::BitBtnBuscarClick);
 
     cxGrid = named(new QTableWidget(0, 5), "cxGrid");
-    cxGrid->setHorizontalHeaderLabels({localized("Imprimir"), localized("Número"), localized("Fecha"), localized("Nombre"), localized("Total")});
+    cxGrid->setHorizontalHeaderLabels({QString::fromUtf8("Imprimir"), QString::fromUtf8("Número"), QString::fromUtf8("Fecha"), QString::fromUtf8("Nombre"), QString::fromUtf8("Total")});
     cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid->horizontalHeader()->setStretchLastSection(true);
     QPushButton *marcar = button("dxBarButtonCheckAll", "Marcar todos", "edit-select-all");
@@ -213,7 +214,7 @@ QWidget *TFormRecibos::buildListTab()
     connect(desmarcar, &QPushButton::clicked, this, [this] { dxBarButtonCheckAllClick(false); });
 
     cxButtonLista = button("cxButtonLista", "Imprimir", "document-print");
-    cxCheckBoxVistaPrevia = named(new QCheckBox(localized("Vista previa")), "cxCheckBoxVistaPrevia");
+    cxCheckBoxVistaPrevia = named(new QCheckBox(QString::fromUtf8("Vista previa")), "cxCheckBoxVistaPrevia");
     cxCheckBoxVistaPrevia->setChecked(true);
     cxButtonSEPA19 = button("cxButtonSEPA19", "SEPA", "document-save-as");
     QPushButton *cancelar = button("ButtonCancelarLista", "Cancelar", "window-close");
@@ -240,7 +241,7 @@ QWidget *TFormRecibos::buildListTab()
     bottom->addWidget(cancelar);
     auto *layout = new QVBoxLayout(tab);
     layout->addLayout(filters);
-    layout->addWidget(new QLabel(localized("Lista de vencimientos")));
+    layout->addWidget(new QLabel(QString::fromUtf8("Lista de vencimientos")));
     layout->addLayout(bar);
     layout->addWidget(cxGrid);
     layout->addLayout(bottom);
@@ -254,7 +255,7 @@ QWidget *TFormRecibos::buildFreeTab()
     auto *form = new QFormLayout;
     auto add = [form](QLineEdit *&edit, const char *name, const char *caption) {
         edit = named(new QLineEdit, name);
-        form->addRow(localized(caption), edit);
+        form->addRow(QString::fromUtf8(caption), edit);
     };
     add(EditLibreNumero, "EditLibreNumero", "Número:");
     add(EditLibreImporte, "EditLibreImporte", "Importe:");
@@ -311,15 +312,15 @@ QWidget *TFormRecibos::buildSepaTab()
         return row;
     };
     auto *form = new QFormLayout;
-    form->addRow(localized("Presentador:"), EditPresentador);
-    form->addRow(localized("NIF/Sufijo:"), pair(EditPresentadorNIF, EditPresentadorSufijo));
-    form->addRow(localized("Ordenante:"), EditOrdenante);
-    form->addRow(localized("NIF/Sufijo:"), pair(EditOrdenanteNIF, EditOrdenanteSufijo));
-    form->addRow(localized("IBAN:"), EditCCC);
-    form->addRow(localized("Fecha Pres.:"), EditFecha);
-    form->addRow(localized("Fecha cobro:"), EditFechaCobro);
-    form->addRow(localized("Adeudo:"), cxComboBoxTipo);
-    form->addRow(localized("Esquema:"), cxComboBoxSchema);
+    form->addRow(QString::fromUtf8("Presentador:"), EditPresentador);
+    form->addRow(QString::fromUtf8("NIF/Sufijo:"), pair(EditPresentadorNIF, EditPresentadorSufijo));
+    form->addRow(QString::fromUtf8("Ordenante:"), EditOrdenante);
+    form->addRow(QString::fromUtf8("NIF/Sufijo:"), pair(EditOrdenanteNIF, EditOrdenanteSufijo));
+    form->addRow(QString::fromUtf8("IBAN:"), EditCCC);
+    form->addRow(QString::fromUtf8("Fecha Pres.:"), EditFecha);
+    form->addRow(QString::fromUtf8("Fecha cobro:"), EditFechaCobro);
+    form->addRow(QString::fromUtf8("Adeudo:"), cxComboBoxTipo);
+    form->addRow(QString::fromUtf8("Esquema:"), cxComboBoxSchema);
     QPushButton *continuar = button("ButtonAceptar", "Continuar", "go-next");
     QPushButton *cancelar = button("ButtonCancelar", "Cancelar", "window-close");
     connect(continuar, &QPushButton::clicked, this, &TFormRecibos::ButtonAceptarClick);

@@ -5,6 +5,7 @@
 #include "core/script/tqscript.h"
 #include "documents/documentrules.h"
 #include "documents/tformfacturacion.h"
+#include "forms/base/columnpresentation.h"
 #include "forms/base/formhelpers.h"
 #include "forms/base/tformgenericquery.h"
 #include "platform/ui/commandicons.h"
@@ -137,6 +138,9 @@ void TQDBFormListFacturacion::createDetailGrid()
 
     QueryDatos = new qv::data::PagedTableModel(dm().Connection, this);
     QueryDatos->setObjectName(QStringLiteral("QueryDatos"));
+    QueryDatos->setPresenters(&qv::forms::cellData, [this](const QString &field, const QString &caption) {
+        return qv::forms::headerCaption(linesTable(), field, caption);
+    });
     cxGridDetalles = new QTableView(this);
     cxGridDetalles->setObjectName(QStringLiteral("cxGridDetalles"));
     cxGridDetalles->setModel(QueryDatos);

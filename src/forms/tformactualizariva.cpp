@@ -56,6 +56,7 @@ TFormActualizarIVA::TFormActualizarIVA(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cxGrid1);
     layout->addLayout(buttons);
+    qv::forms::dm().SetMainConfig(this, true);
 }
 
 bool TFormActualizarIVA::rate(int row, int column, std::optional<double> &out) const

@@ -34,6 +34,7 @@ TFormActualizarPrecios::TFormActualizarPrecios(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    qv::forms::dm().SetMainConfig(this, true);
 }
 
 void TFormActualizarPrecios::ButtonActualizarClick()

@@ -7,12 +7,14 @@
 #include "forms/tqdbformpaises.h"
 
 #include <QAction>
+#include <QLabel>
 
 TQDBFormListPaises::TQDBFormListPaises(QWidget *parent)
     : TQDBFormList(parent)
 {
     setObjectName(QStringLiteral("TQDBFormListPaises"));
     setWindowTitle(QStringLiteral("Paises"));
+    LabelInfo->setText(QStringLiteral("Países"));
     sTabla = QStringLiteral("PAISES");
     sClave = QStringLiteral("ID_PAISES");
     sElemento = qv::forms::dm().qLocalize(QStringLiteral("pais"));

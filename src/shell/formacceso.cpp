@@ -41,7 +41,8 @@ TFormAcceso::TFormAcceso(qv::shell::UserLogin &login, QWidget *parent)
     auto *fields = new QFormLayout;
     auto *userLabel = new QLabel(QStringLiteral("Usuario:"), this);
     userLabel->setObjectName(QStringLiteral("LabelUsuario"));
-    auto *passwordLabel = new QLabel(QStringLiteral("Clave:"), this);
+    // "Clave" alone is a record's key in the translation table.
+    auto *passwordLabel = new QLabel(QStringLiteral("Contraseña:"), this);
     passwordLabel->setObjectName(QStringLiteral("LabelClave"));
     fields->addRow(userLabel, EditUser);
     fields->addRow(passwordLabel, EditPassword);

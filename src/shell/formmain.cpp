@@ -308,17 +308,28 @@ void TFormMain::SpellCheck(QWidget *pControl)
     qv::spell::spellCheckControl(pControl, checker);
 }
 
+namespace {
+
+// A tab is known by the caption it shows and by the Spanish one it was opened with: callers
+// name windows in Spanish, whatever language the tab reads in.
+bool tabCaptioned(const QMdiSubWindow *tab, const QString &sName)
+{
+    return tab->windowTitle() == sName || (tab->widget() && tab->widget()->property("qvNativeTitle").toString() == sName);
+}
+
+} // namespace
+
 bool TFormMain::IsWindowOpened(const QString &sName) const
 {
     const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
-    return std::any_of(tabs.cbegin(), tabs.cend(), [&](const QMdiSubWindow *tab) { return tab->windowTitle() == sName; });
+    return std::any_of(tabs.cbegin(), tabs.cend(), [&](const QMdiSubWindow *tab) { return tabCaptioned(tab, sName); });
 }
 
 bool TFormMain::ActivateWindowByCaption(const QString &sName)
 {
     const QList<QMdiSubWindow *> tabs = m_tabHost->subWindowList();
     for (QMdiSubWindow *tab : tabs) {
-        if (tab->windowTitle() == sName) {
+        if (tabCaptioned(tab, sName)) {
             m_tabHost->setActiveSubWindow(tab);
             return true;
         }

@@ -39,6 +39,7 @@ const QHash<QString, ColumnInfo> &catalogue()
             {"ID_USUARIOS", {"Usuario"}},
             {"ID_TABLA", {"Tabla"}},
             {"ID_CLAVE", {"Clave"}},
+            {"ID_IDIOMAS", {"Idioma"}},
             {"Codigo", {"Código"}},
             {"Nombre", {"Nombre"}},
             {"NombreComercial", {"Nombre comercial"}},
@@ -135,7 +136,7 @@ const ColumnInfo *infoOf(const QString &field)
 QString translated(const QString &text)
 {
     const TDataModuleMain *dm = TDataModuleMain::instance();
-    return dm ? dm->qLocalize(text) : text;
+    return dm ? dm->ConfigLabels().apply(dm->qLocalize(text)) : text;
 }
 
 EditorItem numberItem(NumberKind kind)
@@ -174,6 +175,11 @@ QString columnCaption(const QString &table, const QString &field)
     if (const ColumnInfo *info = infoOf(field))
         return translated(QString::fromUtf8(info->caption));
     return translated(field);
+}
+
+QString headerCaption(const QString &table, const QString &field, const QString &given)
+{
+    return given.isEmpty() ? columnCaption(table, field) : translated(given);
 }
 
 QString keyTable(const QString &firstField)

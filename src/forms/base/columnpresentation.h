@@ -14,8 +14,13 @@ namespace qv::forms {
 // lists, line grids and editors.
 
 // The caption of `field` of `table` (table may be empty), translated into the interface
-// language. The table's own key ("ID_" + table) is its "Código".
+// language, the configured tax labels in place of "IVA", "NIF", "IRPF" and "Lote". The table's
+// own key ("ID_" + table) is its "Código".
 QString columnCaption(const QString &table, const QString &field);
+// A column's header: the Spanish caption the window gave it presented as columnCaption presents
+// its own, else columnCaption. Grid models answer their headers with it, so a header is never
+// stored translated and reads right in whatever language and labels are set now.
+QString headerCaption(const QString &table, const QString &field, const QString &given);
 // The table whose own key is `firstField` ("ID_CLIENTES" gives CLIENTES): datasets name their
 // key first. Empty when the field is no "ID_" key.
 QString keyTable(const QString &firstField);

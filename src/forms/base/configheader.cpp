@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QLayout>
 
 namespace qv::forms {
 
@@ -41,6 +42,25 @@ void applyConfiguredHeader(QWidget *panel, QLabel *logo, QLabel *label)
         label->setStyleSheet(QStringLiteral("color: %1;").arg(fromConfigColor(color).name()));
     if (const int height = dm().ConfigValue(QStringLiteral("ImagenFondoHeight")).toInt(); height > 0)
         panel->setFixedHeight(height);
+}
+
+void placeHeaderLabel(QWidget *panel, QLabel *label)
+{
+    // The configured position counts from the panel's corner, not from a layout's margin.
+    if (panel->layout())
+        panel->layout()->setContentsMargins(0, 0, 0, 0);
+    const int left = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraLeft")).toInt());
+    const int top = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraTop")).toInt());
+    label->adjustSize();
+    label->move(left, top);
+    label->raise();
+    // A configured height too small for the logo or the text grows until both are whole.
+    const int layoutHeight = panel->layout() ? panel->layout()->sizeHint().height() : 0;
+    const int needed = qMax(layoutHeight, top + label->height());
+    if (panel->maximumHeight() < needed)
+        panel->setFixedHeight(needed);
+    else
+        panel->setMinimumHeight(qMax(panel->minimumHeight(), needed));
 }
 
 } // namespace qv::forms

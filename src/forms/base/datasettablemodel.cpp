@@ -235,13 +235,12 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
         return fieldName(section);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (const auto it = m_captions.constFind(section); it != m_captions.constEnd())
-        return *it;
-    if (const Field *f = fieldOf(section); f && !f->displayLabel.isEmpty())
-        return f->displayLabel;
+    QString given = m_captions.value(section);
+    if (const Field *f = fieldOf(section); given.isEmpty() && f)
+        given = f->displayLabel;
     const DataSet *set = dataSet();
     const QString table = set && set->fieldCount() > 0 ? keyTable(set->field(0)->fieldName()) : QString();
-    return columnCaption(table, fieldName(section));
+    return headerCaption(table, fieldName(section), given);
 }
 
 bool DataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)

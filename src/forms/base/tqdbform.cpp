@@ -127,8 +127,18 @@ void TQDBForm::fitToScreen()
     move(available.center() - QPoint(width() / 2, height() / 2));
 }
 
+void TQDBForm::configureWindow()
+{
+    if (dm())
+        dm()->SetMainConfig(this, true);
+}
+
 void TQDBForm::showEvent(QShowEvent *event)
 {
+    if (!m_configured) {
+        m_configured = true;
+        configureWindow();
+    }
     fitToScreen();
     QWidget::showEvent(event);
     if (!event->spontaneous())

@@ -104,6 +104,10 @@ signals:
     void closed();
 
 protected:
+    // The window is complete: translation, configured tax labels and look (SetMainConfig). Runs
+    // once, as the window first shows, after the descendant has built everything of its own
+    // (captions, grids, totals, user-defined fields); a list first puts its title in its header.
+    virtual void configureWindow();
     virtual void FormShow();
     // Sets canClose; the base asks the save question, validates, runs the script event and saves.
     virtual void FormCloseQuery(bool &canClose);
@@ -135,6 +139,7 @@ private:
     int m_tag = 0;
     int m_modalResult = mrNone;
     bool m_buttonsBound = false;
+    bool m_configured = false;
     bool m_sized = false;
     QPointer<QWidget> m_owner;   // the list
 };

@@ -83,7 +83,17 @@ TQDBFormList::TQDBFormList(QWidget *parent)
         return value.isNull() || !value.isValid() ? -1 : value.toInt();
     };
     qv::forms::setMoneyDecimals(decimals("DecimalesMoneda"), decimals("DecimalesTotalMoneda"));
-    dm().SetMainConfig(this, true);
+    if (dm().ConfigValue(QStringLiteral("Touch")).toBool())
+        growRowsWithText();
+}
+
+void TQDBFormList::configureWindow()
+{
+    // The header shows the list's title unless the list gave it one of its own.
+    if (LabelInfo->text().isEmpty())
+        LabelInfo->setText(windowTitle());
+    TQDBForm::configureWindow();
+    qv::forms::placeHeaderLabel(PanelCabeceras, LabelInfo);
 }
 
 TQDBFormList::~TQDBFormList()
@@ -147,10 +157,11 @@ void TQDBFormList::createHeader()
     auto *header = new QHBoxLayout(PanelCabeceras);
     auto *logo = new QLabel(PanelCabeceras);
     logo->setObjectName(QStringLiteral("ImageLogo"));
+    header->addWidget(logo);
+    header->addStretch(1);
+    // Placed where the configuration says, over the logo if need be: no layout moves it.
     LabelInfo = new QLabel(PanelCabeceras);
     LabelInfo->setObjectName(QStringLiteral("LabelInfo"));
-    header->addWidget(logo);
-    header->addWidget(LabelInfo, 1);
     static_cast<QVBoxLayout *>(layout())->addWidget(PanelCabeceras);
 }
 
@@ -272,8 +283,9 @@ void TQDBFormList::createGrid()
     dxServerModeFireDACDataSource1->setObjectName(QStringLiteral("dxServerModeFireDACDataSource1"));
     connect(dxServerModeFireDACDataSource1, &qv::data::PagedTableModel::fetchFailed, this,
             [](const QString &message) { dm().qShowMessage(message); });
-    dxServerModeFireDACDataSource1->setPresenters(&qv::forms::cellData,
-                                                  [this](const QString &field) { return qv::forms::columnCaption(sTabla, field); });
+    dxServerModeFireDACDataSource1->setPresenters(&qv::forms::cellData, [this](const QString &field, const QString &caption) {
+        return qv::forms::headerCaption(sTabla, field, caption);
+    });
     cxGrid1ServerModeTableView1 = new QTableView(this);
     cxGrid1ServerModeTableView1->setObjectName(QStringLiteral("cxGrid1ServerModeTableView1"));
     cxGrid1ServerModeTableView1->setModel(dxServerModeFireDACDataSource1);

@@ -166,6 +166,7 @@ public:
     qv::data::Connection &connection() override;
 
 protected:
+    void configureWindow() override;
     void FormShow() override;
     void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -189,6 +190,8 @@ protected:
 
 private:
     void createGrid();
+    // Touch lists: each row as high as its text needs.
+    void growRowsWithText();
     void createActions();
     void createHeader();
     void createRecordPipeline();

@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
 using qv::forms::dm;
 using qv::forms::FilterColumn;
@@ -54,6 +56,36 @@ void TQDBFormList::createGridMenus()
         none.clear();
         setGridFilter(none);
     });
+}
+
+void TQDBFormList::growRowsWithText()
+{
+    // Only the rows in view are measured, once the view has settled: a paged list is never read
+    // whole to size its rows.
+    QTableView *view = cxGrid1ServerModeTableView1;
+    view->setWordWrap(true);
+    auto *fit = new QTimer(this);
+    fit->setSingleShot(true);
+    fit->setInterval(0);
+    connect(fit, &QTimer::timeout, view, [view] {
+        const int first = view->rowAt(0);
+        if (first < 0)
+            return;
+        const int bottom = view->rowAt(view->viewport()->height() - 1);
+        const int last = bottom < 0 ? view->model()->rowCount() - 1 : bottom;
+        for (int row = first; row <= last; ++row)
+            view->resizeRowToContents(row);
+    });
+    const auto later = [fit] { fit->start(); };
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, fit, later);
+    // The range follows the view's height: more rows come into view.
+    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, fit, later);
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, fit, later);
+    QAbstractItemModel *model = view->model();
+    connect(model, &QAbstractItemModel::modelReset, fit, later);
+    connect(model, &QAbstractItemModel::layoutChanged, fit, later);
+    connect(model, &QAbstractItemModel::rowsInserted, fit, later);
+    connect(model, &QAbstractItemModel::dataChanged, fit, later);
 }
 
 void TQDBFormList::showColumnMenu(const QPoint &pos)

@@ -169,7 +169,7 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         return false;
     }
     pFormEdit->setTag(ClientDataSetMaster->tag());
-    pFormEdit->setWindowTitle(windowTitle() + QStringLiteral(" » ") + verbCaption(pFormEdit->Tag()));
+    pFormEdit->setWindowTitle(windowTitle() + QStringLiteral(" » ") + dm().qLocalize(verbCaption(pFormEdit->Tag())));
     const Field *owner = ClientDataSetMaster->findField(QStringLiteral("IdUsuario"));
     sValueUser = loggedIn() && owner ? owner->asString() : QString();
     if (QWidget *main = qv::forms::mainWindow())

@@ -581,9 +581,10 @@ QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, i
         return m_fields[section].name;
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (const auto it = m_labels.constFind(section); it != m_labels.constEnd())
-        return *it;
-    return m_captionPresenter ? m_captionPresenter(m_fields[section].name) : m_fields[section].name;
+    const QString label = m_labels.value(section);
+    if (m_captionPresenter)
+        return m_captionPresenter(m_fields[section].name, label);
+    return label.isEmpty() ? m_fields[section].name : label;
 }
 
 bool PagedTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)

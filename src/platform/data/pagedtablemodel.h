@@ -79,9 +79,10 @@ public:
     int locateKey(const QVariantList &keyValues);
 
     // How cells and headers read: `cells` answers the display, check-state and alignment roles of a
-    // value of a field; `captions` a column's header unless setHeaderData gave one.
+    // value of a field; `captions` a column's header from its field and the caption setHeaderData
+    // gave it (empty when none), so a given caption is presented (translated) as well.
     using CellPresenter = std::function<QVariant(const QString &field, FieldType type, const QVariant &value, int role)>;
-    using CaptionPresenter = std::function<QString(const QString &field)>;
+    using CaptionPresenter = std::function<QString(const QString &field, const QString &caption)>;
     void setPresenters(CellPresenter cells, CaptionPresenter captions);
 
     // For readers that take every row once, front to back (an export), without paging: the

@@ -459,12 +459,12 @@ QWidget *LayoutControl::widgetFor(LayoutGroup *g)
             auto *i = dynamic_cast<LayoutItem *>(m);
             if (i && !i->m_shown)
                 continue;
-            const QString title = i ? i->caption() : static_cast<LayoutGroup *>(m)->caption();
+            const QString title = i ? i->caption() : groupCaption(static_cast<LayoutGroup *>(m));
             tabs->addTab(widgetFor(m), title.isEmpty() ? m->name() : title);
         }
         return tabs;
     }
-    QWidget *w = g->m_kind == LayoutGroup::Kind::Box ? new QGroupBox(g->m_caption) : new QWidget;
+    QWidget *w = g->m_kind == LayoutGroup::Kind::Box ? new QGroupBox(groupCaption(g)) : new QWidget;
     w->setObjectName(g->name());
     QBoxLayout *layout = g->m_kind == LayoutGroup::Kind::Row ? static_cast<QBoxLayout *>(new QHBoxLayout(w))
                                                              : new QVBoxLayout(w);
@@ -494,6 +494,18 @@ QWidget *LayoutControl::widgetFor(LayoutGroup *g)
     if (g->m_kind != LayoutGroup::Kind::Row && !grows)
         layout->addStretch(1);
     return w;
+}
+
+QString LayoutControl::groupCaption(const LayoutGroup *g) const
+{
+    return m_captionPresenter ? m_captionPresenter(g->caption()) : g->caption();
+}
+
+void LayoutControl::setCaptionPresenter(std::function<QString(const QString &)> presenter)
+{
+    m_captionPresenter = std::move(presenter);
+    if (m_built)
+        rebuild();
 }
 
 void LayoutControl::ensureBuilt()

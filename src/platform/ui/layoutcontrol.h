@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -145,6 +147,10 @@ public:
     // A read-only layout file: restored, never written.
     static bool isFrozen(const QString &iniPath);
 
+    // How group captions read (box titles, tab titles): the window's configuration translates
+    // them. The designed caption stays the one given, so groups made again read right.
+    void setCaptionPresenter(std::function<QString(const QString &)> presenter);
+
 signals:
     void arrangementChanged();
     void customizingChanged(bool on);
@@ -161,6 +167,7 @@ private:
     void rebuild();
     QWidget *widgetFor(LayoutGroup *group);
     QWidget *widgetFor(LayoutNode *node);
+    QString groupCaption(const LayoutGroup *group) const;
     void detach(LayoutNode *node);
     bool contains(const LayoutGroup *group, const LayoutNode *node) const;
     LayoutNode *node(const QString &name) const;
@@ -173,6 +180,7 @@ private:
     bool m_built = false;
     std::optional<State> m_baseline;
     LayoutCustomizer *m_customizer = nullptr;
+    std::function<QString(const QString &)> m_captionPresenter;
 };
 
 } // namespace qv::ui

@@ -162,19 +162,7 @@ QWidget *TFormScheduler::buildHeader()
 void TFormScheduler::applyHeader()
 {
     qv::forms::applyConfiguredHeader(PanelCabeceras, ImageLogo, LabelCabecera);
-    // The configured position counts from the panel's corner, not from a layout's margin.
-    PanelCabeceras->layout()->setContentsMargins(0, 0, 0, 0);
-    const int left = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraLeft")).toInt());
-    const int top = qMax(0, dm().ConfigValue(QStringLiteral("FuenteCabeceraTop")).toInt());
-    LabelCabecera->adjustSize();
-    LabelCabecera->move(left, top);
-    LabelCabecera->raise();
-    // A configured height too small for the logo or the text grows until both are whole.
-    const int needed = qMax(PanelCabeceras->layout()->sizeHint().height(), top + LabelCabecera->height());
-    if (PanelCabeceras->maximumHeight() < needed)
-        PanelCabeceras->setFixedHeight(needed);
-    else
-        PanelCabeceras->setMinimumHeight(qMax(PanelCabeceras->minimumHeight(), needed));
+    qv::forms::placeHeaderLabel(PanelCabeceras, LabelCabecera);
 }
 
 void TFormScheduler::buildCommands()
