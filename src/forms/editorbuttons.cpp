@@ -1,5 +1,7 @@
 #include "forms/editorbuttons.h"
 
+#include "forms/editorkit.h"
+
 #include <QBoxLayout>
 #include <QPushButton>
 
@@ -7,14 +9,9 @@ namespace qv::forms {
 
 void addAceptarCancelar(QWidget *editor)
 {
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (const auto &[name, caption] : {std::pair{"ButtonAceptar", "Aceptar"}, std::pair{"ButtonCancelar", "Cancelar"}}) {
-        auto *button = new QPushButton(QString::fromUtf8(caption), editor);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setDefault(QLatin1String(name) == QLatin1String("ButtonAceptar"));
-        buttons->addWidget(button);
-    }
+    QHBoxLayout *buttons = buttonRow(
+        *editor, {{QStringLiteral("ButtonAceptar"), QStringLiteral("Aceptar")}, {QStringLiteral("ButtonCancelar"), QStringLiteral("Cancelar")}});
+    editor->findChild<QPushButton *>(QStringLiteral("ButtonAceptar"))->setDefault(true);
     static_cast<QBoxLayout *>(editor->layout())->addLayout(buttons);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QAction>
@@ -70,10 +71,10 @@ void TQDBFormGrupos::createRightsGrid()
     box->setContentsMargins(0, 0, 0, 0);
     auto *toolbar = new QToolBar(panel);
     toolbar->setObjectName(QStringLiteral("dxBarManagerPermisos"));
-    ActionPermitirTodo = toolbar->addAction(QStringLiteral("Permitir todo"), this, [this] { ActionPermitirTodoExecute(); });
+    ActionPermitirTodo = toolbar->addAction(qv::ui::commandIcon(QStringLiteral("changes-allow")), QStringLiteral("Permitir todo"), this, [this] { ActionPermitirTodoExecute(); });
     ActionPermitirTodo->setObjectName(QStringLiteral("ActionPermitirTodo"));
     ActionInvertirValores =
-        toolbar->addAction(QStringLiteral("Invertir valores"), this, [this] { ActionInvertirValoresExecute(); });
+        toolbar->addAction(qv::ui::commandIcon(QStringLiteral("object-flip-vertical")), QStringLiteral("Invertir valores"), this, [this] { ActionInvertirValoresExecute(); });
     ActionInvertirValores->setObjectName(QStringLiteral("ActionInvertirValores"));
     box->addWidget(toolbar);
 
