@@ -6,7 +6,6 @@
 #include "forms/base/tqdbform.h"
 #include "forms/base/tqdbformlist.h"
 #include "forms/dblookupcombo.h"
-#include "forms/editorbuttons.h"
 #include "forms/base/dbeditors.h"
 #include "platform/data/dataset.h"
 #include "platform/data/dialect.h"
@@ -48,7 +47,10 @@ qv::data::DataSource *addMasterSource(TQDBForm &form)
 
 void addCloseButtons(TQDBForm &form)
 {
-    addAceptarCancelar(&form);
+    QHBoxLayout *buttons = buttonRow(
+        form, {{QStringLiteral("ButtonAceptar"), QStringLiteral("Aceptar")}, {QStringLiteral("ButtonCancelar"), QStringLiteral("Cancelar")}});
+    form.findChild<QPushButton *>(QStringLiteral("ButtonAceptar"))->setDefault(true);
+    static_cast<QBoxLayout *>(form.layout())->addLayout(buttons);
 }
 
 QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>> &buttons)

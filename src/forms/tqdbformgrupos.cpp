@@ -3,7 +3,7 @@
 #include "core/datamodulemain.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
-#include "forms/editorbuttons.h"
+#include "forms/editorkit.h"
 #include "forms/base/datasettablemodel.h"
 #include "forms/rightscatalogue.h"
 #include "platform/data/databaseerror.h"
@@ -47,7 +47,7 @@ TQDBFormGrupos::TQDBFormGrupos(QWidget *owner)
     DataSourceDetalles->setObjectName(QStringLiteral("DataSourceDetalles"));
     createFields();
     createRightsGrid();
-    qv::forms::addAceptarCancelar(this);
+    qv::forms::addCloseButtons(*this);
 }
 
 void TQDBFormGrupos::createFields()
