@@ -19,7 +19,7 @@ ApplicationInput::ApplicationInput(std::function<void()> help, QObject *parent)
 bool ApplicationInput::keepsEnter(const QWidget *widget)
 {
     if (qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
-        || qobject_cast<const QAbstractButton *>(widget))
+        || qobject_cast<const QAbstractButton *>(widget) || widget->property(KeepsEnter).toBool())
         return true;
     // Qt's own dialogs (files, input, colour, font) and the short dialogs that ask for it answer
     // with Enter: their default button takes it from any control.

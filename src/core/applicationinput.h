@@ -30,6 +30,9 @@ public:
     // A window whose default button Enter presses from any of its controls (a short dialog that
     // Enter answers) sets this property to true; Qt's own dialogs do so without it.
     static constexpr const char *EnterPressesDefault = "qvEnterPressesDefault";
+    // A control whose Enter does a thing of its own (the value of a list's filter applies the
+    // filter) sets this property to true.
+    static constexpr const char *KeepsEnter = "qvKeepsEnter";
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -258,6 +258,7 @@ void TFormFacturacion::createHeader()
     auto *pick = new QToolButton(name);
     pick->setObjectName(QStringLiteral("ButtonSeleccionarTercero"));
     pick->setText(QStringLiteral("..."));
+    pick->setIcon(qv::ui::commandIcon(QStringLiteral("edit-find")));
     connect(pick, &QToolButton::clicked, this, [this] { OnButtonClickProperties(1); });
     nameRow->addWidget(pick);
     dxLayoutControl->addItem(QStringLiteral("LayoutNombre"), QStringLiteral("Nombre fiscal:"), name, partyLeft);
@@ -296,6 +297,7 @@ void TFormFacturacion::createHeader()
     }
     cxButtonAvanzado = new QPushButton(QStringLiteral("Avanzado.."), this);
     cxButtonAvanzado->setObjectName(QStringLiteral("cxButtonAvanzado"));
+    qv::ui::setButtonPicture(cxButtonAvanzado, qv::ui::ButtonPicture::Avanzado);
     connect(cxButtonAvanzado, &QPushButton::clicked, this, [this] { cxButtonAvanzadoClick(); });
     dxLayoutControl->addItem(QStringLiteral("LayoutAvanzado"), QString(), cxButtonAvanzado, conditions,
                              qv::ui::CaptionPosition::Hidden);
@@ -345,7 +347,7 @@ void TFormFacturacion::createLines()
                                                     {QStringLiteral("INGRESOS"), QStringLiteral("Facturas de venta")},
                                                     {QStringLiteral("GASTOS"), QStringLiteral("Gastos - Facturas de compra")}};
     for (const auto &[table, caption] : sources) {
-        QAction *entry = menu->addAction(caption);
+        QAction *entry = menu->addAction(qv::ui::commandIcon(QStringLiteral("document-open")), caption);
         entry->setToolTip(table);
         connect(entry, &QAction::triggered, this, [this, table = table] { dxBarButtonImportarDocClick(table); });
     }
@@ -470,17 +472,19 @@ void TFormFacturacion::createButtons()
     LabelInfo->setObjectName(QStringLiteral("LabelInfo"));
     LabelInfo->hide();
     row->addWidget(LabelInfo, 1);
-    const auto button = [this, row](const char *name, const QString &caption) {
+    const auto button = [this, row](const char *name, const QString &caption, qv::ui::ButtonPicture picture) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
+        qv::ui::setButtonPicture(b, picture);
         row->addWidget(b);
         return b;
     };
-    cxButtonValidar = button("cxButtonValidar", QStringLiteral("Validar"));
-    cxButtonExpedir = button("cxButtonExpedir", QStringLiteral("Expedir"));
-    ButtonImprimir = button("ButtonImprimir", QStringLiteral("Imprimir"));
-    ButtonAceptar = button("ButtonAceptar", QStringLiteral("Aceptar"));
-    ButtonCancelar = button("ButtonCancelar", QStringLiteral("Cancelar"));
+    using qv::ui::ButtonPicture;
+    cxButtonValidar = button("cxButtonValidar", QStringLiteral("Validar"), ButtonPicture::Validar);
+    cxButtonExpedir = button("cxButtonExpedir", QStringLiteral("Expedir"), ButtonPicture::Expedir);
+    ButtonImprimir = button("ButtonImprimir", QStringLiteral("Imprimir"), ButtonPicture::Imprimir);
+    ButtonAceptar = button("ButtonAceptar", QStringLiteral("Aceptar"), ButtonPicture::Aceptar);
+    ButtonCancelar = button("ButtonCancelar", QStringLiteral("Cancelar"), ButtonPicture::Cancelar);
     connect(cxButtonValidar, &QPushButton::clicked, this, [this] { cxButtonValidarClick(); });
     connect(cxButtonExpedir, &QPushButton::clicked, this, [this] { cxButtonExpedirClick(); });
     connect(ButtonImprimir, &QPushButton::clicked, this, [this] { ButtonImprimirClick(); });

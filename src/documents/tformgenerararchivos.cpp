@@ -4,6 +4,7 @@
 #include "core/datamodulemain.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/databaseerror.h"
+#include "platform/ui/commandicons.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,8 +33,10 @@ TFormGenerarArchivos::TFormGenerarArchivos(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     ButtonAceptar = new QPushButton(QStringLiteral("Facturar"), this);
     ButtonAceptar->setObjectName(QStringLiteral("ButtonAceptar"));
+    qv::ui::setButtonPicture(ButtonAceptar, qv::ui::ButtonPicture::Aceptar);
     ButtonCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     ButtonCancelar->setObjectName(QStringLiteral("ButtonCancelar"));
+    qv::ui::setButtonPicture(ButtonCancelar, qv::ui::ButtonPicture::Cancelar);
     // Enter answers the dialog's one question from the date box too.
     ButtonAceptar->setDefault(true);
     setProperty(qv::core::ApplicationInput::EnterPressesDefault, true);

@@ -9,6 +9,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 
 #include <QBoxLayout>
@@ -101,9 +102,11 @@ TFormImprimir::TFormImprimir(QWidget *parent)
 
     auto *imprimir = new QPushButton(QString::fromUtf8("Imprimir"));
     imprimir->setObjectName(QStringLiteral("ButtonAceptar"));
+    qv::ui::setButtonPicture(imprimir, qv::ui::ButtonPicture::Imprimir);
     imprimir->setDefault(true);
     auto *cancelar = new QPushButton(QString::fromUtf8("Cancelar"));
     cancelar->setObjectName(QStringLiteral("ButtonCancelar"));
+    qv::ui::setButtonPicture(cancelar, qv::ui::ButtonPicture::Cancelar);
     connect(imprimir, &QPushButton::clicked, this, &TFormImprimir::ButtonAceptarClick);
     // Shown in a tab of the main window too: closing, not just hiding.
     connect(cancelar, &QPushButton::clicked, this, &QWidget::close);

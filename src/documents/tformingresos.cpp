@@ -8,6 +8,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QEvent>
@@ -52,7 +53,7 @@ TFormIngresos::TFormIngresos(QWidget *owner)
     cxDBDateEditFechaRectificacion = edit(QStringLiteral("cxDBDateEditFechaRectificacion"), QStringLiteral("Fecha:"),
                                           QStringLiteral("FechaRectificacion"));
     cxDBDateEditFechaRectificacion->setReadOnly(true);
-    auto *invert = new QPushButton(QStringLiteral("Invertir valores"), group);
+    auto *invert = new QPushButton(qv::ui::commandIcon(QStringLiteral("object-flip-vertical")), QStringLiteral("Invertir valores"), group);
     invert->setObjectName(QStringLiteral("dxBarButtonInvertirRectificativa"));
     connect(invert, &QPushButton::clicked, this, [this] { dxBarButtonInvertirClick(); });
     form->addRow(invert);

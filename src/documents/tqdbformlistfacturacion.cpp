@@ -318,6 +318,7 @@ void TQDBFormListFacturacion::DataSetEdit1Update()
     const bool open = dxServerModeFireDACDataSource1->isOpen();
     const bool rows = open && dxServerModeFireDACDataSource1->rowCount() > 0;
     DataSetEdit1->setShortcut(isPicker() ? QKeySequence() : QKeySequence(Qt::Key_Return));
+    DataSetDelete1->setToolTip(DataSetDelete1->text());
     if (sTabla == QLatin1String("INGRESOS_PROGRAMADOS") || !rows) {
         bLock = false;
         DataSetEdit1->setText(dm().qLocalize(QStringLiteral("Modificar")));
@@ -325,9 +326,13 @@ void TQDBFormListFacturacion::DataSetEdit1Update()
     }
     const QString key = qGetCurrentValue(sClave).toString();
     const bool traspasado = qGetCurrentValue(QStringLiteral("Traspasado")).toBool();
-    bLock = qv::documents::documentLocked(sTabla, key, traspasado, pagadoBloquea(), focusedRegistered());
-    // Copiar keeps the base's verdict on the rights and rows; a locked document is not deleted.
+    const bool inRegister = focusedRegistered();
+    bLock = qv::documents::documentLocked(sTabla, key, traspasado, pagadoBloquea(), inRegister);
+    // Copiar keeps the base's verdict on the rights and rows; a locked document is not deleted,
+    // and the disabled command says why.
     DataSetDelete1->setEnabled(DataSetCopy->isEnabled() && !bLock);
+    if (bLock)
+        DataSetDelete1->setToolTip(qv::documents::lockedDeletionRefusal(sTabla, key, inRegister));
     DataSetEdit1->setText(dm().qLocalize(bLock ? QStringLiteral("Actualizar") : QStringLiteral("Modificar")));
 }
 

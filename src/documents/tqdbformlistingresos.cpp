@@ -9,6 +9,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "taxregister/tqverifactu.h"
 
@@ -31,9 +32,9 @@ TQDBFormListIngresos::TQDBFormListIngresos(QWidget *parent)
     sDocID = QStringLiteral("FV1");
     sSerie = QStringLiteral("F");
     sInformeBase = QStringLiteral("2.fr3");
-    ActionAbonar = new QAction(QStringLiteral("Crear abono de la factura seleccionada"), this);
+    ActionAbonar = new QAction(qv::ui::commandIcon(QStringLiteral("edit-undo")), QStringLiteral("Crear abono de la factura seleccionada"), this);
     ActionAbonar->setObjectName(QStringLiteral("ActionAbonar"));
-    ActionRectificar = new QAction(QStringLiteral("Crear rectificativa de la factura seleccionada"), this);
+    ActionRectificar = new QAction(qv::ui::commandIcon(QStringLiteral("document-revert")), QStringLiteral("Crear rectificativa de la factura seleccionada"), this);
     ActionRectificar->setObjectName(QStringLiteral("ActionRectificar"));
     connect(ActionAbonar, &QAction::triggered, this, [this] { ActionAbonarExecute(); });
     connect(ActionRectificar, &QAction::triggered, this, [this] { ActionRectificarExecute(); });
@@ -85,7 +86,7 @@ void TQDBFormListIngresos::addCopyMenus()
         auto *menu = new QMenu(this);
         for (const char *caption : {"Original", "Copia", "Duplicado"}) {
             const QString text = QString::fromLatin1(caption);
-            QAction *entry = menu->addAction(text);
+            QAction *entry = menu->addAction(owner->icon(), text);
             entry->setObjectName(QStringLiteral("dxBarButton") + (send ? QStringLiteral("Enviar") : QString()) + text);
             connect(entry, &QAction::triggered, this, [this, text, send] {
                 dm().qShowAnimate(true);

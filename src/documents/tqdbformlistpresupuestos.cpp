@@ -11,6 +11,7 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/pagedtablemodel.h"
 #include "platform/data/query.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
@@ -28,7 +29,7 @@ TQDBFormListPresupuestos::TQDBFormListPresupuestos(QWidget *parent)
     sDocID = QStringLiteral("PV1");
     sSerie = QStringLiteral("P");
     sInformeBase = QStringLiteral("10.fr3");
-    ActionGenerar = new QAction(QStringLiteral("Traspasar"), this);
+    ActionGenerar = new QAction(qv::ui::commandIcon(QStringLiteral("go-jump")), QStringLiteral("Traspasar"), this);
     ActionGenerar->setObjectName(QStringLiteral("ActionGenerar"));
     connect(ActionGenerar, &QAction::triggered, this, [this] { ActionGenerarExecute(); });
     addAction(ActionGenerar);

@@ -12,10 +12,12 @@
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
 #include "platform/data/pagedtablemodel.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -45,8 +47,10 @@ qv::data::DataSource *addMasterSource(TQDBForm &form)
 
 void addCloseButtons(TQDBForm &form)
 {
-    static_cast<QBoxLayout *>(form.layout())->addLayout(buttonRow(
-        form, {{QStringLiteral("ButtonAceptar"), QStringLiteral("Aceptar")}, {QStringLiteral("ButtonCancelar"), QStringLiteral("Cancelar")}}));
+    QHBoxLayout *buttons = buttonRow(
+        form, {{QStringLiteral("ButtonAceptar"), QStringLiteral("Aceptar")}, {QStringLiteral("ButtonCancelar"), QStringLiteral("Cancelar")}});
+    form.findChild<QPushButton *>(QStringLiteral("ButtonAceptar"))->setDefault(true);
+    static_cast<QBoxLayout *>(form.layout())->addLayout(buttons);
 }
 
 QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>> &buttons)
@@ -56,6 +60,12 @@ QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>>
     for (const auto &[name, caption] : buttons) {
         auto *button = new QPushButton(caption, &parent);
         button->setObjectName(name);
+        static const QHash<QString, qv::ui::ButtonPicture> pictures = {
+            {QStringLiteral("ButtonAceptar"), qv::ui::ButtonPicture::Aceptar},
+            {QStringLiteral("ButtonCancelar"), qv::ui::ButtonPicture::Cancelar},
+            {QStringLiteral("ButtonActualizar"), qv::ui::ButtonPicture::Actualizar}};
+        if (const auto picture = pictures.constFind(name); picture != pictures.constEnd())
+            qv::ui::setButtonPicture(button, *picture);
         row->addWidget(button);
     }
     return row;

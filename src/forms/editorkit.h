@@ -36,7 +36,7 @@ class DBMailEdit;
 
 // The editor's "DataSourceMaster", which the list binds to the record being edited.
 qv::data::DataSource *addMasterSource(TQDBForm &form);
-// "Aceptar" and "Cancelar" under the field layout.
+// "Aceptar" (the default button) and "Cancelar" under the field layout.
 void addCloseButtons(TQDBForm &form);
 // A row of push buttons aligned to the right: pairs of object name and caption.
 QHBoxLayout *buttonRow(QWidget &parent, const QList<std::pair<QString, QString>> &buttons);

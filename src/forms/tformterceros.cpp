@@ -14,6 +14,7 @@
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
 #include "platform/ini/deploysettings.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
 #include "taxregister/nif.h"
 #include "taxregister/tqverifactu.h"
@@ -82,6 +83,7 @@ TFormTerceros::TFormTerceros(QWidget *owner, const QString &keyField, bool nifUp
         EditNIF->setValidator(new UpperCaseValidator(EditNIF));
     ButtonNIF = new QPushButton(QStringLiteral("…"), nifBox);
     ButtonNIF->setObjectName(QStringLiteral("ButtonNIF"));
+    qv::ui::setButtonPicture(ButtonNIF, qv::ui::ButtonPicture::Validar);
     nifRow->addWidget(EditNIF, 1);
     nifRow->addWidget(ButtonNIF);
     dxLayoutControl->addItem(QStringLiteral("LayoutEditNIF"), QStringLiteral("NIF:"), nifBox, identity);

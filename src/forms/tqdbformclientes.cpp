@@ -5,6 +5,7 @@
 #include "forms/base/formhelpers.h"
 #include "forms/editorkit.h"
 #include "platform/data/datasource.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QPushButton>
@@ -18,6 +19,7 @@ TQDBFormClientes::TQDBFormClientes(QWidget *owner)
     qv::forms::addCheck(*this, QStringLiteral("ConRE"), QStringLiteral("Aplicar RE (Recargo de equivalencia)"), groupFacturacion);
     auto *avanzado = new QPushButton(QStringLiteral("Avanzado"));
     avanzado->setObjectName(QStringLiteral("ButtonAvanzado"));
+    qv::ui::setButtonPicture(avanzado, qv::ui::ButtonPicture::Avanzado);
     dxLayoutControl->addItem(QStringLiteral("LayoutButtonAvanzado"), QString(), avanzado, groupFacturacion);
     connect(avanzado, &QPushButton::clicked, this, &TQDBFormClientes::ButtonAvanzadoClick);
 

@@ -3,12 +3,13 @@
 #include "core/datamodulemain.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
-#include "forms/editorbuttons.h"
+#include "forms/editorkit.h"
 #include "forms/base/datasettablemodel.h"
 #include "forms/rightscatalogue.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ TQDBFormGrupos::TQDBFormGrupos(QWidget *owner)
     DataSourceDetalles->setObjectName(QStringLiteral("DataSourceDetalles"));
     createFields();
     createRightsGrid();
-    qv::forms::addAceptarCancelar(this);
+    qv::forms::addCloseButtons(*this);
 }
 
 void TQDBFormGrupos::createFields()
@@ -70,10 +71,10 @@ void TQDBFormGrupos::createRightsGrid()
     box->setContentsMargins(0, 0, 0, 0);
     auto *toolbar = new QToolBar(panel);
     toolbar->setObjectName(QStringLiteral("dxBarManagerPermisos"));
-    ActionPermitirTodo = toolbar->addAction(QStringLiteral("Permitir todo"), this, [this] { ActionPermitirTodoExecute(); });
+    ActionPermitirTodo = toolbar->addAction(qv::ui::commandIcon(QStringLiteral("changes-allow")), QStringLiteral("Permitir todo"), this, [this] { ActionPermitirTodoExecute(); });
     ActionPermitirTodo->setObjectName(QStringLiteral("ActionPermitirTodo"));
     ActionInvertirValores =
-        toolbar->addAction(QStringLiteral("Invertir valores"), this, [this] { ActionInvertirValoresExecute(); });
+        toolbar->addAction(qv::ui::commandIcon(QStringLiteral("object-flip-vertical")), QStringLiteral("Invertir valores"), this, [this] { ActionInvertirValoresExecute(); });
     ActionInvertirValores->setObjectName(QStringLiteral("ActionInvertirValores"));
     box->addWidget(toolbar);
 

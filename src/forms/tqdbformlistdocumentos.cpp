@@ -8,6 +8,7 @@
 #include "forms/tqdbformdocumentos.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/pagedtablemodel.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
@@ -27,7 +28,7 @@ TQDBFormListDocumentos::TQDBFormListDocumentos(QWidget *parent)
     DataSetCopy->setVisible(false);
     ActionSeleccionar->setVisible(false);
     setRecordSql(QStringLiteral("SELECT * FROM BINARIOS"));
-    ActionGuardar = new QAction(QStringLiteral("Guardar"), this);
+    ActionGuardar = new QAction(qv::ui::commandIcon(QStringLiteral("document-save")), QStringLiteral("Guardar"), this);
     ActionGuardar->setObjectName(QStringLiteral("ActionGuardar"));
     connect(ActionGuardar, &QAction::triggered, this, &TQDBFormListDocumentos::ActionGuardarExecute);
     dxBarManager1Bar1->addAction(ActionGuardar);

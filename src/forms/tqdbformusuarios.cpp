@@ -3,7 +3,7 @@
 #include "core/datamodulemain.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
-#include "forms/editorbuttons.h"
+#include "forms/editorkit.h"
 #include "forms/base/tqdbformlist.h"
 #include "forms/base/dbeditors.h"
 #include "forms/tqdbformlistusuarios.h"
@@ -31,7 +31,7 @@ TQDBFormUsuarios::TQDBFormUsuarios(QWidget *owner)
     DataSourceGrupos->setObjectName(QStringLiteral("DataSourceGrupos"));
     createFields();
     createPasswordGroup();
-    qv::forms::addAceptarCancelar(this);
+    qv::forms::addCloseButtons(*this);
 }
 
 void TQDBFormUsuarios::createFields()

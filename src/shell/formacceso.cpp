@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "shell/userlogin.h"
 #include "platform/data/databaseerror.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDialogButtonBox>
@@ -50,9 +51,11 @@ TFormAcceso::TFormAcceso(qv::shell::UserLogin &login, QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     ButtonAceptar = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
     ButtonAceptar->setObjectName(QStringLiteral("ButtonAceptar"));
+    qv::ui::setButtonPicture(ButtonAceptar, qv::ui::ButtonPicture::Aceptar);
     ButtonAceptar->setDefault(true);
     ButtonCancelar = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     ButtonCancelar->setObjectName(QStringLiteral("ButtonCancelar"));
+    qv::ui::setButtonPicture(ButtonCancelar, qv::ui::ButtonPicture::Cancelar);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -5,6 +5,7 @@
 #include "shell/formsplash.h"
 #include "shell/productlogo.h"
 #include "platform/ini/deploysettings.h"
+#include "platform/ui/commandicons.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -65,6 +66,7 @@ TFormAcercaDe::TFormAcercaDe(QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("ButtonAceptar"));
+    qv::ui::setButtonPicture(ok, qv::ui::ButtonPicture::Aceptar);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto *layout = new QVBoxLayout(this);

@@ -464,6 +464,14 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Quitting closes every tab as its close button does, so each list keeps what the user set
+    // (columns, filter) for the next start; a tab that may not close yet keeps the program open.
+    for (QMdiSubWindow *tab : m_tabHost->subWindowList()) {
+        if (!tab->close()) {
+            event->ignore();
+            return;
+        }
+    }
     saveRibbonLayout();
     QMainWindow::closeEvent(event);
 }

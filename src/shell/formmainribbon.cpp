@@ -83,7 +83,7 @@ const ActionRow kActions[] = {
     {"ActionEmail", "Enviar un correo electrónico...", {}, false, nullptr, "mail-message-new"},
     {"ActionBuzon", "Buzón de sugerencias", {}, false, nullptr, "mail-send-receive"},
     {"ActionSoporteRemoto", "Soporte remoto...", {}, false, nullptr, "preferences-desktop-remote-desktop"},
-    {"ActionCustomBars", "ActionCustomBars", QKeySequence(Qt::CTRL | Qt::Key_F2), false, nullptr, "preferences-desktop"},
+    {"ActionCustomBars", "Personalizar la cinta de opciones", QKeySequence(Qt::CTRL | Qt::Key_F2), false, nullptr, "preferences-desktop"},
     {"ActionSQL", "SQL admin", {}, false, nullptr, "utilities-terminal"},
 };
 

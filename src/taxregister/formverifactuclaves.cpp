@@ -4,6 +4,7 @@
 #include "platform/data/datasource.h"
 #include "platform/data/field.h"
 #include "platform/i18n/translate.h"
+#include "platform/ui/commandicons.h"
 #include "taxregister/tqverifactu.h"
 
 #include <QComboBox>
@@ -89,9 +90,11 @@ TFormVeriFactuClaves::TFormVeriFactuClaves(QWidget *parent)
     Label6->installEventFilter(this);
     cxButtonCerrar = new QPushButton(qv::i18n::tr(u"Aceptar"_s), this);
     cxButtonCerrar->setObjectName(u"cxButtonCerrar"_s);
+    qv::ui::setButtonPicture(cxButtonCerrar, qv::ui::ButtonPicture::Aceptar);
     cxButtonCerrar->setDefault(true);
     cxButtonCancelar = new QPushButton(qv::i18n::tr(u"Cancelar"_s), this);
     cxButtonCancelar->setObjectName(u"cxButtonCancelar"_s);
+    qv::ui::setButtonPicture(cxButtonCancelar, qv::ui::ButtonPicture::Cancelar);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cxButtonCerrar);

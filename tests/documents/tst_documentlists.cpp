@@ -269,9 +269,11 @@ void tst_DocumentLists::registeredInvoiceStaysLocked()
     QVERIFY(list.bLock);
     QVERIFY(!list.DataSetDelete1->isEnabled());
     QCOMPARE(list.DataSetEdit1->text(), QStringLiteral("Actualizar"));
+    QVERIFY(list.DataSetDelete1->toolTip().contains(QStringLiteral("registro de facturación")));
     QVERIFY(qv::test::focusKey(list, QStringLiteral("BorrA-BBBBB")));
     QVERIFY(!list.bLock);
     QVERIFY(list.DataSetDelete1->isEnabled());
+    QCOMPARE(list.DataSetDelete1->toolTip(), QStringLiteral("Eliminar"));
     QCOMPARE(list.DataSetEdit1->text(), QStringLiteral("Modificar"));
 }
 
@@ -328,6 +330,9 @@ void tst_DocumentLists::lockedDocumentIsNotDeleted()
     QCOMPARE(list->DataSetDelete1->isEnabled(), deletable);
     list->ActionRefrescar->trigger();
     QCOMPARE(list->DataSetDelete1->isEnabled(), deletable);
+    // The command off says why, with the message the refused delete gives.
+    const QString why = list->DataSetDelete1->toolTip();
+    QCOMPARE(why == QLatin1String("Eliminar"), deletable);
 
     // The delete itself refuses too, whichever command or script asks for it.
     list->DataSetAction(QStringLiteral("DELETE"));
@@ -339,6 +344,7 @@ void tst_DocumentLists::lockedDocumentIsNotDeleted()
         return;
     QVERIFY2(f.lastAlert().contains(QStringLiteral("no se puede eliminar")), qPrintable(f.lastAlert()));
     QVERIFY(f.lastAlert().contains(key));
+    QVERIFY2(f.lastAlert().contains(why), qPrintable(why));
     qv::test::pressCancelar(*list);
     QVERIFY(!list->pFormEdit->isVisible());
 }

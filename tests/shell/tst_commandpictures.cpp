@@ -1,6 +1,17 @@
 #include "../forms/base/formstestkit.h"
 
+#include "documents/tformimprimir.h"
+#include "documents/tformingresos.h"
 #include "documents/tformrecibos.h"
+#include "documents/tqdbformlistingresos.h"
+#include "documents/tqdbformlistpresupuestos.h"
+#include "forms/campos/tcamposeditor.h"
+#include "forms/configuracion/tformconfiguracion.h"
+#include "forms/tqdbformclientes.h"
+#include "forms/tqdbformgrupos.h"
+#include "forms/tqdbformlistdocumentos.h"
+#include "taxregister/formverifactuclaves.h"
+#include "tools/browser/tformwebbrowser.h"
 #include "mail/tformhtmlmain.h"
 #include "platform/scheduler/agendamodel.h"
 #include "platform/scheduler/schedulerevent.h"
@@ -10,6 +21,9 @@
 #include "tools/agenda/tqcxschedulereventeditorform.h"
 #include "tools/agenda/tqcxschedulerreminderform.h"
 #include "tools/sqladmin/tformsqladmin.h"
+#include "shell/formacceso.h"
+#include "shell/formacercade.h"
+#include "shell/userlogin.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,7 +38,8 @@
 #include <memory>
 
 // Every command of these windows, on their bars, buttons and pop-up menus, shows a picture of
-// the installed icon set, hidden ones too (they appear with a mode or a right).
+// the installed icon set, hidden ones too (they appear with a mode or a right): the tools, the
+// lists with commands of their own, the editors and the dialogs with their push buttons.
 class tst_CommandPictures : public QObject
 {
     Q_OBJECT
@@ -56,6 +71,45 @@ std::unique_ptr<QWidget> makeWindow(const QString &which, qv::test::FormsFixture
         return std::make_unique<TFormSQLAdmin>();
     if (which == QLatin1String("receipts"))
         return std::make_unique<TFormRecibos>();
+    if (which == QLatin1String("quotes list"))
+        return std::make_unique<TQDBFormListPresupuestos>();
+    if (which == QLatin1String("sales invoices list"))
+        return std::make_unique<TQDBFormListIngresos>();
+    if (which == QLatin1String("attached documents list"))
+        return std::make_unique<TQDBFormListDocumentos>();
+    if (which == QLatin1String("generic editor")) {
+        auto list = std::make_unique<qv::test::TListaClientes>();
+        list->show();
+        // The editor belongs to the list, which frees it.
+        auto *editor = new QWidget;
+        editor->setObjectName(QStringLiteral("holder"));
+        list->pFormEdit->setParent(editor);
+        list->pFormEdit = nullptr;
+        return std::unique_ptr<QWidget>(editor);
+    }
+    if (which == QLatin1String("sales invoice editor"))
+        return std::make_unique<TFormIngresos>(nullptr);
+    if (which == QLatin1String("customer editor"))
+        return std::make_unique<TQDBFormClientes>(nullptr);
+    if (which == QLatin1String("groups editor"))
+        return std::make_unique<TQDBFormGrupos>(nullptr);
+    if (which == QLatin1String("fields editor"))
+        return std::make_unique<qv::campos::TCamposEditor>(f.db());
+    if (which == QLatin1String("configuration"))
+        return std::make_unique<TFormConfiguracion>();
+    if (which == QLatin1String("printing of documents"))
+        return std::make_unique<TFormImprimir>();
+    if (which == QLatin1String("operation keys"))
+        return std::make_unique<TFormVeriFactuClaves>();
+    if (which == QLatin1String("login")) {
+        static std::unique_ptr<qv::shell::UserLogin> login;
+        login = std::make_unique<qv::shell::UserLogin>(f.dm());
+        return std::make_unique<TFormAcceso>(*login);
+    }
+    if (which == QLatin1String("about"))
+        return std::make_unique<TFormAcercaDe>();
+    if (which == QLatin1String("web browser"))
+        return std::unique_ptr<QWidget>(new TFormWebBrowser);
     return nullptr;
 }
 
@@ -116,21 +170,28 @@ void tst_CommandPictures::initTestCase()
 void tst_CommandPictures::everyCommandHasAPicture_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char *window :
-         {"report window", "agenda", "appointment", "reminders", "composer", "SQL console", "receipts"})
-        QTest::newRow(window) << QString::fromLatin1(window);
+    QTest::addColumn<int>("least"); // commands the window has at the least
+    const std::pair<const char *, int> windows[] = {
+        {"report window", 4}, {"agenda", 4}, {"appointment", 4}, {"reminders", 4}, {"composer", 4}, {"SQL console", 4},
+        {"receipts", 4}, {"quotes list", 4}, {"sales invoices list", 4}, {"attached documents list", 4},
+        {"generic editor", 2}, {"sales invoice editor", 4}, {"customer editor", 4}, {"groups editor", 4},
+        {"fields editor", 4}, {"configuration", 4}, {"printing of documents", 2}, {"operation keys", 2}, {"login", 2},
+        {"about", 1}, {"web browser", 4}};
+    for (const auto &[window, least] : windows)
+        QTest::newRow(window) << QString::fromLatin1(window) << least;
 }
 
 void tst_CommandPictures::everyCommandHasAPicture()
 {
     QFETCH(QString, window);
+    QFETCH(int, least);
     qv::test::FormsFixture f(QStringLiteral("sqlite"));
     const std::unique_ptr<QWidget> shown = makeWindow(window, f);
     QVERIFY(shown);
     int commands = 0;
     const QStringList missing = withoutPicture(*shown, commands);
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
-    QVERIFY(commands >= 4);
+    QVERIFY2(commands >= least, qPrintable(QString::number(commands)));
 }
 
 QTEST_MAIN(tst_CommandPictures)

@@ -12,7 +12,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -214,6 +216,22 @@ private slots:
         });
         QCOMPARE(groupCommands(u"dxRibbon1Group5"_s),
                  QStringList({u"ActionListProductos"_s, u"ActionListProveedores"_s, u"ActionListClientes"_s}));
+    }
+
+    void customisationNamesEveryCommandByItsCaption()
+    {
+        showMain();
+        QStringList shown;
+        customise([&shown](qv::ui::RibbonCustomizer &d) {
+            for (int i = 0; i < d.hiddenList()->count(); ++i)
+                shown << d.hiddenList()->item(i)->text();
+            for (QTreeWidgetItemIterator it(d.ribbonTree()); *it; ++it)
+                shown << (*it)->text(0);
+        }, u"ButtonCancelar"_s);
+        QVERIFY(shown.size() > 20);
+        // A component's name means nothing to the user.
+        const QStringList raw = shown.filter(QRegularExpression(u"^Action[A-Z]"_s));
+        QVERIFY2(raw.isEmpty(), qPrintable(raw.join(u", "_s)));
     }
 
     void cancelChangesNothingAndResetBringsBackTheShippedRibbon()

@@ -1,5 +1,6 @@
 #include "forms/base/listfilterbar.h"
 
+#include "core/applicationinput.h"
 #include "platform/i18n/translate.h"
 #include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 
 namespace qv::forms {
@@ -69,8 +71,12 @@ ListFilterBar::ListFilterBar(QWidget *parent)
     connect(EditFiltroValor, &QLineEdit::returnPressed, this, [this] { addTypedCondition(); });
     connect(EditFiltroHasta, &QLineEdit::returnPressed, this, [this] { addTypedCondition(); });
     connect(ButtonQuitarFiltro, &QPushButton::clicked, this, &ListFilterBar::filterCleared);
-    EditFiltroValor->installEventFilter(this);
-    EditFiltroHasta->installEventFilter(this);
+    for (QComboBox *combo : {ComboFiltroCampo, ComboFiltroOperador})
+        combo->view()->installEventFilter(this);
+    for (QLineEdit *value : {EditFiltroValor, EditFiltroHasta}) {
+        value->installEventFilter(this);
+        value->setProperty(qv::core::ApplicationInput::KeepsEnter, true);
+    }
     showFilter({});
     showValueBoxes();
 }
@@ -81,6 +87,13 @@ bool ListFilterBar::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             event->accept();
+        // Esc in an open drop-down closes the drop-down, not the list (its window's Esc).
+        for (QComboBox *combo : {ComboFiltroCampo, ComboFiltroOperador})
+            if (watched == combo->view() && key->key() == Qt::Key_Escape) {
+                combo->hidePopup();
+                event->accept();
+                return true;
+            }
     }
     return QWidget::eventFilter(watched, event);
 }

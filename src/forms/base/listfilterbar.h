@@ -42,7 +42,8 @@ public:
     QPushButton *ButtonQuitarFiltro = nullptr;
 
 protected:
-    // Enter in a value adds the condition: the window's own Enter (open the record) waits.
+    // Enter in a value adds the condition: the window's own Enter (open the record) waits; Esc in
+    // an open drop-down closes the drop-down only.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:

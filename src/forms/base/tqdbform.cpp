@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollArea>
 
@@ -495,5 +496,9 @@ void TQDBForm::ActionLayoutExecute()
 
 void TQDBForm::ActionCloseExecute()
 {
-    close();
+    // A window shown as a tab of the main window closes with its tab, which asks the window first.
+    if (auto *tab = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        tab->close();
+    else
+        close();
 }

@@ -485,8 +485,9 @@ void TQDBFormList::ensureEditor()
     for (const char *name : {"ButtonAceptar", "ButtonCancelar"}) {
         auto *button = new QPushButton(pFormEdit);
         button->setObjectName(QString::fromLatin1(name));
-        button->setText(QString::fromLatin1(name) == QLatin1String("ButtonAceptar") ? QStringLiteral("Aceptar")
-                                                                                    : QStringLiteral("Cancelar"));
+        const bool aceptar = QString::fromLatin1(name) == QLatin1String("ButtonAceptar");
+        button->setText(aceptar ? QStringLiteral("Aceptar") : QStringLiteral("Cancelar"));
+        qv::ui::setButtonPicture(button, aceptar ? qv::ui::ButtonPicture::Aceptar : qv::ui::ButtonPicture::Cancelar);
         buttons->addWidget(button);
     }
     static_cast<QVBoxLayout *>(pFormEdit->layout())->addLayout(buttons);
@@ -655,8 +656,10 @@ QVariant TQDBFormList::qGetCurrentValue(const QString &sFieldName) const
 
 void TQDBFormList::ActionConsultarRegistrosExecute()
 {
-    const QString text = dm().qLocalize(QStringLiteral("Está visualizando %s filas."))
-                             .replace(QLatin1String("%s"), QString::number(dxServerModeFireDACDataSource1->recordCount()));
+    const int rows = dxServerModeFireDACDataSource1->recordCount();
+    const QString text = rows == 1 ? dm().qLocalize(QStringLiteral("Está visualizando 1 fila."))
+                                   : dm().qLocalize(QStringLiteral("Está visualizando %s filas."))
+                                         .replace(QLatin1String("%s"), QString::number(rows));
     qv::ui::Dialogs::information(this, dm().sSoftware, text);
 }
 

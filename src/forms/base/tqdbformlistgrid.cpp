@@ -17,7 +17,9 @@
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -25,6 +27,41 @@
 using qv::forms::dm;
 using qv::forms::FilterColumn;
 using qv::forms::ListFilter;
+
+namespace {
+
+int shownColumns(const QHeaderView *header)
+{
+    return header->count() - header->hiddenSectionCount();
+}
+
+// Ticking a column of the chooser keeps the menu open, so that several columns are shown or
+// hidden in one go; a click elsewhere or Esc closes it.
+class TickKeepsMenuOpen : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *menu = qobject_cast<QMenu *>(watched);
+        QAction *ticked = nullptr;
+        if (menu && event->type() == QEvent::MouseButtonRelease)
+            ticked = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        else if (menu && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+                ticked = menu->activeAction();
+        }
+        if (!ticked || !ticked->isCheckable() || !ticked->isEnabled())
+            return false;
+        ticked->trigger();
+        return true;
+    }
+};
+
+} // namespace
 
 void TQDBFormList::createGridMenus()
 {
@@ -116,7 +153,7 @@ void TQDBFormList::fillColumnMenu(QMenu *menu, int logical)
              [view, logical] { view->sortByColumn(logical, Qt::DescendingOrder); });
     }
     // Back to the list's own order (its key).
-    item("ActionQuitarOrden", "", qv::i18n::tr("Quitar orden"), [header] { header->setSortIndicator(-1, Qt::AscendingOrder); })
+    item("ActionQuitarOrden", "edit-clear", qv::i18n::tr("Quitar orden"), [header] { header->setSortIndicator(-1, Qt::AscendingOrder); })
         ->setEnabled(header->sortIndicatorSection() >= 0);
     if (m_filter.column(field)) {
         menu->addSeparator();
@@ -125,9 +162,13 @@ void TQDBFormList::fillColumnMenu(QMenu *menu, int logical)
     }
     menu->addSeparator();
     if (logical >= 0) {
-        const int shown = header->count() - header->hiddenSectionCount();
-        item("ActionOcultarColumna", "", qv::i18n::tr("Ocultar esta columna"), [view, logical] { view->setColumnHidden(logical, true); })
-            ->setEnabled(shown > 1);
+        // The last column shown stays: a grid without columns could not be given one back.
+        item("ActionOcultarColumna", "list-remove", qv::i18n::tr("Ocultar esta columna"),
+             [view, header, logical] {
+                 if (shownColumns(header) > 1)
+                     view->setColumnHidden(logical, true);
+             })
+            ->setEnabled(shownColumns(header) > 1);
     }
     addColumnChooser(menu);
     menu->addSeparator();
@@ -142,6 +183,7 @@ void TQDBFormList::addColumnChooser(QMenu *menu)
     QTableView *view = cxGrid1ServerModeTableView1;
     QMenu *chooser = menu->addMenu(qv::i18n::tr("Columnas"));
     chooser->setObjectName(QStringLiteral("MenuColumnas"));
+    chooser->installEventFilter(new TickKeepsMenuOpen(chooser));
     // A column the user's rights hide is never offered.
     const QStringList hiddenByRights = invisibleFields();
     const QStringList fields = dxServerModeFireDACDataSource1->fieldNames();
@@ -155,10 +197,16 @@ void TQDBFormList::addColumnChooser(QMenu *menu)
         a->setObjectName(QStringLiteral("Columna") + field);
         a->setCheckable(true);
         a->setChecked(!view->isColumnHidden(logical));
-        // The last column shown stays: a grid without columns could not be given one back.
-        a->setEnabled(view->isColumnHidden(logical) || header->count() - header->hiddenSectionCount() > 1);
         connect(a, &QAction::toggled, menu, [view, logical](bool shown) { view->setColumnHidden(logical, !shown); });
     }
+    // The last column shown stays: a grid without columns could not be given one back.
+    const auto lastStays = [chooser, header] {
+        for (QAction *a : chooser->actions())
+            a->setEnabled(!a->isChecked() || shownColumns(header) > 1);
+    };
+    for (QAction *a : chooser->actions())
+        connect(a, &QAction::toggled, chooser, lastStays);
+    lastStays();
 }
 
 void TQDBFormList::offerFilterColumns()

@@ -3,11 +3,13 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/query.h"
 #include "platform/i18n/translate.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -128,7 +130,13 @@ TCamposEditor::TCamposEditor(qv::data::Connection &db, QWidget *parent)
 
 QAction *TCamposEditor::addAction(const QString &name, const QString &caption, void (TCamposEditor::*slot)())
 {
-    auto *action = new QAction(qv::i18n::tr(caption), this);
+    static const QHash<QString, QString> pictures = {
+        {QStringLiteral("DataSetInsert1"), QStringLiteral("document-new")},
+        {QStringLiteral("DataSetEdit1"), QStringLiteral("document-properties")},
+        {QStringLiteral("DataSetDelete1"), QStringLiteral("edit-delete")},
+        {QStringLiteral("DataSetPost1"), QStringLiteral("emblem-default")},
+        {QStringLiteral("DataSetCancel1"), QStringLiteral("window-close")}};
+    auto *action = new QAction(qv::ui::commandIcon(pictures.value(name)), qv::i18n::tr(caption), this);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, slot);
     return action;

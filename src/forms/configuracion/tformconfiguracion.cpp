@@ -12,6 +12,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
+#include "platform/ui/commandicons.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -37,9 +38,9 @@ QGroupBox *group(const QString &caption, QWidget *parent, QFormLayout *&form)
     return box;
 }
 
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent)
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent, const QIcon &picture = {})
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new QPushButton(picture, caption, parent);
     b->setObjectName(name);
     return b;
 }
@@ -103,7 +104,9 @@ TFormConfiguracion::TFormConfiguracion(QWidget *parent)
     buttons->addStretch();
     ButtonAceptar = button(QStringLiteral("ButtonAceptar"), QStringLiteral("Aceptar"), this);
     ButtonAceptar->setDefault(true);
+    qv::ui::setButtonPicture(ButtonAceptar, qv::ui::ButtonPicture::Aceptar);
     ButtonCancelar = button(QStringLiteral("ButtonCancelar"), QStringLiteral("Cancelar"), this);
+    qv::ui::setButtonPicture(ButtonCancelar, qv::ui::ButtonPicture::Cancelar);
     buttons->addWidget(ButtonAceptar);
     buttons->addWidget(ButtonCancelar);
     layout->addLayout(buttons);
@@ -136,8 +139,8 @@ DBCheckBox *TFormConfiguracion::check(const QString &field, const QString &capti
 
 QWidget *TFormConfiguracion::pictureButtons(DBImage *image, const QString &field, QWidget *parent)
 {
-    auto *cambiar = button(QStringLiteral("ButtonCambiar") + field, QStringLiteral("Cambiar"), parent);
-    auto *eliminar = button(QStringLiteral("ButtonEliminar") + field, QStringLiteral("Eliminar"), parent);
+    auto *cambiar = button(QStringLiteral("ButtonCambiar") + field, QStringLiteral("Cambiar"), parent, qv::ui::commandIcon(QStringLiteral("insert-image")));
+    auto *eliminar = button(QStringLiteral("ButtonEliminar") + field, QStringLiteral("Eliminar"), parent, qv::ui::commandIcon(QStringLiteral("edit-delete")));
     connect(cambiar, &QPushButton::clicked, this, [this, image, field] { ChangePicture(image, field); });
     connect(eliminar, &QPushButton::clicked, this, [this, image, field] { ClearPicture(image, field); });
     return row(parent, {cambiar, eliminar});
@@ -196,6 +199,7 @@ QWidget *TFormConfiguracion::buildEmpresa()
     DBEditNIFButton = new QToolButton(box);
     DBEditNIFButton->setObjectName(QStringLiteral("DBEditNIFButton"));
     DBEditNIFButton->setText(QStringLiteral("..."));
+    qv::ui::setButtonPicture(DBEditNIFButton, qv::ui::ButtonPicture::Validar);
     LabelNIF = new QLabel(QStringLiteral("NIF:"), box);
     LabelNIF->setObjectName(QStringLiteral("LabelNIF"));
     form->addRow(LabelNIF, row(box, {DBEditNIF, DBEditNIFButton}));
@@ -276,6 +280,7 @@ QWidget *TFormConfiguracion::buildImpuestos()
     tipoIAE->setBinding(DataSourceConfiguracion, QStringLiteral("TipoIAE"));
     form->addRow(QStringLiteral("IAE / epígrafe:"), row(box, {tipoIAE, edit(QStringLiteral("IAE"), box)}));
     cxButtonAvanzado = button(QStringLiteral("cxButtonAvanzado"), QStringLiteral("Avanzado.."), box);
+    qv::ui::setButtonPicture(cxButtonAvanzado, qv::ui::ButtonPicture::Avanzado);
     connect(cxButtonAvanzado, &QPushButton::clicked, this, &TFormConfiguracion::cxButtonAvanzadoClick);
     form->addRow(cxButtonAvanzado);
     return box;
@@ -334,7 +339,7 @@ QWidget *TFormConfiguracion::buildFactura()
     QGroupBox *box = group(QStringLiteral("Configuración"), page, form);
     EditFirmaCertificado = edit(QStringLiteral("FirmaCertificado"), box);
     EditFirmaCertificado->setReadOnly(true);
-    ButtonAbrirCertificado = button(QStringLiteral("ButtonAbrirCertificado"), QStringLiteral("&Abrir"), box);
+    ButtonAbrirCertificado = button(QStringLiteral("ButtonAbrirCertificado"), QStringLiteral("&Abrir"), box, qv::ui::commandIcon(QStringLiteral("document-open")));
     connect(ButtonAbrirCertificado, &QPushButton::clicked, this, &TFormConfiguracion::AbrirCertificado);
     form->addRow(QStringLiteral("Certificado:"), row(box, {EditFirmaCertificado, ButtonAbrirCertificado}));
     cxEditFirmaPassword = new SecretEdit(box);
@@ -448,7 +453,7 @@ QWidget *TFormConfiguracion::buildCorreo()
     cxEditSMTPPassword->setObjectName(QStringLiteral("cxEditSMTPPassword"));
     cxEditSMTPPassword->setColumn(DataSourceConfiguracion, QStringLiteral("SMTPPassword"));
     connect(cxEditSMTPPassword, &SecretEdit::clicked, this, &TFormConfiguracion::cxEditSMTPPasswordClick);
-    cxButtonGetToken = button(QStringLiteral("cxButtonGetToken"), QStringLiteral("Obtener token"), authBox);
+    cxButtonGetToken = button(QStringLiteral("cxButtonGetToken"), QStringLiteral("Obtener token"), authBox, qv::ui::commandIcon(QStringLiteral("dialog-password")));
     cxButtonGetToken->hide();
     connect(cxButtonGetToken, &QPushButton::clicked, this, &TFormConfiguracion::cxButtonGetTokenClick);
     connect(cxEditSMTPTLS, &QComboBox::activated, this,
@@ -511,8 +516,8 @@ QWidget *TFormConfiguracion::buildCabeceras()
 {
     QFormLayout *form = nullptr;
     QGroupBox *box = group(QStringLiteral("Cabeceras"), nullptr, form);
-    ButtonColorCabeceraA = button(QStringLiteral("ButtonColorCabeceraA"), QStringLiteral("Ninguno"), box);
-    ButtonColorCabeceraB = button(QStringLiteral("ButtonColorCabeceraB"), QStringLiteral("Ninguno"), box);
+    ButtonColorCabeceraA = button(QStringLiteral("ButtonColorCabeceraA"), QStringLiteral("Ninguno"), box, qv::ui::commandIcon(QStringLiteral("preferences-desktop-theme")));
+    ButtonColorCabeceraB = button(QStringLiteral("ButtonColorCabeceraB"), QStringLiteral("Ninguno"), box, qv::ui::commandIcon(QStringLiteral("preferences-desktop-theme")));
     connect(ButtonColorCabeceraA, &QPushButton::clicked, this,
             [this] { ButtonColorCabeceraClick(QStringLiteral("ColorCabeceraA")); });
     connect(ButtonColorCabeceraB, &QPushButton::clicked, this,
@@ -524,8 +529,8 @@ QWidget *TFormConfiguracion::buildCabeceras()
                  row(box, {edit(QStringLiteral("FuenteCabeceraLeft"), box), edit(QStringLiteral("FuenteCabeceraTop"), box)}));
     LabelFuente = new QLabel(QStringLiteral("Fuente"), box);
     LabelFuente->setObjectName(QStringLiteral("LabelFuente"));
-    auto *fuente = button(QStringLiteral("ButtonFuente"), QStringLiteral("Fuente"), box);
-    auto *color = button(QStringLiteral("ButtonColor"), QStringLiteral("Color"), box);
+    auto *fuente = button(QStringLiteral("ButtonFuente"), QStringLiteral("Fuente"), box, qv::ui::commandIcon(QStringLiteral("preferences-desktop-font")));
+    auto *color = button(QStringLiteral("ButtonColor"), QStringLiteral("Color"), box, qv::ui::commandIcon(QStringLiteral("preferences-desktop-theme")));
     connect(fuente, &QPushButton::clicked, this, &TFormConfiguracion::ButtonFuenteClick);
     connect(color, &QPushButton::clicked, this, &TFormConfiguracion::ButtonColorClick);
     form->addRow(row(box, {LabelFuente, fuente, color}));

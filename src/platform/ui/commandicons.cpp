@@ -1,5 +1,6 @@
 #include "platform/ui/commandicons.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -48,6 +49,13 @@ QIcon commandIcon(const QString &name)
     }
     cache.insert(key, icon);
     return icon;
+}
+
+void setButtonPicture(QAbstractButton *button, ButtonPicture picture)
+{
+    static const char *const pictures[] = {"emblem-default", "window-close", "preferences-other", "security-high",
+                                           "document-send",  "document-print", "view-refresh"};
+    button->setIcon(commandIcon(QString::fromLatin1(pictures[int(picture)])));
 }
 
 } // namespace qv::ui

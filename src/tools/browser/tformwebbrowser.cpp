@@ -3,6 +3,7 @@
 #include "core/datamodulemain.h"
 #include "platform/i18n/translate.h"
 #include "platform/ini/deploysettings.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/web/safewebpage.h"
 
@@ -28,18 +29,20 @@ TFormWebBrowser::TFormWebBrowser(QWidget *parent)
 
     BarDireccion = new QToolBar(QStringLiteral("Dirección"), this);
     BarDireccion->setObjectName(QStringLiteral("BarDireccion"));
-    const auto button = [this](const char *name, const QString &caption, QWebEnginePage::WebAction webAction) {
+    const auto button = [this](const char *name, const QString &caption, QWebEnginePage::WebAction webAction,
+                               const char *picture) {
         QAction *a = HTML->pageAction(webAction);
         a->setObjectName(QString::fromLatin1(name));
         a->setText(caption);
+        a->setIcon(qv::ui::commandIcon(QString::fromLatin1(picture)));
         BarDireccion->addAction(a);
         return a;
     };
-    ButtonAtras = button("ButtonAtras", QStringLiteral("Atrás"), QWebEnginePage::Back);
-    ButtonAdelante = button("ButtonAdelante", QStringLiteral("Adelante"), QWebEnginePage::Forward);
-    ButtonDetener = button("ButtonDetener", QStringLiteral("Detener"), QWebEnginePage::Stop);
-    ButtonActualizar = button("ButtonActualizar", QStringLiteral("Actualizar"), QWebEnginePage::Reload);
-    ButtonInicio = BarDireccion->addAction(QStringLiteral("Inicio"));
+    ButtonAtras = button("ButtonAtras", QStringLiteral("Atrás"), QWebEnginePage::Back, "go-previous");
+    ButtonAdelante = button("ButtonAdelante", QStringLiteral("Adelante"), QWebEnginePage::Forward, "go-next");
+    ButtonDetener = button("ButtonDetener", QStringLiteral("Detener"), QWebEnginePage::Stop, "process-stop");
+    ButtonActualizar = button("ButtonActualizar", QStringLiteral("Actualizar"), QWebEnginePage::Reload, "view-refresh");
+    ButtonInicio = BarDireccion->addAction(qv::ui::commandIcon(QStringLiteral("go-home")), QStringLiteral("Inicio"));
     ButtonInicio->setObjectName(QStringLiteral("ButtonInicio"));
     cxAddress = new QLineEdit(this);
     cxAddress->setObjectName(QStringLiteral("cxAddress"));

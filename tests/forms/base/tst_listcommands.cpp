@@ -52,6 +52,7 @@ private slots:
     void exportHonoursNoExportar_data();
     void exportHonoursNoExportar();
     void reminderOfATwoKeyRecord();
+    void rowCount_data();
     void rowCount();
     void typeAheadWaitsForTheLastKey_data();
     void typeAheadWaitsForTheLastKey();
@@ -197,18 +198,38 @@ void tst_ListCommands::reminderOfATwoKeyRecord()
     QCOMPARE(f.dm().calls, QStringList{QStringLiteral("CrearAlarma %1 28: ES").arg(QDate::currentDate().toString(Qt::ISODate))});
 }
 
+void tst_ListCommands::rowCount_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("three") << 3 << QString() << QStringLiteral("Está visualizando 3 filas.");
+    QTest::newRow("one") << 1 << QString() << QStringLiteral("Está visualizando 1 fila.");
+    QTest::newRow("none") << 0 << QString() << QStringLiteral("Está visualizando 0 filas.");
+    QTest::newRow("one in English") << 1 << QStringLiteral("English") << QStringLiteral("You are viewing 1 row.");
+    QTest::newRow("three in English") << 3 << QStringLiteral("English") << QStringLiteral("You are viewing 3 rows.");
+}
+
 void tst_ListCommands::rowCount()
 {
+    QFETCH(int, rows);
+    QFETCH(QString, language);
+    QFETCH(QString, text);
     FormsFixture f(QStringLiteral("sqlite"));
-    for (const char *k : {"1", "2", "3"})
-        f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES) VALUES (:k)"), {{QStringLiteral("k"), QString::fromLatin1(k)}});
+    if (!language.isEmpty()) {
+        QString error;
+        QVERIFY2(f.dm().OpenTranslations(&error), qPrintable(error));
+        f.dm().SetLocalize(language);
+    }
+    for (int k = 1; k <= rows; ++k)
+        f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES) VALUES (:k)"), {{QStringLiteral("k"), QString::number(k)}});
     TListaClientes list;
     list.show();
     qv::test::ScriptedDialogs dialogs;
     dialogs.answerMessage(QMessageBox::Ok);
     list.ActionConsultarRegistros->trigger();
     QCOMPARE(dialogs.asked().size(), 1);
-    QVERIFY(dialogs.asked().first().endsWith(QStringLiteral("Está visualizando 3 filas.")));
+    QVERIFY2(dialogs.asked().first().endsWith(text), qPrintable(dialogs.asked().first()));
 }
 
 void tst_ListCommands::typeAheadWaitsForTheLastKey_data()
