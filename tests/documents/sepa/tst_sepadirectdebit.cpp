@@ -120,6 +120,7 @@ private slots:
     void cutNeverSplitsACharacter();
     void messageIdsAreUnique();
     void bicOnlyWhereTheIbanIsNotEnough();
+    void bicOfAnotherCountryIsNotWritten();
     void refusals_data();
     void refusals();
 };
@@ -327,6 +328,25 @@ void tst_SepaDirectDebit::bicOnlyWhereTheIbanIsNotEnough()
     QVERIFY(texts(doc, QStringLiteral("BIC")).contains(QStringLiteral("UBSWCHZH80A")));
     // The German debtor without a BIC: the IBAN is enough inside the European Economic Area.
     QCOMPARE(texts(doc, QStringLiteral("Id")).count(QStringLiteral("NOTPROVIDED")), 1);
+}
+
+void tst_SepaDirectDebit::bicOfAnotherCountryIsNotWritten()
+{
+    // A German account that kept the BIC of the Spanish bank it replaced, and a Swiss account
+    // with its bank's BIC, which must be given outside the European Economic Area.
+    QList<SepaDebit> debits = marchDebits();
+    debits[2].bic = QStringLiteral("CAIXESBBXXX");
+    debits[1].numeroCuenta = QStringLiteral("CH9300762011623852957");
+    debits[1].bic = QStringLiteral("UBSWCHZH80A");
+    const QByteArray xml = SepaDirectDebit::build(presentation(), debits);
+    const QString problems = validate(xml);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(xml, true));
+    const QDomNodeList agents = doc.elementsByTagName(QStringLiteral("DbtrAgt"));
+    QCOMPARE(agents.size(), 3);
+    QCOMPARE(agents.at(1).toElement().text(), QStringLiteral("UBSWCHZH80A"));
+    QCOMPARE(agents.at(2).toElement().text(), QStringLiteral("NOTPROVIDED"));
 }
 
 void tst_SepaDirectDebit::refusals_data()
