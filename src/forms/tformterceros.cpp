@@ -1,8 +1,6 @@
 #include "forms/tformterceros.h"
 
 #include "core/datamodulemain.h"
-#include "core/services/bankhelpers.h"
-#include "core/services/datasethelpers.h"
 #include "forms/bankaccountcheck.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
@@ -10,7 +8,6 @@
 #include "forms/base/dbeditors.h"
 #include "forms/documentstab.h"
 #include "forms/editorkit.h"
-#include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
@@ -19,7 +16,6 @@
 #include "taxregister/nif.h"
 #include "taxregister/tqverifactu.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
