@@ -119,8 +119,8 @@ private slots:
     void namesInTheBankCharacters();
     void cutNeverSplitsACharacter();
     void messageIdsAreUnique();
+    void bicOnlyWhereTheIbanIsNotEnough_data();
     void bicOnlyWhereTheIbanIsNotEnough();
-    void bicOfAnotherCountryIsNotWritten();
     void refusals_data();
     void refusals();
 };
@@ -315,37 +315,31 @@ void tst_SepaDirectDebit::messageIdsAreUnique()
     QCOMPARE(QSet<QString>(pmtInfIds.cbegin(), pmtInfIds.cend()).size(), 5);
 }
 
+void tst_SepaDirectDebit::bicOnlyWhereTheIbanIsNotEnough_data()
+{
+    QTest::addColumn<QString>("germanBic");
+    QTest::newRow("no BIC") << QString();
+    // The BIC of the Spanish bank the account replaced is another bank's.
+    QTest::newRow("another country's BIC") << QStringLiteral("CAIXESBBXXX");
+}
+
 void tst_SepaDirectDebit::bicOnlyWhereTheIbanIsNotEnough()
 {
+    QFETCH(QString, germanBic);
     QList<SepaDebit> debits = marchDebits();
     debits[1].numeroCuenta = QStringLiteral("CH93 0076 2011 6238 5295 7");
     debits[1].bic = QStringLiteral("UBSWCHZH80A");
+    debits[2].bic = germanBic;
     const QByteArray xml = SepaDirectDebit::build(presentation(), debits);
     const QString problems = validate(xml);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QDomDocument doc;
     QVERIFY(doc.setContent(xml, true));
     QVERIFY(texts(doc, QStringLiteral("BIC")).contains(QStringLiteral("UBSWCHZH80A")));
-    // The German debtor without a BIC: the IBAN is enough inside the European Economic Area.
+    // The German debtor: the IBAN is enough inside the European Economic Area.
     QCOMPARE(texts(doc, QStringLiteral("Id")).count(QStringLiteral("NOTPROVIDED")), 1);
-}
-
-void tst_SepaDirectDebit::bicOfAnotherCountryIsNotWritten()
-{
-    // A German account that kept the BIC of the Spanish bank it replaced, and a Swiss account
-    // with its bank's BIC, which must be given outside the European Economic Area.
-    QList<SepaDebit> debits = marchDebits();
-    debits[2].bic = QStringLiteral("CAIXESBBXXX");
-    debits[1].numeroCuenta = QStringLiteral("CH9300762011623852957");
-    debits[1].bic = QStringLiteral("UBSWCHZH80A");
-    const QByteArray xml = SepaDirectDebit::build(presentation(), debits);
-    const QString problems = validate(xml);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    QDomDocument doc;
-    QVERIFY(doc.setContent(xml, true));
     const QDomNodeList agents = doc.elementsByTagName(QStringLiteral("DbtrAgt"));
     QCOMPARE(agents.size(), 3);
-    QCOMPARE(agents.at(1).toElement().text(), QStringLiteral("UBSWCHZH80A"));
     QCOMPARE(agents.at(2).toElement().text(), QStringLiteral("NOTPROVIDED"));
 }
 

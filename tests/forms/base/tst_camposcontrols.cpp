@@ -69,6 +69,15 @@ void addCampo(FormsFixture &f, const QString &campo, const QString &tipo, const 
         f.exec(QStringLiteral("UPDATE CAMPOS SET Tipo = 'Color' WHERE Campo = :c"), {{QStringLiteral("c"), campo}});
 }
 
+// The customers' field "Pago": a look-up of the payment methods, which hold only "01" Contado.
+void addPaymentLookup(FormsFixture &f)
+{
+    f.exec(QStringLiteral("DELETE FROM FORMAS_PAGO"));
+    f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('01', 'Contado')"));
+    addCampo(f, QStringLiteral("Pago"), QStringLiteral("Texto"),
+             QStringLiteral("SELECT ID_FORMAS_PAGO, Nombre FROM FORMAS_PAGO ORDER BY ID_FORMAS_PAGO"));
+}
+
 // A document editor's lines grid over `lines`, with the columns of the user-defined fields of `table`.
 struct LinesGrid
 {
@@ -306,11 +315,8 @@ void tst_CamposControls::lookupWithPickerButton()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     ClassRegistry::registerClass(QStringLiteral("TQDBFormListFormasPago"), [](QWidget *parent) { return new QWidget(parent); });
-    f.exec(QStringLiteral("DELETE FROM FORMAS_PAGO"));
-    f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('01', 'Contado')"));
+    addPaymentLookup(f);
     f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('02', 'Giro')"));
-    addCampo(f, QStringLiteral("Pago"), QStringLiteral("Texto"),
-             QStringLiteral("SELECT ID_FORMAS_PAGO, Nombre FROM FORMAS_PAGO ORDER BY ID_FORMAS_PAGO"));
     TListaClientes list;
     list.show();
     auto *pago = control<qv::forms::DBLookupComboBox>(list, QStringLiteral("CLIENTESPago"));
@@ -346,11 +352,8 @@ void tst_CamposControls::pickerShowsARowCreatedInsideIt()
     ClassRegistry::registerClass(QStringLiteral("TQDBFormListFormasPago"), [](QWidget *parent) -> QWidget * {
         return new ListaFormasPago(parent);
     });
-    f.exec(QStringLiteral("DELETE FROM FORMAS_PAGO"));
-    f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('01', 'Contado')"));
+    addPaymentLookup(f);
     f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Ana')"));
-    addCampo(f, QStringLiteral("Pago"), QStringLiteral("Texto"),
-             QStringLiteral("SELECT ID_FORMAS_PAGO, Nombre FROM FORMAS_PAGO ORDER BY ID_FORMAS_PAGO"));
     TListaClientes list;
     list.show();
     QVERIFY(qv::test::focusKey(list, QStringLiteral("0001")));
