@@ -9,8 +9,11 @@
 #include "documents/richdescriptiondelegate.h"
 #include "documents/documentvalidation.h"
 #include "documents/tqdbformlistfacturacion.h"
+#include "forms/bankaccountcheck.h"
 #include "forms/base/columnpresentation.h"
 #include "forms/base/dbcontrols.h"
+#include "forms/base/dbeditors.h"
+#include "forms/dblookupcombo.h"
 #include "forms/base/editorrepository.h"
 #include "forms/base/formhelpers.h"
 #include "forms/documentstab.h"
@@ -442,17 +445,56 @@ void TFormFacturacion::createTotals()
     dxLayoutControl->addItem(QStringLiteral("LayoutTotales"), QString(), totals, group, qv::ui::CaptionPosition::Hidden);
 
     qv::ui::LayoutGroup *more = qv::forms::addPage(*this, QStringLiteral("dxLayoutGroupAdicionales"), QStringLiteral("Datos adicionales"));
-    auto *payment = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupFormaPago"), QStringLiteral("Forma de pago"),
-                                              qv::ui::LayoutGroup::Kind::Box, more);
-    dxLayoutControl->addItem(QStringLiteral("LayoutFormaPago"), QStringLiteral("Modo:"),
-                             boundEdit(this, DataSourceMaster, QStringLiteral("DBEditFormaPago"), QStringLiteral("ID_FORMAS_PAGO")),
-                             payment);
-    dxLayoutControl->addItem(QStringLiteral("LayoutNumeroCuenta"), QStringLiteral("IBAN / BIC:"),
-                             boundEdit(this, DataSourceMaster, QStringLiteral("DBComboBoxNumeroCuenta"), QStringLiteral("NumeroCuenta")),
-                             payment);
+    createPayment(more);
     dxLayoutControl->addItem(QStringLiteral("LayoutObservaciones"), QStringLiteral("Observaciones:"),
                              boundEdit(this, DataSourceMaster, QStringLiteral("DBMemoObservaciones"), QStringLiteral("Observaciones")),
                              more);
+}
+
+void TFormFacturacion::createPayment(qv::ui::LayoutGroup *page)
+{
+    auto *payment = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupFormaPago"), QStringLiteral("Forma de pago"),
+                                              qv::ui::LayoutGroup::Kind::Box, page);
+    qv::data::Query *methods = dm().QueryFormasPago;
+    cxDBLookupComboBoxFormaPago = qv::forms::addLookup(*this, QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Modo:"), methods,
+                                                       QStringLiteral("ID_FORMAS_PAGO"), QStringLiteral("Nombre"), payment);
+    TQDBFormList::addPickerButton(
+        cxDBLookupComboBoxFormaPago, QStringLiteral("TQDBFormListFormasPago"), QStringLiteral("ID_FORMAS_PAGO"),
+        [methods] {
+            methods->close();
+            methods->open();
+        },
+        [this](const QVariant &picked) { cxDBLookupComboBoxFormaPago->setFieldValue(picked); });
+    // The account and its BIC on one line under one caption.
+    auto *account = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupCuenta"), QString(), qv::ui::LayoutGroup::Kind::Row, payment);
+    DBComboBoxNumeroCuenta = new qv::forms::DBTextComboBox(this);
+    DBComboBoxNumeroCuenta->setObjectName(QStringLiteral("DBComboBoxNumeroCuenta"));
+    DBComboBoxNumeroCuenta->setBinding(DataSourceMaster, QStringLiteral("NumeroCuenta"));
+    fitText(DBComboBoxNumeroCuenta->lineEdit(), QStringLiteral("ES00 0000 0000 0000 0000 0000"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutNumeroCuenta"), QStringLiteral("IBAN / BIC:"), DBComboBoxNumeroCuenta, account);
+    DBEditBIC = boundEdit(this, DataSourceMaster, QStringLiteral("DBEditBIC"), QStringLiteral("BIC"));
+    DBEditBIC->setMaxLength(11);
+    fitText(DBEditBIC, QStringLiteral("WWWWWWWWWWW"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutBIC"), QString(), DBEditBIC, account, qv::ui::CaptionPosition::Hidden);
+    m_accountCheck = new qv::forms::BankAccountCheck(DBComboBoxNumeroCuenta, DataSourceMaster, this);
+    connect(DBComboBoxNumeroCuenta, &qv::forms::DBTextComboBox::editingFinished, this, [this] { DBComboBoxNumeroCuentaExit(); });
+}
+
+void TFormFacturacion::DBComboBoxNumeroCuentaExit()
+{
+    // An issued invoice keeps its account and BIC writable: only a delete shows them for nothing.
+    if (Tag() != 3)
+        m_accountCheck->left();
+}
+
+void TFormFacturacion::showPayment()
+{
+    // Documents that collect offer the company's own accounts to be paid into; a purchase invoice
+    // holds the supplier's.
+    DBComboBoxNumeroCuenta->setChoices(isCustomerDocument()
+                                           ? qv::forms::fieldListLines(dm().ConfigValue(QStringLiteral("NumeroCuenta")).toString())
+                                           : QStringList());
+    m_accountCheck->shown();
 }
 
 qv::ui::LayoutGroup *TFormFacturacion::generalPage() const
@@ -637,6 +679,7 @@ void TFormFacturacion::FormShow()
         w->setVisible(otherAmounts);
     showLineColumns();
     followLineEdit();
+    showPayment();
     Documentos->FormShow();
     followDocumentsPage();
     qv::forms::hookPages(*this, [this](const QString &name) {

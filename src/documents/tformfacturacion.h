@@ -24,7 +24,10 @@ namespace qv::ui {
 class LayoutGroup;
 }
 namespace qv::forms {
+class BankAccountCheck;
 class DataSetTableModel;
+class DBLookupCombo;
+class DBTextComboBox;
 class DBCheckBox;
 class DBEdit;
 class DocumentsTab;
@@ -63,6 +66,10 @@ public:
     QPushButton *cxButtonValidar = nullptr, *cxButtonExpedir = nullptr, *cxButtonAvanzado = nullptr;
     QToolButton *dxBarButtonImportar = nullptr;
     QToolButton *dxBarDBNavPost1 = nullptr, *dxBarDBNavCancel1 = nullptr;
+    // "Datos adicionales": the payment method by name, the account and its BIC.
+    qv::forms::DBLookupCombo *cxDBLookupComboBoxFormaPago = nullptr;
+    qv::forms::DBTextComboBox *DBComboBoxNumeroCuenta = nullptr;
+    qv::forms::DBEdit *DBEditBIC = nullptr;
     QLabel *LabelInfo = nullptr;
 
     qv::data::DataSet *header() const;
@@ -137,6 +144,8 @@ public:
     std::optional<KeyNumbering> keyNumbering() const;
     // The save took `key` with the same series.
     void numberTaken(const QString &key);
+    // Leaving "IBAN / BIC:": the account check; a valid Spanish account fills the BIC.
+    void DBComboBoxNumeroCuentaExit();
     // "Avanzado..": the operation-key assistant on the header.
     void cxButtonAvanzadoClick();
 
@@ -158,6 +167,8 @@ private:
     void createLines();
     void createTotals();
     void createButtons();
+    void createPayment(qv::ui::LayoutGroup *page);
+    void showPayment();
     void applyViewMode();
     void newDocumentDefaults();
     void showSeriesOfKey();
@@ -203,6 +214,7 @@ private:
     void followLineEdit();
     void endLineEdit(bool keep);
     std::optional<KeyNumbering> m_numbering;
+    qv::forms::BankAccountCheck *m_accountCheck = nullptr;
     QVariant m_newLine; // key of the line "Crear" or Enter just started, until its code is typed
     void noteNumbering(const QString &key, const QString &series, const QDateTime &date, bool issue);
 };

@@ -1,6 +1,7 @@
 #include "documents/tformingresos.h"
 
 #include "core/datamodulemain.h"
+#include "forms/base/codecombobox.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/connection.h"
@@ -10,6 +11,7 @@
 #include "platform/data/field.h"
 #include "platform/ui/commandicons.h"
 #include "platform/ui/layoutcontrol.h"
+#include "taxregister/codelists.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -49,7 +51,13 @@ TFormIngresos::TFormIngresos(QWidget *owner)
     cxDBTextEditIDRectificativa->setReadOnly(true);
     cxDBTextEditIDRectificativa->installEventFilter(this);
     edit(QStringLiteral("cxDBTextEditMotivo"), QStringLiteral("Motivo de la rectificación:"), QStringLiteral("MotivoRectificacion"));
-    cxDBLookupComboBoxTipo = edit(QStringLiteral("cxDBLookupComboBoxTipo"), QStringLiteral("Tipo:"), QStringLiteral("TipoRectificativa"));
+    QList<std::pair<QString, QString>> kinds;
+    for (const verifactu::CodigoTexto &kind : verifactu::TablaL3TipoRectificativa().rows())
+        kinds.append({kind.Id, kind.Texto});
+    cxDBLookupComboBoxTipo = new qv::forms::CodeComboBox(kinds, this);
+    cxDBLookupComboBoxTipo->setObjectName(QStringLiteral("cxDBLookupComboBoxTipo"));
+    cxDBLookupComboBoxTipo->setBinding(DataSourceMaster, QStringLiteral("TipoRectificativa"));
+    form->addRow(QStringLiteral("Tipo:"), cxDBLookupComboBoxTipo);
     cxDBDateEditFechaRectificacion = edit(QStringLiteral("cxDBDateEditFechaRectificacion"), QStringLiteral("Fecha:"),
                                           QStringLiteral("FechaRectificacion"));
     cxDBDateEditFechaRectificacion->setReadOnly(true);

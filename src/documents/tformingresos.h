@@ -4,6 +4,10 @@
 
 #include <QDate>
 
+namespace qv::forms {
+class CodeComboBox;
+}
+
 // The sales-invoice editor: credit notes and corrective invoices made from an issued invoice,
 // the corrective data and the operation date.
 class TFormIngresos : public TFormFacturacion
@@ -23,7 +27,8 @@ public:
     QWidget *dxLayoutGroupRectificativa = nullptr;
     qv::forms::DBEdit *cxDBTextEditIDRectificativa = nullptr;
     qv::forms::DBEdit *cxDBDateEditFechaRectificacion = nullptr;
-    qv::forms::DBEdit *cxDBLookupComboBoxTipo = nullptr;
+    // "Tipo:": the register's kinds of correction by name ("Por sustitución", "Por diferencias").
+    qv::forms::CodeComboBox *cxDBLookupComboBoxTipo = nullptr;
 
     void DBCheckBoxRectificativaClick();
     void cxDBTextEditIDRectificativaDblClick();

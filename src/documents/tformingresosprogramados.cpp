@@ -3,11 +3,13 @@
 #include "core/datamodulemain.h"
 #include "documents/documentrules.h"
 #include "forms/base/dbcontrols.h"
+#include "forms/base/dbeditors.h"
 #include "forms/base/formhelpers.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
 #include "platform/ui/layoutcontrol.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 TFormIngresosProgramados::TFormIngresosProgramados(QWidget *owner)
@@ -19,10 +21,14 @@ TFormIngresosProgramados::TFormIngresosProgramados(QWidget *owner)
     dxLayoutControl->setItemShown(QStringLiteral("LayoutFecha"), false);
     auto *group = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupPeriodicidad"), QStringLiteral("Periodicidad"),
                                             qv::ui::LayoutGroup::Kind::Box, additionalPage());
-    auto *day = new qv::forms::DBEdit(this);
-    day->setObjectName(QStringLiteral("cxDBSpinEditDia"));
-    day->setBinding(DataSourceMaster, QStringLiteral("DiaEmision"));
-    dxLayoutControl->addItem(QStringLiteral("LayoutDiaEmision"), QStringLiteral("Facturar el dia:"), day, group);
+    auto *dayRow = dxLayoutControl->addGroup(QStringLiteral("dxLayoutGroupDiaEmision"), QString(), qv::ui::LayoutGroup::Kind::Row, group);
+    cxDBSpinEditDia = new qv::forms::DBSpinEdit(1, 31, this);
+    cxDBSpinEditDia->setObjectName(QStringLiteral("cxDBSpinEditDia"));
+    cxDBSpinEditDia->setBinding(DataSourceMaster, QStringLiteral("DiaEmision"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutDiaEmision"), QStringLiteral("Facturar el dia:"), cxDBSpinEditDia, dayRow);
+    auto *eachMonth = new QLabel(QStringLiteral("de cada mes"), this);
+    eachMonth->setObjectName(QStringLiteral("LabelDeCadaMes"));
+    dxLayoutControl->addItem(QStringLiteral("LayoutDeCadaMes"), QString(), eachMonth, dayRow, qv::ui::CaptionPosition::Hidden);
     for (const QString &month : qv::documents::monthColumns()) {
         auto *box = new qv::forms::DBCheckBox(this);
         box->setObjectName(QStringLiteral("DBCheckBox") + month);

@@ -84,6 +84,20 @@ QString firstLine(const QVariant &value)
     return value.toString().section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
+// The configuration's BIC of the company's account `cuenta`: the BIC line beside its account
+// line; none for an account that is not one of the company's.
+QString creditorBic(const QString &cuenta)
+{
+    TDataModuleMain &dm = qv::forms::dm();
+    const QStringList accounts = dm.ConfigValue(QStringLiteral("NumeroCuenta")).toString().split(QLatin1Char('\n'));
+    const QStringList bics = dm.ConfigValue(QStringLiteral("BIC")).toString().split(QLatin1Char('\n'));
+    const QString wanted = RemoveEspecialChars(cuenta).toUpper();
+    for (int n = 0; n < accounts.size() && n < bics.size(); ++n)
+        if (!wanted.isEmpty() && RemoveEspecialChars(accounts.at(n).trimmed()).toUpper() == wanted)
+            return bics.at(n).trimmed();
+    return {};
+}
+
 // A receipt's one row: the columns of `shape` (an invoice with its customer) and what a receipt
 // states that no column holds: the amount in words, the account as an IBAN and the due date.
 void defineReceipt(qv::data::ClientDataSet &receipt, const qv::data::DataSet &shape)
@@ -604,10 +618,10 @@ void TFormRecibos::ButtonAceptarClick()
     p.presentadorNif = EditPresentadorNIF->text();
     p.sufijo = EditPresentadorSufijo->text();
     p.cuenta = EditCCC->text();
-    p.bic = firstLine(dm.ConfigValue(QStringLiteral("BIC")));
     p.now = QDateTime::currentDateTime();
     try {
         p.paisCode = qv::documents::sepaCountryCode(*dm.Connection, dm.ConfigValue(QStringLiteral("Pais")).toString());
+        p.bic = qv::documents::sepaBicOf(*dm.Connection, p.cuenta, p.paisCode, creditorBic(p.cuenta));
         const auto debits = qv::documents::loadSepaDebits(*dm.Connection, tickedKeys());
         qv::documents::SepaDirectDebit::save(path, qv::documents::SepaDirectDebit::build(p, debits));
         qint64 cents = 0;

@@ -109,6 +109,12 @@ void DBLookupCombo::takeTypedText()
     }
 }
 
+void DBLookupCombo::setFieldValue(const QVariant &value)
+{
+    writeValue(value);
+    showValue();
+}
+
 void DBLookupCombo::moveLookupToValue()
 {
     const qv::data::Field *f = field();

@@ -26,6 +26,8 @@ public:
     void setMovesLookup(bool on) { m_movesLookup = on; }
     // Moves the look-up dataset to the row of the field's value (a re-attach after a new record).
     void moveLookupToValue();
+    // Writes a value picked elsewhere (a picker list) into the field.
+    void setFieldValue(const QVariant &value);
 
 protected:
     void showValue() override;

@@ -1,15 +1,13 @@
 #include "forms/tformterceros.h"
 
 #include "core/datamodulemain.h"
-#include "core/services/bankhelpers.h"
-#include "core/services/datasethelpers.h"
+#include "forms/bankaccountcheck.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/formhelpers.h"
 #include "forms/dblookupcombo.h"
 #include "forms/base/dbeditors.h"
 #include "forms/documentstab.h"
 #include "forms/editorkit.h"
-#include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/query.h"
@@ -19,7 +17,6 @@
 #include "taxregister/nif.h"
 #include "taxregister/tqverifactu.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,20 +36,6 @@ public:
         return Acceptable;
     }
 };
-
-void setTextColor(QWidget *w, bool wrong)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, wrong ? QColor(Qt::red) : QApplication::palette(w).color(QPalette::Text));
-    w->setPalette(p);
-}
-
-// A Spanish IBAN: the only accounts whose bank code the banks table lists. Another country's
-// code would only find a wrong bank.
-bool isSpanishAccount(const QString &clean)
-{
-    return clean.startsWith(QLatin1String("ES"), Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -111,6 +94,7 @@ TFormTerceros::TFormTerceros(QWidget *owner, const QString &keyField, bool nifUp
     qv::forms::addEdit(*this, QStringLiteral("Entidad"), QStringLiteral("Banco:"), groupFacturacion);
     MemoNumeroCuenta = qv::forms::addMemo(*this, QStringLiteral("NumeroCuenta"), QStringLiteral("IBAN / BIC:"), groupFacturacion);
     MemoNumeroCuenta->setMaximumHeight(60);
+    m_accountCheck = new qv::forms::BankAccountCheck(MemoNumeroCuenta, dataSourceMaster(), this);
     connect(MemoNumeroCuenta, &qv::forms::DBMemo::editingFinished, this, [this] { CheckCuenta(true); });
     qv::forms::addEdit(*this, QStringLiteral("BIC"), QStringLiteral("BIC:"), groupFacturacion);
 
@@ -139,16 +123,16 @@ QString TFormTerceros::recordText(const QString &field) const
 
 void TFormTerceros::CheckNIF(bool bShowResult)
 {
-    setTextColor(EditNIF, false);
+    qv::forms::markWrong(EditNIF, false);
     if (recordText(QStringLiteral("Pais")).trimmed().compare(QStringLiteral("España"), Qt::CaseInsensitive) != 0)
         return;
     TDataModuleMain &dm = qv::forms::dm();
     if (!dm.qVeriFactu) {
-        setTextColor(EditNIF, !verifactu::ValidarSintaxisNIF(EditNIF->text()));
+        qv::forms::markWrong(EditNIF, !verifactu::ValidarSintaxisNIF(EditNIF->text()));
         return;
     }
     const TQVeriFactu::ComprobacionNIF check = dm.qVeriFactu->ComprobarNIF(EditNIF->text(), recordText(QStringLiteral("Nombre")));
-    setTextColor(EditNIF, check.erroneo());
+    qv::forms::markWrong(EditNIF, check.erroneo());
     // A question the agency could not be asked is said, so that the plain colour is not taken
     // for the agency's word.
     if (bShowResult || check.estado == TQVeriFactu::ComprobacionNIF::Estado::SinRespuesta)
@@ -157,30 +141,10 @@ void TFormTerceros::CheckNIF(bool bShowResult)
 
 void TFormTerceros::CheckCuenta(bool bFill)
 {
-    const QString cuenta = MemoNumeroCuenta->toPlainText();
-    // No account at all is no wrong account.
-    const bool wrong = !cuenta.trimmed().isEmpty() && !qValidateIBAN(cuenta);
-    setTextColor(MemoNumeroCuenta, wrong);
-    if (wrong || !bFill || cuenta.trimmed().isEmpty())
-        return;
-    const QString first = cuenta.split(QLatin1Char('\n')).first();
-    if (!isSpanishAccount(RemoveEspecialChars(first)))
-        return;
-    TDataModuleMain &dm = qv::forms::dm();
-    QString bankCode;
-    const QString bic = qGetSWIFT(first, [&](const QString &bank) {
-                            bankCode = bank;
-                            return BicOfBank(*dm.Connection, bank);
-                        }).trimmed();
-    // A bank known by its code only (no BIC) fills nothing.
-    if (bic.isEmpty())
-        return;
-    const QVariant nombre = dm.Connection->selectValue(QStringLiteral("SELECT Nombre FROM BANCOS WHERE ID_BANCOS = :id"),
-                                                       {{QStringLiteral("id"), bankCode}});
-    qv::data::DataSet *record = dataSourceMaster()->dataSet();
-    record->edit();
-    record->setValue(QStringLiteral("Entidad"), nombre);
-    record->setValue(QStringLiteral("BIC"), bic);
+    if (bFill)
+        m_accountCheck->left();
+    else
+        m_accountCheck->shown();
 }
 
 QUrl TFormTerceros::mapUrl() const
@@ -210,7 +174,7 @@ void TFormTerceros::FormShow()
             record->setValue(field, qv::forms::dm().ConfigValue(field));
     }
     ComboPais->moveLookupToValue();
-    setTextColor(EditNIF, false);
+    qv::forms::markWrong(EditNIF, false);
     CheckCuenta(false);
     Documentos->FormShow();
     qv::forms::hookPages(*this, [this](const QString &page) { pageShown(page); });

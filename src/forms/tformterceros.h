@@ -8,6 +8,7 @@ class QPushButton;
 class QWebEngineView;
 
 namespace qv::forms {
+class BankAccountCheck;
 class DBEdit;
 class DBLookupCombo;
 class DBMemo;
@@ -36,7 +37,7 @@ public:
     // The NIF check: only for a party of Spain; the field turns red unless the agency
     // identifies it. With bShowResult the agency's answer is shown.
     void CheckNIF(bool bShowResult);
-    // The bank account check; with bFill a valid Spanish account fills in bank and BIC.
+    // The bank account check (qv::forms::BankAccountCheck): with bFill, as on leaving the field.
     void CheckCuenta(bool bFill);
     // The address of the "Mapa" page: the map service's search for the record's address.
     QUrl mapUrl() const;
@@ -57,6 +58,7 @@ private:
     void pageShown(const QString &page);
     QString recordText(const QString &field) const;
 
+    qv::forms::BankAccountCheck *m_accountCheck = nullptr;
     QWidget *m_mapPanel = nullptr;
     QWebEngineView *m_map = nullptr;
 };

@@ -1,11 +1,15 @@
 #include "documentstestkit.h"
 
+#include "documents/tformfacturacion.h"
+#include "documents/tqdbformlistfacturacion.h"
 #include "platform/data/dialect.h"
 #include "platform/data/query.h"
 #include "reports/tformpreview.h"
+#include "support/scripteddialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -42,6 +46,28 @@ QList<double> lineValues(FormsFixture &f, const QString &table, const QString &k
     for (q.first(); !q.eof(); q.next())
         values << q.value(column).toDouble();
     return values;
+}
+
+TFormFacturacion &editorOf(TQDBFormListFacturacion &list)
+{
+    return *static_cast<TFormFacturacion *>(list.pFormEdit);
+}
+
+TFormFacturacion *openEditor(TQDBFormListFacturacion &list, const QString &key)
+{
+    list.show();
+    if (!focusKey(list, key))
+        return nullptr;
+    list.DataSetEdit1->trigger();
+    TFormFacturacion &editor = editorOf(list);
+    return QTest::qWaitForWindowExposed(&editor) ? &editor : nullptr;
+}
+
+void discardEdit(TQDBFormListFacturacion &list)
+{
+    ScriptedDialogs dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    pressCancelar(list);
 }
 
 PrintToPdf::PrintToPdf(FormsFixture &f, const QString &folder)

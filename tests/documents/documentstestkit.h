@@ -6,6 +6,9 @@
 #include <QList>
 #include <QStringList>
 
+class TFormFacturacion;
+class TQDBFormListFacturacion;
+
 namespace qv::test {
 
 struct LineSpec
@@ -21,6 +24,14 @@ void addDocument(FormsFixture &f, const QString &table, const QString &key, cons
                  const QDate &fecha = QDate(2026, 1, 15));
 // The lines' values of one column, ordered by their key (the order they were written in).
 QList<double> lineValues(FormsFixture &f, const QString &table, const QString &key, const QString &column);
+
+// The document editor of a list.
+TFormFacturacion &editorOf(TQDBFormListFacturacion &list);
+// The list shown, its record `key` open in the editor, once the editor is on screen; none when
+// the record is not in the list or the editor does not show.
+TFormFacturacion *openEditor(TQDBFormListFacturacion &list, const QString &key);
+// Leaves the editor without saving what it holds.
+void discardEdit(TQDBFormListFacturacion &list);
 
 // While it lives, every report the program prints goes to the next numbered PDF of `folder`
 // ("impreso-1.pdf", ...) instead of a printer, and the data module renders its reports.

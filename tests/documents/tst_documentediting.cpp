@@ -37,33 +37,11 @@
 #include <thread>
 
 using qv::test::FormsFixture;
+using qv::test::discardEdit;
+using qv::test::editorOf;
+using qv::test::openEditor;
 
 namespace {
-
-TFormFacturacion &editorOf(TQDBFormListFacturacion &list)
-{
-    return *static_cast<TFormFacturacion *>(list.pFormEdit);
-}
-
-// The list shown, its record `key` open in the editor, once the editor is on screen; none when
-// the record is not in the list or the editor does not show.
-TFormFacturacion *openEditor(TQDBFormListFacturacion &list, const QString &key)
-{
-    list.show();
-    if (!qv::test::focusKey(list, key))
-        return nullptr;
-    list.DataSetEdit1->trigger();
-    TFormFacturacion &editor = editorOf(list);
-    return QTest::qWaitForWindowExposed(&editor) ? &editor : nullptr;
-}
-
-// Leaves the editor without saving what it holds.
-void discardEdit(TQDBFormListFacturacion &list)
-{
-    qv::test::ScriptedDialogs dialogs;
-    dialogs.answerMessage(QMessageBox::No);
-    qv::test::pressCancelar(list);
-}
 
 void addLine(qv::data::DataSet &lines, double cantidad, double precio, double iva)
 {

@@ -1,6 +1,9 @@
 #include "documentstestkit.h"
 
+#include "documents/tformfacturacion.h"
 #include "documents/tformrecibos.h"
+#include "documents/tqdbformlistingresos.h"
+#include "forms/base/dbeditors.h"
 #include "platform/data/clientdataset.h"
 #include "support/scripteddialogs.h"
 
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using qv::test::FormsFixture;
 
@@ -51,6 +55,31 @@ void openSepaTab(TFormRecibos &w)
     w.cxButtonSEPA19Click();
 }
 
+// How a file names each debtor's bank, read back as a bank reads it: "BIC " + the BIC, or
+// "Othr " + the other identifier.
+QStringList debtorAgents(const QByteArray &xml)
+{
+    QStringList agents;
+    QXmlStreamReader r(xml);
+    bool inAgent = false;
+    QString parent;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == QLatin1String("DbtrAgt"))
+                inAgent = true;
+            else if (inAgent && r.name() == QLatin1String("BIC"))
+                agents << QStringLiteral("BIC ") + r.readElementText();
+            else if (inAgent && r.name() == QLatin1String("Id") && parent == QLatin1String("Othr"))
+                agents << QStringLiteral("Othr ") + r.readElementText();
+            parent = r.name().toString();
+        } else if (r.isEndElement() && r.name() == QLatin1String("DbtrAgt")) {
+            inAgent = false;
+        }
+    }
+    return r.hasError() ? QStringList{r.errorString()} : agents;
+}
+
 } // namespace
 
 class tst_Receipts : public QObject
@@ -69,6 +98,8 @@ private slots:
     void sepaFileTypeDecidesTheScheme();
     void sepaRefusalWritesNothing_data();
     void sepaRefusalWritesNothing();
+    void sepaNamesTheBankOfTheAccount_data();
+    void sepaNamesTheBankOfTheAccount();
 };
 
 void tst_Receipts::searchListsUnpaidNonCorrectiveInvoices()
@@ -324,6 +355,63 @@ void tst_Receipts::sepaRefusalWritesNothing()
     w.ButtonAceptarClick();
     QCOMPARE(dialogs.asked().size(), 3);
     QVERIFY(!QFile::exists(path));
+}
+
+void tst_Receipts::sepaNamesTheBankOfTheAccount_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("inEditor");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("agent");
+    const QString bbva = QStringLiteral("ES2501822200160201933547");
+    for (const QString &b : qv::test::backends()) {
+        const auto row = [&b](const char *name) -> QTestData & { return QTest::newRow(qPrintable(b + QLatin1Char(' ') + QLatin1String(name))) << b; };
+        row("account changed in the editor") << true << bbva << "BIC BBVAESMMXXX";
+        // Bank 9999 is not in the bank list: the file says the BIC is not provided.
+        row("changed to an unlisted bank") << true << "ES4899992200060201933547" << "Othr NOTPROVIDED";
+        // An invoice whose account was changed before its BIC followed it.
+        row("account stored without its BIC") << false << bbva << "BIC BBVAESMMXXX";
+    }
+}
+
+void tst_Receipts::sepaNamesTheBankOfTheAccount()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, inEditor);
+    QFETCH(QString, account);
+    QFETCH(QString, agent);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    addInvoices(f);
+    f.exec(QStringLiteral("UPDATE INGRESOS SET BIC = 'CAIXESBBXXX'"));
+    if (inEditor) {
+        TQDBFormListIngresos list;
+        TFormFacturacion *editor = qv::test::openEditor(list, QStringLiteral("26A000001"));
+        QVERIFY(editor);
+        editor->DBComboBoxNumeroCuenta->setEditText(account);
+        emit editor->DBComboBoxNumeroCuenta->editingFinished();
+        qv::test::pressAceptar(list);
+        QVERIFY2(!list.pFormEdit->isVisible(), qPrintable(f.lastAlert()));
+    } else {
+        f.exec(QStringLiteral("UPDATE INGRESOS SET NumeroCuenta = :cuenta"), {{QStringLiteral("cuenta"), account}});
+    }
+    QCOMPARE(f.value(QStringLiteral("SELECT NumeroCuenta FROM INGRESOS WHERE ID_INGRESOS = '26A000001'")).toString(), account);
+    qv::test::ScriptedDialogs dialogs;
+    TFormRecibos w;
+    openSepaTab(w);
+    w.EditFechaCobro->setText(QDate::currentDate().addDays(7).toString(QStringLiteral("dd/MM/yyyy")));
+    const QString path = f.dataFolder() + QStringLiteral("/SEPA19.xml");
+    dialogs.answerFile(path);
+    dialogs.answerMessage(QMessageBox::Ok);
+    w.ButtonAceptarClick();
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(dialogs.asked().join(QLatin1Char('\n'))));
+    const QByteArray xml = file.readAll();
+    QCOMPARE(debtorAgents(xml), QStringList{agent});
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(QV_SEPA_SCHEMA), path});
+    QVERIFY(xmllint.waitForFinished(30000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
 }
 
 QTEST_MAIN(tst_Receipts)

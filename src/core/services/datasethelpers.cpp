@@ -4,6 +4,8 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
+#include "platform/data/query.h"
+#include "core/services/bankhelpers.h"
 
 FieldTexts FieldTextsOf(const qv::data::DataSet &pQuery)
 {
@@ -37,6 +39,21 @@ QString BicOfBank(qv::data::Connection &db, const QString &bankCode)
     return db.selectValue(QStringLiteral("SELECT BIC FROM BANCOS WHERE ID_BANCOS = :id"),
                           QVariantMap{{QStringLiteral("id"), bankCode}})
         .toString();
+}
+
+std::optional<SpanishBank> SpanishBankOf(qv::data::Connection &db, const QString &iban)
+{
+    const QString clean = RemoveEspecialChars(iban.section(QLatin1Char('\n'), 0, 0).trimmed()).toUpper();
+    if (!clean.startsWith(QLatin1String("ES")) || clean.size() < 8)
+        return std::nullopt;
+    const QString code = clean.mid(4, 4);
+    qv::data::Query q(&db);
+    q.setSQL(QStringLiteral("SELECT Nombre, BIC FROM BANCOS WHERE ID_BANCOS = :id"));
+    q.setParam(QStringLiteral("id"), code);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return SpanishBank{code, q.value(QStringLiteral("Nombre")).toString().trimmed(), q.value(QStringLiteral("BIC")).toString().trimmed()};
 }
 
 QVariant DataSetConfigurationRow::value(const QString &column) const

@@ -23,6 +23,16 @@ void FillInDataSet(const qv::data::DataSet &pO, qv::data::DataSet &pD, const QSt
 // The BIC of a four-digit bank code from table BANCOS; empty when not listed.
 QString BicOfBank(qv::data::Connection &db, const QString &bankCode);
 
+// The bank of a Spanish IBAN (the first line of `iban`) in table BANCOS. Nothing for another
+// country's account, whose bank code the list does not hold, nor for a bank the list lacks.
+struct SpanishBank
+{
+    QString code;
+    QString nombre;
+    QString bic;
+};
+std::optional<SpanishBank> SpanishBankOf(qv::data::Connection &db, const QString &iban);
+
 // The configuration row over the data module's configuration dataset.
 class DataSetConfigurationRow : public ConfigurationRow
 {

@@ -1,5 +1,7 @@
 #include "documents/sepa/sepadebitsource.h"
 
+#include "core/services/bankhelpers.h"
+#include "core/services/datasethelpers.h"
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
 #include "platform/i18n/translate.h"
@@ -7,6 +9,16 @@
 #include <cmath>
 
 namespace qv::documents {
+
+
+QString sepaBicOf(qv::data::Connection &db, const QString &account, const QString &paisCode, const QString &stored)
+{
+    const QString iban = qSEPAIBAN(account.section(QLatin1Char('\n'), 0, 0).trimmed(), paisCode).toUpper();
+    if (!iban.startsWith(QLatin1String("ES")))
+        return stored;
+    const std::optional<SpanishBank> bank = SpanishBankOf(db, iban);
+    return bank ? bank->bic : QString();
+}
 
 QString sepaCountryCode(qv::data::Connection &db, const QString &name)
 {
@@ -43,11 +55,11 @@ QList<SepaDebit> loadSepaDebits(qv::data::Connection &db, const QStringList &key
         d.totalCents = std::llround(q.fieldByName(QStringLiteral("TOTAL")).value().toDouble() * 100.0);
         d.nombre = text("Nombre");
         d.numeroCuenta = text("NumeroCuenta");
-        d.bic = text("BIC");
         d.pais = text("Pais");
         if (!codes.contains(d.pais))
             codes.insert(d.pais, sepaCountryCode(db, d.pais));
         d.paisCode = codes.value(d.pais);
+        d.bic = sepaBicOf(db, d.numeroCuenta, d.paisCode, text("BIC"));
         d.clienteId = text("ID_CLIENTES");
         d.mandateId = text("SEPAMndId");
         d.mandateDate = q.fieldByName(QStringLiteral("SEPAMndDate")).value().toDate();

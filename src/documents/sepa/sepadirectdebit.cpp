@@ -121,12 +121,15 @@ QString ibanOf(const QString &account, const QString &paisCode, const AccountOwn
 
 // The BIC written for an account: the one given when it is a BIC; none ("NOTPROVIDED") inside
 // the European Economic Area, where the IBAN is enough; outside it the bank needs the BIC.
+// Inside the area a BIC of another country than the IBAN's is another bank's (one kept from an
+// earlier account): the IBAN alone then names the bank.
 QString bicFor(const QString &given, const QString &iban, const QString &of)
 {
     const QString bic = RemoveEspecialChars(given.section(QLatin1Char('\n'), 0, 0).trimmed()).toUpper();
-    if (isBic(bic))
+    const bool eea = sepaAreaOf(iban.left(2)) == SepaArea::Eea;
+    if (isBic(bic) && (!eea || bic.mid(4, 2) == iban.left(2)))
         return bic;
-    if (sepaAreaOf(iban.left(2)) == SepaArea::Eea)
+    if (eea)
         return {};
     throw SepaError(bic.isEmpty()
                         ? tr("La cuenta %1 %2 es de un país SEPA fuera del Espacio Económico Europeo: el banco necesita su BIC, que falta.")

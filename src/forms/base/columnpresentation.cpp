@@ -1,6 +1,7 @@
 #include "forms/base/columnpresentation.h"
 
 #include "core/datamodulemain.h"
+#include "core/expenseconcepts.h"
 #include "forms/base/editoritems.h"
 #include "platform/data/field.h"
 
@@ -209,6 +210,22 @@ bool isNumberType(FieldType type)
            || type == FieldType::LargeInt;
 }
 
+namespace {
+
+// Columns holding the code of a fixed list show the entry's name: the expense concept's "G01
+// Compra de existencias" rather than "G01". A code the list lacks shows as stored.
+QString nameOfCode(const QString &field, const QString &code)
+{
+    if (field.compare(QLatin1String("ConceptoGasto"), Qt::CaseInsensitive) != 0 || code.isEmpty())
+        return {};
+    for (const QString &texto : qv::core::expenseConceptTexts())
+        if (texto.left(3) == code)
+            return texto;
+    return {};
+}
+
+} // namespace
+
 QString cellText(const QString &field, FieldType type, const QVariant &value)
 {
     if (!value.isValid() || value.isNull() || type == FieldType::Boolean)
@@ -217,6 +234,8 @@ QString cellText(const QString &field, FieldType type, const QVariant &value)
         const ColumnInfo *info = infoOf(field);
         return formatValue(numberItem(info ? info->kind : NumberKind::Plain), value);
     }
+    if (const QString name = nameOfCode(field, value.toString()); !name.isEmpty())
+        return name;
     return qv::data::displayText(type, value);
 }
 

@@ -32,7 +32,8 @@ bool hasCaption(const QString &field);
 bool isHiddenLineColumn(const QString &linesTable, const QString &field);
 
 // The text a grid cell or an editor box shows for a value of that field (money and rates with
-// their decimals, thousands grouped; dates dd/MM/yyyy); an empty text for NULL and for Booleans,
+// their decimals, thousands grouped; dates dd/MM/yyyy; the code of a fixed list, the expense
+// concept, by its name); an empty text for NULL and for Booleans,
 // which show as check marks (cellCheckState). An editor reads a number back typed with or
 // without the grouping.
 QString cellText(const QString &field, qv::data::FieldType type, const QVariant &value);

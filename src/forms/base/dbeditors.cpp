@@ -282,6 +282,71 @@ void DBComboBox::showValue()
     setCurrentIndex(f ? findText(f->asString()) : -1);
 }
 
+DBTextComboBox::DBTextComboBox(QWidget *parent)
+    : QComboBox(parent)
+    , DataBinding(this)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        const qv::data::Field *f = field();
+        if (!m_loading && f && f->asString() != text)
+            writeValue(text.isEmpty() ? QVariant() : QVariant(text));
+    });
+    connect(lineEdit(), &QLineEdit::editingFinished, this, &DBTextComboBox::editingFinished);
+    connect(this, &QComboBox::activated, this, &DBTextComboBox::editingFinished);
+}
+
+void DBTextComboBox::setChoices(const QStringList &choices)
+{
+    m_loading = true;
+    clear();
+    addItems(choices);
+    m_loading = false;
+    showValue();
+}
+
+void DBTextComboBox::showValue()
+{
+    const qv::data::Field *f = field();
+    const QString text = f ? f->asString() : QString();
+    if (text == currentText())
+        return;
+    m_loading = true;
+    setCurrentIndex(-1);
+    setEditText(text);
+    m_loading = false;
+}
+
+DBSpinEdit::DBSpinEdit(int minimum, int maximum, QWidget *parent)
+    : QSpinBox(parent)
+    , DataBinding(this)
+{
+    setRange(minimum, maximum);
+    connect(this, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_loading)
+            writeValue(value);
+    });
+    // A box left showing a number holds that number, also where the field was empty.
+    connect(this, &QSpinBox::editingFinished, this, [this] {
+        const qv::data::Field *f = field();
+        if (f && f->isNull() && !text().isEmpty())
+            writeValue(value());
+    });
+}
+
+void DBSpinEdit::showValue()
+{
+    const qv::data::Field *f = field();
+    m_loading = true;
+    if (!f || f->isNull()) {
+        clear();
+    } else {
+        setValue(f->value().toInt());
+    }
+    m_loading = false;
+}
+
 DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     : QComboBox(parent)
     , DataBinding(this)

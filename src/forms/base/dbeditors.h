@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 
 namespace qv::data {
@@ -139,6 +140,39 @@ public:
 
 protected:
     void showValue() override;
+};
+
+// Free text with a drop-down of suggested texts: what is typed or chosen is stored as it reads.
+class DBTextComboBox : public QComboBox, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DBTextComboBox(QWidget *parent = nullptr);
+    void setChoices(const QStringList &choices);
+
+signals:
+    // The user left the control or chose a suggestion (the place for checks of the value).
+    void editingFinished();
+
+protected:
+    void showValue() override;
+
+private:
+    bool m_loading = false;
+};
+
+// A whole number of a range, bound to a field; an empty field shows an empty box.
+class DBSpinEdit : public QSpinBox, public DataBinding
+{
+    Q_OBJECT
+public:
+    DBSpinEdit(int minimum, int maximum, QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+
+private:
+    bool m_loading = false;
 };
 
 // A key chosen by the text of another column of a list dataset (key column, list column); typing

@@ -77,22 +77,18 @@ qv::data::Query *lookupQuery(const Build &b, const QString &name)
 }
 
 // The button that opens the list of the statement's table to pick a value.
-void addPicker(qv::forms::DBLookupComboBox *combo, const QString &sql, const QString &keyColumn)
+void addPicker(qv::forms::DBLookupComboBox *combo, qv::forms::HeldSelect *held, const QString &sql, const QString &keyColumn)
 {
     const WindowClass *windowClass = dm().FindAnyClass(qv::forms::pickerClassFor(sql));
     if (!windowClass)
         return;
-    QAction *pick = combo->lineEdit()->addAction(combo->style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                                 QLineEdit::TrailingPosition);
-    pick->setObjectName(QStringLiteral("ButtonPicker"));
-    pick->setText(windowClass->name);
-    pick->setToolTip(keyColumn);
-    const QString className = windowClass->name;
-    QObject::connect(pick, &QAction::triggered, combo, [combo, className, keyColumn] {
-        const QVariant picked = TQDBFormList::Pick(className, keyColumn, combo->window());
-        if (picked.isValid())
-            combo->setFieldValue(picked);
-    });
+    TQDBFormList::addPickerButton(
+        combo, windowClass->name, keyColumn,
+        [combo, held] {
+            held->open();
+            combo->reloadList();
+        },
+        [combo](const QVariant &picked) { combo->setFieldValue(picked); });
 }
 
 QWidget *sqlLookup(const Build &b)
@@ -107,7 +103,7 @@ QWidget *sqlLookup(const Build &b)
     combo->setListSource(list, key, list->fieldCount() > 1 ? list->field(1)->fieldName() : key);
     QObject::connect(held, &qv::forms::HeldSelect::reopened, combo, &qv::forms::DBLookupComboBox::reloadList);
     combo->setBinding(b.source, b.def.campo);
-    addPicker(combo, b.def.valores, key);
+    addPicker(combo, held, b.def.valores, key);
     return combo;
 }
 

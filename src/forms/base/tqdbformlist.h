@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -146,6 +148,11 @@ public:
     // The picker protocol: creates the list of that class, shows it modally with "Seleccionar",
     // and gives the picked row's value of sFieldName; no value when cancelled or not a list.
     static QVariant Pick(const QString &sClassName, const QString &sFieldName, QWidget *parent);
+    // The picker button of a look-up combo: picks with list class sClassName; on "Seleccionar"
+    // the look-up's rows are read again (`reread`), so a row created inside the picker is
+    // offered by its name, and then the value of sFieldName goes to `take`. Cancel changes nothing.
+    static QAction *addPickerButton(QComboBox *combo, const QString &sClassName, const QString &sFieldName,
+                                    std::function<void()> reread, std::function<void(const QVariant &)> take);
     // The number a chat opens for the focused row: Movil without blanks and "+", with 34 in
     // front for Spain.
     QString chatNumber() const;

@@ -12,6 +12,9 @@
 #include "platform/ini/deploysettings.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStyle>
 #include <QDate>
 #include <QDir>
 #include <QEventLoop>
@@ -150,4 +153,26 @@ QVariant TQDBFormList::Pick(const QString &sClassName, const QString &sFieldName
     const QVariant value = list->modalResult() == mrOk ? list->qGetCurrentValue(sFieldName) : QVariant();
     delete list;
     return value;
+}
+
+QAction *TQDBFormList::addPickerButton(QComboBox *combo, const QString &sClassName, const QString &sFieldName,
+                                       std::function<void()> reread, std::function<void(const QVariant &)> take)
+{
+    QAction *pick = combo->lineEdit()->addAction(combo->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                                 QLineEdit::TrailingPosition);
+    pick->setObjectName(QStringLiteral("ButtonPicker"));
+    pick->setText(sClassName);
+    pick->setToolTip(sFieldName);
+    connect(pick, &QAction::triggered, combo, [combo, sClassName, sFieldName, reread = std::move(reread), take = std::move(take)] {
+        const QVariant picked = Pick(sClassName, sFieldName, combo->window());
+        if (!picked.isValid())
+            return;
+        try {
+            reread();
+        } catch (const qv::data::DatabaseError &e) {
+            dm().qShowMessage(e.message());
+        }
+        take(picked);
+    });
+    return pick;
 }

@@ -6,7 +6,7 @@
 #include "forms/base/dbeditors.h"
 #include "forms/base/formhelpers.h"
 #include "forms/campos/tcamposeditor.h"
-#include "forms/configuracion/codecombobox.h"
+#include "forms/base/codecombobox.h"
 #include "forms/configuracion/secretedit.h"
 #include "mail/tformhtmlmain.h"
 #include "platform/data/connection.h"
@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 using namespace qv::forms;
-using qv::configuracion::CodeComboBox;
+using qv::forms::CodeComboBox;
 using qv::configuracion::SecretEdit;
 
 namespace {

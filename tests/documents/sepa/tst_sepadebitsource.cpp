@@ -36,12 +36,26 @@ void tst_SepaDebitSource::readsInvoicesWithTheirCustomers()
     c->execSQL(QStringLiteral("CREATE TABLE INGRESOS (ID_INGRESOS VARCHAR(30) PRIMARY KEY, Fecha DATE, TOTAL FLOAT, "
                               "Nombre VARCHAR(50), NumeroCuenta VARCHAR(50), BIC VARCHAR(11), Pais VARCHAR(50), "
                               "ID_CLIENTES VARCHAR(6))"));
+    c->execSQL(QStringLiteral("CREATE TABLE BANCOS (ID_BANCOS VARCHAR(4) PRIMARY KEY, Nombre VARCHAR(100), BIC VARCHAR(100))"));
+    c->execSQL(QStringLiteral("INSERT INTO BANCOS VALUES ('2100', 'CAIXABANK, S.A.', 'CAIXESBBXXX'), "
+                              "('0182', 'BANCO BILBAO VIZCAYA ARGENTARIA, S.A.', 'BBVAESMMXXX')"));
+    // The third invoice's account was changed to a BBVA one, and its BIC stayed CaixaBank's; the
+    // fourth's is of a bank the list does not hold.
     c->execSQL(QStringLiteral("INSERT INTO INGRESOS VALUES "
                               "('26FA000001', '2026-03-01', 121.1, 'Peña', '21000418450200051332', 'CAIXESBBXXX', ' ESPAÑA ', '0007'), "
-                              "('26FA000002', '2026-03-03', 0.29, 'Sin cliente', 'PT50000201231234567890154', '', 'Atlántida', NULL)"));
+                              "('26FA000002', '2026-03-03', 0.29, 'Sin cliente', 'PT50000201231234567890154', 'BCOMPTPL', 'Atlántida', NULL), "
+                              "('26FA000003', '2026-03-03', 10, 'Cambió de banco', 'ES25 0182 2200 1602 0193 3547', 'CAIXESBBXXX', 'España', NULL), "
+                              "('26FA000004', '2026-03-03', 10, 'Banco nuevo', 'ES4899992200060201933547', 'CAIXESBBXXX', 'España', NULL)"));
 
     const QList<SepaDebit> debits = loadSepaDebits(*c, {QStringLiteral("26FA000002"), QStringLiteral("26FA000001")});
     QCOMPARE(debits.size(), 2);
+    // The BIC is the account's bank's: from the bank list for a Spanish account, none when the
+    // list lacks the bank, the invoice's own for another country's.
+    QCOMPARE(debits.at(1).bic, QStringLiteral("CAIXESBBXXX"));
+    QCOMPARE(debits.at(0).bic, QStringLiteral("BCOMPTPL"));
+    const QList<SepaDebit> changed = loadSepaDebits(*c, {QStringLiteral("26FA000003"), QStringLiteral("26FA000004")});
+    QCOMPARE(changed.at(0).bic, QStringLiteral("BBVAESMMXXX"));
+    QVERIFY(changed.at(1).bic.isEmpty());
     const SepaDebit &withCustomer = debits.at(1);
     QCOMPARE(withCustomer.key, QStringLiteral("26FA000001"));
     QCOMPARE(withCustomer.fecha, QDate(2026, 3, 1));

@@ -119,6 +119,7 @@ private slots:
     void namesInTheBankCharacters();
     void cutNeverSplitsACharacter();
     void messageIdsAreUnique();
+    void bicOnlyWhereTheIbanIsNotEnough_data();
     void bicOnlyWhereTheIbanIsNotEnough();
     void refusals_data();
     void refusals();
@@ -314,19 +315,32 @@ void tst_SepaDirectDebit::messageIdsAreUnique()
     QCOMPARE(QSet<QString>(pmtInfIds.cbegin(), pmtInfIds.cend()).size(), 5);
 }
 
+void tst_SepaDirectDebit::bicOnlyWhereTheIbanIsNotEnough_data()
+{
+    QTest::addColumn<QString>("germanBic");
+    QTest::newRow("no BIC") << QString();
+    // The BIC of the Spanish bank the account replaced is another bank's.
+    QTest::newRow("another country's BIC") << QStringLiteral("CAIXESBBXXX");
+}
+
 void tst_SepaDirectDebit::bicOnlyWhereTheIbanIsNotEnough()
 {
+    QFETCH(QString, germanBic);
     QList<SepaDebit> debits = marchDebits();
     debits[1].numeroCuenta = QStringLiteral("CH93 0076 2011 6238 5295 7");
     debits[1].bic = QStringLiteral("UBSWCHZH80A");
+    debits[2].bic = germanBic;
     const QByteArray xml = SepaDirectDebit::build(presentation(), debits);
     const QString problems = validate(xml);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QDomDocument doc;
     QVERIFY(doc.setContent(xml, true));
     QVERIFY(texts(doc, QStringLiteral("BIC")).contains(QStringLiteral("UBSWCHZH80A")));
-    // The German debtor without a BIC: the IBAN is enough inside the European Economic Area.
+    // The German debtor: the IBAN is enough inside the European Economic Area.
     QCOMPARE(texts(doc, QStringLiteral("Id")).count(QStringLiteral("NOTPROVIDED")), 1);
+    const QDomNodeList agents = doc.elementsByTagName(QStringLiteral("DbtrAgt"));
+    QCOMPARE(agents.size(), 3);
+    QCOMPARE(agents.at(2).toElement().text(), QStringLiteral("NOTPROVIDED"));
 }
 
 void tst_SepaDirectDebit::refusals_data()

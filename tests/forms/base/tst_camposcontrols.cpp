@@ -19,6 +19,8 @@
 #include "platform/ui/layoutcontrol.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QHeaderView>
 #include <QFile>
 #include <QFrame>
@@ -78,6 +80,15 @@ void addCampo(FormsFixture &f, const QString &campo, const QString &tipo, const 
         f.exec(QStringLiteral("UPDATE CAMPOS SET Tipo = 'Color' WHERE Campo = :c"), {{QStringLiteral("c"), campo}});
 }
 
+// The customers' field "Pago": a look-up of the payment methods, which hold only "01" Contado.
+void addPaymentLookup(FormsFixture &f)
+{
+    f.exec(QStringLiteral("DELETE FROM FORMAS_PAGO"));
+    f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('01', 'Contado')"));
+    addCampo(f, QStringLiteral("Pago"), QStringLiteral("Texto"),
+             QStringLiteral("SELECT ID_FORMAS_PAGO, Nombre FROM FORMAS_PAGO ORDER BY ID_FORMAS_PAGO"));
+}
+
 // A document editor's lines grid over `lines`, with the columns of the user-defined fields of `table`.
 struct LinesGrid
 {
@@ -135,6 +146,8 @@ private slots:
     void editorGetsTheFieldControls();
     void lookupWithPickerButton_data() { addBackends(); }
     void lookupWithPickerButton();
+    void pickerShowsARowCreatedInsideIt_data() { addBackends(); }
+    void pickerShowsARowCreatedInsideIt();
     void writingStatementRefused_data();
     void writingStatementRefused();
     void listColumnsFromTheFields();
@@ -315,11 +328,8 @@ void tst_CamposControls::lookupWithPickerButton()
     QV_REQUIRE_BACKEND(backend);
     FormsFixture f(backend);
     ClassRegistry::registerClass(QStringLiteral("TQDBFormListFormasPago"), [](QWidget *parent) { return new QWidget(parent); });
-    f.exec(QStringLiteral("DELETE FROM FORMAS_PAGO"));
-    f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('01', 'Contado')"));
+    addPaymentLookup(f);
     f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('02', 'Giro')"));
-    addCampo(f, QStringLiteral("Pago"), QStringLiteral("Texto"),
-             QStringLiteral("SELECT ID_FORMAS_PAGO, Nombre FROM FORMAS_PAGO ORDER BY ID_FORMAS_PAGO"));
     TListaClientes list;
     list.show();
     auto *pago = control<qv::forms::DBLookupComboBox>(list, QStringLiteral("CLIENTESPago"));
@@ -332,6 +342,52 @@ void tst_CamposControls::lookupWithPickerButton()
     QVERIFY(picker);
     QCOMPARE(picker->text(), QStringLiteral("TQDBFormListFormasPago"));
     QCOMPARE(picker->toolTip().toUpper(), QStringLiteral("ID_FORMAS_PAGO"));
+}
+
+void tst_CamposControls::pickerShowsARowCreatedInsideIt()
+{
+    QFETCH(QString, backend);
+    QV_REQUIRE_BACKEND(backend);
+    FormsFixture f(backend);
+    // The payment methods' list, with the generic editor.
+    class ListaFormasPago : public TQDBFormList
+    {
+    public:
+        explicit ListaFormasPago(QWidget *parent)
+            : TQDBFormList(parent)
+        {
+            sTabla = QStringLiteral("FORMAS_PAGO");
+            sClave = QStringLiteral("ID_FORMAS_PAGO");
+            sElemento = QStringLiteral("forma de pago");
+            setRecordSql(QStringLiteral("SELECT * FROM FORMAS_PAGO"));
+        }
+    };
+    ClassRegistry::registerClass(QStringLiteral("TQDBFormListFormasPago"), [](QWidget *parent) -> QWidget * {
+        return new ListaFormasPago(parent);
+    });
+    addPaymentLookup(f);
+    f.exec(QStringLiteral("INSERT INTO CLIENTES (ID_CLIENTES, Nombre) VALUES ('0001', 'Ana')"));
+    TListaClientes list;
+    list.show();
+    QVERIFY(qv::test::focusKey(list, QStringLiteral("0001")));
+    list.DataSetEdit1->trigger();
+    auto *pago = control<qv::forms::DBLookupComboBox>(list, QStringLiteral("CLIENTESPago"));
+    QVERIFY2(pago, qPrintable(f.lastAlert()));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *methods = qobject_cast<TQDBFormList *>(QApplication::activeModalWidget());
+        QVERIFY(methods);
+        seen = true;
+        f.exec(QStringLiteral("INSERT INTO FORMAS_PAGO (ID_FORMAS_PAGO, Nombre) VALUES ('02', 'Pagaré a 90 días')"));
+        methods->ActionRefrescarExecute();
+        QVERIFY(qv::test::focusKey(*methods, QStringLiteral("02")));
+        methods->cxGrid1ServerModeTableView1CellDblClick();
+    });
+    pago->lineEdit()->findChild<QAction *>(QStringLiteral("ButtonPicker"))->trigger();
+    QVERIFY(seen);
+    // Shown by its name, not as its bare code.
+    QCOMPARE(pago->currentText(), QStringLiteral("Pagaré a 90 días"));
+    QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Pago")).toString(), QStringLiteral("02"));
 }
 
 void tst_CamposControls::writingStatementRefused_data()

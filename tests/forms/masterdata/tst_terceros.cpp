@@ -289,10 +289,10 @@ private slots:
         QTest::addColumn<QString>("bic");
         QTest::newRow("listed bank") << QStringLiteral("ES91 2100 0418 4502 0005 1332") << QStringLiteral("Banco de Pruebas")
                                      << QStringLiteral("CAIXESBBXXX");
-        QTest::newRow("bank known by code only") << QStringLiteral("ES0700120345030000067890") << QStringLiteral("Antes")
-                                                 << QStringLiteral("ANTESXXXXXX");
-        QTest::newRow("foreign account") << QStringLiteral("DE89370400440532013000") << QStringLiteral("Antes")
-                                         << QStringLiteral("ANTESXXXXXX");
+        // The bank and BIC the record had were the earlier account's: an account whose bank the
+        // list cannot tell leaves them empty rather than naming another bank.
+        QTest::newRow("bank known by code only") << QStringLiteral("ES0700120345030000067890") << QString() << QString();
+        QTest::newRow("foreign account") << QStringLiteral("DE89370400440532013000") << QString() << QString();
         QTest::newRow("invalid account") << QStringLiteral("ES9121000418450200051333") << QStringLiteral("Antes")
                                          << QStringLiteral("ANTESXXXXXX");
     }
@@ -315,7 +315,7 @@ private slots:
         leave(form->MemoNumeroCuenta);
         QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("Entidad")).toString(), entidad);
         QCOMPARE(list.ClientDataSetMaster->value(QStringLiteral("BIC")).toString(), bic);
-        if (entidad != QLatin1String("Antes")) {
+        if (!bic.isEmpty() && entidad != QLatin1String("Antes")) {
             QVERIFY(stdnumBicValid(bic));
             QCOMPARE(bic.mid(4, 2), QStringLiteral("ES"));
         }
