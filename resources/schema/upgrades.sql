@@ -422,3 +422,8 @@ $searchCopies
 -- Numbering holds its series by a row of its own, which a read-only statement can neither lock
 -- nor write, so no query can keep the installations from numbering.
 $create(QV_SERIES_BLOQUEO);
+
+-- version 77 2026-12-18
+-- Installation keys are taken in the database, so two installations started in the same second
+-- never share a key, and with it a register chain.
+$create(QV_INSTALACIONES);
