@@ -202,7 +202,8 @@ void addTemplates(FormsFixture &f, int count)
         flags += QStringLiteral(", ") + month;
     qv::data::Transaction t(f.db());
     for (int i = 1; i <= count; ++i) {
-        const QString key = QStringLiteral("PA%1").arg(i, 4, 10, QLatin1Char('0'));
+        // Template keys are numbers of their series, which the run reads out of them.
+        const QString key = yearOf(f) + QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0'));
         f.exec(QStringLiteral("INSERT INTO INGRESOS_PROGRAMADOS (ID_INGRESOS_PROGRAMADOS, Fecha, Nombre, NIF, Pais, "
                               "BaseImponible1, IVA1, TotalIVA1, TOTAL, DiaEmision%1) VALUES (:k, :f, :n, 'A12345674', 'España', "
                               "50, 21, 10.5, 60.5, :d, :m, :m, :m, :m, :m, :m, :m, :m, :m, :m, :m, :m)")
@@ -245,7 +246,7 @@ void tst_ConcurrentIssuing::chainStaysOneLine()
     const QString folder = newDataFolder(folders, QStringLiteral("E1700000000"));
     for (int round = 1; round <= kRounds; ++round) {
         WorkerProcesses workers;
-        for (const QString serie : {QStringLiteral("FA"), QStringLiteral("FB")})
+        for (const QString &serie : {QStringLiteral("FA"), QStringLiteral("FB")})
             workers.add({QStringLiteral("issue"), backend, f.backend().location(), folder, serie, QStringLiteral("15")});
         QString failure;
         QVERIFY2(workers.run(kWorkerTimeoutMs, &failure), qPrintable(failure));
