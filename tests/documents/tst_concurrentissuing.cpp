@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 using qv::test::DataBackend;
@@ -30,16 +31,24 @@ constexpr int kWorkerTimeoutMs = 240000;
 const QString kTemplateName = QStringLiteral("Cliente Programado");
 
 // Worker: an installation (data folder `folder`) issuing `count` sales invoices in the series
-// text `serie`, each numbered, written and registered in one transaction as a save does.
+// text `serie`, each numbered, written and registered in one transaction as a save does, with
+// a pause of `pause` ms after each.
 int issueWorker(const QStringList &a)
 {
     const QString &backend = a.at(0), &location = a.at(1), &folder = a.at(2), &serie = a.at(3);
     const int count = a.at(4).toInt();
+    const int pause = a.value(5).toInt();
     qv::test::RecordingDataModule dm;
     qv::test::openDataModule(dm, folder, DataBackend::paramsOf(backend, location));
     qv::data::Connection &db = *dm.Connection;
+    // What the first save reads once (catalogue, configuration) is read before the start, so
+    // both workers issue at once from the first invoice on.
+    dm.GetInvoicingID(QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), serie, dm.GetServerDate());
+    dm.qVeriFactu->VeriFactuActivado();
     qv::test::workerReady();
     for (int i = 0; i < count; ++i) {
+        if (i > 0 && pause > 0)
+            QThread::msleep(pause);
         try {
             qv::data::Transaction t(db);
             const QString number = dm.GetInvoicingID(QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), serie,
@@ -247,17 +256,17 @@ void tst_ConcurrentIssuing::chainStaysOneLine()
     for (int round = 1; round <= kRounds; ++round) {
         WorkerProcesses workers;
         for (const QString &serie : {QStringLiteral("FA"), QStringLiteral("FB")})
-            workers.add({QStringLiteral("issue"), backend, f.backend().location(), folder, serie, QStringLiteral("15")});
+            workers.add({QStringLiteral("issue"), backend, f.backend().location(), folder, serie, QStringLiteral("40")});
         QString failure;
         QVERIFY2(workers.run(kWorkerTimeoutMs, &failure), qPrintable(failure));
         for (int w = 0; w < 2; ++w) {
             QVERIFY2(workers.lines(w, QStringLiteral("error")).isEmpty(), qPrintable(workers.output(w)));
-            QCOMPARE(workers.lines(w, QStringLiteral("numero")).size(), 15);
+            QCOMPARE(workers.lines(w, QStringLiteral("numero")).size(), 40);
         }
         const QStringList problems = chainProblems(f.db());
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + problems.join(QStringLiteral("; "))));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM RF WHERE SISoftwareInstalacion = 'B12345674QVE1700000000'")).toInt(),
-                 30 * round);
+                 80 * round);
     }
 }
 
@@ -356,7 +365,7 @@ void tst_ConcurrentIssuing::scheduledRunNumbersUnderTheSeriesHold()
     FormsFixture f(backend);
     f.switchRegisterOn();
     f.setConfig({{QStringLiteral("Series"), QStringLiteral("A")}});
-    constexpr int kDue = 20;
+    constexpr int kDue = 30;
     addTemplates(f, kDue);
     QList<std::shared_ptr<QTemporaryDir>> folders;
     const QString server = newDataFolder(folders), user = newDataFolder(folders);
@@ -366,7 +375,9 @@ void tst_ConcurrentIssuing::scheduledRunNumbersUnderTheSeriesHold()
                {{QStringLiteral("f"), QDateTime(f.db().serverNow().date(), QTime(0, 0))}});
         WorkerProcesses workers;
         workers.add({QStringLiteral("run"), backend, f.backend().location(), server});
-        workers.add({QStringLiteral("issue"), backend, f.backend().location(), user, QStringLiteral("FA"), QString::number(kDue)});
+        // A user saving invoices while the run works: spread over about the run's length.
+        workers.add({QStringLiteral("issue"), backend, f.backend().location(), user, QStringLiteral("FA"), QString::number(kDue),
+                     QStringLiteral("10")});
         QString failure;
         QVERIFY2(workers.run(kWorkerTimeoutMs, &failure), qPrintable(failure));
         QVERIFY2(workers.lines(1, QStringLiteral("error")).isEmpty(), qPrintable(workers.output(1)));

@@ -47,9 +47,10 @@ bool WorkerProcesses::run(int timeoutMs, QString *failure)
         }
         read[i].remove(0, kReady.size());
     }
+    // Written through at once: QProcess writes a buffered line only while it is waited on.
     for (auto &process : m_processes) {
         process->write("go\n");
-        process->closeWriteChannel();
+        process->waitForBytesWritten(5000);
     }
     for (std::size_t i = 0; i < m_processes.size(); ++i) {
         QProcess &process = *m_processes[i];
