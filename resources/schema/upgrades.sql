@@ -446,3 +446,8 @@ $searchCopyTriggers
 -- database itself refuses to delete one with a register record, or one issued while the
 -- configuration's PagadoBloquea does not unlock issued invoices, and their lines.
 $documentDeletionRule
+
+-- version 80 2026-12-18
+-- Installation keys are taken in the database, so two installations started in the same second
+-- never share a key, and with it a register chain.
+$create(QV_INSTALACIONES);

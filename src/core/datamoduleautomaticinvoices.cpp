@@ -2,6 +2,7 @@
 #include "core/datamodulemain.h"
 
 #include "core/services/documentcopy.h"
+#include "core/services/documentnumbers.h"
 #include "core/services/documentseries.h"
 #include "core/services/identifiers.h"
 #include "platform/data/clientdataset.h"
@@ -21,6 +22,7 @@
 #include <QSet>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -58,9 +60,10 @@ void appendRows(qv::data::ClientDataSet &target, qv::data::DataSet &source,
     }
 }
 
-// The numbers of a run: the first of each year and series is looked up; the next ones follow the
-// last this run made, as long as no other installation has taken that number meanwhile (then it
-// is looked up again). Same numbers as a look-up per invoice, without reading the table each time.
+// The numbers of a run, each taken under its series' hold as the editor takes them: the first
+// of each year and series is looked up; the next ones follow the last this run made, as long as
+// no other installation has taken that number meanwhile (then it is looked up again). Same
+// numbers as a look-up per invoice, without reading the table each time.
 class RunNumbers
 {
 public:
@@ -68,24 +71,40 @@ public:
 
     QString next(const QString &series, const QDateTime &date)
     {
-        m_prefix = IsDraftSeries(series) ? QString() : date.toString(QStringLiteral("yy")) + series;
-        const QString last = m_prefix.isEmpty() ? QString() : m_last.value(m_prefix);
-        if (!last.isEmpty()) {
-            const QString candidate = m_prefix + IncrementId(last.mid(m_prefix.size()));
-            if (candidate.size() > m_prefix.size() && !taken(candidate))
+        m_current = nullptr;
+        if (IsDraftSeries(series))
+            return m_dm.GetInvoicingID(QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), series, date);
+        const QString key = date.toString(QStringLiteral("yy")) + series;
+        auto it = m_series.find(key);
+        if (it == m_series.end())
+            it = m_series.emplace(key, Series{SeriesNumbering(*m_dm.Connection, QStringLiteral("INGRESOS"),
+                                                              QStringLiteral("ID_INGRESOS"), series, date.date()),
+                                              QString()})
+                     .first;
+        m_current = &it->second;
+        m_current->numbering.hold();
+        if (!m_current->last.isEmpty()) {
+            const QString candidate = m_current->numbering.after(m_current->last);
+            if (!taken(candidate))
                 return candidate;
         }
-        return m_dm.GetInvoicingID(QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), series, date);
+        return m_current->numbering.next();
     }
 
     // The number the last next() gave was written.
     void made(const QString &number)
     {
-        if (!m_prefix.isEmpty() && number.startsWith(m_prefix))
-            m_last.insert(m_prefix, number);
+        if (m_current)
+            m_current->last = number;
     }
 
 private:
+    struct Series
+    {
+        SeriesNumbering numbering;
+        QString last;
+    };
+
     bool taken(const QString &number)
     {
         return m_dm.Connection->selectValue(QStringLiteral("SELECT COUNT(*) FROM INGRESOS WHERE ID_INGRESOS = :n"),
@@ -95,8 +114,8 @@ private:
     }
 
     TDataModuleMain &m_dm;
-    QHash<QString, QString> m_last;
-    QString m_prefix;
+    std::map<QString, Series> m_series;
+    Series *m_current = nullptr;
 };
 
 // The lines of the invoices a run made, in the order it wrote them: read once when it ends

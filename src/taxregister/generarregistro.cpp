@@ -1,10 +1,13 @@
 // Building one record of table RF from an issued document, and its fingerprint.
 
+#include "platform/data/transaction.h"
 #include "platform/i18n/translate.h"
 #include "taxregister/tqverifactu_p.h"
 
 #include "taxregister/aeatformat.h"
 #include "taxregister/nif.h"
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace verifactu;
@@ -78,8 +81,15 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
     const QString id = pDataSet.value(key).toString();
     const auto doc = [&](const QString &name) { return pDataSet.value(name); };
 
-    // The head of this installation's chain.
+    // The head of this installation's chain, read and followed one record at a time: the chain is
+    // held until the transaction that writes the record ends, so two programs of one installation
+    // (one data folder opened twice) never both chain to the same record. Outside a caller's
+    // transaction the record has one of its own.
     const QString instalacion = pSistemaInformatico->NumeroInstalacion;
+    std::optional<qv::data::Transaction> own;
+    if (!d->db->inTransaction())
+        own.emplace(*d->db);
+    d->db->dialect().holdUntilTransactionEnds(*d->db, u"RF|"_s + instalacion);
     QString encaNum;
     QVariant encaFecha;
     QString encaHuella;
@@ -309,6 +319,8 @@ bool TQVeriFactu::GenerarRegistro(const DocumentoSource &pDataSet, bool bTicket,
         values.insert(rf.columns().at(i), rf.values().at(i));
     }
     d->db->execSQL(u"INSERT INTO RF (%1) VALUES (%2)"_s.arg(rf.columns().join(u", "_s), marks.join(u", "_s)), values);
+    if (own)
+        own->commit();
     ++Pendientes;
     return true;
 }

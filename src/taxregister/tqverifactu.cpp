@@ -1,5 +1,7 @@
 #include "taxregister/tqverifactu_p.h"
 
+#include "platform/data/databaseerror.h"
+#include "platform/data/transaction.h"
 #include "platform/i18n/translate.h"
 #include "platform/ini/inifile.h"
 #include "taxregister/aeatformat.h"
@@ -9,6 +11,7 @@
 #include "taxregister/taxregistererror.h"
 #include "taxregister/vnifv2.h"
 
+#include <QLockFile>
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -115,20 +118,54 @@ bool TQVeriFactu::VeriFactuActivado() const
     return activo.isValid() && HoraMuro(GetServerDateTime()) >= activo;
 }
 
+bool TQVeriFactu::Private::tomarClave(const QString &clave, const QString &numero) const
+{
+    const QVariantMap values{{u"clave"_s, clave}, {u"numero"_s, numero}};
+    try {
+        // A savepoint inside a caller's transaction: a key taken meanwhile undoes only this.
+        qv::data::Transaction t(*db);
+        const int taken = db->execSQL(u"INSERT INTO QV_INSTALACIONES (Clave) SELECT :clave WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM QV_INSTALACIONES WHERE Clave = :clave) AND NOT EXISTS "
+                                      "(SELECT 1 FROM RF WHERE SISoftwareInstalacion = :numero)"_s,
+                                      values);
+        t.commit();
+        return taken == 1;
+    } catch (const qv::data::DatabaseError &) {
+        // Another installation took the key between the check and the insert.
+        if (db->selectValue(u"SELECT COUNT(*) FROM QV_INSTALACIONES WHERE Clave = :clave"_s, values).toInt() > 0)
+            return false;
+        throw;
+    }
+}
+
 QString TQVeriFactu::ObtenerIdInstalacion()
 {
     const QString numero = ObligadoEmisionNIF + d->sifId;
+    // Two programs started on one data folder at once: the first makes the key, the second reads
+    // it. Without the lock (a folder where none can be made) each goes on as before.
+    QLockFile lock(m_savePath + u"cfg.ini.lock"_s);
+    lock.tryLock(10000);
     qv::ini::IniFile ini(m_savePath + u"cfg.ini"_s, qv::ini::IniFile::Access::OwnerOnly);
     if (!ini.fileExists())
         ShowMsg(qv::i18n::tr(u"Error de instalación: No se encuentra fichero de inicio"_s));
     QString clave = ini.readString(u"Server"_s, u"Instalacion"_s);
-    if (clave.isEmpty()) {
-        // Seconds since 1970 of the local wall clock, taken without any zone conversion.
-        const QDateTime local = d->entorno.horaLocal ? d->entorno.horaLocal() : QDateTime::currentDateTime();
-        clave = u"E"_s + QString::number(QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch());
-        if (!ini.writeString(u"Server"_s, u"Instalacion"_s, clave))
-            ShowMsg(qv::i18n::tr(u"No se pudo guardar el número de instalación en %1: %2"_s).arg(ini.fileName(), ini.errorString()));
+    if (!clave.isEmpty()) {
+        // A key in use before keys were taken in the database stays as it is; taken now, no new
+        // installation gets it.
+        d->tomarClave(clave, numero + clave);
+        return numero + clave;
     }
+    // Seconds since 1970 of the local wall clock, taken without any zone conversion; the first
+    // second from then on whose key no other installation of the database has.
+    const QDateTime local = d->entorno.horaLocal ? d->entorno.horaLocal() : QDateTime::currentDateTime();
+    const qint64 segundos = QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch();
+    for (qint64 s = segundos;; ++s) {
+        clave = u"E"_s + QString::number(s);
+        if (d->tomarClave(clave, numero + clave))
+            break;
+    }
+    if (!ini.writeString(u"Server"_s, u"Instalacion"_s, clave))
+        ShowMsg(qv::i18n::tr(u"No se pudo guardar el número de instalación en %1: %2"_s).arg(ini.fileName(), ini.errorString()));
     return numero + clave;
 }
 

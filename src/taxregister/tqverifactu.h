@@ -48,6 +48,9 @@ public:
     TQVeriFactu &operator=(const TQVeriFactu &) = delete;
 
     bool VeriFactuActivado() const;
+    // The installation number: issuer's NIF, software identifier and the data folder's key. A
+    // missing key is made from the local clock's seconds and taken in QV_INSTALACIONES, so no
+    // other installation of the database has it; a key in use is kept.
     QString ObtenerIdInstalacion();
     // The database server's clock: Madrid's wall-clock time, without a zone as every date-time
     // of the data layer.

@@ -46,6 +46,10 @@ struct TQVeriFactu::Private
     }
     QString limite1() const { return db->dialect().limitClause(1); }
 
+    // Takes an installation key for this installation: false when another installation of the
+    // database has it, or has records under `numero`, the installation number it makes.
+    bool tomarClave(const QString &clave, const QString &numero) const;
+
     QVariant config_(const QString &column) const { return config ? config->value(column) : QVariant(); }
 
     // maxTimeoutMs caps the deployment's timeout where a call must end before a lease does.

@@ -179,6 +179,28 @@ private slots:
         QCOMPARE(qv::documents::serieOfKey(key, lines, keyPrefixes(table)), serie);
     }
 
+    void serieOfKeyWithDigitSeries_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("serie");
+        QTest::newRow("A's first") << "31FA00001" << "A\nA1" << "A";
+        QTest::newRow("A1's first") << "31FA100001" << "A\nA1" << "A1";
+        QTest::newRow("A's five digits") << "31FA10001" << "A\nA1" << "A";
+        QTest::newRow("A widened past A1") << "31FA200000" << "A\nA1" << "A";
+        QTest::newRow("10 over 1") << "31F1000003" << "1\n10" << "10";
+        QTest::newRow("1 beside 10") << "31F100007" << "1\n10" << "1";
+        QTest::newRow("case is kept") << "31Fa00001" << "A\na" << "a";
+        QTest::newRow("short counter typed by hand") << "31FA0099" << "A\nA0" << "A";
+    }
+    void serieOfKeyWithDigitSeries()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, lines);
+        QFETCH(QString, serie);
+        QCOMPARE(qv::documents::serieOfKey(key, seriesLines(lines), keyPrefixes(QStringLiteral("INGRESOS"))), serie);
+    }
+
     void issueSeries()
     {
         QCOMPARE(issueSeriesText(QStringLiteral("INGRESOS"), QStringLiteral("F"), false, QStringLiteral("A")), QStringLiteral("FA"));

@@ -67,6 +67,7 @@ private slots:
     void firstRecord();
     void chainOfRecords();
     void twoInstallationsTwoChains();
+    void installationsOfOneSecondTakeTheirOwnKeys();
     void insideCallersTransaction();
     void inactiveOrNoRow();
     void recipientCountry_data();
@@ -362,6 +363,27 @@ void tst_TQVeriFactu::chainOfRecords()
                        + u"&FechaHoraHusoGenRegistro=2026-01-15T10:31:10+01:00"_s;
     QCOMPARE(rf.value(u"Huella"_s).toString(), qv::test::sha256Python(text));
     QCOMPARE(vf->ObtenerPendientes(), 2);
+}
+
+// Two data folders first started in the same second: the second installation takes the next
+// free second's key, and a key with records on the database is never taken again.
+void tst_TQVeriFactu::installationsOfOneSecondTakeTheirOwnKeys()
+{
+    m_db->execSQL(u"INSERT INTO RF (NumSerieFactura, SISoftwareInstalacion) VALUES ('X1', 'B12345674QVE1736935806')"_s);
+    QTemporaryDir second, third;
+    for (const QTemporaryDir *dir : {&second, &third}) {
+        QFile cfg(dir->filePath(u"cfg.ini"_s));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.close();
+    }
+    const auto a = engine();
+    const auto b = engine(second.path());
+    const auto c = engine(third.path());
+    QCOMPARE(a->pSistemaInformatico->NumeroInstalacion, u"B12345674QVE1736935805"_s);
+    QCOMPARE(b->pSistemaInformatico->NumeroInstalacion, u"B12345674QVE1736935807"_s);
+    QCOMPARE(c->pSistemaInformatico->NumeroInstalacion, u"B12345674QVE1736935808"_s);
+    QCOMPARE(engine(second.path())->ObtenerIdInstalacion(), u"B12345674QVE1736935807"_s);
+    QVERIFY(m_messages.isEmpty());
 }
 
 void tst_TQVeriFactu::twoInstallationsTwoChains()

@@ -1,5 +1,6 @@
 #include "core/services/documentnumbers.h"
 
+#include "core/services/documentseries.h"
 #include "core/services/identifiers.h"
 #include "platform/data/connection.h"
 #include "platform/data/databaseerror.h"
@@ -8,6 +9,8 @@
 #include "platform/i18n/translate.h"
 
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,10 +28,8 @@ std::pair<QString, QString> checkedTableField(qv::data::Connection &db, const QS
     throw qv::data::DatabaseError(qv::i18n::tr("El campo %1 no existe en la tabla %2.").arg(f, t));
 }
 
-QString twoDigitYear(const QDateTime &date)
-{
-    return QString::number(date.date().year()).mid(2);
-}
+// A counter longer than this is no counter a person can use; numbering stops there.
+constexpr int kMaxCounter = 18;
 
 QString newDraftNumber(qv::data::Connection &db, const QString &table, const QString &field, const QString &sSerie,
                        const QDateTime &date)
@@ -88,30 +89,90 @@ QString qGetNextDataBaseId(qv::data::Connection &db, const QString &sTable, cons
     return IncrementId(db.selectValue(sql, values).toString());
 }
 
+SeriesNumbering::SeriesNumbering(qv::data::Connection &db, const QString &table, const QString &field,
+                                 const QString &serie, const QDate &date)
+    : m_db(db)
+{
+    std::tie(m_table, m_field) = checkedTableField(db, table, field);
+    m_prefix = QString::number(date.year()).mid(2) + serie;
+    QStringList lines;
+    if (db.dialect().hasTable(db, QStringLiteral("CONFIGURACION")))
+        lines = qv::documents::seriesLines(db.selectValue(QStringLiteral("SELECT Series FROM CONFIGURACION")).toString());
+    for (const QString &other : qv::documents::seriesTexts(lines, qv::documents::keyPrefixes(m_table))) {
+        if (other.size() > serie.size() && other.startsWith(serie) && AllDigits(QStringView(other).mid(serie.size())))
+            m_longer << other.mid(serie.size());
+        if (other.size() < serie.size() && serie.startsWith(other) && AllDigits(QStringView(serie).mid(other.size())))
+            m_extendsShorter = true;
+    }
+}
+
+void SeriesNumbering::hold() const
+{
+    // Inside the transaction that writes the number, the series is held until the commit: another
+    // installation numbering in it waits, then sees this number.
+    if (m_db.inTransaction())
+        m_db.dialect().holdUntilTransactionEnds(m_db, m_table.toUpper() + QLatin1Char('|') + m_prefix);
+}
+
+QString SeriesNumbering::next() const
+{
+    // The series' own numbers: exactly the prefix (case included), then digits only; without the
+    // numbers of a longer series ("31A100001" is "A1"'s) and, for a series that continues a
+    // shorter one, without the short counters that series reads as its own.
+    const qv::data::Dialect &d = m_db.dialect();
+    const int n = int(m_prefix.size());
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE SUBSTR(%1, 1, %3) = :p AND LENGTH(%1) > %3 AND %4")
+                      .arg(m_field, m_table)
+                      .arg(n)
+                      .arg(d.digitsOnly(QStringLiteral("SUBSTR(%1, %2)").arg(m_field).arg(n + 1)));
+    QVariantMap values{{QStringLiteral("p"), m_prefix}};
+    if (m_extendsShorter)
+        sql += QStringLiteral(" AND LENGTH(%1) >= %2").arg(m_field).arg(n + qv::documents::kCounterWidth);
+    for (qsizetype i = 0; i < m_longer.size(); ++i) {
+        const QString longer = m_prefix + m_longer.at(i);
+        sql += QStringLiteral(" AND NOT (SUBSTR(%1, 1, %2) = :l%3 AND LENGTH(%1) >= %4)")
+                   .arg(m_field)
+                   .arg(longer.size())
+                   .arg(i)
+                   .arg(longer.size() + qv::documents::kCounterWidth);
+        values.insert(QStringLiteral("l%1").arg(i), longer);
+    }
+    sql += QStringLiteral(" ORDER BY LENGTH(%1) DESC, %1 DESC").arg(m_field) + d.limitClause(1);
+    const QString greatest = m_db.selectValue(sql, values).toString();
+    return greatest.isEmpty() ? m_prefix + QStringLiteral("00001") : after(greatest);
+}
+
+QString SeriesNumbering::after(const QString &number) const
+{
+    // The counter is counted up on its own, so a full counter grows ("31A99999" → "31A100000")
+    // instead of carrying into the year. A form that is a longer series' number is passed over
+    // whole ("A" with "A1": 31A199999 is followed by 31A200000), so no two series share a number.
+    const QString counter = number.mid(m_prefix.size());
+    QString next = IncrementDigits(counter, int(counter.size()));
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QString &digits : m_longer) {
+            if (next.startsWith(digits) && next.size() - digits.size() >= qv::documents::kCounterWidth) {
+                const int rest = int(next.size() - digits.size());
+                next = IncrementDigits(digits, int(digits.size())) + QString(rest, QLatin1Char('0'));
+                moved = true;
+            }
+        }
+        if (next.isEmpty() || next.size() > kMaxCounter)
+            throw qv::data::DatabaseError(qv::i18n::tr("La serie %1 no tiene más números libres.").arg(m_prefix));
+    }
+    return m_prefix + next;
+}
+
 QString GetInvoicingID(qv::data::Connection &db, const QString &sTabla, const QString &sClave, const QString &sSerie,
                        const QDateTime &dDate)
 {
     const QDateTime date = dDate.isValid() ? dDate : QDateTime::currentDateTime();
-    const auto [table, field] = checkedTableField(db, sTabla, sClave);
-    if (IsDraftSeries(sSerie))
+    if (IsDraftSeries(sSerie)) {
+        const auto [table, field] = checkedTableField(db, sTabla, sClave);
         return newDraftNumber(db, table, field, sSerie, date);
-
-    const QString prefix = twoDigitYear(date) + sSerie;
-    // Inside the transaction that writes the number, the series is held until the commit: another
-    // installation numbering in it waits, then sees this number.
-    if (db.inTransaction())
-        db.dialect().holdUntilTransactionEnds(db, table.toUpper() + QLatin1Char('|') + prefix);
-    // Only numbers whose counter follows the series directly: series "A" must not take "31AB00001".
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 %3 :p ESCAPE '\\' AND SUBSTR(%1, %4, 1) "
-                                       "BETWEEN '0' AND '9' ORDER BY LENGTH(%1) DESC, %1 DESC")
-                            .arg(field, table, db.dialect().likeOperator())
-                            .arg(prefix.size() + 1)
-                        + db.dialect().limitClause(1);
-    const QString greatest = db.selectValue(sql, QVariantMap{{QStringLiteral("p"), QString(EscapeLike(prefix) + QLatin1Char('%'))}}).toString();
-    if (greatest.isEmpty())
-        return prefix + QStringLiteral("00001");
-    // The counter is counted up on its own, so a full counter grows ("31A99999" → "31A100000")
-    // instead of carrying into the year and wrapping to a number that exists.
-    const QString next = IncrementId(greatest.mid(prefix.size()));
-    return next.isEmpty() ? prefix + QStringLiteral("00001") : prefix + next;
+    }
+    const SeriesNumbering numbering(db, sTabla, sClave, sSerie, date.date());
+    numbering.hold();
+    return numbering.next();
 }

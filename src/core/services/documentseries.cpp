@@ -1,5 +1,7 @@
 #include "core/services/documentseries.h"
 
+#include "core/services/identifiers.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,18 +12,11 @@ namespace {
 
 const QString kDraft = QStringLiteral("Borr");
 
-bool keyInSeries(const QString &key, const QString &line, const QStringList &prefixes)
+bool keyInDraftSeries(const QString &key, const QString &line)
 {
-    const QString serie = QRegularExpression::escape(line);
-    if (key.startsWith(kDraft))
-        return QRegularExpression(QStringLiteral("^Borr") + serie + QStringLiteral("-.+$")).match(key).hasMatch();
-    for (const QString &prefix : prefixes) {
-        const QRegularExpression number(QStringLiteral("^\\d{2}") + QRegularExpression::escape(prefix) + serie
-                                        + QStringLiteral("\\d+$"));
-        if (number.match(key).hasMatch())
-            return true;
-    }
-    return false;
+    return QRegularExpression(QStringLiteral("^Borr") + QRegularExpression::escape(line) + QStringLiteral("-.+$"))
+        .match(key)
+        .hasMatch();
 }
 
 } // namespace
@@ -57,10 +52,50 @@ QStringList keyPrefixes(const QString &table)
 QString serieOfKey(const QString &key, const QStringList &lines, const QStringList &prefixes)
 {
     QString found;
-    for (const QString &line : lines)
-        if (line.size() > found.size() && keyInSeries(key, line, prefixes))
-            found = line;
+    if (key.startsWith(kDraft)) {
+        for (const QString &line : lines)
+            if (line.size() > found.size() && keyInDraftSeries(key, line))
+                found = line;
+        return found;
+    }
+    const QString text = seriesOfNumber(key, seriesTexts(lines, prefixes));
+    for (const QString &prefix : prefixes)
+        for (const QString &line : lines)
+            if (prefix + line == text && line.size() > found.size())
+                found = line;
     return found;
+}
+
+QStringList seriesTexts(const QStringList &lines, const QStringList &prefixes)
+{
+    QStringList texts;
+    for (const QString &prefix : prefixes)
+        for (const QString &line : lines)
+            if (!texts.contains(prefix + line))
+                texts << prefix + line;
+    return texts;
+}
+
+QString seriesOfNumber(const QString &key, const QStringList &seriesTexts)
+{
+    if (key.size() < 3 || !AllDigits(QStringView(key).left(2)))
+        return {};
+    const QString *longestFull = nullptr;
+    const QString *shortest = nullptr;
+    for (const QString &serie : seriesTexts) {
+        if (!QStringView(key).mid(2).startsWith(serie))
+            continue;
+        const QStringView counter = QStringView(key).mid(2 + serie.size());
+        if (!AllDigits(counter))
+            continue;
+        if (counter.size() >= kCounterWidth && (!longestFull || serie.size() > longestFull->size()))
+            longestFull = &serie;
+        if (!shortest || serie.size() < shortest->size())
+            shortest = &serie;
+    }
+    if (longestFull)
+        return *longestFull;
+    return shortest ? *shortest : QString();
 }
 
 QString issueSeriesText(const QString &table, const QString &sSerie, bool rectificativa, const QString &serie)

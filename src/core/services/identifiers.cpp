@@ -6,14 +6,6 @@
 
 namespace {
 
-bool allDigits(const QString &s)
-{
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return !s.isEmpty();
-}
-
 // Decimal increment on the text itself: no 64-bit limit on the length of a counter.
 QString plusOne(const QString &digits)
 {
@@ -30,9 +22,17 @@ QString plusOne(const QString &digits)
 
 } // namespace
 
+bool AllDigits(QStringView text)
+{
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !text.isEmpty();
+}
+
 QString IncrementDigits(const QString &digits, int width)
 {
-    if (!allDigits(digits))
+    if (!AllDigits(digits))
         return {};
     QString value = plusOne(digits);
     // Leading zeros of the input are not part of the number ("0009" + 1 = "10", padded to "0010").
@@ -45,7 +45,7 @@ QString IncrementId(const QString &value)
 {
     if (value.isEmpty())
         return {};
-    if (allDigits(value))
+    if (AllDigits(value))
         return IncrementDigits(value, int(value.size()));
 
     // The counter is the last run of digits; what stands before it (a year, a series) is never

@@ -21,6 +21,9 @@ QString DraftCode(int width, const QDateTime &date);
 // The deterministic part of DraftCode, without the random letter.
 QString DraftCodeStem(int width, const QDateTime &date);
 
+// True for a text of one or more digits 0 to 9 and nothing else.
+bool AllDigits(QStringView text);
+
 // True for the series of draft documents ("Borr...", case-sensitive).
 bool IsDraftSeries(const QString &sSerie);
 

@@ -37,6 +37,8 @@ public:
     QString limitClause(qint64 rows, qint64 offset = 0) const;
     // The operator of a LIKE that ignores case, accented capitals and Ñ included.
     virtual QString likeOperator() const = 0;
+    // A condition true when the text expression is one or more of the digits 0 to 9 and nothing else.
+    virtual QString digitsOnly(const QString &expression) const = 0;
     // Concatenation of SQL expressions.
     QString concat(const QStringList &expressions) const;
     // The text form of any expression (numbers as the backend writes them: "5", "2.5").

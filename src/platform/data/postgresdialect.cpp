@@ -98,6 +98,11 @@ QString PostgresDialect::likeOperator() const
     return QStringLiteral("ILIKE");
 }
 
+QString PostgresDialect::digitsOnly(const QString &expression) const
+{
+    return QStringLiteral("(%1 ~ '^[0-9]+$')").arg(expression);
+}
+
 QString PostgresDialect::foldedText(const QString &expression) const
 {
     // Capitals are translated too: lower() leaves accented capitals alone under some server

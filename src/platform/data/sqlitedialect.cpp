@@ -278,6 +278,11 @@ QString SqliteDialect::likeOperator() const
     return QStringLiteral("LIKE");
 }
 
+QString SqliteDialect::digitsOnly(const QString &expression) const
+{
+    return QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*')").arg(expression);
+}
+
 QString SqliteDialect::foldedText(const QString &expression) const
 {
     return QStringLiteral("qv_fold(") + expression + QLatin1Char(')');

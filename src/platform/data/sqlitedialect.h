@@ -13,6 +13,7 @@ public:
     QString typeName(FieldType type, int size, int scale) const override;
     QString identityColumn() const override;
     QString likeOperator() const override;
+    QString digitsOnly(const QString &expression) const override;
     QString foldedText(const QString &expression) const override;
     QStringList alterColumnType(const QString &table, const QString &column, const QString &type) const override;
     QStringList tables(Connection &connection) const override;

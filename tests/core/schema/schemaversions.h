@@ -11,7 +11,7 @@ namespace qv::test::schema {
 inline QList<int> upgradeVersions()
 {
     QList<int> versions;
-    for (int v = 13; v <= 79; ++v)
+    for (int v = 13; v <= 80; ++v)
         if (v != 17 && v != 23 && v != 26 && v != 34 && v != 35)
             versions << v;
     return versions;

@@ -238,6 +238,8 @@ private slots:
     void configuracionRowSavesThroughItsQuery();
     void registerNumbersWidened_data();
     void registerNumbersWidened();
+    void installationKeysTakenOnAnExistingDatabase_data();
+    void installationKeysTakenOnAnExistingDatabase();
     void shippedTemplatesReachUntouchedRowsOnly_data();
     void shippedTemplatesReachUntouchedRowsOnly();
     void reshippedInvoiceTemplateReachesUntouchedRowsOnly_data();
@@ -591,6 +593,28 @@ void tst_SchemaUpgrader::registerNumbersWidened()
         QCOMPARE(c.selectValue(QStringLiteral("SELECT %1 FROM RF WHERE Huella IS NULL").arg(column)).toString(), number);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT HusoGeneracion FROM RF WHERE Huella IS NULL")).toString(), u"+01:00"_s);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT NumSerieFactura FROM RF WHERE Huella = 'H1'")).toString(), older);
+}
+
+void tst_SchemaUpgrader::installationKeysTakenOnAnExistingDatabase_data()
+{
+    addBackends();
+}
+
+// A database in use gets the table where installations take their keys; the records written
+// before stay as they were, and a key is taken only once.
+void tst_SchemaUpgrader::installationKeysTakenOnAnExistingDatabase()
+{
+    QFETCH(Driver, driver);
+    REQUIRE_BACKEND(driver);
+    TestDatabase db(driver);
+    bringTo(db.connection, 76);
+    Connection &c = db.connection;
+    c.execSQL(u"INSERT INTO RF (NumSerieFactura, SISoftwareInstalacion, Huella) VALUES ('2600001', 'B12345674QVE1700000000', 'H1')"_s);
+    QCOMPARE(SchemaUpgrader(c).upgrade(), qv::test::schema::versionsAfter(76));
+    QCOMPARE(intValue(c, u"SELECT COUNT(*) FROM QV_INSTALACIONES"_s), 0);
+    QCOMPARE(c.selectValue(u"SELECT SISoftwareInstalacion FROM RF WHERE Huella = 'H1'"_s).toString(), u"B12345674QVE1700000000"_s);
+    c.execSQL(u"INSERT INTO QV_INSTALACIONES (Clave) VALUES ('E1700000000')"_s);
+    QVERIFY_THROWS_EXCEPTION(qv::data::DatabaseError, c.execSQL(u"INSERT INTO QV_INSTALACIONES (Clave) VALUES ('E1700000000')"_s));
 }
 
 void tst_SchemaUpgrader::shippedTemplatesReachUntouchedRowsOnly_data()

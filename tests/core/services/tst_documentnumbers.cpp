@@ -27,6 +27,8 @@ private slots:
     void namesAreChecked();
     void invoicingId_data();
     void invoicingId();
+    void seriesToldApart_data();
+    void seriesToldApart();
     void fullCounterWidens_data();
     void fullCounterWidens();
     void draftsNeverCollide_data();
@@ -166,7 +168,6 @@ void tst_DocumentNumbers::invoicingId_data()
         *row("longer series own count") << backend << QStringList{"31AB00007", "31A00002"} << "AB" << d2031 << "31AB00008";
         *row("wildcards in series") << backend << QStringList{"31AX00005"} << "A_" << d2031 << "31A_00001";
         *row("percent in series") << backend << QStringList{"31AXY00005"} << "A%" << d2031 << "31A%00001";
-        *row("case does not matter, as on the server") << backend << QStringList{"31a00009"} << "A" << d2031 << "31A00010";
     }
 }
 
@@ -181,6 +182,55 @@ void tst_DocumentNumbers::invoicingId()
     DataBackend data(backend);
     auto db = withKeys(data, keys);
     QCOMPARE(GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), serie, QDateTime(date, QTime(10, 0))),
+             next);
+}
+
+void tst_DocumentNumbers::seriesToldApart_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("serie");
+    QTest::addColumn<QString>("next");
+    for (const QString &backend : qv::test::backends()) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(name))); };
+        const QStringList a1{"31FA00003", "31FA100001", "31FA100002"};
+        *row("A1's numbers are not A's") << backend << "A\nA1" << a1 << "FA" << "31FA00004";
+        *row("A's numbers are not A1's") << backend << "A\nA1" << a1 << "FA1" << "31FA100003";
+        *row("A1's first") << backend << "A\nA1" << QStringList{"31FA00003"} << "FA1" << "31FA100001";
+        *row("a five-digit counter of A is A's") << backend << "A\nA1" << QStringList{"31FA10001"} << "FA" << "31FA10002";
+        *row("A1 leaves A's five-digit counters") << backend << "A\nA1" << QStringList{"31FA10001"} << "FA1" << "31FA100001";
+        *row("full A passes over A1's numbers") << backend << "A\nA1" << QStringList{"31FA99999", "31FA100001"} << "FA" << "31FA200000";
+        *row("widened A goes on") << backend << "A\nA1" << QStringList{"31FA99999", "31FA200000", "31FA100001"} << "FA" << "31FA200001";
+        *row("full A without A1 widens") << backend << "A" << QStringList{"31FA99999"} << "FA" << "31FA100000";
+        *row("1 beside 10") << backend << "1\n10" << QStringList{"31F100007", "31F1000003"} << "F1" << "31F100008";
+        *row("10 beside 1") << backend << "1\n10" << QStringList{"31F100007", "31F1000003"} << "F10" << "31F1000004";
+        *row("corrective numbers of A1 are not A's") << backend << "A\nA1" << QStringList{"31RA100004", "31RA00002"} << "RA" << "31RA00003";
+        *row("another case is another series") << backend << "A\na" << QStringList{"31Fa00009"} << "FA" << "31FA00001";
+        *row("lower-case series counts its own") << backend << "A\na" << QStringList{"31Fa00009", "31FA00012"} << "Fa" << "31Fa00010";
+        *row("a counter typed short stays with the shorter series") << backend << "A\nA0" << QStringList{"31FA0099"} << "FA" << "31FA0100";
+        *row("the longer series leaves it") << backend << "A\nA0" << QStringList{"31FA0099"} << "FA0" << "31FA000001";
+        *row("letters after the series are no counter") << backend << "A\nA1B" << QStringList{"31FA1B00004", "31FA00002"} << "FA" << "31FA00003";
+        *row("scheduled run without a series line") << backend << "1" << QStringList{"31F100003", "31F00007"} << "F" << "31F00008";
+    }
+}
+
+// Series whose numbers look alike ("A" and "A1", "1" and "10", "A" and "a") each count their own,
+// read with the configured series, also once a counter has grown past five digits.
+void tst_DocumentNumbers::seriesToldApart()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, lines);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, serie);
+    QFETCH(QString, next);
+    QV_REQUIRE_BACKEND(backend);
+    DataBackend data(backend);
+    auto db = withKeys(data, keys);
+    db->execSQL(QStringLiteral("CREATE TABLE CONFIGURACION (Series TEXT)"));
+    db->execSQL(QStringLiteral("INSERT INTO CONFIGURACION (Series) VALUES (:s)"), {{QStringLiteral("s"), lines}});
+    QCOMPARE(GetInvoicingID(*db, QStringLiteral("INGRESOS"), QStringLiteral("ID_INGRESOS"), serie,
+                            QDateTime(QDate(2031, 3, 4), QTime(10, 0))),
              next);
 }
 

@@ -76,13 +76,20 @@ bool RecordingDataModule::OpenUrl(const QUrl &url)
 
 void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const DataBackend &backend)
 {
+    openDataModule(dm, dataFolder, backend.params());
+}
+
+void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const qv::data::ConnectionParams &params)
+{
     qputenv("QUORVEL_SECRETS_PROTECTKEY", QByteArray(64, 'a'));
     qputenv("QUORVEL_DEPLOY_INI", "/nonexistent/deploy.ini");
     dm.sPath = dataFolder;
     QFile cfg(QDir(dataFolder).filePath(QStringLiteral("cfg.ini")));
-    cfg.open(QIODevice::WriteOnly);
-    cfg.close();
-    dm.Connection->open(backend.params());
+    if (!cfg.exists()) {
+        cfg.open(QIODevice::WriteOnly);
+        cfg.close();
+    }
+    dm.Connection->open(params);
     dm.OpenConfiguration();
     // The shipped required fields would stand in the way of most tests; those about them set their own.
     dm.SetConfigValues({{QStringLiteral("Obligatorios"), QString()}});

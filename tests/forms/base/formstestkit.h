@@ -53,6 +53,8 @@ void addBackendRows();
 // Opens `dm` on a database of `backend` made as the program makes it, `dataFolder` its data
 // folder, the shipped required fields cleared.
 void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const DataBackend &backend);
+// The same on the database `params` opens; a cfg.ini the data folder has already is kept.
+void openDataModule(TDataModuleMain &dm, const QString &dataFolder, const qv::data::ConnectionParams &params);
 // The text of the newest alert the data module shows; empty when none.
 QString lastAlertOf(const TDataModuleMain &dm);
 

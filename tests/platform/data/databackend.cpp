@@ -19,12 +19,22 @@ DataBackend::~DataBackend()
 
 qv::data::ConnectionParams DataBackend::params() const
 {
+    return paramsOf(m_postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite"), location());
+}
+
+QString DataBackend::location() const
+{
+    return m_postgres ? m_database : m_dir.filePath(QStringLiteral("quorvel.db"));
+}
+
+qv::data::ConnectionParams DataBackend::paramsOf(const QString &backend, const QString &location)
+{
     qv::data::ConnectionParams p;
-    if (m_postgres) {
+    if (backend == QLatin1String("postgresql")) {
         p.driver = qv::data::Driver::PostgreSQL;
         p.host = PgServer::host();
         p.port = PgServer::port();
-        p.database = m_database;
+        p.database = location;
         p.user = PgServer::user();
         p.password = PgServer::password();
         p.caFile = PgServer::sslRootCert();
@@ -32,7 +42,7 @@ qv::data::ConnectionParams DataBackend::params() const
         p.schema = QStringLiteral("Quorvel_prueba");
     } else {
         p.driver = qv::data::Driver::SQLite;
-        p.databaseFile = m_dir.filePath(QStringLiteral("quorvel.db"));
+        p.databaseFile = location;
     }
     return p;
 }

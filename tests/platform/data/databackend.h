@@ -19,6 +19,10 @@ public:
 
     bool isPostgres() const { return m_postgres; }
     qv::data::ConnectionParams params() const;
+    // The database's name (PostgreSQL) or file (SQLite), and the parameters that open it again
+    // from them, in another process too.
+    QString location() const;
+    static qv::data::ConnectionParams paramsOf(const QString &backend, const QString &location);
     std::unique_ptr<qv::data::Connection> connect() const;
     QString databaseName() const { return m_database; }
 
