@@ -35,9 +35,13 @@ QString localize(const TranslationTable &table, const QString &text, const QStri
     QString search = text;
     if (search.startsWith(QLatin1Char(' ')))
         search.remove(0, 1);
-    if (search.endsWith(QLatin1Char(':')))
+    // A row may name the caption with its colon ("Inicial:"); otherwise the row without it serves.
+    std::optional<QString> found = table.translate(search, column);
+    if (search.endsWith(QLatin1Char(':')) && !found) {
         search.chop(1);
-    QString result = table.translate(search, column).value_or(text);
+        found = table.translate(search, column);
+    }
+    QString result = found.value_or(text);
     if (hadColon && !result.contains(QLatin1Char(':')))
         result += QLatin1Char(':');
     return result;

@@ -52,13 +52,13 @@ TFormEnviar::TFormEnviar(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormEnviar"));
-    setWindowTitle(localized("Envío de documentos por email"));
+    setWindowTitle(QStringLiteral("Envío de documentos por email"));
     cxComboBoxTipo = named(new QComboBox, "cxComboBoxTipo");
     cxComboBoxTipo->addItem(localized("Facturas de venta"), QStringLiteral("FV"));
     cxComboBoxTipo->addItem(localized("Presupuestos"), QStringLiteral("PV"));
-    RadioButtonTodos = named(new QRadioButton(localized("Todos")), "RadioButtonTodos");
-    RadioButtonPagados = named(new QRadioButton(localized("Pagados")), "RadioButtonPagados");
-    RadioButtonPendientes = named(new QRadioButton(localized("Pendientes")), "RadioButtonPendientes");
+    RadioButtonTodos = named(new QRadioButton(QStringLiteral("Todos")), "RadioButtonTodos");
+    RadioButtonPagados = named(new QRadioButton(QStringLiteral("Pagados")), "RadioButtonPagados");
+    RadioButtonPendientes = named(new QRadioButton(QStringLiteral("Pendientes")), "RadioButtonPendientes");
     RadioButtonTodos->setChecked(true);
     const QDate today = QDate::currentDate();
     EditFechaInicial = dateEdit("EditFechaInicial", QDate(today.year(), today.month(), 1));
@@ -66,32 +66,35 @@ TFormEnviar::TFormEnviar(QWidget *parent)
     EditDesde = named(new QLineEdit, "EditDesde");
     EditHasta = named(new QLineEdit, "EditHasta");
     cxComboBoxSerie = named(new QComboBox, "cxComboBoxSerie");
-    LabelSerie = named(new QLabel(localized("Serie:")), "LabelSerie");
+    LabelSerie = named(new QLabel(QStringLiteral("Serie:")), "LabelSerie");
     EditNombre = named(new QLineEdit, "EditNombre");
     qv::documents::addPicker(EditNombre, [this] { EditNombrePropertiesButtonClick(); });
 
     auto *filters = new QFormLayout;
-    filters->addRow(localized("Tipo:"), cxComboBoxTipo);
+    filters->addRow(QStringLiteral("Tipo:"), cxComboBoxTipo);
     auto *show = new QHBoxLayout;
     for (QRadioButton *r : {RadioButtonTodos, RadioButtonPagados, RadioButtonPendientes})
         show->addWidget(r);
-    filters->addRow(localized("Mostrar:"), show);
+    filters->addRow(QStringLiteral("Mostrar:"), show);
     auto *dates = new QHBoxLayout;
-    dates->addWidget(new QLabel(localized("Inicial:")));
+    dates->addWidget(new QLabel(QStringLiteral("Inicial:")));
     dates->addWidget(EditFechaInicial);
-    dates->addWidget(new QLabel(localized("Final:")));
+    dates->addWidget(new QLabel(QStringLiteral("Final:")));
     dates->addWidget(EditFechaFinal);
-    filters->addRow(localized("Fecha"), dates);
+    filters->addRow(QStringLiteral("Fecha"), dates);
     auto *numbers = new QHBoxLayout;
-    numbers->addWidget(new QLabel(localized("Inicial:")));
+    numbers->addWidget(new QLabel(QStringLiteral("Inicial:")));
     numbers->addWidget(EditDesde);
-    numbers->addWidget(new QLabel(localized("Final:")));
+    numbers->addWidget(new QLabel(QStringLiteral("Final:")));
     numbers->addWidget(EditHasta);
-    filters->addRow(localized("Número"), numbers);
+    filters->addRow(QStringLiteral("Número"), numbers);
     filters->addRow(LabelSerie, cxComboBoxSerie);
-    filters->addRow(localized("Nombre:"), EditNombre);
+    filters->addRow(QStringLiteral("Nombre:"), EditNombre);
 
     m_model = new QStandardItemModel(this);
+    // Spanish captions: configuring the window presents them.
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Número"), QStringLiteral("Fecha"), QStringLiteral("Nombre fiscal"),
+                                        QStringLiteral("Nombre comercial"), QStringLiteral("NIF"), QStringLiteral("Total")});
     cxGrid = named(new QTableView, "cxGrid");
     cxGrid->setModel(m_model);
     cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -100,8 +103,8 @@ TFormEnviar::TFormEnviar(QWidget *parent)
     cxGrid->verticalHeader()->hide();
     LabelTotales = named(new QLabel, "LabelTotales");
 
-    ButtonAceptar = named(new QPushButton(localized("Enviar")), "ButtonAceptar");
-    ButtonCancelar = named(new QPushButton(localized("Detener")), "ButtonCancelar");
+    ButtonAceptar = named(new QPushButton(QStringLiteral("Enviar")), "ButtonAceptar");
+    ButtonCancelar = named(new QPushButton(QStringLiteral("Detener")), "ButtonCancelar");
     ButtonCancelar->setEnabled(false);
     connect(ButtonAceptar, &QPushButton::clicked, this, &TFormEnviar::ButtonAceptarClick);
     connect(ButtonCancelar, &QPushButton::clicked, this, &TFormEnviar::ButtonCancelarClick);
@@ -124,7 +127,6 @@ TFormEnviar::~TFormEnviar() = default;
 void TFormEnviar::FormCreate()
 {
     TDataModuleMain &dm = qv::forms::dm();
-    dm.SetMainConfig(this, false);
     fillSeries();
     const auto changed = [this] { cxDBLookupComboBoxTipoPropertiesEditValueChanged(); };
     connect(cxComboBoxTipo, &QComboBox::currentIndexChanged, this, changed);
@@ -137,6 +139,7 @@ void TFormEnviar::FormCreate()
         connect(e, &QLineEdit::textChanged, this, changed);
     Query = new qv::data::Query(dm.Connection, this);
     changed();
+    dm.SetMainConfig(this, true);
 }
 
 void TFormEnviar::fillSeries()
@@ -200,9 +203,8 @@ void TFormEnviar::cxDBLookupComboBoxTipoPropertiesEditValueChanged()
 
 void TFormEnviar::fillGrid()
 {
-    m_model->clear();
-    m_model->setHorizontalHeaderLabels({localized("Número"), localized("Fecha"), localized("Nombre fiscal"),
-                                        localized("Nombre comercial"), localized("NIF"), localized("Total")});
+    // The rows only: the headers keep the captions configured.
+    m_model->removeRows(0, m_model->rowCount());
     if (!Query->isActive())
         return;
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);

@@ -30,6 +30,7 @@ const QByteArray kTable = "Native\tEnglish\tDeutsch\n"
                           "NIF\tTax ID\t\n"
                           "Aceptar\tOK\tOK\n"
                           "Sí\tYes\tJa\n"
+                          "Inicial:\tFrom:\t\n"
                           "Sólo alemán\t\tNur Deutsch\n";
 
 // A data module whose configuration row is a map.
@@ -83,6 +84,8 @@ private slots:
         QTest::newRow("colon kept") << "Nombre:" << "English" << "Name:";
         QTest::newRow("first row wins") << "Nombre" << "English" << "Name";
         QTest::newRow("no row keeps colon") << "Apellido:" << "English" << "Apellido:";
+        QTest::newRow("row named with its colon") << "Inicial:" << "English" << "From:";
+        QTest::newRow("row with colon after a blank") << " Inicial:" << "English" << "From:";
         QTest::newRow("leading blank dropped") << " Clientes" << "English" << "Customers";
         QTest::newRow("leading blank kept without row") << " Apellido" << "English" << " Apellido";
         QTest::newRow("only one blank") << "  Clientes" << "English" << "  Clientes";

@@ -1,7 +1,9 @@
 #include "../forms/base/formstestkit.h"
 
 #include "core/classregistry.h"
+#include "documents/tformgenerararchivos.h"
 #include "documents/windowclasses.h"
+#include "forms/base/tformgenericquery.h"
 #include "forms/windowclasses.h"
 #include "platform/data/pagedtablemodel.h"
 #include "shell/formmain.h"
@@ -10,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,6 +101,17 @@ private:
         return list;
     }
 
+    // A registered window, or one of the dialogs the lists open themselves.
+    std::unique_ptr<QWidget> createWindow(const QString &className)
+    {
+        if (className == u"TFormGenerarArchivos"_s)
+            return std::make_unique<TFormGenerarArchivos>();
+        if (className == u"TFormGenericQuery"_s)
+            return std::make_unique<TFormGenericQuery>();
+        const WindowClass *found = m_f->dm().FindAnyClass(className);
+        return found ? std::unique_ptr<QWidget>(found->create(nullptr)) : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -170,7 +184,8 @@ private slots:
     {
         QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("language");
-        for (const char *name : {"TFormRecibos", "TFormImprimir", "TFormActualizarIVA", "TFormActualizarPrecios"})
+        for (const char *name : {"TFormRecibos", "TFormImprimir", "TFormActualizarIVA", "TFormActualizarPrecios",
+                                 "TFormEnviar", "TFormConfiguracion", "TFormGenerarArchivos", "TFormGenericQuery"})
             for (const char *language : {"Español", "English"})
                 QTest::addRow("%s %s", name, language) << QString::fromLatin1(name) << QString::fromUtf8(language);
     }
@@ -180,13 +195,31 @@ private slots:
         QFETCH(QString, className);
         QFETCH(QString, language);
         useLanguage(language);
-        const WindowClass *found = m_f->dm().FindAnyClass(className);
-        QVERIFY(found);
-        std::unique_ptr<QWidget> window(found->create(nullptr));
+        std::unique_ptr<QWidget> window = createWindow(className);
+        QVERIFY(window);
         window->show();
         checkCaptions(window.get(), language, className);
         if (QTest::currentTestFailed())
             return;
+    }
+
+    // The configuration's own label choices stay what they store: relabelling reaches captions,
+    // never the values the user picks from.
+    void configurationKeepsLabelChoices()
+    {
+        useLanguage(u"English"_s);
+        std::unique_ptr<QWidget> window = createWindow(u"TFormConfiguracion"_s);
+        QVERIFY(window);
+        window->show();
+        const auto *iva = window->findChild<QComboBox *>(u"cxDBComboBoxIVA"_s);
+        QVERIFY(iva);
+        QCOMPARE(iva->currentText(), u"IGIC"_s);
+        QVERIFY(iva->findText(u"IVA"_s) >= 0);
+        const auto *lote = window->findChild<QComboBox *>(u"ComboEtiquetaLote"_s);
+        QVERIFY(lote);
+        QVERIFY(lote->findText(u"Lote"_s) >= 0);
+        const QStringList captions = captionsOf(window.get());
+        QVERIFY2(captions.contains(u"General tax:"_s), qPrintable(captions.join(u" | "_s)));
     }
 
     // The tax labels of a sales invoice's totals and lines, where a shop in the Canary Islands

@@ -112,12 +112,12 @@ TFormGenericQuery::TFormGenericQuery(QWidget *parent)
 
 void TFormGenericQuery::FormCreate()
 {
-    if (TDataModuleMain *dm = TDataModuleMain::instance())
-        dm->SetMainConfig(this, true);
     resize(420, height());
     setAdvancedView(false);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
+    if (TDataModuleMain *dm = TDataModuleMain::instance())
+        dm->SetMainConfig(this, true);
 }
 
 int TFormGenericQuery::viewHeight(bool advanced, qreal dpi)
