@@ -1,6 +1,7 @@
 #include "documents/tformenviar.h"
 
 #include "core/datamodulemain.h"
+#include "core/services/money.h"
 #include "documents/tqgenerateandsendenviar.h"
 #include "documents/windowhelpers.h"
 #include "forms/base/formhelpers.h"
@@ -211,7 +212,7 @@ void TFormEnviar::fillGrid()
     double total = 0;
     for (Query->first(); !Query->eof(); Query->next()) {
         const double amount = Query->value(QStringLiteral("TOTAL")).toDouble();
-        total += amount;
+        total = qv::money::add(total, amount);
         QList<QStandardItem *> row;
         for (const QString &text : {Query->value(sClave).toString(),
                                     Query->value(QStringLiteral("Fecha")).toDate().toString(QStringLiteral("dd/MM/yyyy")),
