@@ -55,7 +55,8 @@ TQDBFormMailings *TQDBFormListMailings::editor() const
 
 void TQDBFormListMailings::shapeGrid()
 {
-    for (const char *hidden : {"PlaninficarEnvio", "Adjuntos", "Mensaje", "MensajeTxt"}) {
+    // The send lease (EnvioToken, EnvioHasta) is the run's own bookkeeping.
+    for (const char *hidden : {"PlaninficarEnvio", "Adjuntos", "Mensaje", "MensajeTxt", "EnvioToken", "EnvioHasta"}) {
         const int column = dxServerModeFireDACDataSource1->columnOf(QString::fromLatin1(hidden));
         if (column >= 0)
             cxGrid1ServerModeTableView1->setColumnHidden(column, true);

@@ -97,6 +97,7 @@ private slots:
     void cleanup();
     void mainWindow();
     void invoiceList();
+    void newsletterList();
     void customerEditor();
     void productEditor();
     void salesInvoiceEditor();
@@ -220,6 +221,14 @@ void tst_WindowsOnScreen::invoiceList()
     QVERIFY(list);
     QVERIFY(!m_main->configuredHeader()->isVisible() || m_main->tabHost()->subWindowList().isEmpty());
     checkWindow(m_main.get(), QStringLiteral("facturas"));
+}
+
+// The send lease's columns are the run's own bookkeeping, no caption for a user.
+void tst_WindowsOnScreen::newsletterList()
+{
+    m_main->action(QStringLiteral("ActionListMailings"))->trigger();
+    QVERIFY(activeList());
+    checkWindow(m_main.get(), QStringLiteral("noticias"));
 }
 
 void tst_WindowsOnScreen::customerEditor()
